@@ -1,0 +1,52 @@
+// What every exported function does at the library's edge: no exception ever
+// leaves it, and result texts are copied into the caller's 512-character
+// buffer without ever writing more than 511 bytes and a NUL.
+#pragma once
+
+#include "DapplexExport.h"
+
+#include <cstring>
+#include <string_view>
+#include <utility>
+
+namespace dapplex {
+
+// Copies `text` into the caller's buffer, cut at 511 bytes. A null buffer is
+// left alone.
+inline void copyToCallerBuffer(char* out, std::string_view text)
+{
+    if (!out)
+        return;
+    std::size_t n = text.size() < std::size_t(kDapplexOutBufferSize - 1) ? text.size() : std::size_t(kDapplexOutBufferSize - 1);
+    std::memcpy(out, text.data(), n);
+    out[n] = '\0';
+}
+
+// A caller's text argument; a null pointer reads as the empty text.
+inline std::string_view callerText(const char* text)
+{
+    return text ? std::string_view(text) : std::string_view();
+}
+
+// Runs `body` and turns any exception into `fallback`.
+template <class Result, class Body>
+Result guarded(Result fallback, Body&& body) noexcept
+{
+    try {
+        return std::forward<Body>(body)();
+    } catch (...) {
+        return fallback;
+    }
+}
+
+// The same for functions without a result.
+template <class Body>
+void guardedVoid(Body&& body) noexcept
+{
+    try {
+        std::forward<Body>(body)();
+    } catch (...) {
+    }
+}
+
+} // namespace dapplex

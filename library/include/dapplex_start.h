@@ -1,0 +1,11 @@
+// Start family: the calls a program makes before anything else.
+#pragma once
+
+#include "DapplexExport.h"
+
+// Does nothing; a program calls it first so that a missing library shows at once.
+DAPPLEX_API void InitMKB(void);
+
+// Sets the content root (a game folder) and reloads its settings files.
+DAPPLEX_API void SetBrantelBuildPath(const char* contentRoot);
+DAPPLEX_API void MKB_SetBrantelBuildPath(const char* contentRoot);

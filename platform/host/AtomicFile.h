@@ -1,0 +1,30 @@
+// Replacing a file so that a reader never sees half of it: the bytes go to a
+// temporary beside the target, are flushed, and the temporary is renamed over
+// the target. A failed write leaves the old file byte for byte.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace host {
+
+// Writes `bytes` as the whole new content of `path` (created, reusing case
+// variants, when missing). False on any failure; the old file is untouched.
+bool ReplaceFileAtomically(std::string_view path, std::string_view bytes);
+
+// Same, with the content produced by `writer` into an open descriptor; a
+// writer that returns false aborts the replacement.
+bool ReplaceFileAtomicallyWith(std::string_view path, const std::function<bool(int fd)>& writer);
+
+// Copies `source` over `target` through the same temporary-and-rename.
+bool CopyFileReplacing(std::string_view source, std::string_view target);
+
+// Reads a whole file (resolved without regard to case); false when it cannot.
+bool ReadWholeFile(std::string_view path, std::string& out);
+
+// Test hook: when set, the atomic writers call it after `bytesWritten` bytes
+// have gone to the temporary; returning false makes that write fail there.
+void setAtomicWriteFaultHook(std::function<bool(std::size_t bytesWritten)> hook);
+
+} // namespace host

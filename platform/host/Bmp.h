@@ -1,0 +1,24 @@
+// BMP files, read by a reader of our own and written as 24-bit BMP.
+//
+// The reader takes uncompressed 1, 4, 8, 24 and 32-bit files (bottom-up or
+// top-down) and refuses truncated files, sizes beyond the limit and headers
+// whose numbers do not add up, with a reason.
+#pragma once
+
+#include "host/Image.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace host {
+
+constexpr int kBmpMaxSide = 16384;
+
+std::optional<Image> decodeBmp(std::string_view bytes, std::string* error = nullptr);
+std::optional<Image> readBmp(std::string_view path, std::string* error = nullptr);
+
+std::string encodeBmp24(const Image& image);
+bool writeBmp24(std::string_view path, const Image& image); // replaces atomically
+
+} // namespace host

@@ -1,0 +1,32 @@
+// Sorted listings of one folder. The order is the byte order of the names
+// folded to lower case (ASCII), exact bytes breaking ties, so a listing is
+// the same on every machine whatever the file system returns.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace host {
+
+struct FolderEntry {
+    std::string name;        // the name on disk, without folder
+    bool isFolder = false;
+    bool isSymlink = false;  // the entry itself is a symbolic link
+    std::uint64_t size = 0;  // bytes, 0 for folders
+    std::int64_t modified = 0; // seconds since 1970 (UTC)
+};
+
+enum ListFlags : unsigned {
+    ListFiles = 1u,
+    ListFolders = 2u,
+    ListHidden = 4u,          // include names that start with "."
+    ListAll = ListFiles | ListFolders,
+};
+
+// Entries of `folderPath` (resolved without regard to case), never "." or
+// "..". An unreadable or missing folder gives an empty list.
+std::vector<FolderEntry> listFolder(std::string_view folderPath, unsigned flags = ListAll);
+
+} // namespace host

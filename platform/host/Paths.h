@@ -1,0 +1,47 @@
+// Paths on disk for code written against a case-insensitive file system.
+//
+// Inside the project a path uses "/" and a folder path ends with "/". Files
+// made on Windows come in any case, so every open, listing, copy, rename and
+// delete goes through resolvePath(): the exact path when it exists, else each
+// component matched without regard to ASCII case, the first match in byte
+// order of the folded names winning. Creation reuses existing case variants:
+// asking for World/Custom/Trains/ where world/custom/ exists makes only
+// Trains/ inside world/custom/.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace host {
+
+// "\" becomes "/". Applied to every path that enters from a file or a caller.
+std::string normalizeSeparators(std::string_view path);
+
+// The existing file or folder that `path` names, matched component by
+// component without regard to case; nullopt when some component has no match.
+// A trailing "/" is kept. Relative paths resolve against the working folder.
+std::optional<std::string> resolvePath(std::string_view path);
+
+// The path to create `path` at: every leading component that exists in some
+// case is replaced by its spelling on disk; the rest stay as given. The file
+// itself is not created.
+std::string resolveForCreate(std::string_view path);
+
+// Makes every missing folder of `folderPath` (reusing existing case variants);
+// true when the folder exists afterwards.
+bool createFolders(std::string_view folderPath);
+
+// True for a name that starts with "." (the only meaning of "hidden" here).
+bool isHiddenName(std::string_view name);
+
+// The last component of a path ("a/b/c.txt" -> "c.txt"; "a/b/" -> "b").
+std::string fileNameOf(std::string_view path);
+
+// The folder part with its trailing "/" ("a/b/c.txt" -> "a/b/"; "c" -> "").
+std::string parentFolderOf(std::string_view path);
+
+// `folder` joined with `name`, putting exactly one "/" between them.
+std::string joinPath(std::string_view folder, std::string_view name);
+
+} // namespace host

@@ -1,0 +1,44 @@
+// The program folder: the folder of /proc/self/exe, unless a test set another.
+#include "host/ProgramFolder.h"
+
+#include <mutex>
+#include <unistd.h>
+
+namespace host {
+
+namespace {
+std::mutex& folderLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+std::string& overridden()
+{
+    static std::string folder;
+    return folder;
+}
+} // namespace
+
+std::string programFolder()
+{
+    {
+        std::lock_guard<std::mutex> hold(folderLock());
+        if (!overridden().empty())
+            return overridden();
+    }
+    char buffer[4096];
+    ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    if (n <= 0)
+        return "./";
+    std::string path(buffer, std::size_t(n));
+    std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
+}
+
+void overrideProgramFolder(const std::string& folder)
+{
+    std::lock_guard<std::mutex> hold(folderLock());
+    overridden() = folder.empty() || folder.back() == '/' ? folder : folder + "/";
+}
+
+} // namespace host

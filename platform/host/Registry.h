@@ -1,0 +1,76 @@
+// The registry of the system: a machine hive (HKEY_LOCAL_MACHINE) and a user
+// hive (HKEY_CURRENT_USER), each a REGEDIT4 text file in the folder named by
+// DAPPLEX_REGISTRY_DIR, by default $XDG_DATA_HOME/brantel-dapplex/registry/.
+//
+// Key and value names keep their case and compare without it; subkeys list in
+// case-insensitive name order. A change re-reads the hive and rewrites it
+// atomically under an advisory lock, so two processes never lose each other's
+// writes. A missing folder or file reads as an empty registry.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace host {
+
+enum class Hive { LocalMachine, CurrentUser };
+
+enum class RegistryType { String, Dword, Binary };
+
+struct RegistryValue {
+    RegistryType type = RegistryType::String;
+    std::string text;                 // String
+    std::uint32_t number = 0;         // Dword
+    std::string bytes;                // Binary
+};
+
+// One hive held in memory while an update runs; key paths use "\" or "/".
+class RegistryHive {
+public:
+    bool keyExists(std::string_view key) const;
+    void createKey(std::string_view key);
+    bool deleteKey(std::string_view key);           // with all its subkeys
+    std::optional<RegistryValue> value(std::string_view key, std::string_view name) const;
+    void setValue(std::string_view key, std::string_view name, RegistryValue value);
+    bool deleteValue(std::string_view key, std::string_view name);
+    std::vector<std::string> subkeys(std::string_view key) const;    // sorted without case
+    std::vector<std::string> valueNames(std::string_view key) const; // in stored order
+
+    std::string serialise() const;                   // REGEDIT4 text
+    static RegistryHive parse(std::string_view text);
+
+private:
+    struct Key;
+    struct Store;
+    std::shared_ptr<Store> store_;
+    friend class Registry;
+};
+
+class Registry {
+public:
+    // The registry folder, with a trailing "/".
+    static std::string folder();
+
+    // A snapshot of the hive for reading.
+    static RegistryHive read(Hive hive);
+
+    // Locks the hive file, reads it, lets `change` edit it and rewrites it
+    // atomically when `change` returns true. False when the write fails.
+    static bool update(Hive hive, const std::function<bool(RegistryHive&)>& change);
+
+    // Conveniences over read() and update().
+    static std::optional<std::string> getString(Hive hive, std::string_view key, std::string_view name);
+    static bool setString(Hive hive, std::string_view key, std::string_view name, std::string_view text);
+    static std::optional<std::uint32_t> getDword(Hive hive, std::string_view key, std::string_view name);
+    static bool setDword(Hive hive, std::string_view key, std::string_view name, std::uint32_t number);
+    static bool deleteValue(Hive hive, std::string_view key, std::string_view name);
+    static bool deleteKey(Hive hive, std::string_view key);
+    static std::vector<std::string> subkeys(Hive hive, std::string_view key);
+};
+
+} // namespace host

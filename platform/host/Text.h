@@ -1,0 +1,28 @@
+// Text conversions of the system: Windows-1252 <-> UTF-8 (a table of our own),
+// the UTF-8 byte order mark, and ASCII-only case folding (never the locale).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace host {
+
+std::string cp1252ToUtf8(std::string_view bytes);
+
+// Characters that Windows-1252 cannot hold become `replacement`; malformed
+// UTF-8 bytes are taken as Windows-1252 bytes unchanged.
+std::string utf8ToCp1252(std::string_view utf8, char replacement = '?');
+
+// True when `bytes` starts with EF BB BF.
+bool hasUtf8Bom(std::string_view bytes);
+
+char asciiLower(char c);
+char asciiUpper(char c);
+std::string asciiLowered(std::string_view s);
+std::string asciiUppered(std::string_view s);
+
+// Compares after folding A-Z to a-z, as unsigned bytes: <0, 0, >0.
+int asciiCompareNoCase(std::string_view a, std::string_view b);
+bool asciiEqualNoCase(std::string_view a, std::string_view b);
+
+} // namespace host

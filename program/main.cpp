@@ -1,0 +1,17 @@
+// brantel-dapplex: the painting program's executable. All of start-up lives in
+// frame::Main; this file only makes the Qt application and runs its loop.
+#include "frame/mdlMain.h"
+
+#include <QApplication>
+#include <QStringList>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QStringList arguments = QApplication::arguments();
+    arguments.removeFirst();
+    const std::string commandLine = arguments.join(QLatin1Char(' ')).toUtf8().toStdString();
+    if (frame::Main(commandLine) != frame::StartupOutcome::WindowsLoaded)
+        return 0;
+    return app.exec();
+}

@@ -1,0 +1,71 @@
+// The program's binding of the library and the start-up check for it.
+#include "frame/DapplexLibrary.h"
+#include "frame/mdlMain.h"
+#include "window/Dialogs.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include <dlfcn.h>
+
+namespace {
+
+QApplication& app()
+{
+    static int argc = 1;
+    static char name[] = "test";
+    static char* argv[] = {name, nullptr};
+    static QApplication application(argc, argv);
+    return application;
+}
+
+class Binding : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        app();
+        scripted = new window::ScriptedDialogService;
+        previous = window::installDialogs(std::unique_ptr<window::DialogService>(scripted));
+    }
+    void TearDown() override
+    {
+        window::installDialogs(std::move(previous));
+        frame::DapplexLibrary::instance().setLibraryPath("");
+    }
+    window::ScriptedDialogService* scripted = nullptr;
+    std::unique_ptr<window::DialogService> previous;
+};
+
+TEST_F(Binding, MissingLibraryShowsTheMessageAndEnds)
+{
+    frame::DapplexLibrary::instance().setLibraryPath("/nonexistent/libdapplex.so");
+    EXPECT_EQ(frame::Main(""), frame::StartupOutcome::LibraryMissing);
+    ASSERT_EQ(scripted->shown.size(), 1u);
+    EXPECT_EQ(scripted->shown[0].text, "Unable to load required component 'libdapplex.so'\r\nClick ok to close");
+    EXPECT_EQ(scripted->shown[0].icon, window::MessageIcon::Critical);
+    EXPECT_EQ(scripted->shown[0].buttons, window::MessageButtons::Ok);
+    EXPECT_EQ(frame::DapplexLibrary::instance().bindAll().size(), frame::DapplexLibrary::kBindingTable.size());
+}
+
+TEST_F(Binding, PresentLibraryBindsItsFunctionsAndNamesTheMissingOnes)
+{
+    const std::string path = std::string(DAPPLEX_BIN_DIR) + "/libdapplex.so";
+    frame::DapplexLibrary& library = frame::DapplexLibrary::instance();
+    library.setLibraryPath(path);
+    EXPECT_TRUE(library.InitMKB());
+    EXPECT_TRUE(library.MKB_SetBrantelBuildPath("/tmp/"));
+    EXPECT_EQ(library.lastFailure(), frame::LibraryFailure::None);
+
+    void* direct = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(direct, nullptr);
+    const std::vector<std::string> missing = library.bindAll();
+    for (const char* name : frame::DapplexLibrary::kBindingTable) {
+        const bool absent = ::dlsym(direct, name) == nullptr;
+        EXPECT_EQ(absent, std::find(missing.begin(), missing.end(), name) != missing.end()) << name;
+    }
+    ::dlclose(direct);
+    EXPECT_TRUE(scripted->shown.empty());
+}
+
+} // namespace
