@@ -7,9 +7,8 @@
 
 #include "content/ExportBoundary.h"
 #include "content/ProductRegistry.h"
+#include "host/Numbers.h"
 #include "host/ProgramFolder.h"
-
-#include <charconv>
 
 namespace {
 
@@ -56,9 +55,7 @@ DAPPLEX_API void VNL_AddThisProduct(const char* group, const char* productClass)
 DAPPLEX_API void VNL_SetBuildNumber(int build)
 {
     dapplex::guardedVoid([&] {
-        char digits[16];
-        auto written = std::to_chars(digits, digits + sizeof digits, build);
-        registry().setValue("ProductBuild", std::string_view(digits, std::size_t(written.ptr - digits)));
+        registry().setValue("ProductBuild", host::formatC("%d", build));
     });
 }
 

@@ -80,7 +80,7 @@ std::string VNLNewIndexName(const host::RegistryHive& hive, std::string_view gro
     std::size_t free = 0;
     while (taken[free])
         ++free;
-    return std::to_string(free);
+    return host::formatC("%zu", free);
 }
 
 // The key name of the first record, in enumeration order, whose program
