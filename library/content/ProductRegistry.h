@@ -10,6 +10,9 @@
 // as empty and takes no writes, as a handle to a deleted key would. Every
 // change is one locked update of the hive, so a new record's index is chosen
 // and taken in one step even when processes register at once.
+//
+// An empty group names no group: nothing registers under it and a query of
+// it lists nothing, rather than treating the products key itself as a group.
 #pragma once
 
 #include <mutex>
