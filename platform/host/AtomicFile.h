@@ -17,14 +17,20 @@ bool ReplaceFileAtomically(std::string_view path, std::string_view bytes);
 // writer that returns false aborts the replacement.
 bool ReplaceFileAtomicallyWith(std::string_view path, const std::function<bool(int fd)>& writer);
 
+// Writes all of `bytes` to `fd`, in chunks, retrying short writes; the
+// fault hook below applies to it. Writers given to ReplaceFileAtomicallyWith
+// write through it.
+bool writeAllBytes(int fd, std::string_view bytes);
+
 // Copies `source` over `target` through the same temporary-and-rename.
 bool CopyFileReplacing(std::string_view source, std::string_view target);
 
 // Reads a whole file (resolved without regard to case); false when it cannot.
 bool ReadWholeFile(std::string_view path, std::string& out);
 
-// Test hook: when set, the atomic writers call it after `bytesWritten` bytes
-// have gone to the temporary; returning false makes that write fail there.
+// Test hook: when set, the atomic writers call it after each chunk, with the
+// `bytesWritten` that have gone to the temporary so far; returning false makes
+// that write fail there.
 void setAtomicWriteFaultHook(std::function<bool(std::size_t bytesWritten)> hook);
 
 } // namespace host

@@ -1,7 +1,118 @@
 // Path spelling and the case-insensitive resolver.
+//
+// The resolver costs one stat() when the path exists as given, which is the
+// common case. Otherwise it walks the path component by component: a
+// component that exists as spelled is kept, else its folder is listed and
+// the first entry whose ASCII-folded name equals the folded component wins
+// (all such entries fold alike, so "first" is the smallest exact spelling).
+// A component followed by more components, or by a trailing "/", must be a
+// folder; a file of the same name does not stop a folder from matching.
 #include "host/Paths.h"
 
+#include "host/Text.h"
+
+#include <cerrno>
+#include <dirent.h>
+#include <sys/stat.h>
+#include <vector>
+
 namespace host {
+
+namespace {
+
+struct SplitPath {
+    bool absolute = false;
+    bool trailingSlash = false;
+    std::vector<std::string_view> parts; // empty components dropped
+};
+
+SplitPath splitPath(std::string_view path)
+{
+    SplitPath split;
+    split.absolute = !path.empty() && path.front() == '/';
+    split.trailingSlash = !path.empty() && path.back() == '/';
+    std::size_t at = 0;
+    while (at < path.size()) {
+        std::size_t slash = path.find('/', at);
+        if (slash == std::string_view::npos)
+            slash = path.size();
+        if (slash > at)
+            split.parts.push_back(path.substr(at, slash - at));
+        at = slash + 1;
+    }
+    return split;
+}
+
+bool existsAs(const std::string& path, bool needFolder)
+{
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0)
+        return false;
+    return !needFolder || S_ISDIR(st.st_mode);
+}
+
+// The spelling on disk of `name` inside `folder` ("" is the working folder).
+std::optional<std::string> findCaseVariant(const std::string& folder, std::string_view name, bool needFolder)
+{
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir)
+        return std::nullopt;
+    std::optional<std::string> best;
+    while (dirent* entry = ::readdir(dir)) {
+        std::string_view entryName(entry->d_name);
+        if (entryName == "." || entryName == ".." || !asciiEqualNoCase(entryName, name))
+            continue;
+        if (best && entryName >= *best)
+            continue;
+        if (needFolder && entry->d_type != DT_DIR) {
+            if (entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN)
+                continue;
+            struct stat st;
+            if (::fstatat(::dirfd(dir), entry->d_name, &st, 0) != 0 || !S_ISDIR(st.st_mode))
+                continue;
+        }
+        best = std::string(entryName);
+    }
+    ::closedir(dir);
+    return best;
+}
+
+struct Walk {
+    std::string onDisk;          // the components found, spelled as on disk
+    std::size_t found = 0;       // how many components were found
+    SplitPath split;
+};
+
+// Follows `path` for as long as its components exist in some case.
+Walk walkPath(std::string_view path)
+{
+    Walk walk;
+    walk.split = splitPath(path);
+    const auto& parts = walk.split.parts;
+    if (walk.split.absolute)
+        walk.onDisk.push_back('/');
+    for (; walk.found < parts.size(); ++walk.found) {
+        bool last = walk.found + 1 == parts.size();
+        bool needFolder = !last || walk.split.trailingSlash;
+        std::string_view part = parts[walk.found];
+        std::string exact = walk.onDisk;
+        exact += part;
+        if (existsAs(exact, needFolder)) {
+            walk.onDisk = std::move(exact);
+        } else if (part == "." || part == "..") {
+            break;
+        } else if (auto variant = findCaseVariant(walk.onDisk, part, needFolder)) {
+            walk.onDisk += *variant;
+        } else {
+            break;
+        }
+        if (needFolder)
+            walk.onDisk += '/';
+    }
+    return walk;
+}
+
+} // namespace
 
 std::string normalizeSeparators(std::string_view path)
 {
@@ -9,6 +120,93 @@ std::string normalizeSeparators(std::string_view path)
     for (char& c : out)
         if (c == '\\')
             c = '/';
+    return out;
+}
+
+std::optional<std::string> resolvePath(std::string_view path)
+{
+    std::string given = normalizeSeparators(path);
+    if (given.empty())
+        return std::nullopt;
+    struct stat st;
+    if (::stat(given.c_str(), &st) == 0)
+        return given;
+    Walk walk = walkPath(given);
+    if (walk.found < walk.split.parts.size())
+        return std::nullopt;
+    return walk.onDisk;
+}
+
+std::string resolveForCreate(std::string_view path)
+{
+    std::string given = normalizeSeparators(path);
+    struct stat st;
+    if (given.empty() || ::stat(given.c_str(), &st) == 0)
+        return given;
+    Walk walk = walkPath(given);
+    const auto& parts = walk.split.parts;
+    std::string out = std::move(walk.onDisk);
+    for (std::size_t i = walk.found; i < parts.size(); ++i) {
+        out += parts[i];
+        if (i + 1 < parts.size() || walk.split.trailingSlash)
+            out += '/';
+    }
+    return out;
+}
+
+bool createFolders(std::string_view folderPath)
+{
+    std::string target = resolveForCreate(folderPath);
+    if (target.empty())
+        return existsAs(".", true);
+    for (std::size_t slash = target.find('/', 1); slash != std::string::npos; slash = target.find('/', slash + 1)) {
+        std::string prefix = target.substr(0, slash);
+        if (::mkdir(prefix.c_str(), 0777) != 0 && errno != EEXIST)
+            return false;
+    }
+    if (target.back() != '/' && ::mkdir(target.c_str(), 0777) != 0 && errno != EEXIST)
+        return false;
+    return existsAs(target, true);
+}
+
+bool isHiddenName(std::string_view name)
+{
+    return !name.empty() && name.front() == '.';
+}
+
+namespace {
+std::string_view withoutTrailingSlashes(std::string_view path)
+{
+    while (!path.empty() && path.back() == '/')
+        path.remove_suffix(1);
+    return path;
+}
+} // namespace
+
+std::string fileNameOf(std::string_view path)
+{
+    std::string_view trimmed = withoutTrailingSlashes(path);
+    std::size_t slash = trimmed.rfind('/');
+    return std::string(slash == std::string_view::npos ? trimmed : trimmed.substr(slash + 1));
+}
+
+std::string parentFolderOf(std::string_view path)
+{
+    std::string_view trimmed = withoutTrailingSlashes(path);
+    std::size_t slash = trimmed.rfind('/');
+    return slash == std::string_view::npos ? std::string() : std::string(trimmed.substr(0, slash + 1));
+}
+
+std::string joinPath(std::string_view folder, std::string_view name)
+{
+    if (folder.empty())
+        return std::string(name);
+    while (!name.empty() && name.front() == '/')
+        name.remove_prefix(1);
+    std::string_view trimmed = withoutTrailingSlashes(folder);
+    std::string out(trimmed);
+    out += '/';
+    out += name;
     return out;
 }
 

@@ -1,0 +1,118 @@
+// Replacing files: the new bytes arrive whole or not at all, and nothing is
+// left beside the target.
+#include "host/AtomicFile.h"
+#include "host/FolderListing.h"
+
+#include "TempFolder.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string contentOf(const std::string& path)
+{
+    std::string bytes;
+    EXPECT_TRUE(host::ReadWholeFile(path, bytes)) << path;
+    return bytes;
+}
+
+std::vector<std::string> everythingIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& e : host::listFolder(folder, host::ListAll | host::ListHidden))
+        names.push_back(e.name);
+    return names;
+}
+
+std::string patterned(std::size_t size)
+{
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i)
+        bytes[i] = char(i * 131 + i / 977);
+    return bytes;
+}
+
+struct HookReset {
+    ~HookReset() { host::setAtomicWriteFaultHook(nullptr); }
+};
+
+TEST(AtomicFile, ReplacesKeepingModeAndCaseOfTheTarget)
+{
+    testing_support::TempFolder root;
+    fs::create_directories(root / "Data");
+    std::ofstream(root / "Data/Config.TXT") << "old";
+    ::chmod((root / "Data/Config.TXT").c_str(), 0640);
+
+    std::string bytes = patterned(300000) + std::string("\0tail", 5);
+    ASSERT_TRUE(host::ReplaceFileAtomically(root / "data\\config.txt", bytes));
+    EXPECT_EQ(contentOf(root / "Data/Config.TXT"), bytes);
+    EXPECT_EQ(fs::status(root / "Data/Config.TXT").permissions(), fs::perms(0640));
+    EXPECT_EQ(everythingIn(root / "Data/"), std::vector<std::string>{"Config.TXT"});
+
+    ASSERT_TRUE(host::ReplaceFileAtomically(root / "DATA/new.txt", ""));
+    EXPECT_EQ(everythingIn(root / "Data/"), (std::vector<std::string>{"Config.TXT", "new.txt"}));
+
+    EXPECT_FALSE(host::ReplaceFileAtomically(root / "Missing/new.txt", "x"));
+    EXPECT_FALSE(host::ReplaceFileAtomically(root / "Data", "x")); // a folder is not replaced
+    EXPECT_TRUE(fs::is_directory(root / "Data"));
+}
+
+TEST(AtomicFile, FailedWriteLeavesTheOldFileByteForByte)
+{
+    testing_support::TempFolder root;
+    std::string old = patterned(5000);
+    ASSERT_TRUE(host::ReplaceFileAtomically(root / "skin.dat", old));
+    HookReset reset;
+
+    std::size_t calls = 0;
+    host::setAtomicWriteFaultHook([&](std::size_t written) {
+        ++calls;
+        return written < 200000;
+    });
+    EXPECT_FALSE(host::ReplaceFileAtomically(root / "skin.dat", patterned(1 << 20)));
+    EXPECT_GT(calls, 1u); // it failed midway, not before the first byte
+    EXPECT_EQ(contentOf(root / "skin.dat"), old);
+    host::setAtomicWriteFaultHook([](std::size_t) { return false; });
+    EXPECT_FALSE(host::CopyFileReplacing(root / "skin.dat", root / "copy.dat"));
+    EXPECT_FALSE(fs::exists(root / "copy.dat"));
+
+    host::setAtomicWriteFaultHook(nullptr);
+    EXPECT_FALSE(host::ReplaceFileAtomicallyWith(root / "skin.dat", [](int fd) {
+        host::writeAllBytes(fd, "partial");
+        return false; // the writer gives up
+    }));
+    EXPECT_EQ(contentOf(root / "skin.dat"), old);
+    EXPECT_EQ(everythingIn(root.path()), std::vector<std::string>{"skin.dat"});
+}
+
+TEST(AtomicFile, CopyReadAndLinks)
+{
+    testing_support::TempFolder root;
+    std::string bytes = patterned(200000);
+    std::ofstream(root / "Source.bin", std::ios::binary) << bytes;
+    std::ofstream(root / "target.bin") << "old";
+
+    ASSERT_TRUE(host::CopyFileReplacing(root / "source.BIN", root / "Target.bin"));
+    EXPECT_EQ(contentOf(root / "TARGET.BIN"), bytes);
+    EXPECT_FALSE(host::CopyFileReplacing(root / "absent", root / "target.bin"));
+    EXPECT_EQ(contentOf(root / "target.bin"), bytes);
+
+    std::string read = "stale";
+    EXPECT_FALSE(host::ReadWholeFile(root / "absent", read));
+    EXPECT_TRUE(read.empty());
+    EXPECT_FALSE(host::ReadWholeFile(root.path(), read));
+
+    // Replacing through a symbolic link rewrites the file it points at.
+    fs::create_symlink(root / "target.bin", root / "link.bin");
+    ASSERT_TRUE(host::ReplaceFileAtomically(root / "link.bin", "through"));
+    EXPECT_TRUE(fs::is_symlink(root / "link.bin"));
+    EXPECT_EQ(contentOf(root / "target.bin"), "through");
+}
+
+} // namespace

@@ -1,0 +1,65 @@
+// Folder listings: one order on every machine, and the filters.
+#include "host/FolderListing.h"
+#include "host/ProgramFolder.h"
+
+#include "TempFolder.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> namesOf(const std::vector<host::FolderEntry>& entries)
+{
+    std::vector<std::string> names;
+    for (const auto& e : entries)
+        names.push_back(e.name);
+    return names;
+}
+
+TEST(ListFolder, SortsWithoutCaseAndFilters)
+{
+    testing_support::TempFolder root;
+    fs::create_directories(root / "Tree/Sub");
+    fs::create_directories(root / "Tree/.git");
+    for (const char* name : {"b.txt", "a.txt", "A.txt", "_x", ".hidden"})
+        std::ofstream(root / "Tree/" + name) << "12345";
+    fs::create_symlink(root / "Tree/b.txt", root / "Tree/link");
+    fs::create_symlink(root / "Tree/gone", root / "Tree/dangling");
+
+    using V = std::vector<std::string>;
+    // "_" (0x5F) sorts before the folded letters (0x61...).
+    EXPECT_EQ(namesOf(host::listFolder(root / "TREE/")), (V{"_x", "A.txt", "a.txt", "b.txt", "link", "Sub"}));
+    EXPECT_EQ(namesOf(host::listFolder(root / "tree", host::ListFolders)), (V{"Sub"}));
+    EXPECT_EQ(namesOf(host::listFolder(root / "Tree/", host::ListAll | host::ListHidden)),
+              (V{".git", ".hidden", "_x", "A.txt", "a.txt", "b.txt", "link", "Sub"}));
+
+    auto files = host::listFolder(root / "Tree/", host::ListFiles);
+    ASSERT_EQ(files.size(), 5u);
+    EXPECT_EQ(files[1].size, 5u);
+    EXPECT_FALSE(files[1].isFolder);
+    EXPECT_GT(files[1].modified, 1600000000);
+    EXPECT_TRUE(files[4].isSymlink);
+    EXPECT_FALSE(files[3].isSymlink);
+
+    EXPECT_TRUE(host::listFolder(root / "Missing/").empty());
+    EXPECT_TRUE(host::listFolder(root / "Tree/a.txt").empty());
+}
+
+TEST(ProgramFolder, IsTheExecutablesFolderUnlessOverridden)
+{
+    std::string folder = host::programFolder();
+    ASSERT_FALSE(folder.empty());
+    EXPECT_EQ(folder.back(), '/');
+    EXPECT_TRUE(fs::exists(folder + "test_platform_host"));
+
+    host::overrideProgramFolder("/somewhere/else");
+    EXPECT_EQ(host::programFolder(), "/somewhere/else/");
+    host::overrideProgramFolder("");
+    EXPECT_EQ(host::programFolder(), folder);
+}
+
+} // namespace

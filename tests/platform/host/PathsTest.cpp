@@ -1,0 +1,105 @@
+// The case-insensitive resolver, creation through existing case variants,
+// and the spelling helpers.
+#include "host/Paths.h"
+
+#include "TempFolder.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void makeFile(const std::string& path, const std::string& bytes = "x")
+{
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+TEST(ResolvePath, MixedCaseTreeResolvesFirstMatchInByteOrder)
+{
+    testing_support::TempFolder root;
+    makeFile(root / "World/Config.TXT");
+    makeFile(root / "world/settings/KUID.txt");
+    makeFile(root / "Data"); // a file beside a folder of the same folded name
+    makeFile(root / "data/Inside.bin");
+
+    struct Case {
+        const char* asked;
+        const char* found; // nullptr: no match
+    } cases[] = {
+        {"World/Config.TXT", "World/Config.TXT"},         // exact
+        {"WORLD/config.txt", "World/Config.TXT"},         // "World" sorts before "world"
+        {"world/Settings/kuid.TXT", "world/settings/KUID.txt"}, // an exact component is kept
+        {"world\\SETTINGS\\Kuid.txt", "world/settings/KUID.txt"},
+        {"wORLD/settings/KUID.txt", nullptr},             // World/ wins and has no settings/
+        {"WORLD/", "World/"},                              // trailing "/" kept
+        {"world/settings/kuid.txt/", nullptr},             // a file is no folder
+        {"DATA/inside.bin", "data/Inside.bin"},            // the folder, not the file Data
+        {"DATA", "Data"},
+        {"World/Missing.txt", nullptr},
+    };
+    for (const Case& c : cases) {
+        std::optional<std::string> got = host::resolvePath(root / c.asked);
+        if (c.found) {
+            ASSERT_TRUE(got.has_value()) << c.asked;
+            EXPECT_EQ(*got, root / c.found) << c.asked;
+        } else {
+            EXPECT_FALSE(got.has_value()) << c.asked << " gave " << got.value_or("");
+        }
+    }
+    EXPECT_FALSE(host::resolvePath("").has_value());
+}
+
+TEST(ResolvePath, CreationReusesExistingCaseVariants)
+{
+    testing_support::TempFolder root;
+    fs::create_directories(root / "world/custom");
+
+    ASSERT_TRUE(host::createFolders(root / "World/Custom/Trains/"));
+    EXPECT_TRUE(fs::is_directory(root / "world/custom/Trains"));
+    EXPECT_FALSE(fs::exists(root / "World"));
+    EXPECT_FALSE(fs::exists(root / "world/Custom"));
+    EXPECT_TRUE(host::createFolders(root / "WORLD\\CUSTOM\\TRAINS")); // already there: nothing new
+    EXPECT_EQ(std::distance(fs::directory_iterator(root / "world/custom"), fs::directory_iterator()), 1);
+
+    makeFile(root / "world/custom/Trains/Config.TXT");
+    EXPECT_EQ(host::resolveForCreate(root / "WORLD/custom/trains/config.txt"), root / "world/custom/Trains/Config.TXT");
+    EXPECT_EQ(host::resolveForCreate(root / "World/New/Deeper/file.txt"), root / "world/New/Deeper/file.txt");
+    EXPECT_EQ(host::resolveForCreate(root / "World/New/"), root / "world/New/");
+}
+
+TEST(PathSpelling, SplitsAndJoins)
+{
+    EXPECT_EQ(host::normalizeSeparators("World\\Custom\\Trains\\"), "World/Custom/Trains/");
+
+    struct Case {
+        const char* path;
+        const char* name;
+        const char* parent;
+    } cases[] = {
+        {"a/b/c.txt", "c.txt", "a/b/"},
+        {"a/b/", "b", "a/"},
+        {"c", "c", ""},
+        {"/c", "c", "/"},
+        {"", "", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(host::fileNameOf(c.path), c.name) << c.path;
+        EXPECT_EQ(host::parentFolderOf(c.path), c.parent) << c.path;
+    }
+
+    EXPECT_EQ(host::joinPath("a/", "b"), "a/b");
+    EXPECT_EQ(host::joinPath("a", "b"), "a/b");
+    EXPECT_EQ(host::joinPath("a//", "/b"), "a/b");
+    EXPECT_EQ(host::joinPath("/", "b"), "/b");
+    EXPECT_EQ(host::joinPath("", "b"), "b");
+
+    EXPECT_TRUE(host::isHiddenName(".config"));
+    EXPECT_FALSE(host::isHiddenName("config."));
+    EXPECT_FALSE(host::isHiddenName(""));
+}
+
+} // namespace
