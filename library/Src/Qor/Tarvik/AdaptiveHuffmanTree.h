@@ -6,12 +6,14 @@
 // order, so the tree never travels with the data.
 #pragma once
 
+#include "Qor/Tarvik/Alloc.h"
+
 #include <cstdint>
 #include <vector>
 
 namespace Qor {
 
-class AdaptiveHuffmanTree {
+class AdaptiveHuffmanTree : public Allocated {
 public:
     // A tree for `symbols` symbols gets (symbols + 1) rounded down to an even
     // number of leaves, each of frequency 1.

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "DapplexExport.h"
+#include "Qor/Tarvik/Alloc.h"
 
 namespace Qor {
 
@@ -27,7 +28,7 @@ public:
     virtual void Receive(CompressPiece& piece) = 0;
 };
 
-class QOR_API Compress {
+class QOR_API Compress : public Allocated {
 public:
     virtual ~Compress();
 

@@ -50,23 +50,23 @@ bool LZSSCompress::setUpDecoder(std::uint8_t header)
 
 bool LZSSCompress::readFlag(const std::uint8_t* in, std::size_t n, std::size_t& at, bool& bit)
 {
-    if (flagMask == 0) {
+    auto nextWord = [&] {
         if (n - at < 4)
             return false;
         flagWord = std::uint32_t(in[at]) | std::uint32_t(in[at + 1]) << 8 | std::uint32_t(in[at + 2]) << 16
                    | std::uint32_t(in[at + 3]) << 24;
         at += 4;
         flagMask = 1;
-    }
+        return true;
+    };
+    if (flagMask == 0 && !nextWord())
+        return false;
     bit = (flagWord & flagMask) != 0;
     flagMask <<= 1;
-    if (flagMask == 0 && n - at >= 4) {
-        // The next word stands before the tokens of the item still being read.
-        flagWord = std::uint32_t(in[at]) | std::uint32_t(in[at + 1]) << 8 | std::uint32_t(in[at + 2]) << 16
-                   | std::uint32_t(in[at + 3]) << 24;
-        at += 4;
-        flagMask = 1;
-    }
+    // The next word stands before the tokens of the item still being read;
+    // at the very end of the input there is none, and none is needed.
+    if (flagMask == 0)
+        nextWord();
     return true;
 }
 
