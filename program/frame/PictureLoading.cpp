@@ -1,6 +1,7 @@
 // Loading a picture only when its file exists: BMP files through the host's
 // own reader (which refuses truncated and oversized files), other formats
-// through Qt's image reader.
+// through Qt's image reader, whose allocation limit bounds what a file can
+// make it allocate.
 #include "frame/mdlPublicTypes.h"
 
 #include "host/AtomicFile.h"
@@ -15,38 +16,39 @@ namespace frame {
 
 namespace {
 
-QImage imageFromPixels(const host::Image& image)
+host::Image pixelsOf(const QImage& picture)
 {
-    QImage picture(image.width, image.height, QImage::Format_RGB32);
-    for (int y = 0; y < image.height; ++y) {
-        const std::uint32_t* source = image.row(y);
-        auto* target = reinterpret_cast<std::uint32_t*>(picture.scanLine(y));
-        for (int x = 0; x < image.width; ++x)
-            target[x] = source[x] | 0xFF000000u;
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
+    host::Image image(rgb.width(), rgb.height());
+    for (int y = 0; y < rgb.height(); ++y) {
+        const auto* source = reinterpret_cast<const std::uint32_t*>(rgb.constScanLine(y));
+        std::uint32_t* target = image.row(y);
+        for (int x = 0; x < rgb.width(); ++x)
+            target[x] = source[x] & 0x00FFFFFFu;
     }
-    return picture;
+    return image;
 }
 
 } // namespace
 
-std::optional<QImage> LoadPictureIfExists(std::string_view path)
+window::Picture LoadPictureIfExists(std::string_view path)
 {
     std::string bytes;
     if (!host::ReadWholeFile(path, bytes))
-        return std::nullopt;
+        return {};
     if (bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M') {
         std::optional<host::Image> image = host::decodeBmp(bytes);
         if (!image || image->empty())
-            return std::nullopt;
-        return imageFromPixels(*image);
+            return {};
+        return window::Picture(std::move(*image));
     }
     QByteArray data = QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size()));
     QBuffer buffer(&data);
     QImageReader reader(&buffer);
-    QImage picture = reader.read();
+    const QImage picture = reader.read();
     if (picture.isNull())
-        return std::nullopt;
-    return picture;
+        return {};
+    return window::Picture(pixelsOf(picture));
 }
 
 } // namespace frame

@@ -8,11 +8,10 @@
 // and the text functions cannot fail.
 #pragma once
 
-#include <optional>
+#include "window/Picture.h"
+
 #include <string>
 #include <string_view>
-
-class QImage;
 
 namespace frame {
 
@@ -37,10 +36,10 @@ std::string StripTrailingSlash(const std::string& text);
 // and `text` becomes empty, so a loop over SplitToken always ends.
 std::string SplitToken(std::string& text, std::string_view separator);
 
-// The picture in the file, or nothing when there is no such file (matched
-// without regard to case) or it cannot be read. BMP files go through the
+// The picture in the file, or no picture (empty) when there is no such file
+// (matched without regard to case) or it cannot be read. BMP files go through the
 // program's own reader; other formats through the platform's image reader.
-std::optional<QImage> LoadPictureIfExists(std::string_view path);
+window::Picture LoadPictureIfExists(std::string_view path);
 
 // Create every missing folder along the path (with or without its trailing
 // "/"), reusing folders that exist in another case; failures are ignored.
