@@ -30,6 +30,13 @@ void ListView::addColumn(const std::string& key, const std::string& text, int wi
     setColumnWidth(columnCount() - 1, widthPixels);
 }
 
+std::string ListView::columnKey(int column) const
+{
+    if (column < 0 || column >= columnCount())
+        return {};
+    return columnKeys_[std::size_t(column)];
+}
+
 std::string ListView::columnText(int column) const
 {
     return headerItem()->text(column).toUtf8().toStdString();

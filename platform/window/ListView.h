@@ -18,6 +18,8 @@ public:
     void addColumn(const std::string& key, const std::string& text, int widthPixels);
     int columnCount() const { return static_cast<int>(columnKeys_.size()); }
     std::string columnText(int column) const;
+    // The key a column was added with; empty for no such column.
+    std::string columnKey(int column) const;
     void setColumnText(int column, const std::string& text);
     void setColumnWidth(int column, int widthPixels);
     // The first column whose key equals `key`, -1 for none.

@@ -31,6 +31,12 @@ std::string substituteLanguageValue(std::string value)
     return value;
 }
 
+std::string escapeLineBreaks(std::string text)
+{
+    replaceAll(text, "\r\n", "\\n");
+    return text;
+}
+
 LanguageFileLine cutLanguageFileLine(std::string_view line, bool substitute)
 {
     LanguageFileLine cut;

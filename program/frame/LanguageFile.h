@@ -32,6 +32,9 @@ LanguageFileLine cutLanguageFileLine(std::string_view line, bool substitute);
 // The two substitutions of a value, in their order.
 std::string substituteLanguageValue(std::string value);
 
+// A text as a language file writes it: every CR LF becomes "\n".
+std::string escapeLineBreaks(std::string text);
+
 // The lines of a language file's bytes as UTF-8, each without its line
 // break (CR LF, LF or CR).
 std::vector<std::string> decodeLanguageFile(std::string_view bytes);

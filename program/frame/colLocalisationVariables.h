@@ -15,6 +15,10 @@
 #include <string>
 #include <string_view>
 
+namespace window {
+class Form;
+}
+
 namespace frame {
 
 class colLocalisationVariables {
@@ -48,6 +52,17 @@ public:
 
     auto begin() const { return entries_.begin(); }
     auto end() const { return entries_.end(); }
+
+    // Applies the language file's lines of the form's window to its caption,
+    // its controls (by kind) and its texts; lines of other windows, "global"
+    // ones included, are passed over. (LocalisedForms.cpp)
+    void LoadStringsForForm(window::Form& form);
+
+    // Writes language-file lines for every text of the table and of the
+    // form, appending to the file or making it anew; 8-bit, CR LF.
+    void SaveAllStringsToFile(const window::Form& form, const std::string& path, bool append) const;
+    // The same for every loaded form, appending.
+    void SaveAllFormsStringsToFile(const std::string& path) const;
 
     // Adds the "global" texts of the language file ("global.LocalisationVariable.key=text").
     void LoadGlobalStrings();

@@ -15,7 +15,7 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
+#include "TestApplication.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -29,15 +29,6 @@ namespace {
 
 const std::string kProducts = "SOFTWARE\\Kelmor\\Products\\Brantel\\";
 
-QApplication& app()
-{
-    static int argc = 1;
-    static char name[] = "test";
-    static char* argv[] = {name, nullptr};
-    static QApplication application(argc, argv);
-    return application;
-}
-
 struct Record {
     std::string index;
     std::string productClass;
@@ -49,7 +40,7 @@ class Startup : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        app();
+        testing_support::testApplication();
         ::setenv("DAPPLEX_REGISTRY_DIR", registry.path().c_str(), 1);
         ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
         host::overrideProgramFolder(program.path());
