@@ -16,6 +16,7 @@
 #include "host/Text.h"
 #include "window/Dialogs.h"
 #include "window/Settings.h"
+#include "window/StandardControls.h"
 
 namespace frame {
 
@@ -136,6 +137,53 @@ bool FindGameInstall(std::string& path, std::string& language)
     path = folder;
     language = candidateLanguage;
     return true;
+}
+
+void FillProductList(window::ComboBox& products, window::ListBox& folders)
+{
+    DapplexLibrary& library = DapplexLibrary::instance();
+    const int count = library.VNL_QueryProducts(kRegistryGroup, kGameClass).value_or(0);
+    products.clear();
+    folders.clear();
+    for (int index = 0; index < count; ++index) {
+        library.VNL_OpenIndexedProduct(index);
+        if (library.VNL_ValidateProduct().value_or(false)) {
+            const std::string name = trimmed(library.VNL_GetProductName().value_or(""));
+            const int build = library.VNL_GetBuildNumber().value_or(0);
+            products.addEntry(name + " (" + std::to_string(build) + ")");
+            folders.addEntry(trimmed(library.VNL_GetProductInstallPath().value_or("")));
+            folders.setListIndex(folders.entryCount() - 1);
+        }
+        library.VNL_CloseProduct();
+    }
+
+    // A list of several has no selection unless the last product is among them.
+    products.setListIndex(-1);
+    const std::string lastProduct = window::getSetting(kProgramTitle, kSettingsSection, kLastProductKey);
+    if (!lastProduct.empty()) {
+        for (int position = 0; position < folders.entryCount() && position < products.entryCount(); ++position) {
+            if (host::asciiEqualNoCase(folders.entry(position), lastProduct)) {
+                products.setListIndex(position);
+                break;
+            }
+        }
+    }
+    window::Control& list = products;
+    if (products.entryCount() == 0)
+        products.addEntry("No Brantel products found.");
+    if (products.entryCount() <= 1) {
+        products.setListIndex(0);
+        list.setEnabled(false);
+    } else {
+        list.setEnabled(true);
+    }
+}
+
+std::string GetProductPath(int index, const window::ListBox& folders)
+{
+    if (index < 0 || index >= folders.entryCount())
+        return {};
+    return EnsureTrailingSlash(folders.entry(index));
 }
 
 void SaveLastProduct(const std::string& folder)

@@ -11,7 +11,9 @@
 #include "host/Registry.h"
 #include "host/Text.h"
 #include "window/Dialogs.h"
+#include "window/Form.h"
 #include "window/Settings.h"
+#include "window/StandardControls.h"
 
 #include <gtest/gtest.h>
 
@@ -34,6 +36,9 @@ struct Record {
     std::string productClass;
     std::string installPath;
     std::string language;
+    std::string name = {};
+    std::string build = {};
+    bool programExists = false; // what validation looks at
 };
 
 class Startup : public ::testing::Test {
@@ -67,7 +72,14 @@ protected:
     {
         const std::string key = kProducts + record.index;
         ASSERT_TRUE(host::Registry::setString(host::Hive::LocalMachine, key, "ProductClass", record.productClass));
-        ASSERT_TRUE(host::Registry::setString(host::Hive::LocalMachine, key, "ExePath", "/opt/game" + record.index + "/game"));
+        std::string exe = "/opt/game" + record.index + "/game";
+        if (record.programExists) {
+            exe = program / ("game" + record.index);
+            std::ofstream(exe) << "program";
+        }
+        ASSERT_TRUE(host::Registry::setString(host::Hive::LocalMachine, key, "ExePath", exe));
+        ASSERT_TRUE(host::Registry::setString(host::Hive::LocalMachine, key, "ProductName", record.name));
+        ASSERT_TRUE(host::Registry::setString(host::Hive::LocalMachine, key, "ProductBuild", record.build));
         ASSERT_TRUE(host::Registry::setString(host::Hive::LocalMachine, key, "ProductInstallPath", record.installPath));
         ASSERT_TRUE(host::Registry::setString(host::Hive::LocalMachine, key, "ProductLanguage", record.language));
     }
@@ -237,6 +249,59 @@ TEST_F(Startup, ASecondInstanceEndsSilentlyAfterReadingTheLanguageFile)
 
     ::close(other); // the first instance ends
     EXPECT_EQ(frame::Main(""), frame::StartupOutcome::Ended);
+}
+
+TEST_F(Startup, ProductListShowsOnlyValidInstallationsAndSelectsTheLastUsed)
+{
+    plant({"0", "Brantel", "/games/one", "US", "Game One", "12", true});
+    plant({"1", "Brantel", "/games/broken", "US", "Broken", "3", false}); // its program is gone
+    plant({"2", "Brantel", " /games/Two ", "US", " Game Two ", "7x", true});
+    plant({"3", "Dapplex", "/opt/dapplex", "US", "Dapplex", "1", true});
+    window::Form form("frmSave");
+    window::ComboBox products(form, "cmboProduct", &form);
+    window::ListBox folders(form, "lstProductPaths", &form);
+    const QWidget& list = products;
+
+    frame::SaveLastProduct("/GAMES/two");
+    frame::FillProductList(products, folders);
+    ASSERT_EQ(products.entryCount(), 2);
+    EXPECT_EQ(products.entry(0), "Game One (12)");
+    EXPECT_EQ(products.entry(1), "Game Two (7)");
+    ASSERT_EQ(folders.entryCount(), 2);
+    EXPECT_EQ(folders.entry(1), "/games/Two");
+    EXPECT_EQ(products.listIndex(), 1);
+    EXPECT_TRUE(list.isEnabled());
+    EXPECT_EQ(frame::GetProductPath(0, folders), "/games/one/");
+    EXPECT_EQ(frame::GetProductPath(-1, folders), "");
+    EXPECT_EQ(frame::GetProductPath(2, folders), "");
+
+    frame::SaveLastProduct("/games/elsewhere");
+    frame::FillProductList(products, folders);
+    EXPECT_EQ(products.entryCount(), 2); // filled anew, not added to
+    EXPECT_EQ(products.listIndex(), -1);
+}
+
+TEST_F(Startup, ProductListWithOneOrNoInstallationIsDisabled)
+{
+    window::Form form("frmSave");
+    window::ComboBox products(form, "cmboProduct", &form);
+    window::ListBox folders(form, "lstProductPaths", &form);
+    const QWidget& list = products;
+
+    frame::FillProductList(products, folders);
+    ASSERT_EQ(products.entryCount(), 1);
+    EXPECT_EQ(products.entry(0), "No Brantel products found.");
+    EXPECT_EQ(products.listIndex(), 0);
+    EXPECT_FALSE(list.isEnabled());
+    EXPECT_EQ(folders.entryCount(), 0);
+    EXPECT_EQ(frame::GetProductPath(0, folders), "");
+
+    plant({"0", "Brantel", "/games/one", "US", "Game One", "12", true});
+    frame::FillProductList(products, folders);
+    ASSERT_EQ(products.entryCount(), 1);
+    EXPECT_EQ(products.entry(0), "Game One (12)");
+    EXPECT_EQ(products.listIndex(), 0);
+    EXPECT_FALSE(list.isEnabled());
 }
 
 } // namespace
