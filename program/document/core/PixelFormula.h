@@ -28,6 +28,21 @@ constexpr std::uint32_t multiplyPixel(std::uint32_t shading, std::uint32_t colou
 // dst[i] = shading[i] x colour[i], channel by channel, for i below count.
 void multiplyRow(std::uint32_t* dst, const std::uint32_t* shading, const std::uint32_t* colour, int count);
 
+// The colour of the last mask colour met along a walk, so that the colour
+// map is asked again only where the mask colour changes. `valid` is false at
+// the start of a walk.
+struct MaskRun {
+    std::uint32_t mask = 0;
+    std::uint32_t colour = 0;
+    bool valid = false;
+};
+using MaskColourLookup = std::uint32_t (*)(const void* context, std::uint32_t maskPixel);
+
+// dst[i] = shading[i] x (the colour that `lookup` gives mask[i]), with the
+// lookup repeated only where the mask colour changes.
+void multiplyRowThroughMask(std::uint32_t* dst, const std::uint32_t* shading, const std::uint32_t* mask, int count,
+                            MaskRun& run, MaskColourLookup lookup, const void* context);
+
 // dst[i] = shading[i] x colour where the mask pixel's colour is maskColour;
 // other pixels are left unchanged. Colours are pixels (0x00RRGGBB).
 void recolourRowWhere(std::uint32_t* dst, const std::uint32_t* shading, const std::uint32_t* mask, int count,

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <optional>
-#include <vector>
 
 namespace document {
 
@@ -59,25 +58,15 @@ ColouringResult ColourSurfaceFromColourMap(host::Image* destination, Rect destin
     if (!span)
         return ColouringResult::Done;
 
-    std::vector<std::uint32_t> colours(std::size_t(span->width));
-    // The lookup is repeated only where the mask colour changes; the memory
-    // starts afresh with the rectangle, not with each row.
-    std::uint32_t lastMask = 0;
-    std::uint32_t lastColour = 0;
-    bool first = true;
+    // The memory of the last mask colour starts afresh with the rectangle,
+    // not with each row.
+    MaskRun run;
+    const auto lookup = [](const void* map, std::uint32_t m) {
+        return static_cast<const ColourMap*>(map)->lookupPixel(m);
+    };
     walkRows(*span, progress, [&](int sy, int dy) {
-        const std::uint32_t* maskRow = mask->row(sy) + span->sourceLeft;
-        for (int x = 0; x < span->width; ++x) {
-            const std::uint32_t m = maskRow[x] & kRgbBits;
-            if (first || m != lastMask) {
-                lastMask = m;
-                lastColour = colourMap.lookupPixel(m);
-                first = false;
-            }
-            colours[std::size_t(x)] = lastColour;
-        }
-        multiplyRow(destination->row(dy) + span->destinationLeft, source->row(sy) + span->sourceLeft, colours.data(),
-                    span->width);
+        multiplyRowThroughMask(destination->row(dy) + span->destinationLeft, source->row(sy) + span->sourceLeft,
+                               mask->row(sy) + span->sourceLeft, span->width, run, lookup, &colourMap);
     });
     return ColouringResult::Done;
 }

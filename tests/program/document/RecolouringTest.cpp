@@ -1,6 +1,8 @@
 // Recolouring a rectangle through the colour map and one mask region.
 #include "document/core/Recolouring.h"
 
+#include "document/core/PixelFormula.h"
+
 #include "ImageFixtures.h"
 
 #include <gtest/gtest.h>
@@ -37,6 +39,31 @@ TEST(Recolouring, RectangleThroughTheColourMap)
     const std::vector<std::uint32_t> expected{0x808080, 0x800040, 0x640032, 0xFF0080, 0xFFFFFF, 0x102030};
     EXPECT_EQ(expected, rgbOf(out));
     EXPECT_EQ(0xEEu, out.at(1, 1) >> 24);
+}
+
+TEST(Recolouring, WideRowsAgreeWithThePixelFormula)
+{
+    // Long runs, runs that change inside a block of pixels, lone pixels and
+    // a ragged tail: every path of the row loop meets every other.
+    const int width = 1003;
+    host::Image shading(width, 3), mask(width, 3);
+    document::ColourMap map;
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < width; ++x) {
+            shading.at(x, y) = std::uint32_t(x * 2654435761u) & 0xFFFFFFu;
+            const int region = x < 300 ? 1 : x < 600 ? (x / 5) % 3 + 1 : x < 700 ? x % 7 : 2 + y;
+            mask.at(x, y) = std::uint32_t(region) * 0x00010203u | (x % 2 ? 0xFF000000u : 0);
+        }
+    for (std::uint8_t r = 1; r < 7; ++r)
+        if (r != 4)  // region 4 has no entry: white
+            map.set(Rgb::fromPixel(r * 0x00010203u), {std::uint8_t(r * 40), std::uint8_t(255 - r * 30), std::uint8_t(r * 7)});
+    host::Image out(width, 3, 0x5A000000u);
+    document::ColourSurfaceFromColourMap(&out, Rect::of(out), &shading, Rect::of(shading), &mask, map);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < width; ++x) {
+            const std::uint32_t expected = document::multiplyPixel(shading.at(x, y), map.lookupPixel(mask.at(x, y)));
+            ASSERT_EQ(0x5A000000u | expected, out.at(x, y)) << x << "," << y;
+        }
 }
 
 TEST(Recolouring, MaskMissingOrOfAnotherSizeIsReportedAndNothingChanges)
