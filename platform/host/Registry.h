@@ -29,7 +29,11 @@ struct RegistryValue {
     std::string bytes;                // Binary
 };
 
-// One hive held in memory while an update runs; key paths use "\" or "/".
+struct RegistryHiveAccess;
+
+// One hive held in memory while an update runs. Key paths are below the
+// hive's root ("SOFTWARE\Brantel", no "HKEY_..." part) and use "\" or "/";
+// the value name "" is the key's default value. Copies are independent.
 class RegistryHive {
 public:
     bool keyExists(std::string_view key) const;
@@ -41,14 +45,20 @@ public:
     std::vector<std::string> subkeys(std::string_view key) const;    // sorted without case
     std::vector<std::string> valueNames(std::string_view key) const; // in stored order
 
+    // The root written before every section ("HKEY_CURRENT_USER"); the
+    // Registry sets it from the hive it reads.
+    void setRootName(std::string name);
+
     std::string serialise() const;                   // REGEDIT4 text
     static RegistryHive parse(std::string_view text);
 
 private:
     struct Key;
     struct Store;
+    Store& mutableStore(); // unshares a copied tree before a change
     std::shared_ptr<Store> store_;
     friend class Registry;
+    friend struct RegistryHiveAccess;
 };
 
 class Registry {
@@ -60,10 +70,12 @@ public:
     static RegistryHive read(Hive hive);
 
     // Locks the hive file, reads it, lets `change` edit it and rewrites it
-    // atomically when `change` returns true. False when the write fails.
+    // atomically when `change` returns true. False when the write fails
+    // (a change that returns false writes nothing and fails nothing).
     static bool update(Hive hive, const std::function<bool(RegistryHive&)>& change);
 
-    // Conveniences over read() and update().
+    // Conveniences over read() and update(). A value of another type reads
+    // as missing; the deletions are true when something was deleted.
     static std::optional<std::string> getString(Hive hive, std::string_view key, std::string_view name);
     static bool setString(Hive hive, std::string_view key, std::string_view name, std::string_view text);
     static std::optional<std::uint32_t> getDword(Hive hive, std::string_view key, std::string_view name);

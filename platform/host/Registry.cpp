@@ -1,0 +1,177 @@
+// The registry's files: where the hives live, and changing one safely.
+//
+// A change takes an exclusive flock() on a lock file beside the hive
+// ("machine.reg.lock"), re-reads the hive under the lock, applies the change
+// and replaces the file atomically before the lock is let go. The lock file
+// is never replaced, so every writer locks the same inode; the hive itself is
+// renamed over on each change, so readers need no lock and always see a
+// whole file.
+#include "host/Registry.h"
+
+#include "host/AtomicFile.h"
+#include "host/Paths.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace host {
+
+namespace {
+
+std::string withTrailingSlash(std::string path)
+{
+    if (!path.empty() && path.back() != '/')
+        path += '/';
+    return path;
+}
+
+std::string homeFolder()
+{
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return home;
+    if (const passwd* entry = ::getpwuid(::getuid()); entry && entry->pw_dir)
+        return entry->pw_dir;
+    return ".";
+}
+
+std::string hiveFile(Hive hive)
+{
+    return Registry::folder() + (hive == Hive::LocalMachine ? "machine.reg" : "user.reg");
+}
+
+const char* rootNameOf(Hive hive)
+{
+    return hive == Hive::LocalMachine ? "HKEY_LOCAL_MACHINE" : "HKEY_CURRENT_USER";
+}
+
+RegistryHive readHiveFile(Hive hive, const std::string& path)
+{
+    std::string text;
+    RegistryHive parsed = ReadWholeFile(path, text) ? RegistryHive::parse(text) : RegistryHive();
+    parsed.setRootName(rootNameOf(hive));
+    return parsed;
+}
+
+// Holds an exclusive flock() on a file for as long as it lives.
+class HiveLock {
+public:
+    explicit HiveLock(const std::string& path)
+    {
+        fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (fd_ < 0)
+            return;
+        while (::flock(fd_, LOCK_EX) != 0) {
+            if (errno != EINTR) {
+                ::close(fd_);
+                fd_ = -1;
+                return;
+            }
+        }
+    }
+    ~HiveLock()
+    {
+        if (fd_ >= 0)
+            ::close(fd_); // closing the descriptor lets the lock go
+    }
+    HiveLock(const HiveLock&) = delete;
+    HiveLock& operator=(const HiveLock&) = delete;
+    bool held() const { return fd_ >= 0; }
+
+private:
+    int fd_ = -1;
+};
+
+} // namespace
+
+std::string Registry::folder()
+{
+    if (const char* dir = std::getenv("DAPPLEX_REGISTRY_DIR"); dir && *dir)
+        return withTrailingSlash(normalizeSeparators(dir));
+    const char* data = std::getenv("XDG_DATA_HOME");
+    // A relative XDG_DATA_HOME is invalid and is ignored, as the convention asks.
+    std::string base = data && data[0] == '/' ? std::string(data) : homeFolder() + "/.local/share";
+    return withTrailingSlash(base) + "brantel-dapplex/registry/";
+}
+
+RegistryHive Registry::read(Hive hive)
+{
+    return readHiveFile(hive, hiveFile(hive));
+}
+
+bool Registry::update(Hive hive, const std::function<bool(RegistryHive&)>& change)
+{
+    std::string folderPath = folder();
+    if (!createFolders(folderPath))
+        return false;
+    std::string path = resolveForCreate(hiveFile(hive));
+    HiveLock lock(path + ".lock");
+    if (!lock.held())
+        return false;
+    RegistryHive current = readHiveFile(hive, path);
+    if (!change(current))
+        return true;
+    return ReplaceFileAtomically(path, current.serialise());
+}
+
+std::optional<std::string> Registry::getString(Hive hive, std::string_view key, std::string_view name)
+{
+    std::optional<RegistryValue> v = read(hive).value(key, name);
+    if (!v || v->type != RegistryType::String)
+        return std::nullopt;
+    return v->text;
+}
+
+bool Registry::setString(Hive hive, std::string_view key, std::string_view name, std::string_view text)
+{
+    return update(hive, [&](RegistryHive& h) {
+        RegistryValue v;
+        v.type = RegistryType::String;
+        v.text = std::string(text);
+        h.setValue(key, name, std::move(v));
+        return true;
+    });
+}
+
+std::optional<std::uint32_t> Registry::getDword(Hive hive, std::string_view key, std::string_view name)
+{
+    std::optional<RegistryValue> v = read(hive).value(key, name);
+    if (!v || v->type != RegistryType::Dword)
+        return std::nullopt;
+    return v->number;
+}
+
+bool Registry::setDword(Hive hive, std::string_view key, std::string_view name, std::uint32_t number)
+{
+    return update(hive, [&](RegistryHive& h) {
+        RegistryValue v;
+        v.type = RegistryType::Dword;
+        v.number = number;
+        h.setValue(key, name, std::move(v));
+        return true;
+    });
+}
+
+bool Registry::deleteValue(Hive hive, std::string_view key, std::string_view name)
+{
+    bool existed = false;
+    bool written = update(hive, [&](RegistryHive& h) { return existed = h.deleteValue(key, name); });
+    return written && existed;
+}
+
+bool Registry::deleteKey(Hive hive, std::string_view key)
+{
+    bool existed = false;
+    bool written = update(hive, [&](RegistryHive& h) { return existed = h.deleteKey(key); });
+    return written && existed;
+}
+
+std::vector<std::string> Registry::subkeys(Hive hive, std::string_view key)
+{
+    return read(hive).subkeys(key);
+}
+
+} // namespace host

@@ -1,0 +1,460 @@
+// One registry hive in memory, and its REGEDIT4 text.
+//
+// Keys form a tree under the hive's root; each key holds its subkeys in a map
+// ordered by the folded name (so enumeration is case-insensitive and a name
+// exists once in whatever case) and its values in the order they were first
+// set. Names keep the case they were created with. A hive copies by sharing
+// its tree until one copy is changed (copy on write), so a snapshot handed
+// out by Registry::read() never sees later edits.
+//
+// The text form: a "REGEDIT4" line, a blank line, then a section per key,
+// "[ROOT\Key\Sub]", each followed by its values and a blank line:
+//     "name"="text"          \\ and \" escaped; \n and \r for line breaks
+//     "name"=dword:0000002a
+//     "name"=hex:01,02,...   long lists continue on the next line after ",\"
+//     @=...                  the key's default value
+// Parsing is lenient: a line that cannot be read is skipped, never fatal.
+#include "host/Registry.h"
+
+#include "host/Text.h"
+
+#include <map>
+#include <memory>
+
+namespace host {
+
+namespace {
+constexpr std::size_t kMaxKeyDepth = 512;
+constexpr std::size_t kHexBytesPerLine = 25;
+} // namespace
+
+struct RegistryHive::Key {
+    std::string name;
+    std::map<std::string, std::unique_ptr<Key>> subkeys; // by folded name
+    std::vector<std::pair<std::string, RegistryValue>> values;
+
+    std::unique_ptr<Key> clone() const
+    {
+        auto copy = std::make_unique<Key>();
+        copy->name = name;
+        copy->values = values;
+        for (const auto& [folded, sub] : subkeys)
+            copy->subkeys.emplace(folded, sub->clone());
+        return copy;
+    }
+
+    std::pair<std::string, RegistryValue>* findValue(std::string_view valueName)
+    {
+        for (auto& v : values)
+            if (asciiEqualNoCase(v.first, valueName))
+                return &v;
+        return nullptr;
+    }
+};
+
+struct RegistryHive::Store {
+    std::string rootName = "HKEY_LOCAL_MACHINE";
+    Key root;
+};
+
+namespace {
+
+std::vector<std::string_view> keyComponents(std::string_view key)
+{
+    std::vector<std::string_view> parts;
+    std::size_t at = 0;
+    while (at < key.size()) {
+        std::size_t end = key.find_first_of("\\/", at);
+        if (end == std::string_view::npos)
+            end = key.size();
+        if (end > at)
+            parts.push_back(key.substr(at, end - at));
+        at = end + 1;
+    }
+    return parts;
+}
+
+} // namespace
+
+namespace {
+
+void appendQuoted(std::string& out, std::string_view text)
+{
+    out += '"';
+    for (char c : text) {
+        switch (c) {
+        case '\\': out += "\\\\"; break;
+        case '"': out += "\\\""; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        default: out += c; break;
+        }
+    }
+    out += '"';
+}
+
+const char kHexDigits[] = "0123456789abcdef";
+
+void appendValue(std::string& out, const std::string& name, const RegistryValue& value)
+{
+    if (name.empty())
+        out += '@';
+    else
+        appendQuoted(out, name);
+    out += '=';
+    switch (value.type) {
+    case RegistryType::String:
+        appendQuoted(out, value.text);
+        break;
+    case RegistryType::Dword:
+        out += "dword:";
+        for (int shift = 28; shift >= 0; shift -= 4)
+            out += kHexDigits[(value.number >> shift) & 0xF];
+        break;
+    case RegistryType::Binary:
+        out += "hex:";
+        for (std::size_t i = 0; i < value.bytes.size(); ++i) {
+            if (i > 0) {
+                out += ',';
+                if (i % kHexBytesPerLine == 0)
+                    out += "\\\n  ";
+            }
+            unsigned char b = static_cast<unsigned char>(value.bytes[i]);
+            out += kHexDigits[b >> 4];
+            out += kHexDigits[b & 0xF];
+        }
+        break;
+    }
+    out += '\n';
+}
+
+// Reads a quoted text at `at` (which holds the opening quote); advances past
+// the closing quote. False when the text does not close.
+bool readQuoted(std::string_view line, std::size_t& at, std::string& out)
+{
+    out.clear();
+    for (++at; at < line.size(); ++at) {
+        char c = line[at];
+        if (c == '"') {
+            ++at;
+            return true;
+        }
+        if (c == '\\' && at + 1 < line.size()) {
+            char next = line[++at];
+            out += next == 'n' ? '\n' : next == 'r' ? '\r' : next;
+        } else {
+            out += c;
+        }
+    }
+    return false;
+}
+
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    c = asciiLower(c);
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+bool readDword(std::string_view text, std::uint32_t& number)
+{
+    if (text.empty() || text.size() > 8)
+        return false;
+    number = 0;
+    for (char c : text) {
+        int v = hexValue(c);
+        if (v < 0)
+            return false;
+        number = (number << 4) | std::uint32_t(v);
+    }
+    return true;
+}
+
+bool readHexList(std::string_view text, std::string& bytes)
+{
+    bytes.clear();
+    std::size_t at = 0;
+    auto skipBlanks = [&] {
+        while (at < text.size() && (text[at] == ' ' || text[at] == '\t'))
+            ++at;
+    };
+    skipBlanks();
+    if (at == text.size())
+        return true;
+    for (;;) {
+        skipBlanks();
+        if (at + 2 > text.size())
+            return false;
+        int high = hexValue(text[at]), low = hexValue(text[at + 1]);
+        if (high < 0 || low < 0)
+            return false;
+        bytes += char(high * 16 + low);
+        at += 2;
+        skipBlanks();
+        if (at == text.size())
+            return true;
+        if (text[at++] != ',')
+            return false;
+    }
+}
+
+bool readValue(std::string_view text, RegistryValue& value)
+{
+    if (!text.empty() && text.front() == '"') {
+        std::size_t at = 0;
+        value.type = RegistryType::String;
+        return readQuoted(text, at, value.text) && at == text.size();
+    }
+    if (text.substr(0, 6) == "dword:") {
+        value.type = RegistryType::Dword;
+        return readDword(text.substr(6), value.number);
+    }
+    if (text.substr(0, 4) == "hex:") {
+        value.type = RegistryType::Binary;
+        return readHexList(text.substr(4), value.bytes);
+    }
+    return false;
+}
+
+std::string_view trimmed(std::string_view s)
+{
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+        s.remove_suffix(1);
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+        s.remove_prefix(1);
+    return s;
+}
+
+} // namespace
+
+// Helpers that reach the private key type.
+struct RegistryHiveAccess {
+    using Key = RegistryHive::Key;
+
+    static const Key* find(const Key& root, std::string_view path)
+    {
+        const Key* key = &root;
+        for (std::string_view part : keyComponents(path)) {
+            auto it = key->subkeys.find(asciiLowered(part));
+            if (it == key->subkeys.end())
+                return nullptr;
+            key = it->second.get();
+        }
+        return key;
+    }
+
+    static Key* create(Key& root, std::string_view path)
+    {
+        std::vector<std::string_view> parts = keyComponents(path);
+        if (parts.size() > kMaxKeyDepth)
+            return nullptr;
+        Key* key = &root;
+        for (std::string_view part : parts) {
+            auto& slot = key->subkeys[asciiLowered(part)];
+            if (!slot) {
+                slot = std::make_unique<Key>();
+                slot->name = std::string(part);
+            }
+            key = slot.get();
+        }
+        return key;
+    }
+
+    static void appendSections(std::string& out, const Key& key, const std::string& path, bool writeEmpty)
+    {
+        if (writeEmpty || !key.values.empty()) {
+            out += '[';
+            out += path;
+            out += "]\n";
+            for (const auto& [name, value] : key.values)
+                appendValue(out, name, value);
+            out += '\n';
+        }
+        for (const auto& [folded, sub] : key.subkeys)
+            appendSections(out, *sub, path + "\\" + sub->name, true);
+    }
+};
+
+RegistryHive::Store& RegistryHive::mutableStore()
+{
+    if (!store_) {
+        store_ = std::make_shared<Store>();
+    } else if (store_.use_count() > 1) {
+        auto copy = std::make_shared<Store>();
+        copy->rootName = store_->rootName;
+        auto root = store_->root.clone();
+        copy->root = std::move(*root);
+        store_ = std::move(copy);
+    }
+    return *store_;
+}
+
+bool RegistryHive::keyExists(std::string_view key) const
+{
+    return store_ ? RegistryHiveAccess::find(store_->root, key) != nullptr : keyComponents(key).empty();
+}
+
+void RegistryHive::createKey(std::string_view key)
+{
+    RegistryHiveAccess::create(mutableStore().root, key);
+}
+
+bool RegistryHive::deleteKey(std::string_view key)
+{
+    std::vector<std::string_view> parts = keyComponents(key);
+    if (parts.empty() || !keyExists(key))
+        return false;
+    std::string_view last = parts.back();
+    std::string_view parentPath = key.substr(0, std::size_t(last.data() - key.data()));
+    Key* parent = const_cast<Key*>(RegistryHiveAccess::find(mutableStore().root, parentPath));
+    return parent && parent->subkeys.erase(asciiLowered(last)) == 1;
+}
+
+std::optional<RegistryValue> RegistryHive::value(std::string_view key, std::string_view name) const
+{
+    if (!store_)
+        return std::nullopt;
+    const Key* found = RegistryHiveAccess::find(store_->root, key);
+    if (!found)
+        return std::nullopt;
+    for (const auto& v : found->values)
+        if (asciiEqualNoCase(v.first, name))
+            return v.second;
+    return std::nullopt;
+}
+
+void RegistryHive::setValue(std::string_view key, std::string_view name, RegistryValue value)
+{
+    Key* target = RegistryHiveAccess::create(mutableStore().root, key);
+    if (!target)
+        return;
+    if (auto* existing = target->findValue(name))
+        existing->second = std::move(value);
+    else
+        target->values.emplace_back(std::string(name), std::move(value));
+}
+
+bool RegistryHive::deleteValue(std::string_view key, std::string_view name)
+{
+    if (!value(key, name))
+        return false;
+    Key* target = const_cast<Key*>(RegistryHiveAccess::find(mutableStore().root, key));
+    for (auto it = target->values.begin(); it != target->values.end(); ++it) {
+        if (asciiEqualNoCase(it->first, name)) {
+            target->values.erase(it);
+            return true;
+        }
+    }
+    return false;
+}
+
+std::vector<std::string> RegistryHive::subkeys(std::string_view key) const
+{
+    std::vector<std::string> names;
+    if (const Key* found = store_ ? RegistryHiveAccess::find(store_->root, key) : nullptr)
+        for (const auto& [folded, sub] : found->subkeys)
+            names.push_back(sub->name);
+    return names;
+}
+
+std::vector<std::string> RegistryHive::valueNames(std::string_view key) const
+{
+    std::vector<std::string> names;
+    if (const Key* found = store_ ? RegistryHiveAccess::find(store_->root, key) : nullptr)
+        for (const auto& v : found->values)
+            names.push_back(v.first);
+    return names;
+}
+
+void RegistryHive::setRootName(std::string name)
+{
+    if (!store_ || store_->rootName != name)
+        mutableStore().rootName = std::move(name);
+}
+
+std::string RegistryHive::serialise() const
+{
+    std::string out = "REGEDIT4\n\n";
+    if (store_)
+        RegistryHiveAccess::appendSections(out, store_->root, store_->rootName, false);
+    return out;
+}
+
+RegistryHive RegistryHive::parse(std::string_view text)
+{
+    RegistryHive hive;
+    Store& store = hive.mutableStore();
+    bool rootSeen = false;
+    Key* current = nullptr;
+
+    std::size_t at = 0;
+    auto nextLine = [&](std::string_view& line) {
+        if (at >= text.size())
+            return false;
+        std::size_t end = text.find('\n', at);
+        if (end == std::string_view::npos)
+            end = text.size();
+        line = trimmed(text.substr(at, end - at));
+        at = end + 1;
+        return true;
+    };
+
+    std::string_view line;
+    std::string name;
+    while (nextLine(line)) {
+        if (line.empty() || line.front() == ';')
+            continue;
+        if (line.front() == '[') {
+            current = nullptr;
+            if (line.back() != ']' || line.size() < 2)
+                continue;
+            std::string_view path = line.substr(1, line.size() - 2);
+            std::size_t slash = path.find('\\');
+            std::string_view root = path.substr(0, slash);
+            if (root.size() < 5 || !asciiEqualNoCase(root.substr(0, 5), "HKEY_"))
+                continue; // not a key of a hive (a deletion "[-...]" included)
+            if (!rootSeen) {
+                store.rootName = std::string(root);
+                rootSeen = true;
+            }
+            current = RegistryHiveAccess::create(store.root, slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1));
+            continue;
+        }
+        if (!current || (line.front() != '"' && line.front() != '@'))
+            continue;
+
+        std::size_t pos = 0;
+        if (line.front() == '@') {
+            name.clear();
+            pos = 1;
+        } else if (!readQuoted(line, pos, name)) {
+            continue;
+        }
+        if (pos >= line.size() || line[pos] != '=')
+            continue;
+        std::string valueText(line.substr(pos + 1));
+        if (valueText.rfind("hex:", 0) == 0) {
+            // A long byte list goes on over lines that end with "\".
+            while (!valueText.empty() && valueText.back() == '\\') {
+                valueText.pop_back();
+                std::string_view more;
+                if (!nextLine(more))
+                    break;
+                valueText += more;
+            }
+        }
+        RegistryValue value;
+        if (readValue(valueText, value)) {
+            if (auto* existing = current->findValue(name))
+                existing->second = std::move(value);
+            else
+                current->values.emplace_back(name, std::move(value));
+        }
+    }
+    return hive;
+}
+
+} // namespace host

@@ -1,0 +1,221 @@
+// The registry: names that keep case and compare without it, the REGEDIT4
+// text, damaged files, and writers in several processes at once.
+#include "host/Registry.h"
+#include "host/AtomicFile.h"
+#include "host/FolderListing.h"
+
+#include "TempFolder.h"
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using host::Hive;
+using host::Registry;
+using host::RegistryHive;
+using host::RegistryType;
+using host::RegistryValue;
+
+RegistryValue text(std::string s)
+{
+    RegistryValue v;
+    v.text = std::move(s);
+    return v;
+}
+RegistryValue dword(std::uint32_t n)
+{
+    RegistryValue v;
+    v.type = RegistryType::Dword;
+    v.number = n;
+    return v;
+}
+RegistryValue binary(std::string bytes)
+{
+    RegistryValue v;
+    v.type = RegistryType::Binary;
+    v.bytes = std::move(bytes);
+    return v;
+}
+
+// Points the registry at a folder that does not exist yet.
+class RegistryFolder : public ::testing::Test {
+protected:
+    void SetUp() override { ::setenv("DAPPLEX_REGISTRY_DIR", (temp_ / "Registry").c_str(), 1); }
+    void TearDown() override { ::unsetenv("DAPPLEX_REGISTRY_DIR"); }
+    testing_support::TempFolder temp_;
+};
+
+TEST(RegistryHive, NamesKeepCaseAndCompareWithout)
+{
+    RegistryHive hive;
+    hive.setValue("SOFTWARE\\Brantel\\Games", "Path", text("/games/one"));
+    hive.setValue("software/BRANTEL/games", "PATH", text("/games/two")); // same key, same value
+    hive.setValue("Software\\Brantel\\Games", "", text("default"));
+    hive.setValue("Software\\Brantel\\Games", "count", dword(3));
+    for (const char* sub : {"zeta", "Alpha", "beta", "ALPHA\\Inner", "_under"})
+        hive.createKey(std::string("Software\\Brantel\\") + sub);
+
+    EXPECT_EQ(hive.value("software\\brantel\\GAMES", "path")->text, "/games/two");
+    EXPECT_EQ(hive.valueNames("SOFTWARE\\Brantel\\Games"), (std::vector<std::string>{"Path", "", "count"}));
+    EXPECT_EQ(hive.subkeys("software\\brantel"), (std::vector<std::string>{"_under", "Alpha", "beta", "Games", "zeta"}));
+    EXPECT_EQ(hive.subkeys(""), std::vector<std::string>{"SOFTWARE"});
+    EXPECT_TRUE(hive.keyExists("Software/Brantel/alpha/inner"));
+    EXPECT_TRUE(hive.keyExists(""));
+
+    RegistryHive snapshot = hive; // copies do not share later changes
+    EXPECT_TRUE(hive.deleteKey("software\\brantel\\ALPHA"));
+    EXPECT_FALSE(hive.keyExists("Software\\Brantel\\Alpha\\Inner"));
+    EXPECT_TRUE(snapshot.keyExists("Software\\Brantel\\Alpha\\Inner"));
+    EXPECT_TRUE(hive.deleteValue("Software\\Brantel\\Games", "COUNT"));
+    EXPECT_TRUE(snapshot.value("Software\\Brantel\\Games", "count").has_value());
+    EXPECT_FALSE(hive.deleteValue("Software\\Brantel\\Games", "count"));
+    EXPECT_FALSE(hive.deleteKey("Software\\Missing"));
+    EXPECT_FALSE(hive.deleteKey(""));
+    EXPECT_FALSE(hive.value("Software\\Missing", "x").has_value());
+}
+
+TEST(RegistryHive, WritesAndReadsRegedit4Text)
+{
+    RegistryHive hive;
+    hive.setRootName("HKEY_CURRENT_USER");
+    hive.setValue("Software\\Brantel", "Root", text("C:\\Games\\\"Trains\"\nnext caf\xC3\xA9"));
+    hive.setValue("Software\\Brantel", "", text(""));
+    hive.setValue("Software\\Brantel", "Size", dword(42));
+    hive.setValue("Software\\Brantel\\Empty", "Bytes", binary(std::string("\x01\xFF", 2)));
+    hive.createKey("Software\\Brantel\\Empty\\Really");
+
+    const std::string expected =
+        "REGEDIT4\n\n"
+        "[HKEY_CURRENT_USER\\Software]\n\n"
+        "[HKEY_CURRENT_USER\\Software\\Brantel]\n"
+        "\"Root\"=\"C:\\\\Games\\\\\\\"Trains\\\"\\nnext caf\xC3\xA9\"\n"
+        "@=\"\"\n"
+        "\"Size\"=dword:0000002a\n\n"
+        "[HKEY_CURRENT_USER\\Software\\Brantel\\Empty]\n"
+        "\"Bytes\"=hex:01,ff\n\n"
+        "[HKEY_CURRENT_USER\\Software\\Brantel\\Empty\\Really]\n\n";
+    EXPECT_EQ(hive.serialise(), expected);
+    EXPECT_EQ(RegistryHive::parse(expected).serialise(), expected);
+
+    // A long byte list wraps over lines and reads back whole.
+    std::string bytes;
+    for (int i = 0; i < 300; ++i)
+        bytes += char(i);
+    hive.setValue("Software\\Brantel", "Blob", binary(bytes));
+    std::string written = hive.serialise();
+    EXPECT_NE(written.find(",\\\n  "), std::string::npos);
+    RegistryHive back = RegistryHive::parse(written);
+    EXPECT_EQ(back.value("Software\\Brantel", "blob")->bytes, bytes);
+    EXPECT_EQ(back.value("Software\\Brantel", "Root")->text, hive.value("Software\\Brantel", "Root")->text);
+    EXPECT_EQ(back.serialise(), written);
+}
+
+TEST(RegistryHive, DamagedLinesAreSkipped)
+{
+    const char* damaged =
+        "\"Before\"=\"no section yet\"\r\n"
+        "[HKEY_LOCAL_MACHINE\\Good]\r\n"
+        "\"Kept\"=\"yes\"\r\n"
+        "\"Unclosed=\"x\"\r\n"
+        "\"NoEquals\" \"x\"\r\n"
+        "\"BadDword\"=dword:12345678z\r\n"
+        "\"LongDword\"=dword:123456789\r\n"
+        "\"BadHex\"=hex:0g,01\r\n"
+        "\"Expand\"=hex(2):41,00\r\n"
+        "\"Trailing\"=\"x\" junk\r\n"
+        "  \"Number\" = dword:00000010\r\n"
+        "garbage line\r\n"
+        "[-HKEY_LOCAL_MACHINE\\Gone]\r\n"
+        "\"InDeletion\"=\"x\"\r\n"
+        "[NotAHive\\Key]\r\n"
+        "[HKEY_LOCAL_MACHINE\\Good\r\n"
+        "\"Cut\"=hex:01,\\\r\n";
+    RegistryHive hive = RegistryHive::parse(damaged);
+    EXPECT_EQ(hive.subkeys(""), std::vector<std::string>{"Good"});
+    EXPECT_EQ(hive.valueNames("Good"), std::vector<std::string>{"Kept"});
+    EXPECT_EQ(hive.value("good", "kept")->text, "yes");
+    EXPECT_TRUE(RegistryHive::parse("").subkeys("").empty());
+}
+
+TEST_F(RegistryFolder, MissingFolderReadsEmptyAndWritesCreateIt)
+{
+    EXPECT_EQ(Registry::folder(), temp_ / "Registry/");
+    EXPECT_TRUE(Registry::read(Hive::CurrentUser).subkeys("").empty());
+    EXPECT_FALSE(Registry::getString(Hive::LocalMachine, "Software", "x").has_value());
+
+    ASSERT_TRUE(Registry::setString(Hive::LocalMachine, "SOFTWARE\\Brantel\\Products", "Name", "caf\xC3\xA9"));
+    ASSERT_TRUE(Registry::setDword(Hive::CurrentUser, "Software\\Brantel\\Painter", "Zoom", 200));
+    EXPECT_EQ(Registry::getString(Hive::LocalMachine, "software\\brantel\\products", "NAME"), "caf\xC3\xA9");
+    EXPECT_EQ(Registry::getDword(Hive::CurrentUser, "Software\\Brantel\\Painter", "zoom"), 200u);
+    EXPECT_FALSE(Registry::getDword(Hive::LocalMachine, "SOFTWARE\\Brantel\\Products", "Name").has_value());
+    EXPECT_FALSE(Registry::getDword(Hive::LocalMachine, "Software\\Brantel\\Painter", "Zoom").has_value());
+    EXPECT_EQ(Registry::subkeys(Hive::LocalMachine, "Software\\Brantel"), std::vector<std::string>{"Products"});
+
+    std::string machine;
+    ASSERT_TRUE(host::ReadWholeFile(temp_ / "Registry/machine.reg", machine));
+    EXPECT_EQ(machine.rfind("REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE]", 0), 0u) << machine;
+    std::string user;
+    ASSERT_TRUE(host::ReadWholeFile(temp_ / "Registry/user.reg", user));
+    EXPECT_NE(user.find("[HKEY_CURRENT_USER\\Software\\Brantel\\Painter]\n\"Zoom\"=dword:000000c8\n"), std::string::npos);
+
+    EXPECT_TRUE(Registry::deleteValue(Hive::CurrentUser, "Software\\Brantel\\Painter", "ZOOM"));
+    EXPECT_FALSE(Registry::deleteValue(Hive::CurrentUser, "Software\\Brantel\\Painter", "Zoom"));
+    EXPECT_TRUE(Registry::deleteKey(Hive::LocalMachine, "Software"));
+    EXPECT_FALSE(Registry::deleteKey(Hive::LocalMachine, "Software"));
+    EXPECT_TRUE(Registry::update(Hive::LocalMachine, [](RegistryHive&) { return false; }));
+
+    std::vector<std::string> names;
+    for (const auto& e : host::listFolder(temp_ / "Registry/", host::ListAll | host::ListHidden))
+        names.push_back(e.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"machine.reg", "machine.reg.lock", "user.reg", "user.reg.lock"}));
+}
+
+TEST_F(RegistryFolder, DefaultFolderFollowsXdgDataHome)
+{
+    ::unsetenv("DAPPLEX_REGISTRY_DIR");
+    ::setenv("XDG_DATA_HOME", "/data/home", 1);
+    EXPECT_EQ(Registry::folder(), "/data/home/brantel-dapplex/registry/");
+    ::setenv("XDG_DATA_HOME", "relative", 1); // not absolute: ignored
+    std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
+    ::setenv("HOME", "/home/someone", 1);
+    EXPECT_EQ(Registry::folder(), "/home/someone/.local/share/brantel-dapplex/registry/");
+    ::setenv("HOME", home.c_str(), 1);
+    ::unsetenv("XDG_DATA_HOME");
+}
+
+TEST_F(RegistryFolder, WritersInSeveralProcessesLoseNothing)
+{
+    constexpr int kProcesses = 8;
+    constexpr int kUpdates = 50;
+    std::vector<pid_t> children;
+    for (int p = 0; p < kProcesses; ++p) {
+        pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            bool ok = true;
+            for (int u = 0; u < kUpdates; ++u)
+                ok = Registry::setDword(Hive::CurrentUser, "Software\\Race", "p" + std::to_string(p) + "u" + std::to_string(u),
+                                        std::uint32_t(p * 1000 + u)) && ok;
+            ::_exit(ok ? 0 : 1);
+        }
+        children.push_back(pid);
+    }
+    for (pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    RegistryHive hive = Registry::read(Hive::CurrentUser);
+    EXPECT_EQ(hive.valueNames("Software\\Race").size(), std::size_t(kProcesses * kUpdates));
+    for (int p = 0; p < kProcesses; ++p)
+        for (int u = 0; u < kUpdates; ++u) {
+            auto v = hive.value("Software\\Race", "p" + std::to_string(p) + "u" + std::to_string(u));
+            ASSERT_TRUE(v.has_value()) << p << " " << u;
+            EXPECT_EQ(v->number, std::uint32_t(p * 1000 + u));
+        }
+}
+
+} // namespace
