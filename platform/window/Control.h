@@ -56,7 +56,7 @@ public:
     void setTag(const std::string& tag) { tag_ = tag; }
 
     // Place and size in pixels, within the control's parent.
-    void Move(int left, int top, int width, int height);
+    virtual void Move(int left, int top, int width, int height);
     virtual void setVisible(bool visible);
     virtual bool isVisible() const;
     virtual void setEnabled(bool enabled);
