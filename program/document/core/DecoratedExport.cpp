@@ -1,6 +1,7 @@
 // Composition and writing of the decorated export bitmaps.
 #include "document/core/DecoratedExport.h"
 
+#include "document/core/BitmapFiles.h"
 #include "document/core/LogoBlit.h"
 #include "document/core/Recolouring.h"
 #include "document/core/ViewIndex.h"
@@ -15,14 +16,6 @@
 namespace document {
 
 namespace {
-
-std::optional<host::Image> readBitmap(const std::string& folder, const std::string& name)
-{
-    const auto file = host::resolvePath(host::joinPath(host::normalizeSeparators(folder), name));
-    if (!file)
-        return std::nullopt;
-    return host::readBmp(*file);
-}
 
 void drawLogos(host::Image& image, const ExportRequest& request, clsImageLayers& layers, Progress* progress)
 {
@@ -84,10 +77,10 @@ ExportResult composeDecoratedBitmap(const ExportRequest& request, const ColourMa
                                     const clsFontLayers& fontLayers, clsImageLayers& imageLayers,
                                     const TextDrawer& drawText, Progress* progress, host::Image& out)
 {
-    const auto shading = readBitmap(request.srcpath, request.filename + ".bmp");
+    const auto shading = readBitmapFile(request.srcpath, request.filename + ".bmp");
     if (!shading || shading->empty())
         return ExportResult::NoShading;
-    const auto mask = readBitmap(request.tmppath, request.filename + "_mask.bmp");
+    const auto mask = readBitmapFile(request.tmppath, request.filename + "_mask.bmp");
 
     if (progress)
         progress->show(shading->height, ProgressCaption::ColoringBitmap, kNoView, request.filename);

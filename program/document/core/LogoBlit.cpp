@@ -1,10 +1,10 @@
 // Logo loading, clipping and keyed blits.
 #include "document/core/LogoBlit.h"
 
+#include "document/core/BitmapFiles.h"
 #include "document/core/ViewIndex.h"
 #include "document/core/WholeNumber.h"
 
-#include "host/Bmp.h"
 #include "host/Paths.h"
 
 #include <algorithm>
@@ -76,11 +76,9 @@ void MirrorSurface(host::Image& image, bool horizontal, bool vertical)
 
 std::shared_ptr<const host::Image> loadLogoSurface(const clsImageProperties& layer)
 {
-    const auto file = host::resolvePath(host::normalizeSeparators(layer.path));
-    if (!file)
-        return nullptr;
-    auto image = host::readBmp(*file);
-    if (!image || image->empty())
+    const std::string path = host::normalizeSeparators(layer.path);
+    auto image = readBitmapFile(host::parentFolderOf(path), host::fileNameOf(path));
+    if (!image)
         return nullptr;
     const int bits = int(layer.Mirroring);
     MirrorSurface(*image, (bits & kMirrorLeftRight) != 0, (bits & kMirrorTopBottom) != 0);
@@ -111,7 +109,11 @@ Rect logoRect(double x, double y, const clsImageProperties& layer)
 
 void composeViewPicture(host::Image& out, const host::Image& base, const clsImageLayers& layers, int view)
 {
-    out = base;
+    // The pane keeps its own size: the view is copied to its top-left corner,
+    // as much of it as fits.
+    const int w = std::min(out.width, base.width);
+    for (int y = 0; y < std::min(out.height, base.height); ++y)
+        std::copy(base.row(y), base.row(y) + w, out.row(y));
     const Rect bounds = Rect::of(base);
     for (const clsImageProperties& layer : layers) {
         if (layer.DisplayView != view || !layer.Surface)

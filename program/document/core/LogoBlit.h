@@ -48,8 +48,9 @@ void InitImageLayers(clsImageLayers& layers);
 // The destination rectangle of a logo with its corner at (x, y).
 Rect logoRect(double x, double y, const clsImageProperties& layer);
 
-// The picture of a pane before its texts: `base` with the logos of `view`
-// blitted in list order, clipped to the view.
+// The picture of a pane before its texts: `base` copied onto `out` (which
+// keeps its size) with the logos of `view` blitted in list order, clipped to
+// the view.
 void composeViewPicture(host::Image& out, const host::Image& base, const clsImageLayers& layers, int view);
 
 } // namespace document

@@ -87,7 +87,7 @@ TEST(LogoBlit, ViewPictureDrawsOnlyTheViewsLogosInListOrder)
     auto* other = layers.Add("", "other");
     other->Surface = back->Surface;
     other->Width = 2, other->Height = 1, other->DisplayView = 2;
-    host::Image out;
+    host::Image out(4, 1, 9);
     document::composeViewPicture(out, host::Image(4, 1, 0), layers, 0);
     EXPECT_EQ((std::vector<std::uint32_t>{5, 5, 7, 0}), rgbOf(out));
 }
