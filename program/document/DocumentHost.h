@@ -1,7 +1,7 @@
 // What the document window reads and writes of the main window that owns it:
 // the current step, the "saved" flag, the two layer lists, the open skin's
 // folders, the colour swatches, the viewport that hosts the document and its
-// scroll bars, the progress bar, and the closing of the open document. The
+// scroll bars, the progress bar, the layer dialogs, and the closing of the open document. The
 // main window implements it; tests give it a small stand-in.
 #pragma once
 
@@ -54,6 +54,11 @@ public:
     virtual void FloodShow(int maximum, const std::string& caption) = 0;
     virtual void FloodUpdate(int value) = 0;
     virtual void FloodHide() = 0;
+
+    // The layer dialogs, shown modally over the main window to edit a layer
+    // (the text designer; the logo dialog with the logo's name selected).
+    virtual void editFontLayer(clsFontProperties& layer) = 0;
+    virtual void editImageLayer(clsImageProperties& layer, const std::string& logoName) = 0;
 
     // Unloads the open document (`ActiveForm`), for the document itself when
     // an operation it started on its own cannot go on.
