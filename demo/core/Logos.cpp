@@ -35,12 +35,14 @@ host::Image wing(std::uint32_t metal, std::uint32_t dark)
     return image;
 }
 
-host::Image chevrons(std::uint32_t a, std::uint32_t b)
+host::Image chevrons(std::uint32_t fill, std::uint32_t edge)
 {
-    host::Image image(72, 32, kLogoKey);
-    fillRect(image, 0, 0, 72, 32, b);
-    for (int x = -32; x < 72; x += 16)
-        fillPolygon(image, {{double(x), 0}, {x + 8.0, 0}, {x + 24.0, 16}, {x + 8.0, 32}, {double(x), 32}, {x + 16.0, 16}}, a);
+    host::Image image(76, 32, kLogoKey);
+    for (int k = 0; k < 4; ++k) {
+        double x = 4 + k * 17;
+        fillPolygon(image, {{x, 2}, {x + 10, 2}, {x + 24, 16}, {x + 10, 30}, {x, 30}, {x + 14, 16}}, edge);
+        fillPolygon(image, {{x + 3, 5}, {x + 9, 5}, {x + 20, 16}, {x + 9, 27}, {x + 3, 27}, {x + 14, 16}}, fill);
+    }
     return image;
 }
 
@@ -101,7 +103,7 @@ std::vector<std::pair<std::string, host::Image>> drawLogos()
         {"Wing 2.bmp", wing(rgb(236, 236, 240), rgb(70, 74, 82))},
         {"Wing 3.bmp", wing(rgb(210, 40, 36), rgb(24, 24, 24))},
         {"Chevron a.bmp", chevrons(rgb(250, 204, 0), rgb(20, 20, 20))},
-        {"Chevron b.bmp", chevrons(rgb(255, 255, 255), rgb(200, 30, 30))},
+        {"Chevron b.bmp", chevrons(rgb(255, 255, 255), rgb(190, 28, 28))},
         {"Star 1.bmp", star(rgb(250, 200, 40), rgb(120, 70, 0))},
         {"Star 2.bmp", star(rgb(255, 255, 255), rgb(30, 60, 140))},
         {"Diamond.bmp", diamond()},
