@@ -6,7 +6,6 @@
 
 #include <QImage>
 
-#include <cstring>
 
 namespace window {
 
