@@ -85,21 +85,16 @@ void cTooltips::Create(QWidget& owner, int flags)
 
 void cTooltips::AddTool(window::Control& control, int flags, const std::string& text)
 {
-    if (QWidget* widget = control.widget())
-        AddTool(*widget, flags, text);
-}
-
-void cTooltips::AddTool(QWidget& control, int flags, const std::string& text)
-{
-    if (!window_)
+    QWidget* widget = control.widget();
+    if (!window_ || !widget)
         return;
     Tool tool;
-    tool.control = &control;
+    tool.control = widget;
     tool.flags = flags | kIdIsWindow | kSubclass;
     tool.text = text;
-    tool.rect = control.rect();
+    tool.rect = widget->rect();
     tools_.push_back(tool);
-    control.installEventFilter(this);
+    widget->installEventFilter(this);
 }
 
 cTooltips::Tool* cTooltips::toolOf(QWidget& control)

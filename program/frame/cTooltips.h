@@ -44,7 +44,6 @@ public:
     // A control without a window of its own (a timer, a menu item) cannot be
     // a tool. An empty text registers the tool without a text.
     void AddTool(window::Control& control, int flags, const std::string& text);
-    void AddTool(QWidget& control, int flags, const std::string& text);
     void DeleteTool(QWidget& control);
 
     int MaxTipWidth() const;
