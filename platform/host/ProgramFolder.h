@@ -7,6 +7,10 @@ namespace host {
 
 std::string programFolder();
 
+// The running executable's full file name (/proc/self/exe); empty when it
+// cannot be read. Not affected by overrideProgramFolder().
+std::string programFile();
+
 // Tests may point the program folder elsewhere; an empty text restores it.
 void overrideProgramFolder(const std::string& folder);
 

@@ -1,0 +1,80 @@
+// The product registry behind the VNL_ functions: records of installed
+// programs under "SOFTWARE\Kelmor\Products\" + group + "\" + decimal index of
+// the machine hive, and the process-wide state of one open record and the
+// last query's list of program files.
+//
+// The registry store has no handles, so the open record is remembered by its
+// group and key name together with the program file it was opened by. Every
+// read and write checks that the key still holds that program file: a record
+// deleted meanwhile (and perhaps its index reused by another program) reads
+// as empty and takes no writes, as a handle to a deleted key would. Every
+// change is one locked update of the hive, so a new record's index is chosen
+// and taken in one step even when processes register at once.
+//
+// An empty group names no group: nothing registers under it and a query of
+// it lists nothing, rather than treating the products key itself as a group.
+#pragma once
+
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace host {
+class RegistryHive;
+}
+
+namespace dapplex {
+
+// A text read as the C library's atoi reads it: leading blanks, a sign and
+// digits, clamped to an int; a text without a leading number reads as 0.
+// Key names of records and "ProductBuild" are read so.
+int leadingInteger(std::string_view text);
+
+class ProductRegistry {
+public:
+    // The one instance of the process.
+    static ProductRegistry& instance();
+
+    // Registers `programPath` under (group, productClass) unless a record of
+    // that class and file exists, opens the first record of that file and
+    // writes its "ProductInstallPath".
+    void addProduct(std::string_view group, std::string_view productClass, std::string_view programPath,
+                    std::string_view installPath);
+
+    // Writes one text value of the open record; nothing when none is open.
+    void setValue(std::string_view name, std::string_view text);
+
+    // One text value of the open record ("" when the value is missing);
+    // nullopt when no record is open.
+    std::optional<std::string> value(std::string_view name) const;
+
+    int query(std::string_view group, std::string_view productClass);
+    void openIndexed(int index);
+    void close();
+    bool validate() const;
+    bool deleteOpen();
+    void shutdown();
+
+private:
+    struct OpenRecord {
+        std::string group;
+        std::string productClass;
+        std::string programPath;
+        std::string keyName;
+    };
+
+    // The open record's key in `hive` while it still holds the program file
+    // it was opened by; the caller holds lock_.
+    std::optional<std::string> openKeyIn(const host::RegistryHive& hive) const;
+    void openByPathLocked(const std::string& group, const std::string& productClass, const std::string& path);
+
+    mutable std::mutex lock_;
+    std::optional<OpenRecord> open_;
+    std::vector<std::string> listedPaths_;
+    std::string queryGroup_;
+    std::string queryClass_;
+};
+
+} // namespace dapplex

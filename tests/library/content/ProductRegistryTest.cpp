@@ -1,0 +1,389 @@
+// The product registry as a foreign program sees it: libdapplex.so loaded by
+// name, the VNL_ functions bound by plain names, the registry folder chosen
+// through DAPPLEX_REGISTRY_DIR. Records are planted and inspected with the
+// registry store directly, which reads the same folder.
+#include "TempFolder.h"
+#include "host/Registry.h"
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using host::Hive;
+using host::Registry;
+using host::RegistryType;
+using host::RegistryValue;
+
+const std::string kProducts = "SOFTWARE\\Kelmor\\Products\\";
+
+std::string recordKey(const std::string& group, const std::string& name)
+{
+    return kProducts + group + "\\" + name;
+}
+
+RegistryValue text(const std::string& s)
+{
+    RegistryValue v;
+    v.text = s;
+    return v;
+}
+
+RegistryValue dword(std::uint32_t n)
+{
+    RegistryValue v;
+    v.type = RegistryType::Dword;
+    v.number = n;
+    return v;
+}
+
+std::string runningProgram()
+{
+    char buffer[4096];
+    ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    return n > 0 ? std::string(buffer, std::size_t(n)) : std::string();
+}
+
+struct ProductFunctions {
+    void (*AddThisProduct)(const char*, const char*);
+    void (*SetBuildNumber)(int);
+    void (*SetProductName)(const char*);
+    void (*SetVersionNumber)(const char*);
+    void (*SetProductLanguage)(const char*);
+    int (*QueryProducts)(const char*, const char*);
+    void (*OpenIndexedProduct)(int);
+    void (*GetProductInstallPath)(char*);
+    void (*GetProductName)(char*);
+    void (*GetProductLanguage)(char*);
+    int (*GetBuildNumber)();
+    void (*CloseProduct)();
+    bool (*ValidateProduct)();
+    bool (*DeleteProduct)();
+    void (*Shutdown)();
+};
+
+class ProductRegistryTest : public ::testing::Test {
+protected:
+    static constexpr const char* kUntouched = "untouched";
+
+    void SetUp() override
+    {
+        if (const char* old = std::getenv("DAPPLEX_REGISTRY_DIR"))
+            savedRegistryDir = old;
+        ::setenv("DAPPLEX_REGISTRY_DIR", registryDir.path().c_str(), 1);
+
+        handle = ::dlopen((std::string(DAPPLEX_BIN_DIR) + "/libdapplex.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(handle, nullptr) << ::dlerror();
+        bind(vnl.AddThisProduct, "VNL_AddThisProduct");
+        bind(vnl.SetBuildNumber, "VNL_SetBuildNumber");
+        bind(vnl.SetProductName, "VNL_SetProductName");
+        bind(vnl.SetVersionNumber, "VNL_SetVersionNumber");
+        bind(vnl.SetProductLanguage, "VNL_SetProductLanguage");
+        bind(vnl.QueryProducts, "VNL_QueryProducts");
+        bind(vnl.OpenIndexedProduct, "VNL_OpenIndexedProduct");
+        bind(vnl.GetProductInstallPath, "VNL_GetProductInstallPath");
+        bind(vnl.GetProductName, "VNL_GetProductName");
+        bind(vnl.GetProductLanguage, "VNL_GetProductLanguage");
+        bind(vnl.GetBuildNumber, "VNL_GetBuildNumber");
+        bind(vnl.CloseProduct, "VNL_CloseProduct");
+        bind(vnl.ValidateProduct, "VNL_ValidateProduct");
+        bind(vnl.DeleteProduct, "VNL_DeleteProduct");
+        bind(vnl.Shutdown, "VNL_Shutdown");
+        if (!HasFailure())
+            vnl.Shutdown();
+    }
+
+    void TearDown() override
+    {
+        if (handle) {
+            if (vnl.Shutdown)
+                vnl.Shutdown();
+            ::dlclose(handle);
+        }
+        if (savedRegistryDir.empty())
+            ::unsetenv("DAPPLEX_REGISTRY_DIR");
+        else
+            ::setenv("DAPPLEX_REGISTRY_DIR", savedRegistryDir.c_str(), 1);
+    }
+
+    template <class Fn> void bind(Fn*& fn, const char* name)
+    {
+        fn = reinterpret_cast<Fn*>(::dlsym(handle, name));
+        ASSERT_NE(fn, nullptr) << name;
+    }
+
+    // What a text getter leaves in a caller's buffer that held kUntouched.
+    static std::string read(void (*getter)(char*))
+    {
+        char buffer[512];
+        std::strcpy(buffer, kUntouched);
+        getter(buffer);
+        return buffer;
+    }
+
+    static void plant(const std::string& group, const std::string& name,
+                      const std::vector<std::pair<std::string, RegistryValue>>& values)
+    {
+        ASSERT_TRUE(Registry::update(Hive::LocalMachine, [&](host::RegistryHive& hive) {
+            hive.createKey(recordKey(group, name));
+            for (const auto& [valueName, value] : values)
+                hive.setValue(recordKey(group, name), valueName, value);
+            return true;
+        }));
+    }
+
+    static std::string stored(const std::string& group, const std::string& name, const std::string& valueName)
+    {
+        return Registry::getString(Hive::LocalMachine, recordKey(group, name), valueName).value_or("<missing>");
+    }
+
+    static std::vector<std::string> records(const std::string& group)
+    {
+        return Registry::subkeys(Hive::LocalMachine, kProducts + group);
+    }
+
+    testing_support::TempFolder registryDir;
+    std::string savedRegistryDir;
+    void* handle = nullptr;
+    ProductFunctions vnl{};
+};
+
+TEST_F(ProductRegistryTest, RegistersReadsValidatesAndDeletesItsOwnRecord)
+{
+    const std::string program = runningProgram();
+    const std::string folder = program.substr(0, program.rfind('/'));
+
+    vnl.AddThisProduct("Brantel", "Dapplex");
+    vnl.SetBuildNumber(33);
+    vnl.SetVersionNumber("1.6");
+    vnl.SetProductName("Brantel Dapplex");
+    vnl.SetProductLanguage("DE");
+
+    ASSERT_EQ(records("Brantel"), std::vector<std::string>{"0"});
+    EXPECT_EQ(stored("Brantel", "0", "ProductClass"), "Dapplex");
+    EXPECT_EQ(stored("Brantel", "0", "ExePath"), program);
+    EXPECT_EQ(stored("Brantel", "0", "ProductInstallPath"), folder);
+    EXPECT_EQ(stored("Brantel", "0", "ProductBuild"), "33");
+    EXPECT_EQ(stored("Brantel", "0", "ProductVersion"), "1.6");
+
+    // Found again by a query of another case, and read through the open record.
+    ASSERT_EQ(vnl.QueryProducts("brantel", "DAPPLEX"), 1);
+    vnl.OpenIndexedProduct(0);
+    EXPECT_EQ(read(vnl.GetProductInstallPath), folder);
+    EXPECT_EQ(read(vnl.GetProductName), "Brantel Dapplex");
+    EXPECT_EQ(read(vnl.GetProductLanguage), "DE");
+    EXPECT_EQ(vnl.GetBuildNumber(), 33);
+    EXPECT_TRUE(vnl.ValidateProduct());
+
+    EXPECT_TRUE(vnl.DeleteProduct());
+    EXPECT_TRUE(records("Brantel").empty());
+    EXPECT_EQ(read(vnl.GetProductName), kUntouched);
+    EXPECT_FALSE(vnl.DeleteProduct());
+
+    // The query list still names the deleted record, which is no longer found.
+    vnl.OpenIndexedProduct(0);
+    EXPECT_EQ(read(vnl.GetProductName), kUntouched);
+    EXPECT_FALSE(vnl.ValidateProduct());
+}
+
+TEST_F(ProductRegistryTest, RegisteringAgainAddsARecordOnlyForAnotherClass)
+{
+    vnl.AddThisProduct("Brantel", "Dapplex");
+    vnl.AddThisProduct("Brantel", "dapplex");
+    EXPECT_EQ(records("Brantel").size(), 1u);
+
+    vnl.AddThisProduct("Brantel", "Other");
+    EXPECT_EQ(records("Brantel"), (std::vector<std::string>{"0", "1"}));
+    EXPECT_EQ(vnl.QueryProducts("Brantel", ""), 2);
+    EXPECT_EQ(vnl.QueryProducts("Brantel", "other"), 1);
+
+    // Opening goes by program file alone, so the first record of it is open.
+    vnl.AddThisProduct("Brantel", "Other");
+    vnl.SetProductName("first");
+    EXPECT_EQ(stored("Brantel", "0", "ProductName"), "first");
+    EXPECT_EQ(stored("Brantel", "1", "ProductName"), "<missing>");
+}
+
+TEST_F(ProductRegistryTest, NewRecordTakesTheSmallestIndexNoNameReadsAs)
+{
+    struct Case {
+        std::vector<std::string> existing;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {{}, "0"},
+        {{"0", "1", "3"}, "2"},
+        {{"0", "x", "1"}, "2"},  // "x" reads as 0
+        {{"1", "2"}, "0"},
+        {{" 0", "+1", "2abc", "-4"}, "3"},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const std::string group = "Group" + std::to_string(i);
+        for (const std::string& name : cases[i].existing)
+            plant(group, name, {{"ProductClass", text("Brantel")}, {"ExePath", text("/games/" + name)}});
+
+        vnl.AddThisProduct(group.c_str(), "Dapplex");
+        EXPECT_EQ(records(group).size(), cases[i].existing.size() + 1) << group;
+        EXPECT_EQ(stored(group, cases[i].expected, "ExePath"), runningProgram()) << group;
+    }
+}
+
+TEST_F(ProductRegistryTest, WithoutAnOpenRecordNothingIsReadOrWritten)
+{
+    EXPECT_EQ(vnl.QueryProducts("Nowhere", ""), 0);
+    EXPECT_FALSE(Registry::read(Hive::LocalMachine).keyExists(kProducts + "Nowhere"));
+
+    vnl.AddThisProduct("Brantel", "Dapplex");
+    ASSERT_EQ(vnl.QueryProducts("Brantel", "Dapplex"), 1);
+    for (int outOfRange : {-1, 1}) {
+        vnl.OpenIndexedProduct(0);
+        ASSERT_EQ(read(vnl.GetProductName), "");
+        vnl.OpenIndexedProduct(outOfRange);
+        EXPECT_EQ(read(vnl.GetProductName), kUntouched) << outOfRange;
+    }
+
+    vnl.CloseProduct();
+    vnl.CloseProduct();
+    vnl.SetProductName("nobody");
+    vnl.SetBuildNumber(7);
+    EXPECT_EQ(stored("Brantel", "0", "ProductName"), "<missing>");
+    EXPECT_EQ(stored("Brantel", "0", "ProductBuild"), "<missing>");
+    EXPECT_EQ(read(vnl.GetProductInstallPath), kUntouched);
+    EXPECT_EQ(read(vnl.GetProductLanguage), kUntouched);
+    EXPECT_EQ(vnl.GetBuildNumber(), 0);
+    EXPECT_FALSE(vnl.ValidateProduct());
+    EXPECT_FALSE(vnl.DeleteProduct());
+    EXPECT_EQ(records("Brantel").size(), 1u);
+
+    // Null texts read as empty ones.
+    vnl.AddThisProduct(nullptr, nullptr);
+    EXPECT_EQ(vnl.QueryProducts(nullptr, nullptr), 0);
+}
+
+TEST_F(ProductRegistryTest, DamagedRecordsReadAsEmptyAndFailValidation)
+{
+    // A program file stored in another case and with "\" still validates.
+    testing_support::TempFolder games;
+    std::filesystem::create_directories(games / "game");
+    std::ofstream(games / "game/brantel.exe") << "program";
+
+    plant("Brantel", "0", {{"ProductClass", text("Brantel")}, {"ProductInstallPath", text("/games/a")}});
+    plant("Brantel", "1", {{"ExePath", text("/games/b/brantel.exe")}});
+    plant("Brantel", "2", {{"ProductClass", text("Brantel")}, {"ExePath", text(games.path())},
+                           {"ProductBuild", text("12abc")}});
+    plant("Brantel", "3", {{"ProductClass", text("brantel")}, {"ExePath", text(games / "Game\\BRANTEL.EXE")},
+                           {"ProductBuild", dword(7)}, {"ProductLanguage", dword(1)}});
+    plant("Brantel", "4", {{"ProductClass", text("Brantel")}, {"ExePath", text("/nonexistent/brantel.exe")}});
+
+    EXPECT_EQ(vnl.QueryProducts("Brantel", ""), 5);
+    ASSERT_EQ(vnl.QueryProducts("Brantel", "Brantel"), 4);  // "1" has no class
+
+    struct Expected {
+        std::string installPath;
+        int build;
+        bool valid;
+    };
+    const Expected expected[] = {
+        {"/games/a", 0, false},  // no program file
+        {"", 12, false},         // a folder is no program file
+        {"", 0, true},           // values of another type read as empty
+        {"", 0, false},          // the program file is gone
+    };
+    for (int i = 0; i < 4; ++i) {
+        vnl.OpenIndexedProduct(i);
+        EXPECT_EQ(read(vnl.GetProductInstallPath), expected[i].installPath) << i;
+        EXPECT_EQ(read(vnl.GetProductLanguage), "") << i;
+        EXPECT_EQ(vnl.GetBuildNumber(), expected[i].build) << i;
+        EXPECT_EQ(vnl.ValidateProduct(), expected[i].valid) << i;
+    }
+}
+
+TEST_F(ProductRegistryTest, ARecordReplacedWhileOpenTakesNoWrites)
+{
+    vnl.AddThisProduct("Brantel", "Dapplex");
+    ASSERT_TRUE(Registry::deleteKey(Hive::LocalMachine, recordKey("Brantel", "0")));
+    plant("Brantel", "0", {{"ProductClass", text("Brantel")}, {"ExePath", text("/games/brantel.exe")}});
+
+    vnl.SetProductName("mine");
+    EXPECT_EQ(stored("Brantel", "0", "ProductName"), "<missing>");
+    EXPECT_EQ(read(vnl.GetProductName), "");
+    EXPECT_FALSE(vnl.DeleteProduct());
+    EXPECT_EQ(records("Brantel").size(), 1u);
+}
+
+TEST_F(ProductRegistryTest, TheRegistryFolderIsTakenOnEveryCall)
+{
+    vnl.AddThisProduct("Brantel", "Dapplex");
+    vnl.SetProductName("in the first folder");
+
+    testing_support::TempFolder second;
+    ::setenv("DAPPLEX_REGISTRY_DIR", second.path().c_str(), 1);
+    EXPECT_EQ(read(vnl.GetProductName), "");
+    EXPECT_EQ(vnl.QueryProducts("Brantel", ""), 0);
+
+    ::setenv("DAPPLEX_REGISTRY_DIR", registryDir.path().c_str(), 1);
+    ASSERT_EQ(vnl.QueryProducts("Brantel", ""), 1);
+    vnl.OpenIndexedProduct(0);
+    EXPECT_EQ(read(vnl.GetProductName), "in the first folder");
+}
+
+TEST_F(ProductRegistryTest, ProcessesRegisteringAtOnceEachGetTheirOwnRecord)
+{
+    constexpr int kProcesses = 8;
+    constexpr int kClassesEach = 3;
+    int gate[2];
+    ASSERT_EQ(::pipe(gate), 0);
+
+    std::vector<pid_t> children;
+    for (int p = 0; p < kProcesses; ++p) {
+        pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::close(gate[1]);
+            char go;
+            if (::read(gate[0], &go, 1) != 0)  // every child starts when the gate closes
+                ::_exit(2);
+            for (int c = 0; c < kClassesEach; ++c) {
+                std::string productClass = "Tool" + std::to_string(p) + "-" + std::to_string(c);
+                vnl.AddThisProduct("Brantel", productClass.c_str());
+            }
+            ::_exit(0);
+        }
+        children.push_back(pid);
+    }
+    ::close(gate[0]);
+    ::close(gate[1]);
+    for (pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+
+    std::set<std::string> names, classes;
+    for (const std::string& name : records("Brantel")) {
+        names.insert(name);
+        classes.insert(stored("Brantel", name, "ProductClass"));
+    }
+    std::set<std::string> expectedNames, expectedClasses;
+    for (int i = 0; i < kProcesses * kClassesEach; ++i)
+        expectedNames.insert(std::to_string(i));
+    for (int p = 0; p < kProcesses; ++p)
+        for (int c = 0; c < kClassesEach; ++c)
+            expectedClasses.insert("Tool" + std::to_string(p) + "-" + std::to_string(c));
+    EXPECT_EQ(names, expectedNames);
+    EXPECT_EQ(classes, expectedClasses);
+}
+
+} // namespace
