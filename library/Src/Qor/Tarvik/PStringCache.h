@@ -1,0 +1,136 @@
+// The process-wide table of interned texts behind Qor::PString. Every
+// distinct text is stored once, in a node with a reference count; equal
+// texts made through the table share one node.
+//
+// Invariants:
+// - a node in the table is never changed while it is there; an edit works
+//   on a private node (taken out of the table, or a fresh copy) and interns
+//   the result again;
+// - an operation that returns a node hands the caller one reference; one
+//   that takes a node to change consumes the caller's reference to it;
+// - a node whose count drops to 0 stays findable (a new interning revives
+//   it) until CollectGarbage frees it;
+// - the table is guarded by one lock; reference counts change without it
+//   and are atomic, since any two handles anywhere may share a node.
+#pragma once
+
+#include "DapplexExport.h"
+#include "Qor/Tarvik/Alloc.h"
+
+#include <atomic>
+#include <cstdarg>
+#include <cstdint>
+#include <mutex>
+
+namespace Qor {
+
+class QOR_API PStringCache {
+public:
+    struct Node {
+        Node* next;
+        Node* previous;
+        std::uint32_t length;   // bytes of text
+        std::uint32_t capacity; // bytes for text and NUL
+        std::atomic<std::int32_t> count;
+        std::int32_t id; // free for callers; ClearIDs sets it to 0
+        char* Text() { return reinterpret_cast<char*>(this + 1); }
+        const char* Text() const { return reinterpret_cast<const char*>(this + 1); }
+    };
+    static constexpr std::uint32_t kNodeHeader = sizeof(Node);
+    // Room for text and NUL in a node made for n bytes; the whole node is a
+    // multiple of 16 bytes.
+    static constexpr std::uint32_t CapacityFor(std::uint32_t n)
+    {
+        return ((n + 17 + kNodeHeader) & ~std::uint32_t(15)) - kNodeHeader;
+    }
+    static constexpr std::uint32_t kMaxLength = 0xFFFFFFFFu - 64;
+    static constexpr unsigned kDefaultBuckets = 4093;
+
+    struct Bucket {
+        Node* first = nullptr;
+        Node* last = nullptr;
+        std::uint32_t count = 0;
+    };
+
+    explicit PStringCache(unsigned buckets = kDefaultBuckets);
+    ~PStringCache();
+    PStringCache(const PStringCache&) = delete;
+    PStringCache& operator=(const PStringCache&) = delete;
+
+    Node* Create(const unsigned char* text);
+    // A null text with a length above 0 gives null.
+    Node* Create(const unsigned char* text, unsigned length);
+    Node* Create(unsigned ch, unsigned count);
+    // The first min(strlen(text), max) bytes; a negative max means all.
+    Node* CreateANSI(const unsigned char* text, int max);
+    // UTF-16 (a negative length means up to the NUL) turned into UTF-8;
+    // null for a null or malformed text.
+    Node* CreateUnicode(const unsigned short* text, int length);
+    // Copies at most size - 1 bytes and a NUL; returns the bytes copied.
+    static unsigned GetANSI(const Node* node, char* out, unsigned size);
+    // At most size - 1 code units and a 0; -1 for text that is not UTF-8.
+    static int GetUnicode(const Node* node, unsigned short* out, unsigned size);
+
+    void AddRef(Node* node);
+    void Destroy(Node* node);
+
+    Node* Ins(Node* node, const unsigned char* text, unsigned pos);
+    Node* Ins(Node* node, unsigned ch, unsigned pos, unsigned count);
+    Node* Del(Node* node, unsigned pos, unsigned count);
+    // Formats in the "C" locale; an empty, failed or overlong (8192 bytes or
+    // more) result gives null.
+    Node* Set(Node* node, const unsigned char* format, va_list args);
+    Node* Set(Node* node, int value, unsigned radix);
+    Node* ToLower(Node* node);
+    Node* ToUpper(Node* node);
+    Node* Strip(Node* node, const unsigned char* characters);
+    static int Find(const Node* node, unsigned ch, unsigned start);
+    static int Find(const Node* node, const unsigned char* text, unsigned start);
+
+    Node* GetUnique(Node* node, unsigned length);
+    Node* Insert(Node* node);
+
+    void ClearIDs();
+    // The next node of a walk over every bucket (no reference is added);
+    // null at the end, after which the walk starts again.
+    Node* Next();
+    // Frees the unreferenced nodes of the next bucket-count / 32 buckets.
+    void CollectGarbage();
+    void Dump();
+    static unsigned GetHash(const unsigned char* text, unsigned length);
+
+    std::uint32_t LiveNodes() const { return liveNodes.load(); }
+    std::int64_t ReferenceTotal() const { return referenceTotal.load(); }
+    std::uint64_t Hits() const { return hits; }
+    std::uint64_t Creations() const { return creations; }
+    std::uint64_t SearchSteps() const { return searchSteps; }
+    unsigned BucketCount() const { return bucketCount; }
+
+    QOR_ALLOCATED_CLASS
+
+private:
+    // All of these are called with the lock held.
+    Node* Lookup(const char* text, std::uint32_t length);
+    Node* Intern(const char* text, std::uint32_t length);
+    Node* MakeNode(std::uint32_t length);
+    Node* GetUniqueLocked(Node* node, std::uint32_t length);
+    Node* InsertLocked(Node* node);
+    void Unlink(Node* node);
+    void PushFront(Node* node);
+    Bucket& BucketOf(const char* text, std::uint32_t length);
+    Node* EditInPlace(Node* node, std::uint32_t length, void (*edit)(char* text, std::uint32_t length, const void* context), const void* context);
+
+    std::atomic<std::uint32_t> liveNodes{0};
+    std::atomic<std::int64_t> referenceTotal{0};
+    std::uint64_t hits = 0;
+    std::uint64_t creations = 0;
+    std::uint64_t searchSteps = 0;
+    unsigned bucketCount;
+    unsigned sweepPosition = 0;
+    Bucket* buckets;
+    unsigned walkBucket = 0;
+    Node* walkNode = nullptr;
+    std::mutex lock;
+};
+
+} // namespace Qor

@@ -1,0 +1,33 @@
+// The intrusive reference count of shared kernel objects (tags, chunk files,
+// plug-in instances). A new object holds one reference, its creator's; the
+// last `Release` destroys it through its virtual destructor and returns its
+// memory to Qor::Alloc. The count is a plain integer: an object shared
+// between threads needs its users' own lock.
+#pragma once
+
+#include "DapplexExport.h"
+#include "Qor/Tarvik/Alloc.h"
+
+namespace Qor {
+
+class QOR_API ReferenceCount : public Allocated {
+public:
+    ReferenceCount() = default;
+    // A copy is a new object: it starts with its creator's one reference.
+    ReferenceCount(const ReferenceCount&) : count(1) {}
+    ReferenceCount& operator=(const ReferenceCount&) { return *this; }
+
+    void AddRef() const { ++count; }
+    // True when this was the last reference and the object is gone.
+    bool Release() const;
+    long RefCount() const { return count; }
+
+protected:
+    virtual void DeleteThis() const;
+    virtual ~ReferenceCount();
+
+private:
+    mutable long count = 1;
+};
+
+} // namespace Qor

@@ -1,0 +1,22 @@
+// Conversion between the kernel's 8-bit texts, which are UTF-8 on this
+// system, and UTF-16 code units. Both directions refuse malformed input
+// (unpaired surrogates, broken or overlong UTF-8) instead of guessing.
+#pragma once
+
+#include <cstddef>
+
+namespace Qor::detail {
+
+// Bytes of UTF-8 that `units` code units become, written to `out` when it is
+// not null (it must hold that many); -1 for malformed UTF-16.
+long Utf16ToUtf8(const unsigned short* in, std::size_t units, char* out);
+
+// Code units that `bytes` of UTF-8 become, at most `maxUnits` of them written
+// to `out` (a character whose units do not all fit is left out); -1 for
+// malformed UTF-8.
+long Utf8ToUtf16(const char* in, std::size_t bytes, unsigned short* out, std::size_t maxUnits);
+
+// Length of a NUL-terminated UTF-16 text.
+std::size_t Utf16Length(const unsigned short* text);
+
+} // namespace Qor::detail
