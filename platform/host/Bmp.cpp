@@ -1,0 +1,242 @@
+// The BMP reader and the 24-bit writer.
+//
+// Every number of the headers is checked against the bytes that are really
+// there before anything is allocated or read: the header and palette must
+// lie before the pixel data, the rows must fit in the file, and the sides may
+// not pass kBmpMaxSide, so a damaged or hostile file is refused with a reason
+// and never read past its end. All file fields are little-endian; "long"
+// fields are 32 bits. The last row may lack its padding (some writers drop
+// it); every other row must be whole.
+#include "host/Bmp.h"
+
+#include "host/AtomicFile.h"
+#include "host/Paths.h"
+
+#include <algorithm>
+#include <sys/stat.h>
+
+namespace host {
+
+namespace {
+
+constexpr std::size_t kFileHeaderSize = 14;
+constexpr std::uint32_t kCoreHeaderSize = 12;
+constexpr std::uint32_t kInfoHeaderSize = 40;
+constexpr std::uint32_t kCompressionNone = 0;
+constexpr std::uint32_t kCompressionBitfields = 3;
+
+std::uint16_t u16At(std::string_view b, std::size_t at)
+{
+    return std::uint16_t(std::uint8_t(b[at]) | (std::uint8_t(b[at + 1]) << 8));
+}
+
+std::uint32_t u32At(std::string_view b, std::size_t at)
+{
+    return std::uint32_t(std::uint8_t(b[at])) | (std::uint32_t(std::uint8_t(b[at + 1])) << 8)
+           | (std::uint32_t(std::uint8_t(b[at + 2])) << 16) | (std::uint32_t(std::uint8_t(b[at + 3])) << 24);
+}
+
+void putU16(std::string& out, std::uint16_t v)
+{
+    out += char(v & 0xFF);
+    out += char(v >> 8);
+}
+
+void putU32(std::string& out, std::uint32_t v)
+{
+    for (int shift = 0; shift < 32; shift += 8)
+        out += char((v >> shift) & 0xFF);
+}
+
+std::optional<Image> refuse(std::string* error, const char* reason)
+{
+    if (error)
+        *error = reason;
+    return std::nullopt;
+}
+
+std::uint32_t pixelFromBgr(std::uint8_t blue, std::uint8_t green, std::uint8_t red)
+{
+    return std::uint32_t(blue) | (std::uint32_t(green) << 8) | (std::uint32_t(red) << 16);
+}
+
+} // namespace
+
+std::optional<Image> decodeBmp(std::string_view bytes, std::string* error)
+{
+    if (bytes.size() < kFileHeaderSize + 4 || bytes[0] != 'B' || bytes[1] != 'M')
+        return refuse(error, "not a BMP file");
+    std::uint32_t dataOffset = u32At(bytes, 10);
+    std::uint32_t headerSize = u32At(bytes, 14);
+    bool core = headerSize == kCoreHeaderSize;
+    if (!core && headerSize < kInfoHeaderSize)
+        return refuse(error, "unsupported BMP header");
+    if (kFileHeaderSize + std::uint64_t(headerSize) > bytes.size())
+        return refuse(error, "truncated BMP header");
+
+    std::int64_t width, height;
+    std::uint16_t planes, bitsPerPixel;
+    std::uint32_t compression = kCompressionNone, coloursUsed = 0;
+    if (core) {
+        width = u16At(bytes, 18);
+        height = u16At(bytes, 20);
+        planes = u16At(bytes, 22);
+        bitsPerPixel = u16At(bytes, 24);
+    } else {
+        width = std::int32_t(u32At(bytes, 18));
+        height = std::int32_t(u32At(bytes, 22));
+        planes = u16At(bytes, 26);
+        bitsPerPixel = u16At(bytes, 28);
+        compression = u32At(bytes, 30);
+        coloursUsed = u32At(bytes, 46);
+    }
+    bool topDown = height < 0;
+    if (topDown)
+        height = -height;
+    if (planes != 1)
+        return refuse(error, "inconsistent BMP header (planes)");
+    if (bitsPerPixel != 1 && bitsPerPixel != 4 && bitsPerPixel != 8 && bitsPerPixel != 24 && bitsPerPixel != 32)
+        return refuse(error, "unsupported BMP bit depth");
+    if (width <= 0 || height <= 0)
+        return refuse(error, "inconsistent BMP header (size)");
+    if (width > kBmpMaxSide || height > kBmpMaxSide)
+        return refuse(error, "BMP image too large");
+
+    std::uint64_t tablesEnd = kFileHeaderSize + std::uint64_t(headerSize);
+    if (compression == kCompressionBitfields && bitsPerPixel == 32) {
+        // Masks after a 40-byte header; larger headers hold them inside.
+        if (headerSize == kInfoHeaderSize)
+            tablesEnd += 12;
+        if (tablesEnd > bytes.size() || u32At(bytes, 54) != 0x00FF0000u || u32At(bytes, 58) != 0x0000FF00u
+            || u32At(bytes, 62) != 0x000000FFu)
+            return refuse(error, "unsupported BMP bit fields");
+    } else if (compression != kCompressionNone) {
+        return refuse(error, "compressed BMP files are not supported");
+    }
+
+    std::uint32_t paletteEntries = 0;
+    std::uint64_t paletteStart = tablesEnd;
+    std::size_t entrySize = core ? 3 : 4;
+    if (bitsPerPixel <= 8) {
+        std::uint32_t most = 1u << bitsPerPixel;
+        if (coloursUsed > most)
+            return refuse(error, "inconsistent BMP header (palette size)");
+        paletteEntries = coloursUsed ? coloursUsed : most;
+        // The small header has no colour count: its palette is what lies
+        // before the pixel data, up to the depth's number of colours.
+        if (core && dataOffset >= tablesEnd)
+            paletteEntries = std::uint32_t(std::min<std::uint64_t>(most, (dataOffset - tablesEnd) / entrySize));
+        tablesEnd += std::uint64_t(paletteEntries) * entrySize;
+    }
+    if (dataOffset < tablesEnd)
+        return refuse(error, "inconsistent BMP header (pixel data overlaps the header)");
+
+    std::uint64_t rowBytes = (std::uint64_t(width) * bitsPerPixel + 7) / 8;
+    std::uint64_t stride = (std::uint64_t(width) * bitsPerPixel + 31) / 32 * 4;
+    std::uint64_t needed = std::uint64_t(dataOffset) + stride * std::uint64_t(height - 1) + rowBytes;
+    if (needed > bytes.size())
+        return refuse(error, "truncated BMP file");
+
+    std::uint32_t palette[256] = {};
+    for (std::uint32_t i = 0; i < paletteEntries; ++i) {
+        std::size_t at = std::size_t(paletteStart) + i * entrySize;
+        palette[i] = pixelFromBgr(std::uint8_t(bytes[at]), std::uint8_t(bytes[at + 1]), std::uint8_t(bytes[at + 2]));
+    }
+    // Indices past a short palette read as black, as the system draws them.
+
+    Image image(static_cast<int>(width), static_cast<int>(height));
+    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data()) + dataOffset;
+    for (std::int64_t fileRow = 0; fileRow < height; ++fileRow) {
+        const std::uint8_t* src = data + std::size_t(fileRow) * stride;
+        std::uint32_t* dst = image.row(int(topDown ? fileRow : height - 1 - fileRow));
+        switch (bitsPerPixel) {
+        case 1:
+            for (std::int64_t x = 0; x < width; ++x)
+                dst[x] = palette[(src[x >> 3] >> (7 - (x & 7))) & 1];
+            break;
+        case 4:
+            for (std::int64_t x = 0; x < width; ++x)
+                dst[x] = palette[(src[x >> 1] >> ((x & 1) ? 0 : 4)) & 0xF];
+            break;
+        case 8:
+            for (std::int64_t x = 0; x < width; ++x)
+                dst[x] = palette[src[x]];
+            break;
+        case 24:
+            for (std::int64_t x = 0; x < width; ++x, src += 3)
+                dst[x] = pixelFromBgr(src[0], src[1], src[2]);
+            break;
+        case 32:
+            for (std::int64_t x = 0; x < width; ++x, src += 4)
+                dst[x] = pixelFromBgr(src[0], src[1], src[2]);
+            break;
+        }
+    }
+    return image;
+}
+
+std::optional<Image> readBmp(std::string_view path, std::string* error)
+{
+    // The largest file a BMP within the limits can need, with room for headers.
+    constexpr std::uint64_t kMostBytes = std::uint64_t(kBmpMaxSide) * kBmpMaxSide * 4 + (1u << 20);
+    std::optional<std::string> resolved = resolvePath(path);
+    struct stat st;
+    if (!resolved || ::stat(resolved->c_str(), &st) != 0)
+        return refuse(error, "file not found");
+    if (std::uint64_t(st.st_size) > kMostBytes)
+        return refuse(error, "BMP image too large");
+    std::string bytes;
+    if (!ReadWholeFile(*resolved, bytes))
+        return refuse(error, "file cannot be read");
+    return decodeBmp(bytes, error);
+}
+
+std::string encodeBmp24(const Image& image)
+{
+    if (image.empty() || image.pixels.size() != std::size_t(image.width) * std::size_t(image.height))
+        return std::string();
+    std::uint64_t stride = (std::uint64_t(image.width) * 3 + 3) / 4 * 4;
+    std::uint64_t dataSize = stride * std::uint64_t(image.height);
+    std::uint64_t fileSize = kFileHeaderSize + kInfoHeaderSize + dataSize;
+    if (fileSize > 0xFFFFFFFFu)
+        return std::string();
+
+    std::string out;
+    out.reserve(std::size_t(fileSize));
+    out += "BM";
+    putU32(out, std::uint32_t(fileSize));
+    putU32(out, 0);
+    putU32(out, kFileHeaderSize + kInfoHeaderSize);
+    putU32(out, kInfoHeaderSize);
+    putU32(out, std::uint32_t(image.width));
+    putU32(out, std::uint32_t(image.height)); // positive: rows bottom-up
+    putU16(out, 1);
+    putU16(out, 24);
+    putU32(out, kCompressionNone);
+    putU32(out, std::uint32_t(dataSize));
+    putU32(out, 3780); // 96 dots per inch, in dots per metre
+    putU32(out, 3780);
+    putU32(out, 0);
+    putU32(out, 0);
+
+    std::size_t rowStart = out.size();
+    out.resize(std::size_t(fileSize), '\0');
+    for (int y = 0; y < image.height; ++y) {
+        char* dst = out.data() + rowStart + std::size_t(image.height - 1 - y) * std::size_t(stride);
+        const std::uint32_t* src = image.row(y);
+        for (int x = 0; x < image.width; ++x) {
+            dst[3 * x] = char(src[x] & 0xFF);
+            dst[3 * x + 1] = char((src[x] >> 8) & 0xFF);
+            dst[3 * x + 2] = char((src[x] >> 16) & 0xFF);
+        }
+    }
+    return out;
+}
+
+bool writeBmp24(std::string_view path, const Image& image)
+{
+    std::string bytes = encodeBmp24(image);
+    return !bytes.empty() && ReplaceFileAtomically(path, bytes);
+}
+
+} // namespace host

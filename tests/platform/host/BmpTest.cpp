@@ -1,0 +1,193 @@
+// The BMP reader against small hand-made files, the 24-bit writer, and the
+// files the reader must refuse.
+#include "host/Bmp.h"
+
+#include "TempFolder.h"
+
+#include <climits>
+#include <gtest/gtest.h>
+
+namespace {
+
+void put16(std::string& s, std::size_t at, std::uint16_t v)
+{
+    s[at] = char(v & 0xFF);
+    s[at + 1] = char(v >> 8);
+}
+void put32(std::string& s, std::size_t at, std::uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        s[at + std::size_t(i)] = char((v >> (8 * i)) & 0xFF);
+}
+
+struct HandMade {
+    int bits;
+    int width;
+    int height;                        // negative: top-down
+    std::vector<std::uint32_t> palette; // 0x00RRGGBB
+    std::vector<std::string> rows;     // file order, padding included
+    bool coreHeader = false;
+    std::uint32_t coloursUsed = 0;
+};
+
+// Lays out a BMP from its parts, as a writer of the format would.
+std::string build(const HandMade& m)
+{
+    std::uint32_t headerSize = m.coreHeader ? 12 : 40;
+    std::size_t entry = m.coreHeader ? 3 : 4;
+    std::size_t offset = 14 + headerSize + m.palette.size() * entry;
+    std::string s(offset, '\0');
+    s[0] = 'B';
+    s[1] = 'M';
+    put32(s, 10, std::uint32_t(offset));
+    put32(s, 14, headerSize);
+    if (m.coreHeader) {
+        put16(s, 18, std::uint16_t(m.width));
+        put16(s, 20, std::uint16_t(m.height));
+        put16(s, 22, 1);
+        put16(s, 24, std::uint16_t(m.bits));
+    } else {
+        put32(s, 18, std::uint32_t(m.width));
+        put32(s, 22, std::uint32_t(m.height));
+        put16(s, 26, 1);
+        put16(s, 28, std::uint16_t(m.bits));
+        put32(s, 46, m.coloursUsed);
+    }
+    for (std::size_t i = 0; i < m.palette.size(); ++i) {
+        std::size_t at = 14 + headerSize + i * entry;
+        s[at] = char(m.palette[i] & 0xFF);
+        s[at + 1] = char((m.palette[i] >> 8) & 0xFF);
+        s[at + 2] = char((m.palette[i] >> 16) & 0xFF);
+    }
+    for (const std::string& row : m.rows)
+        s += row;
+    put32(s, 2, std::uint32_t(s.size()));
+    return s;
+}
+
+constexpr std::uint32_t A = 0x00112233, B = 0x00AABBCC, C = 0x00FF0080;
+
+// Every file below holds the picture top [A B C] / bottom [C B A], but
+// the 1-bit one.
+std::vector<std::pair<std::string, std::string>> pictures()
+{
+    using namespace std::string_literals;
+    std::vector<std::pair<std::string, std::string>> all;
+    auto add = [&](std::string name, HandMade m) { all.emplace_back(std::move(name), build(m)); };
+    add("1-bit", {1, 3, 2, {A, B}, {"\x80\0\0\0"s, "\x20\0\0\0"s}}); // two colours: [A A B] / [B A A]
+    add("4-bit", {4, 3, 2, {0, A, B, C}, {"\x32\x10\0\0"s, "\x12\x30\0\0"s}, false, 4});
+    add("8-bit", {8, 3, 2, {A, B, C}, {"\x02\x01\x00\0"s, "\x00\x01\x02\0"s}, false, 3});
+    add("8-bit top-down", {8, 3, -2, {A, B, C}, {"\x00\x01\x02\0"s, "\x02\x01\x00\0"s}, false, 3});
+    add("8-bit core header", {8, 3, 2, {A, B, C, 0}, {"\x02\x01\x00\0"s, "\x00\x01\x02\0"s}, true});
+    std::string bottom24 = "\x80\x00\xFF\xCC\xBB\xAA\x33\x22\x11"s + "\0\0\0"s;
+    std::string top24 = "\x33\x22\x11\xCC\xBB\xAA\x80\x00\xFF"s + "\0\0\0"s;
+    add("24-bit", {24, 3, 2, {}, {bottom24, top24}});
+    add("24-bit top-down", {24, 3, -2, {}, {top24, bottom24}});
+    add("32-bit", {32, 3, 2, {}, {"\x80\x00\xFF\x01\xCC\xBB\xAA\x02\x33\x22\x11\x03"s,
+                                  "\x33\x22\x11\xFF\xCC\xBB\xAA\xFF\x80\x00\xFF\xFF"s}});
+    return all;
+}
+
+TEST(DecodeBmp, EachBitDepthFromAHandMadeFile)
+{
+    for (const auto& [name, file] : pictures()) {
+        std::string error;
+        std::optional<host::Image> image = host::decodeBmp(file, &error);
+        ASSERT_TRUE(image.has_value()) << name << ": " << error;
+        ASSERT_EQ(image->width, 3) << name;
+        ASSERT_EQ(image->height, 2) << name;
+        std::vector<std::uint32_t> expected = name == "1-bit" ? std::vector<std::uint32_t>{A, A, B, B, A, A}
+                                                                : std::vector<std::uint32_t>{A, B, C, C, B, A};
+        EXPECT_EQ(image->pixels, expected) << name;
+    }
+}
+
+TEST(DecodeBmp, RefusesTruncatedOversizedAndInconsistentFiles)
+{
+    const std::string good = pictures()[2].second; // 8-bit, 3 colours, 8 bytes of rows
+    auto changed = [&](std::size_t at, std::uint32_t v, bool sixteen = false) {
+        std::string s = good;
+        sixteen ? put16(s, at, std::uint16_t(v)) : put32(s, at, v);
+        return s;
+    };
+    struct Case {
+        const char* what;
+        std::string file;
+    } cases[] = {
+        {"not BM", "XY" + good.substr(2)},
+        {"header cut", good.substr(0, 40)},
+        {"last row cut", good.substr(0, good.size() - 2)},
+        {"data offset past the end", changed(10, 4096)},
+        {"data offset inside the palette", changed(10, 60)},
+        {"header size past the end", changed(14, 0x7FFFFFFF)},
+        {"header size unknown", changed(14, 20)},
+        {"width over the limit", changed(18, host::kBmpMaxSide + 1)},
+        {"height over the limit", changed(22, std::uint32_t(-(host::kBmpMaxSide + 1)))},
+        {"height INT_MIN", changed(22, std::uint32_t(INT_MIN))},
+        {"zero width", changed(18, 0)},
+        {"negative width", changed(18, std::uint32_t(-3))},
+        {"two planes", changed(26, 2, true)},
+        {"16-bit", changed(28, 16, true)},
+        {"run-length compressed", changed(30, 1)},
+        {"more colours than the depth holds", changed(46, 300)},
+        {"palette past the pixel data", changed(46, 200)},
+        {"32-bit with other bit fields", [] {
+             std::string s = pictures().back().second;
+             put32(s, 30, 3);
+             return s;
+         }()},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_FALSE(host::decodeBmp(c.file, &error).has_value()) << c.what;
+        EXPECT_FALSE(error.empty()) << c.what;
+    }
+
+    // 32-bit with the usual masks is the plain layout under another name.
+    std::string masked = pictures().back().second;
+    masked.insert(54, std::string("\0\0\xFF\0\0\xFF\0\0\xFF\0\0\0", 12));
+    put32(masked, 10, 66);
+    put32(masked, 30, 3);
+    std::optional<host::Image> plain = host::decodeBmp(masked);
+    ASSERT_TRUE(plain.has_value());
+    EXPECT_EQ(plain->pixels, (std::vector<std::uint32_t>{A, B, C, C, B, A}));
+
+    // The last row's padding may be missing; any byte less is truncation.
+    EXPECT_TRUE(host::decodeBmp(good.substr(0, good.size() - 1)).has_value());
+    for (std::size_t n = 0; n + 1 < good.size(); ++n)
+        EXPECT_FALSE(host::decodeBmp(good.substr(0, n)).has_value()) << n;
+}
+
+TEST(Bmp24, WritesWhatTheReaderReadsBack)
+{
+    host::Image image(5, 3); // 15 bytes a row: padding on every row
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x)
+            image.at(x, y) = std::uint32_t(x * 0x35 + y * 0x1100 + (x ^ y) * 0x170000) & 0x00FFFFFF;
+
+    std::string bytes = host::encodeBmp24(image);
+    ASSERT_EQ(bytes.size(), 54u + 16u * 3u);
+    EXPECT_EQ(bytes.substr(0, 2), "BM");
+    EXPECT_EQ(std::uint8_t(bytes[28]), 24); // bits per pixel
+    // Bottom-up: the first row in the file is the image's last, blue first.
+    EXPECT_EQ(std::uint8_t(bytes[54]), image.at(0, 2) & 0xFF);
+    EXPECT_EQ(std::uint8_t(bytes[56]), (image.at(0, 2) >> 16) & 0xFF);
+
+    std::optional<host::Image> back = host::decodeBmp(bytes);
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(back->pixels, image.pixels);
+
+    testing_support::TempFolder folder;
+    ASSERT_TRUE(host::writeBmp24(folder / "shot.bmp", image));
+    std::optional<host::Image> read = host::readBmp(folder / "SHOT.BMP");
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(read->pixels, image.pixels);
+
+    EXPECT_TRUE(host::encodeBmp24(host::Image()).empty());
+    EXPECT_FALSE(host::writeBmp24(folder / "empty.bmp", host::Image()));
+    std::string error;
+    EXPECT_FALSE(host::readBmp(folder / "missing.bmp", &error).has_value());
+    EXPECT_FALSE(error.empty());
+}
+
+} // namespace
