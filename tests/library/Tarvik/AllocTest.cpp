@@ -92,8 +92,12 @@ TEST(Alloc, RefusesNullMisalignedAndDoubleFreedPointers)
     Alloc::DeletePooled(block); // already on the free list: refused
     EXPECT_EQ(Alloc::FreeCount(Alloc::UnitsFor(64)), listed + 1);
     // Taken again only once.
-    EXPECT_EQ(Alloc::NewPooled(64), block);
-    EXPECT_NE(Alloc::NewPooled(64), block);
+    void* again = Alloc::NewPooled(64);
+    void* other = Alloc::NewPooled(64);
+    EXPECT_EQ(again, block);
+    EXPECT_NE(other, block);
+    Alloc::DeletePooled(again);
+    Alloc::DeletePooled(other);
 }
 
 TEST(Alloc, OverflowingSizesAreRefusedAndOperatorNewThrows)

@@ -1,0 +1,129 @@
+// The block lists: the ring of blocks, iteration order, removal across
+// block edges, copies, and the references that value lists hold.
+#include "Qor/Tarvik/DynamicArray.h"
+#include "Qor/Tarvik/FastDynamicArray.h"
+#include "Qor/Tarvik/PString.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using Qor::FastDynamicArray;
+
+namespace {
+std::vector<int> Values(const FastDynamicArray<int>& list)
+{
+    std::vector<int> out;
+    for (int* p : list)
+        out.push_back(*p);
+    return out;
+}
+} // namespace
+
+TEST(FastDynamicArray, AFourteenthElementStartsASecondBlockInTheRing)
+{
+    int values[30];
+    FastDynamicArray<int> list;
+    EXPECT_TRUE(list.Begin().AtEnd());
+    for (int i = 0; i < 14; ++i) {
+        values[i] = i;
+        list.Add(&values[i]);
+    }
+    auto* first = list.Head();
+    ASSERT_NE(first->next, first);
+    EXPECT_EQ(first->previous, first->next);
+    EXPECT_EQ(first->next->next, first);
+    EXPECT_EQ(first->count, 13u);
+    EXPECT_EQ(first->next->count, 1u);
+    EXPECT_EQ(list.Count(), 14u);
+    EXPECT_EQ(Values(list), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}));
+}
+
+TEST(FastDynamicArray, RemovePointsAtTheElementThatNowFollows)
+{
+    int values[27];
+    FastDynamicArray<int> list;
+    for (int i = 0; i < 27; ++i) {
+        values[i] = i;
+        list.Add(&values[i]);
+    }
+    Qor::PointerBlockList::Iterator next;
+    list.Remove(next, list.Find(&values[12])); // the last of the first block
+    ASSERT_FALSE(next.AtEnd());
+    EXPECT_EQ(*FastDynamicArray<int>::At(next), 13);
+    list.Remove(next, list.Find(&values[26])); // alone in the third block
+    EXPECT_TRUE(next.AtEnd());
+    EXPECT_EQ(list.Head()->previous->count, 13u);
+    // Emptying the first block moves the head on.
+    for (int i = 0; i < 12; ++i)
+        list.Remove(next, list.Begin());
+    EXPECT_EQ(*FastDynamicArray<int>::At(next), 13);
+    EXPECT_EQ(list.Head()->next, list.Head());
+    EXPECT_EQ(Values(list).front(), 13);
+    while (!list.IsEmpty())
+        list.Remove(next, list.Begin());
+    EXPECT_TRUE(next.AtEnd());
+    EXPECT_EQ(list.Count(), 0u);
+}
+
+TEST(FastDynamicArray, AssignmentCopiesTheBlocksAndReplacesTheTarget)
+{
+    int values[20];
+    FastDynamicArray<int> source, target;
+    for (int i = 0; i < 20; ++i) {
+        values[i] = i;
+        (i < 15 ? source : target).Add(&values[i]);
+    }
+    target = source;
+    EXPECT_EQ(Values(target), Values(source));
+    EXPECT_EQ(target.Head()->count, 13u);
+    EXPECT_EQ(target.Head()->next->count, 2u);
+    EXPECT_NE(target.Head(), source.Head());
+    target = target;
+    EXPECT_EQ(target.Count(), 15u);
+    target.FreeAll();
+    EXPECT_TRUE(target.IsEmpty());
+    FastDynamicArray<int> copy(source);
+    EXPECT_EQ(Values(copy), Values(source));
+}
+
+TEST(DynamicArray, HoldsCopiesAndGivesThemBack)
+{
+    const Qor::PString name("array-held-name");
+    {
+        Qor::DynamicArray<Qor::PString> list;
+        for (int i = 0; i < 20; ++i)
+            list.Add(name);
+        EXPECT_EQ(name.GetNode()->count.load(), 21);
+        Qor::DynamicArray<Qor::PString> copy(list);
+        EXPECT_EQ(name.GetNode()->count.load(), 41);
+        EXPECT_EQ(copy.Head()->count, 13u);
+        EXPECT_EQ(copy.Head()->next->count, 7u);
+        auto at = copy.Remove(copy.begin());
+        EXPECT_TRUE(*at == name);
+        EXPECT_EQ(name.GetNode()->count.load(), 40);
+    }
+    EXPECT_EQ(name.GetNode()->count.load(), 1);
+}
+
+TEST(DynamicArray, SortsAndFindsByItsOrdering)
+{
+    Qor::DynamicArray<int, 4> list;
+    for (int v : {5, 3, 9, 1, 7, 3, 8})
+        list.Add(v);
+    list.Sort();
+    std::vector<int> sorted;
+    for (int v : list)
+        sorted.push_back(v);
+    EXPECT_EQ(sorted, (std::vector<int>{1, 3, 3, 5, 7, 8, 9}));
+    EXPECT_EQ(list.Head()->count, 4u);
+    EXPECT_EQ(*list.Find(7), 7);
+    EXPECT_TRUE(list.Find(4) == list.end());
+
+    auto it = list.Find(5); // the last of the first block
+    it = list.Remove(it);
+    EXPECT_EQ(*it, 7);
+    list.Clear();
+    EXPECT_TRUE(list.IsEmpty());
+    EXPECT_TRUE(list.begin() == list.end());
+}
