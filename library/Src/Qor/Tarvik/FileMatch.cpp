@@ -54,11 +54,11 @@ bool matchStretch(const Stretch& s, const char* name, const char** rest, const c
             if (!s.folderMode) {
                 if (atEnd(s, p))
                     return true;
-                if (*p == '*') {
-                    const char* q = p + 1;
-                    if (atEnd(s, q) || (*q == '.' && atEnd(s, q + 1)))
-                        return true;
-                }
+                // A '*' still running (or just ahead) may end the name
+                // alone or before a final '.'.
+                const char* q = *p == '*' ? p + 1 : p == starPattern ? p : nullptr;
+                if (q && (atEnd(s, q) || (*q == '.' && atEnd(s, q + 1))))
+                    return true;
             } else if (*p == '*') {
                 ++p; // a '*' matches the empty run at the end of the name
                 continue;

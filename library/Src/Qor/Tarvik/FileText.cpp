@@ -228,7 +228,7 @@ void File::DetectEncoding()
 {
     const std::uint32_t start = position_;
     std::uint8_t mark[2] = {0, 0};
-    unsigned long got = Read(mark, 1, 2);
+    unsigned long got = Read(mark, 2, 1);
     if (got == 2 && mark[0] == 0xFF && mark[1] == 0xFE) {
         encoding_ = 2;
         return;
