@@ -446,8 +446,7 @@ unsigned long File::ReadBytes(std::uint8_t* out, unsigned long total)
             }
             got = DecodeNextBlock(out + moved);
         } else {
-            std::uint32_t want = std::uint32_t(std::min<unsigned long>(wanted & ~(unsigned long)(kBufferSize - 1),
-                                                                     length_ - position_));
+            std::uint32_t want = std::uint32_t(std::min<unsigned long>(wanted, length_ - position_));
             RawRead(std::uint64_t(dataStart_) + position_, out + moved, want, got, "ReadNext() Failed to read block");
         }
         if (got == 0)
@@ -523,6 +522,13 @@ unsigned long File::Read(void* buffer, unsigned long count, unsigned long size)
     unsigned long total = 0;
     if (!product(count, size, total) || total == 0)
         return 0;
+    if (total <= buffered_ - cursor_) {
+        // Most reads are small and find their bytes waiting.
+        std::memcpy(buffer, buffer_ + cursor_, total);
+        cursor_ += std::uint32_t(total);
+        position_ += std::uint32_t(total);
+        return count;
+    }
     return ReadBytes(static_cast<std::uint8_t*>(buffer), total) / size;
 }
 
@@ -535,6 +541,18 @@ unsigned long File::Write(const void* data, unsigned long count, unsigned long s
     unsigned long total = 0;
     if (!product(count, size, total) || total == 0)
         return 0;
+    if (total < kBufferSize - cursor_ && dirtyTo_ == cursor_ && std::uint64_t(position_) + total <= kMaxOffset) {
+        // Most writes are small and follow the one before.
+        if (dirtyFrom_ == dirtyTo_)
+            dirtyFrom_ = cursor_;
+        std::memcpy(buffer_ + cursor_, data, total);
+        cursor_ += std::uint32_t(total);
+        dirtyTo_ = cursor_;
+        buffered_ = std::max(buffered_, cursor_);
+        position_ += std::uint32_t(total);
+        length_ = std::max(length_, position_);
+        return count;
+    }
     return WriteBytes(static_cast<const std::uint8_t*>(data), total) / size;
 }
 
