@@ -104,9 +104,12 @@ std::optional<Image> decodeBmp(std::string_view bytes, std::string* error)
 
     std::uint64_t tablesEnd = kFileHeaderSize + std::uint64_t(headerSize);
     if (compression == kCompressionBitfields && bitsPerPixel == 32) {
-        // Masks after a 40-byte header; larger headers hold them inside.
+        // The masks follow a 40-byte header; headers of 52 bytes or more
+        // hold them inside. A size between the two leaves no place for them.
         if (headerSize == kInfoHeaderSize)
             tablesEnd += 12;
+        else if (headerSize < kInfoHeaderSize + 12)
+            return refuse(error, "inconsistent BMP header (bit fields)");
         if (tablesEnd > bytes.size() || u32At(bytes, 54) != 0x00FF0000u || u32At(bytes, 58) != 0x0000FF00u
             || u32At(bytes, 62) != 0x000000FFu)
             return refuse(error, "unsupported BMP bit fields");

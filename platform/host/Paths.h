@@ -19,7 +19,9 @@ namespace host {
 std::string normalizeSeparators(std::string_view path);
 
 // The existing file or folder that `path` names, matched component by
-// component without regard to case; nullopt when some component has no match.
+// component without regard to case (a component with more after it, or with
+// a trailing "/", matches folders only); nullopt when some component has no
+// match.
 // A trailing "/" is kept. Relative paths resolve against the working folder.
 std::optional<std::string> resolvePath(std::string_view path);
 

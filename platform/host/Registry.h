@@ -33,7 +33,8 @@ struct RegistryHiveAccess;
 
 // One hive held in memory while an update runs. Key paths are below the
 // hive's root ("SOFTWARE\Brantel", no "HKEY_..." part) and use "\" or "/";
-// the value name "" is the key's default value. Copies are independent.
+// the value name "" is the key's default value. Keys nest at most 512 deep;
+// a deeper path is not created. Copies are independent.
 class RegistryHive {
 public:
     bool keyExists(std::string_view key) const;

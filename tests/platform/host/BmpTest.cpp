@@ -136,6 +136,12 @@ TEST(DecodeBmp, RefusesTruncatedOversizedAndInconsistentFiles)
              put32(s, 30, 3);
              return s;
          }()},
+        {"bit fields with no room for the masks", [] {
+             std::string s = pictures().back().second;
+             put32(s, 14, 41);
+             put32(s, 30, 3);
+             return s.substr(0, 56); // the masks would lie past the end
+         }()},
     };
     for (const Case& c : cases) {
         std::string error;

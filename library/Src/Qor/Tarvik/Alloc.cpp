@@ -36,13 +36,19 @@ constexpr std::uint32_t CheckWord(std::uint64_t units)
     return (std::uint32_t(units) << 9) | ((std::uint32_t(units) ^ 0x155u) & 0x1FFu);
 }
 
-struct FreeList {
+// Each list and each lock has a cache line of its own, so that threads
+// working on different size classes do not slow each other down.
+struct alignas(64) FreeList {
     BlockHeader* first = nullptr;
     std::uint32_t count = 0;
 };
 
+struct alignas(64) ClassLock {
+    std::mutex mutex;
+};
+
 FreeList lists[Alloc::kSmallClasses];
-std::mutex classLocks[Alloc::kLockCount];
+ClassLock classLocks[Alloc::kLockCount];
 
 std::atomic<std::uint64_t> hits{0};
 std::atomic<std::uint64_t> misses{0};
@@ -79,7 +85,7 @@ void* Alloc::NewPooled(std::size_t size) noexcept
     if (units < kSmallClasses) {
         FreeList& list = lists[units];
         {
-            std::lock_guard<std::mutex> guard(classLocks[units % kLockCount]);
+            std::lock_guard<std::mutex> guard(classLocks[units % kLockCount].mutex);
             if (BlockHeader* block = list.first) {
                 list.first = NextFree(block);
                 --list.count;
@@ -120,7 +126,7 @@ void Alloc::DeletePooled(void* user) noexcept
     }
     if (units < kSmallClasses) {
         FreeList& list = lists[units];
-        std::unique_lock<std::mutex> guard(classLocks[units % kLockCount]);
+        std::unique_lock<std::mutex> guard(classLocks[units % kLockCount].mutex);
         if (list.count < FreeCap(unsigned(units))) {
             block->state = kFree;
             NextFree(block) = list.first;
@@ -176,7 +182,7 @@ std::uint32_t Alloc::FreeCount(unsigned units) noexcept
 {
     if (units >= kSmallClasses)
         return 0;
-    std::lock_guard<std::mutex> guard(classLocks[units % kLockCount]);
+    std::lock_guard<std::mutex> guard(classLocks[units % kLockCount].mutex);
     return lists[units].count;
 }
 
