@@ -252,6 +252,8 @@ TEST(Options, FilesInEveryEncodingGiveTheSameList)
     utf8.ProcessFile((folder / "utf8.txt").c_str());
     utf16.ProcessFile((folder / "utf16.txt").c_str());
     missing.ProcessFile((folder / "absent.txt").c_str());
+    missing.ProcessFile(folder.path().c_str());
+    missing.ProcessFile(nullptr);
     const Rows expected = {{"framerate", "85"}, {"log", "net:Diag"}, {"name", "\xC3\xBC" "ber"}};
     EXPECT_EQ(RowsOf(ansi), expected);
     EXPECT_EQ(RowsOf(utf8), expected);

@@ -6,8 +6,9 @@
 // because a program may have switched the C library to another locale.
 #include "Qor/Tarvik/Options.h"
 
+#include "Qor/Tarvik/Exception.h"
+#include "Qor/Tarvik/File.h"
 #include "Qor/Tarvik/Thread.h"
-#include "host/AtomicFile.h"
 #include "host/Paths.h"
 #include "host/ProgramFolder.h"
 #include "host/Text.h"
@@ -16,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <unistd.h>
@@ -76,10 +78,12 @@ std::string WorkingFolder()
     return folder;
 }
 
-// Whether two folders are the same folder on disk, however they are spelt.
+// Whether two folders are the same folder on disk, however they are spelt
+// (links, "..", a trailing "/"). Two spellings that differ only in case are
+// two folders here.
 bool SameFolder(const std::string& a, const std::string& b)
 {
-    if (host::asciiEqualNoCase(a, b))
+    if (a == b)
         return true;
     std::error_code error;
     return std::filesystem::equivalent(a, b, error) && !error;
@@ -229,10 +233,25 @@ void Options::ProcessFile(const char* path)
 {
     if (!path || !*path)
         return;
-    std::string bytes;
-    if (!host::ReadWholeFile(host::normalizeSeparators(path), bytes))
+    File file;
+    if (file.Open(path, File::ReadDetect).Failed())
         return;
-    ProcessFileBytes(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    const unsigned long size = file.Size();
+    if (size == 0)
+        return;
+    const std::unique_ptr<unsigned char, void (*)(void*) noexcept> held(
+        static_cast<unsigned char*>(Alloc::NewOrThrow(size)), &Alloc::Delete);
+    unsigned char* bytes = held.get();
+    unsigned long got = 0;
+    try {
+        got = file.Read(bytes, size, 1);
+    } catch (const Exception&) {
+        // A file that fails while it is read (a folder, a damaged compressed
+        // file) adds nothing, like one that cannot be opened.
+        got = 0;
+    }
+    if (got > 0)
+        ProcessFileBytes(bytes, got);
 }
 
 void Options::ProcessCmdLine(int argumentCount, const char* const* arguments)
