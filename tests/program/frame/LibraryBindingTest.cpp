@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
+#include "QtTestApplication.h"
 
 #include <dlfcn.h>
 
@@ -13,11 +13,7 @@ namespace {
 
 QApplication& app()
 {
-    static int argc = 1;
-    static char name[] = "test";
-    static char* argv[] = {name, nullptr};
-    static QApplication application(argc, argv);
-    return application;
+    return testing_support::qtTestApplication();
 }
 
 class Binding : public ::testing::Test {

@@ -7,6 +7,8 @@
 // count, expansion and output byte is checked against the areas it was given.
 #include "Qor/Tarvik/BPE.h"
 
+#include "Qor/Tarvik/Alloc.h"
+
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -22,9 +24,9 @@ constexpr unsigned kMinPairCount = 3;    // a pair must repeat this often to pay
 constexpr unsigned kFirstCode = 254;     // 255 is never used as a pair code
 constexpr unsigned kStackSize = 512;
 
-// The packer's state for one call. It lives on the heap: at almost 15 KB it is
-// too large to put on the caller's stack.
-struct PackWorkArea {
+// The packer's state for one call, taken from the allocator: at almost 15 KB
+// it is too large to put on the caller's stack.
+struct PackWorkArea : Allocated {
     std::uint8_t buffer[kBlockLimit];
     std::uint8_t left[256];
     std::uint8_t right[256];
