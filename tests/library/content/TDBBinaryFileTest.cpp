@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -115,6 +116,38 @@ TEST(TDBBinaryFile, InvalidHeadersGiveTheEmptyRoot)
     }
     EXPECT_EQ(bintest::read(file(body, 0)).GetInt("a", 0), 1);
     EXPECT_EQ(bintest::read(good + "trailing").GetInt("a", 0), 1);
+}
+
+// A stream over bytes that notes the largest read asked of it.
+class ReadSizeStream : public TStream {
+public:
+    explicit ReadSizeStream(std::string bytes) : bytes(std::move(bytes)) {}
+    std::uint32_t Tell() override { return std::uint32_t(at) - Pending(); }
+    bool IsOpen() override { return true; }
+    std::uint32_t Read(void* out, std::uint32_t n) override
+    {
+        largest = std::max(largest, n);
+        const std::size_t moved = std::min<std::size_t>(n, bytes.size() - at);
+        std::memcpy(out, bytes.data() + at, moved);
+        at += moved;
+        return std::uint32_t(moved);
+    }
+    std::uint32_t largest = 0;
+
+private:
+    std::string bytes;
+    std::size_t at = 0;
+};
+
+TEST(TDBBinaryFile, AHugeBodyLengthTakesMemoryOnlyAsTheBytesArrive)
+{
+    // The body is read into memory that grows with what arrived; the reads
+    // show how large it got.
+    ReadSizeStream stream("MKB$" + u32(1) + u32(0) + u32(0x7FFFFFFFu) + std::string(100000, 'x'));
+    const Ref<TDBBinaryFile> f = MakeRef<TDBBinaryFile>();
+    f->Read(stream);
+    EXPECT_EQ(f->GetRoot(), MKBChunk::GetEmptyChunk());
+    EXPECT_LE(stream.largest, 2u * 100000u);
 }
 
 TEST(TDBBinaryFile, DamagedRecordsEndTheirContainerBehindWhatWasRead)
