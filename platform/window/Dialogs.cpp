@@ -1,8 +1,21 @@
 // Qt and scripted implementations of the dialog service.
 #include "window/Dialogs.h"
 
+#include "window/Surface.h"
+
+#include <QApplication>
+#include <QColorDialog>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFontDialog>
+#include <QFontInfo>
 #include <QMessageBox>
 #include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <cmath>
 
 namespace window {
 
@@ -25,6 +38,36 @@ MessageAnswer firstAnswer(MessageButtons buttons)
     case MessageButtons::AbortRetryIgnore: return MessageAnswer::Abort;
     }
     return MessageAnswer::Ok;
+}
+
+template <class Answer, class Request>
+Answer nextAnswer(std::deque<Answer>& answers, std::vector<Request>& requests, const Request& request)
+{
+    requests.push_back(request);
+    if (answers.empty())
+        return Answer{};
+    Answer answer = std::move(answers.front());
+    answers.pop_front();
+    return answer;
+}
+
+std::uint32_t colourValueOf(const QColor& colour)
+{
+    return static_cast<std::uint32_t>(colour.red()) | (static_cast<std::uint32_t>(colour.green()) << 8) |
+           (static_cast<std::uint32_t>(colour.blue()) << 16);
+}
+
+// "Bitmaps (*.bmp)|*.bmp" as Qt writes the same filter: "Bitmaps (*.bmp)".
+QString qtFilter(const std::string& filter)
+{
+    const QStringList parts = QString::fromUtf8(filter.c_str()).split(QLatin1Char('|'));
+    QStringList entries;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QString patterns = parts[i + 1];
+        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+        entries << parts[i] + QStringLiteral(" (") + patterns + QLatin1Char(')');
+    }
+    return entries.join(QStringLiteral(";;"));
 }
 
 } // namespace
@@ -77,6 +120,57 @@ MessageAnswer QtDialogService::messageBox(const MessageRequest& request)
     }
 }
 
+std::optional<std::uint32_t> QtDialogService::chooseColour(const ColourRequest& request)
+{
+    const QColor chosen = QColorDialog::getColor(qColourFromColourValue(request.colour), nullptr,
+                                                 QString::fromUtf8(request.title.c_str()));
+    if (!chosen.isValid())
+        return std::nullopt;
+    return colourValueOf(chosen);
+}
+
+std::optional<FontChoice> QtDialogService::chooseFont(const FontRequest& request)
+{
+    bool accepted = false;
+    QFont font = toQFont(request.font);
+    font.setStyleStrategy(QFont::PreferDefault);
+    const QFont chosen = QFontDialog::getFont(&accepted, font, nullptr, QString::fromUtf8(request.title.c_str()));
+    if (!accepted)
+        return std::nullopt;
+    FontChoice choice;
+    choice.font.name = chosen.family().toUtf8().toStdString();
+    const double pixels = chosen.pixelSize() > 0 ? chosen.pixelSize() : chosen.pointSizeF() * 96.0 / 72.0;
+    choice.font.points = std::round(pixels * 72.0 / 96.0);
+    choice.font.bold = chosen.bold();
+    choice.font.italic = chosen.italic();
+    choice.font.underline = chosen.underline();
+    choice.font.strikeout = chosen.strikeOut();
+    choice.colour = request.colour;
+    return choice;
+}
+
+std::optional<std::string> QtDialogService::openFile(const OpenFileRequest& request)
+{
+    const QString chosen = QFileDialog::getOpenFileName(nullptr, QString::fromUtf8(request.title.c_str()),
+                                                        QString::fromUtf8(request.initialFolder.c_str()),
+                                                        qtFilter(request.filter));
+    if (chosen.isEmpty())
+        return std::nullopt;
+    return chosen.toUtf8().toStdString();
+}
+
+void QtDialogService::beep()
+{
+    QApplication::beep();
+}
+
+void QtDialogService::showHelp(const std::string& helpFile)
+{
+    const QString path = QString::fromUtf8(helpFile.c_str());
+    if (QFileInfo::exists(path))
+        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
 MessageAnswer ScriptedDialogService::messageBox(const MessageRequest& request)
 {
     shown.push_back(request);
@@ -85,6 +179,21 @@ MessageAnswer ScriptedDialogService::messageBox(const MessageRequest& request)
     MessageAnswer answer = answers.front();
     answers.pop_front();
     return answer;
+}
+
+std::optional<std::uint32_t> ScriptedDialogService::chooseColour(const ColourRequest& request)
+{
+    return nextAnswer(colourAnswers, colourRequests, request);
+}
+
+std::optional<FontChoice> ScriptedDialogService::chooseFont(const FontRequest& request)
+{
+    return nextAnswer(fontAnswers, fontRequests, request);
+}
+
+std::optional<std::string> ScriptedDialogService::openFile(const OpenFileRequest& request)
+{
+    return nextAnswer(fileAnswers, fileRequests, request);
 }
 
 } // namespace window

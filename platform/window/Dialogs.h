@@ -1,12 +1,16 @@
 // The one door through which windows ask the user something outside a form:
-// message boxes (and, as the layer grows, the colour, font and file dialogs,
-// the beep and the help viewer). The program installs the Qt implementation;
+// message boxes, the colour, font and open-file dialogs, the beep and the help
+// viewer. The program installs the Qt implementation;
 // tests install a scripted one that records what was asked and answers from a
 // queue, so no test ever blocks on a real dialog.
 #pragma once
 
+#include "window/Fonts.h"
+
+#include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,10 +27,41 @@ struct MessageRequest {
     MessageIcon icon = MessageIcon::None;
 };
 
+struct ColourRequest {
+    std::uint32_t colour = 0; // colour value (0x00BBGGRR) to start from
+    std::string title;
+};
+
+struct FontRequest {
+    FontSpec font;
+    std::uint32_t colour = 0; // colour value of the text
+    std::string title;
+};
+
+struct FontChoice {
+    FontSpec font;
+    std::uint32_t colour = 0;
+};
+
+struct OpenFileRequest {
+    std::string title;
+    // Pairs of description and patterns separated by "|", as in
+    // "Bitmaps (*.bmp)|*.bmp|All files (*.*)|*.*"; patterns split by ";".
+    std::string filter;
+    std::string initialFolder; // "/" separators
+};
+
 class DialogService {
 public:
     virtual ~DialogService() = default;
     virtual MessageAnswer messageBox(const MessageRequest& request) = 0;
+    // Each chooser gives nothing when the user cancels.
+    virtual std::optional<std::uint32_t> chooseColour(const ColourRequest& request) = 0;
+    virtual std::optional<FontChoice> chooseFont(const FontRequest& request) = 0;
+    virtual std::optional<std::string> openFile(const OpenFileRequest& request) = 0;
+    virtual void beep() = 0;
+    // Opens a help file with the desktop's own viewer.
+    virtual void showHelp(const std::string& helpFile) = 0;
 };
 
 // The service in force; the Qt one until another is installed.
@@ -38,16 +73,35 @@ std::unique_ptr<DialogService> installDialogs(std::unique_ptr<DialogService> ser
 class QtDialogService : public DialogService {
 public:
     MessageAnswer messageBox(const MessageRequest& request) override;
+    std::optional<std::uint32_t> chooseColour(const ColourRequest& request) override;
+    std::optional<FontChoice> chooseFont(const FontRequest& request) override;
+    std::optional<std::string> openFile(const OpenFileRequest& request) override;
+    void beep() override;
+    void showHelp(const std::string& helpFile) override;
 };
 
-// Records every request and answers from a queue; with the queue empty it
-// gives the first button's answer (Ok, Yes, Retry, Abort).
+// Records every request and answers from queues. With its queue empty a
+// message box gives the first button's answer (Ok, Yes, Retry, Abort) and a
+// chooser is cancelled.
 class ScriptedDialogService : public DialogService {
 public:
     MessageAnswer messageBox(const MessageRequest& request) override;
+    std::optional<std::uint32_t> chooseColour(const ColourRequest& request) override;
+    std::optional<FontChoice> chooseFont(const FontRequest& request) override;
+    std::optional<std::string> openFile(const OpenFileRequest& request) override;
+    void beep() override { ++beeps; }
+    void showHelp(const std::string& helpFile) override { helpShown.push_back(helpFile); }
 
     std::deque<MessageAnswer> answers;
     std::vector<MessageRequest> shown;
+    std::deque<std::optional<std::uint32_t>> colourAnswers;
+    std::vector<ColourRequest> colourRequests;
+    std::deque<std::optional<FontChoice>> fontAnswers;
+    std::vector<FontRequest> fontRequests;
+    std::deque<std::optional<std::string>> fileAnswers;
+    std::vector<OpenFileRequest> fileRequests;
+    int beeps = 0;
+    std::vector<std::string> helpShown;
 };
 
 } // namespace window

@@ -1,14 +1,29 @@
-// The program's entry procedure: the command-line switches, the library check,
-// and the rest of start-up as it grows.
+// The program's entry procedure and the product-list functions that the save
+// and open dialogs share.
+//
+// Start-up runs once, before any window but a message box exists: it handles
+// the command-line switches, makes sure libdapplex.so loads, finds the game
+// installation and its language through the product registry, chooses the
+// language file, creates the program-wide state and refuses a second
+// running instance.
 #pragma once
 
 #include <string>
+#include <string_view>
+
+namespace window {
+class ComboBox;
+class ListBox;
+}
 
 namespace frame {
 
 // What Main decided; the process ends unless a window is left loaded.
 enum class StartupOutcome {
+    Uninstalled,          // "-uninstall": settings and own registrations removed
     LibraryMissing,       // the missing-library message was shown
+    NoLanguageFile,       // "Language file not present, Exiting." was shown
+    SecondInstance,       // another instance runs: ended without a word
     Ended,                // start-up ended without a window
     WindowsLoaded,        // a window is loaded: run the event loop
 };
@@ -16,7 +31,32 @@ enum class StartupOutcome {
 // The entry procedure, given the whole command line as one text.
 StartupOutcome Main(const std::string& commandLine);
 
+// The game installation: the record whose folder is the setting
+// "LastProduct" (without regard to case), else the first record; a
+// "LastProduct" that no record has is kept, with the language "US". True
+// with both outputs written; false, both untouched, when there is no folder
+// or a library call fails.
+bool FindGameInstall(std::string& path, std::string& language);
+
+// Fills the drop-down list with the valid game installations ("name (build)")
+// and the hidden list, in the same order, with their folders; selects the
+// one last used. With none, the list says so and is disabled; with one it
+// is disabled too, since there is nothing to choose.
+void FillProductList(window::ComboBox& products, window::ListBox& folders);
+
+// The folder at that position of the hidden list, with a trailing "/";
+// empty when the list has no such position.
+std::string GetProductPath(int index, const window::ListBox& folders);
+
+// Stores the folder as the setting "LastProduct".
+void SaveLastProduct(const std::string& folder);
+
 // The message shown when libdapplex.so cannot be loaded.
 std::string libraryMissingMessage();
+
+// A language code read from the registry, fit to become part of a file
+// name: letters, digits, "_" and "-" only, at most 16 of them; anything else
+// gives "US".
+std::string safeLanguageCode(std::string_view code);
 
 } // namespace frame

@@ -5,26 +5,17 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
+#include "TestApplication.h"
 
 #include <dlfcn.h>
 
 namespace {
 
-QApplication& app()
-{
-    static int argc = 1;
-    static char name[] = "test";
-    static char* argv[] = {name, nullptr};
-    static QApplication application(argc, argv);
-    return application;
-}
-
 class Binding : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        app();
+        testing_support::testApplication();
         scripted = new window::ScriptedDialogService;
         previous = window::installDialogs(std::unique_ptr<window::DialogService>(scripted));
     }

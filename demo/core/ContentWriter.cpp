@@ -1,0 +1,102 @@
+// The comparison before a replacement keeps rebuilds quiet: a program
+// folder whose content did not change is not rewritten and keeps its file
+// times. Folders are made through the case-insensitive resolver, so a game
+// folder whose "world/custom/" exists in another case is reused.
+#include "demo/core/ContentWriter.h"
+
+#include "host/AtomicFile.h"
+#include "host/Bmp.h"
+#include "host/Paths.h"
+#include "host/Text.h"
+
+namespace demo {
+
+ContentWriter::ContentWriter(std::string root, ExistingFiles policy) : root_(std::move(root)), policy_(policy)
+{
+    if (!root_.empty() && root_.back() != '/')
+        root_ += '/';
+}
+
+std::string ContentWriter::pathOf(std::string_view relative) const
+{
+    return root_ + std::string(relative);
+}
+
+bool ContentWriter::exists(std::string_view relative) const
+{
+    return host::resolvePath(pathOf(relative)).has_value();
+}
+
+bool ContentWriter::makeFolder(std::string_view relative)
+{
+    std::string folder = pathOf(relative);
+    if (folder.back() != '/')
+        folder += '/';
+    if (host::createFolders(folder))
+        return true;
+    failures_.push_back(std::string(relative));
+    return false;
+}
+
+bool ContentWriter::shouldSkip(std::string_view relative) const
+{
+    return policy_ == ExistingFiles::Keep && exists(relative);
+}
+
+bool ContentWriter::commit(std::string_view relative, std::string_view bytes)
+{
+    std::string path = pathOf(relative);
+    if (policy_ == ExistingFiles::ReplaceChanged) {
+        std::string old;
+        if (host::ReadWholeFile(path, old) && old == bytes) {
+            ++kept_;
+            return true;
+        }
+    }
+    std::string target = host::resolveForCreate(path);
+    if (!host::createFolders(host::parentFolderOf(target)) || !host::ReplaceFileAtomically(target, bytes)) {
+        failures_.push_back(std::string(relative));
+        return false;
+    }
+    ++written_;
+    return true;
+}
+
+bool ContentWriter::writeBytes(std::string_view relative, std::string_view bytes)
+{
+    if (shouldSkip(relative)) {
+        ++kept_;
+        return true;
+    }
+    return commit(relative, bytes);
+}
+
+bool ContentWriter::writeText(std::string_view relative, const std::vector<std::string>& lines)
+{
+    if (shouldSkip(relative)) {
+        ++kept_;
+        return true;
+    }
+    return commit(relative, systemTextBytes(lines));
+}
+
+bool ContentWriter::writeBitmap(std::string_view relative, const host::Image& image)
+{
+    if (shouldSkip(relative)) {
+        ++kept_;
+        return true;
+    }
+    return commit(relative, host::encodeBmp24(image));
+}
+
+std::string systemTextBytes(const std::vector<std::string>& utf8Lines)
+{
+    std::string out;
+    for (const std::string& line : utf8Lines) {
+        out += host::utf8ToCp1252(line);
+        out += "\r\n";
+    }
+    return out;
+}
+
+} // namespace demo

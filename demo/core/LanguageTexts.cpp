@@ -1,0 +1,199 @@
+// Two texts are joined to others without a blank by some callers and with
+// one by others ("PermDelete" before a logo's name and before a quoted skin
+// name, "AlreadyExists" after a palette's name and after a skin's name and a
+// blank); they carry one blank at the edge that is otherwise missing, which
+// at worst doubles a blank.
+#include "demo/core/LanguageTexts.h"
+
+namespace demo {
+
+namespace {
+
+constexpr const char* kVariable = "LocalisationVariable";
+
+const std::vector<LanguageLine> kLines = {
+    // Texts shared by every window.
+    {"global", kVariable, "QuickTip", "Quick tip"},
+    {"global", kVariable, "Open", "&Open"},
+    {"global", kVariable, "Save", "&Save"},
+    {"global", kVariable, "Cancel", "&Cancel"},
+    {"global", kVariable, "Add", "&Add"},
+    {"global", kVariable, "PermDelete", "Permanently delete "},
+    {"global", kVariable, "Copying", "Copying"},
+    {"global", kVariable, "NotInstalled",
+     "The game in %s has not been prepared for %APPTITLE% skins yet.\nDo you want to install the %APPTITLE% content into it now?"},
+    {"global", kVariable, "NotSaving", "The skin was not saved: the game in %s has not been prepared for %APPTITLE% skins."},
+    {"global", kVariable, "AlreadyExists", " already exists. Do you want to replace it?"},
+    {"global", kVariable, "OverwriteExisting", "Replace existing"},
+    {"global", kVariable, "InvalidPalette", "This file is not a palette of %APPTITLE%."},
+
+    // The main window.
+    {"frmMainNew", "Form", "Caption", "%APPTITLE%"},
+    {"frmMainNew", kVariable, "FillCannotBeUndone",
+     "A fill paints every region of every view in one colour.\nIt cannot be undone. Fill now?"},
+    {"frmMainNew", kVariable, "NotUndoable", "Fill cannot be undone"},
+    {"frmMainNew", kVariable, "InterfaceInvalidVersion",
+     "This interface was made for another version of %APPTITLE% and cannot be used."},
+    {"frmMainNew", kVariable, "AskSave", "The skin has changes that are not saved.\nDo you want to save them first?"},
+    {"frmMainNew", "cmdOnTop", "Caption", "&Always on Top"},
+    {"frmMainNew", "cmdReturn", "Caption", "&Return to Interface Selector"},
+    {"frmMainNew", "cmdLoadPal", "Caption", "&Load Palette..."},
+    {"frmMainNew", "cmdSavePal", "Caption", "&Save Palette..."},
+    {"frmMainNew", "cmdResetPal", "Caption", "&Reset Palette to Default"},
+    {"frmMainNew", "picSkinnedButtons(0)", "ToolTipText", "Start a new skin from a template"},
+    {"frmMainNew", "picSkinnedButtons(1)", "ToolTipText", "Open a skin saved earlier"},
+    {"frmMainNew", "picSkinnedButtons(2)", "ToolTipText", "Add a line of text to the selected view"},
+    {"frmMainNew", "picSkinnedButtons(3)", "ToolTipText", "Undo the last paint (Ctrl+Z)"},
+    {"frmMainNew", "picSkinnedButtons(4)", "ToolTipText", "Redo what was undone (Ctrl+Y)"},
+    {"frmMainNew", "picSkinnedButtons(5)", "ToolTipText",
+     "Paint every region: left button in the primary colour, right button in the secondary"},
+    {"frmMainNew", "picSkinnedButtons(6)", "ToolTipText", "Add a logo to the selected view"},
+    {"frmMainNew", "picSkinnedButtons(7)", "ToolTipText", "Save the skin into a game"},
+    {"frmMainNew", "picSkinnedButtons(8)", "ToolTipText", "Close %APPTITLE%"},
+    {"frmMainNew", "picSkinnedButtons(9)", "ToolTipText", "Minimise"},
+    {"frmMainNew", "picSkinnedButtons(10)", "ToolTipText", "Swap the primary and secondary colours"},
+    {"frmMainNew", "picSkinnedButtons(11)", "ToolTipText", "Primary black, secondary white"},
+    {"frmMainNew", "picSkinnedButtons(12)", "ToolTipText", "Help (F1)"},
+    {"frmMainNew", "picSkinnedSteps(0)", "ToolTipText", "Step 1: create a new skin or open a saved one"},
+    {"frmMainNew", "picSkinnedSteps(1)", "ToolTipText", "Step 2: click a region of any view to paint it"},
+    {"frmMainNew", "picSkinnedSteps(2)", "ToolTipText", "Step 3: add and place lines of text"},
+    {"frmMainNew", "picSkinnedSteps(3)", "ToolTipText", "Step 4: add and place logos"},
+    {"frmMainNew", "picSkinnedSteps(4)", "ToolTipText", "Step 5: save the skin into a game"},
+    {"frmMainNew", "picForeColor", "ToolTipText", "Primary colour (left button). Double-click to choose another."},
+    {"frmMainNew", "picBackColor", "ToolTipText", "Secondary colour (right button). Double-click to choose another."},
+    {"frmMainNew", "picColor", "ToolTipText", "Left click: primary colour. Right click: secondary colour."},
+
+    // The document window.
+    {"frmDocument", kVariable, "Left", "Left"},
+    {"frmDocument", kVariable, "Top", "Top"},
+    {"frmDocument", kVariable, "Front", "Front"},
+    {"frmDocument", kVariable, "Rear", "Rear"},
+    {"frmDocument", kVariable, "Right", "Right"},
+    {"frmDocument", kVariable, "Coloring", "Colouring"},
+    {"frmDocument", kVariable, "Recoloring", "Recolouring"},
+    {"frmDocument", kVariable, "ColoringBitmap", "Colouring"},
+    {"frmDocument", kVariable, "ExportingLogos", "Placing the logos..."},
+    {"frmDocument", kVariable, "ExportingText", "Placing the text..."},
+    {"frmDocument", kVariable, "ExportingTo", "Writing"},
+
+    // The interface chooser.
+    {"frmIntro", "Form", "Caption", "%APPTITLE%"},
+    {"frmIntro", kVariable, "chkAutoStartToolTip", "Tick to open this interface straight away at every start."},
+    {"frmIntro", "lblInfo(0)", "Caption", "Author:"},
+    {"frmIntro", "lblInfo(1)", "Caption", "Resolution:"},
+    {"frmIntro", "lblInfo(2)", "Caption", "Made for version:"},
+    {"frmIntro", "chkAlways", "Caption", "Always load this interface"},
+    {"frmIntro", "LVInterfaces", "Text", "Interfaces"},
+
+    // The upgrade of old skins.
+    {"frmNeedUpdate", "Form", "Caption", "Old %APPTITLE% skins found"},
+    {"frmNeedUpdate", kVariable, "AlreadyExistsIn", "already exists in"},
+    {"frmNeedUpdate", kVariable, "DoYouWantToOverwrite", "Do you want to replace it with the upgraded skin?"},
+    {"frmNeedUpdate", "lblStatus", "Caption", "Ready"},
+
+    // The logo library.
+    {"frmLogoChooser", "Form", "Caption", "Logo Library"},
+    {"frmLogoChooser", kVariable, "noLogosFound", "No logos found"},
+    {"frmLogoChooser", kVariable, "tipBrowse", "Copy a bitmap into the logo library"},
+    {"frmLogoChooser", kVariable, "tipTreeView",
+     "Pick a logo; variants of one logo are grouped. Delete removes a logo, F5 reads the library again."},
+    {"frmLogoChooser", kVariable, "tipCmdOk", "Place the logo on the selected view"},
+    {"frmLogoChooser", "cmdBrowse", "Caption", "&Browse for new Logo..."},
+    {"frmLogoChooser", "chkHoriz", "Caption", "Mirror &Horizontally"},
+    {"frmLogoChooser", "chkVert", "Caption", "Mirror &Vertically"},
+    {"frmLogoChooser", "optnMirror(0)", "Caption", "None"},
+    {"frmLogoChooser", "optnMirror(1)", "Caption", "Clone In Position"},
+    {"frmLogoChooser", "optnMirror(2)", "Caption", "Clone to Opposite End"},
+    {"frmLogoChooser", "fraCloneOptions", "Caption", "Cloning Options"},
+
+    // The text designer.
+    {"frmTextDesigner", "Form", "Caption", "Text Designer"},
+    {"frmTextDesigner", kVariable, "TypeYourTextHere", "Type your text here"},
+    {"frmTextDesigner", kVariable, "tipcmdFonts", "Choose the font and its size"},
+    {"frmTextDesigner", kVariable, "tipchkBackColor", "Draw the text on a box of the background colour"},
+    {"frmTextDesigner", kVariable, "tipchkBold", "Bold"},
+    {"frmTextDesigner", kVariable, "tipchkItalic", "Italic"},
+    {"frmTextDesigner", kVariable, "tipchkUnderline", "Underlined"},
+    {"frmTextDesigner", kVariable, "tipchkStrikethrough", "Struck through"},
+    {"frmTextDesigner", kVariable, "tipcmdok", "Place the text on the selected view"},
+    {"frmTextDesigner", "txtText", "Text", "Type your text here"},
+    {"frmTextDesigner", "chkBackColor", "Caption", "Use &Background Colour"},
+    {"frmTextDesigner", "cmdFonts", "Caption", "More &Font Options..."},
+    {"frmTextDesigner", "optnMirror(0)", "Caption", "None"},
+    {"frmTextDesigner", "optnMirror(1)", "Caption", "Clone In Position"},
+    {"frmTextDesigner", "optnMirror(2)", "Caption", "Clone to Opposite End"},
+    {"frmTextDesigner", "fraCloningOptions", "Caption", "Cloning Options"},
+
+    // The palette dialog.
+    {"frmPalette", "Form", "Caption", "Palette"},
+    {"frmPalette", kVariable, "OpenPalette", "Load Palette"},
+    {"frmPalette", kVariable, "SavePalette", "Save Palette"},
+
+    // The save dialog.
+    {"frmSave", "Form", "Caption", "Save Skin"},
+    {"frmSave", kVariable, "UnableToSave",
+     "A folder of that name exists in this game but holds no skin project.\nPlease choose another name."},
+    {"frmSave", kVariable, "tipChooseExisting", "Pick a skin saved earlier to replace it"},
+    {"frmSave", kVariable, "tipSkinName", "The name of the skin as the game lists it"},
+    {"frmSave", kVariable, "tipSkinCompany", "The railway company that runs the locomotive"},
+    {"frmSave", kVariable, "tipSkinOrigin", "Where the livery comes from"},
+    {"frmSave", "Frame1", "Caption", "Save Options"},
+    {"frmSave", "fraSkinProps", "Caption", "Skin Properties"},
+    {"frmSave", "lblInfo(0)", "Caption", "Name:"},
+    {"frmSave", "lblInfo(1)", "Caption", "Company:"},
+    {"frmSave", "lblInfo(2)", "Caption", "Origin:"},
+    {"frmSave", "lblInfo(3)", "Caption", "Era:"},
+    {"frmSave", "lblInfo(4)", "Caption", "Save to:"},
+    {"frmSave", "lblInfo(5)", "Caption", "Path:"},
+    {"frmSave", "cmdChoose", "Caption", "Choose E&xisting..."},
+    {"frmSave", "cmdEra", "Caption", "Choose &Era..."},
+
+    // The open and create dialog.
+    {"frmOpen", "Form", "Caption", "Open"},
+    {"frmOpen", kVariable, "CreateNew", "Create a New Skin"},
+    {"frmOpen", kVariable, "CreateNewSkin", "Create &New"},
+    {"frmOpen", kVariable, "OpenExistingSkin", "Open a Saved Skin"},
+    {"frmOpen", "Frame1", "Caption", "Product Options"},
+    {"frmOpen", "lblInfo(4)", "Caption", "Game:"},
+    {"frmOpen", "lblInfo(0)", "Caption", "Path:"},
+    {"frmOpen", "chkShowTemplate", "Caption", "Show &Template"},
+    {"frmOpen", "cmdDelete", "Caption", "&Delete"},
+
+    // The install dialog.
+    {"frmInstall", "Form", "Caption", "Installing %APPTITLE%"},
+    {"frmInstall", kVariable, "InstallTo", "Installing the %APPTITLE% content into %s"},
+    {"frmInstall", "lblPleaseWait", "Caption", "Please wait while the files are copied..."},
+
+    // The era and existing-name choosers.
+    {"frmChooseEra", "Form", "Caption", "Choose Era"},
+    {"frmChooseEra", kVariable, "EraAll", "All eras"},
+    {"frmChooseEra", kVariable, "EraFuture", "Future"},
+    {"frmChooseEra", "cmdOk", "Caption", "&OK"},
+    {"frmChooseExisting", "Form", "Caption", "Choose Existing"},
+    {"frmChooseExisting", kVariable, "NoTrainsAvailable", "No skins saved in this game yet"},
+    {"frmChooseExisting", "lblInfo(0)", "Caption", "Existing:"},
+    {"frmChooseExisting", "cmdOk", "Caption", "&OK"},
+
+    // The designer window of interface design mode.
+    {"frmInterfaceInfo", "Form", "Caption", "Interface Info"},
+    {"frmInterfaceInfo", "chkSave", "Caption", "Save All Changes to Interface.txt"},
+    {"frmInterfaceInfo", "chkAlwaysShow", "Caption", "Ensure Last Selected Item is Visible"},
+};
+
+} // namespace
+
+const std::vector<LanguageLine>& languageLines()
+{
+    return kLines;
+}
+
+std::vector<std::string> languageFileLines()
+{
+    std::vector<std::string> out;
+    out.reserve(kLines.size());
+    for (const LanguageLine& l : kLines)
+        out.push_back(std::string(l.window) + "." + l.control + "." + l.property + "=" + l.text);
+    return out;
+}
+
+} // namespace demo

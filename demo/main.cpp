@@ -1,0 +1,88 @@
+// dapplex-demo: writes the demo content.
+//   dapplex-demo [--program-folder DIR]   the program folder (default: the
+//                                         folder of this executable)
+//   dapplex-demo --install [--game DIR]   the game folder (default: the
+//                                         user's data folder) and its
+//                                         registry entries
+//   dapplex-demo --picture FILE.png       the README picture of the painted
+//                                         locomotive
+// The exit status is 0 when everything was written.
+#include "demo/core/DemoContent.h"
+#include "demo/core/LiveryPicture.h"
+
+#include "host/ProgramFolder.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+int usage()
+{
+    std::fprintf(stderr, "usage: dapplex-demo [--program-folder DIR] | --install [--game DIR] | --picture FILE.png\n");
+    return 2;
+}
+
+int finish(const char* what, const std::string& where, const demo::GenerationReport& report)
+{
+    for (const std::string& failed : report.failures)
+        std::fprintf(stderr, "dapplex-demo: could not write %s%s\n", where.c_str(), failed.c_str());
+    std::printf("dapplex-demo: %s %s: %d files written, %d kept\n", what, where.c_str(), report.written, report.kept);
+    return report.ok() ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string programFolder = host::programFolder();
+    std::string gameFolder;
+    std::string picture;
+    bool install = false;
+    for (int i = 1; i < argc; ++i) {
+        auto next = [&](std::string& into) {
+            if (i + 1 >= argc)
+                return false;
+            into = argv[++i];
+            return true;
+        };
+        if (!std::strcmp(argv[i], "--program-folder")) {
+            if (!next(programFolder))
+                return usage();
+        } else if (!std::strcmp(argv[i], "--game")) {
+            if (!next(gameFolder))
+                return usage();
+        } else if (!std::strcmp(argv[i], "--install")) {
+            install = true;
+        } else if (!std::strcmp(argv[i], "--picture")) {
+            if (!next(picture))
+                return usage();
+        } else {
+            return usage();
+        }
+    }
+
+    if (!picture.empty()) {
+        if (!demo::writeLiveryPicture(picture)) {
+            std::fprintf(stderr, "dapplex-demo: could not write %s\n", picture.c_str());
+            return 1;
+        }
+        std::printf("dapplex-demo: picture %s\n", picture.c_str());
+        return 0;
+    }
+    if (!install)
+        return finish("program folder", programFolder, demo::generateProgramFolder(programFolder));
+
+    if (gameFolder.empty())
+        gameFolder = demo::defaultGameFolder();
+    if (gameFolder.back() != '/')
+        gameFolder += '/';
+    int status = finish("game folder", gameFolder, demo::installGameFolder(gameFolder));
+    if (!demo::registerGame(gameFolder)) {
+        std::fprintf(stderr, "dapplex-demo: could not write the registry\n");
+        return 1;
+    }
+    std::printf("dapplex-demo: registered the game at %s\n", gameFolder.c_str());
+    return status;
+}

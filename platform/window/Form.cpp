@@ -1,0 +1,274 @@
+// Loading, showing and unloading forms; the loaded-forms list that keeps the
+// program alive; key preview through one application-wide key router.
+#include "window/Form.h"
+
+#include "host/Text.h"
+#include "window/InputCodes.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QEventLoopLocker>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QWindow>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+
+namespace window {
+
+namespace {
+
+std::vector<Form*>& loaded()
+{
+    static std::vector<Form*> forms;
+    return forms;
+}
+
+std::function<void()>& lastFormHandler()
+{
+    static std::function<void()> handler;
+    return handler;
+}
+
+// Each loaded form holds the application's event loop open: with the last
+// lock gone, the running event loop ends (and a start-up that has not reached
+// the loop yet is not cut short).
+std::map<const Form*, std::unique_ptr<QEventLoopLocker>>& loopLocks()
+{
+    static std::map<const Form*, std::unique_ptr<QEventLoopLocker>> locks;
+    return locks;
+}
+
+// Sends every key event to the form that owns its receiver first. A key event
+// that no control accepts travels up to the parents with the same event
+// object; only its first receiver counts, so a key reaches a form once.
+class KeyRouter : public QObject {
+public:
+    bool eventFilter(QObject* receiver, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
+            return false;
+        if (event == lastEvent_ && event->type() == lastType_ && lastReceiver_ && receiver != lastReceiver_ &&
+            receiver->isWidgetType() && lastReceiver_->isWidgetType() &&
+            static_cast<QWidget*>(receiver)->isAncestorOf(static_cast<QWidget*>(lastReceiver_.data())))
+            return false;
+        lastEvent_ = event;
+        lastType_ = event->type();
+        lastReceiver_ = receiver;
+        Form* form = Form::owningForm(receiver);
+        return form && form->dispatchKey(receiver, event);
+    }
+
+private:
+    const QEvent* lastEvent_ = nullptr;
+    QEvent::Type lastType_ = QEvent::None;
+    QPointer<QObject> lastReceiver_;
+};
+
+void installKeyRouter()
+{
+    static KeyRouter* router = nullptr;
+    if (!router && qApp) {
+        router = new KeyRouter;
+        router->setParent(qApp);
+        qApp->installEventFilter(router);
+    }
+}
+
+} // namespace
+
+Form::Form(std::string name, QWidget* parent) : QWidget(parent, parent ? Qt::Widget : Qt::Window), name_(std::move(name))
+{
+    setObjectName(QString::fromUtf8(name_.c_str()));
+    installKeyRouter();
+}
+
+Form::~Form()
+{
+    // Controls unregister as they go, so they must go while the list lives.
+    while (!children().isEmpty())
+        delete children().first();
+    std::erase(loaded(), this);
+    loopLocks().erase(this);
+}
+
+std::string Form::caption() const
+{
+    return windowTitle().toUtf8().toStdString();
+}
+
+void Form::setCaption(const std::string& caption)
+{
+    setWindowTitle(displayText(caption));
+}
+
+void Form::Load()
+{
+    if (loaded_ || loading_)
+        return;
+    // A form counts as loaded while its load handler runs, as the handler may
+    // show other forms or ask for this one's unload.
+    loaded_ = true;
+    loading_ = true;
+    loaded().push_back(this);
+    if (QCoreApplication::instance())
+        loopLocks()[this] = std::make_unique<QEventLoopLocker>();
+    onLoad();
+    loading_ = false;
+}
+
+void Form::Show(ShowMode mode)
+{
+    Load();
+    if (!loaded_)
+        return;
+    if (mode == ShowMode::Modeless || modalLoop_) {
+        show();
+        raise();
+        return;
+    }
+    setWindowModality(Qt::ApplicationModal);
+    show();
+    raise();
+    activateWindow();
+    QEventLoop loop;
+    modalLoop_ = &loop;
+    QPointer<Form> self(this);
+    if (isVisible())
+        loop.exec();
+    if (!self)
+        return;
+    modalLoop_ = nullptr;
+    setWindowModality(Qt::NonModal);
+}
+
+void Form::Hide()
+{
+    hide();
+    leaveModalLoop();
+}
+
+bool Form::Unload(UnloadMode mode)
+{
+    if (!loaded_)
+        return true;
+    bool cancel = false;
+    onQueryUnload(cancel, mode);
+    if (cancel)
+        return false;
+    onUnload(cancel);
+    if (cancel)
+        return false;
+    loaded_ = false;
+    std::erase(loaded(), this);
+    hide();
+    leaveModalLoop();
+    if (loaded().empty() && lastFormHandler())
+        lastFormHandler()();
+    loopLocks().erase(this);
+    return true;
+}
+
+void Form::leaveModalLoop()
+{
+    if (modalLoop_)
+        modalLoop_->exit(0);
+}
+
+Control* Form::control(const std::string& name, int index) const
+{
+    for (Control* c : controls_)
+        if (c->index() == index && host::asciiEqualNoCase(c->name(), name))
+            return c;
+    return nullptr;
+}
+
+void Form::beginWindowDrag()
+{
+    if (QWindow* handle = window()->windowHandle())
+        handle->startSystemMove();
+}
+
+std::vector<Form*> Form::loadedForms()
+{
+    return loaded();
+}
+
+std::function<void()> Form::setLastFormUnloadedHandler(std::function<void()> handler)
+{
+    std::function<void()> previous = std::move(lastFormHandler());
+    lastFormHandler() = std::move(handler);
+    return previous;
+}
+
+void Form::registerControl(Control& control)
+{
+    controls_.push_back(&control);
+}
+
+void Form::unregisterControl(Control& control)
+{
+    std::erase(controls_, &control);
+}
+
+Form* Form::owningForm(QObject* object)
+{
+    for (QObject* o = object; o; o = o->parent())
+        if (auto* form = dynamic_cast<Form*>(o))
+            return form;
+    return nullptr;
+}
+
+bool Form::dispatchKey(QObject* receiver, QEvent* event)
+{
+    if (receiver != this && !keyPreview_)
+        return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    int keyCode = keyCodeOf(*key);
+    const int shift = shiftOf(key->modifiers());
+    if (event->type() == QEvent::KeyRelease) {
+        if (key->isAutoRepeat())
+            return false;
+        onKeyUp(keyCode, shift);
+        return keyCode == 0 && keyCodeOf(*key) != 0;
+    }
+    bool swallow = false;
+    if (keyCode != 0) {
+        onKeyDown(keyCode, shift);
+        swallow = keyCode == 0;
+    }
+    if (!swallow) {
+        int keyAscii = keyAsciiOf(*key);
+        if (keyAscii != 0) {
+            onKeyPress(keyAscii);
+            swallow = keyAscii == 0;
+        }
+    }
+    return swallow;
+}
+
+void Form::closeEvent(QCloseEvent* event)
+{
+    if (loaded_ && !Unload(UnloadMode::FormControlMenu))
+        event->ignore();
+    else
+        event->accept();
+}
+
+void Form::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        onActivate();
+    QWidget::changeEvent(event);
+}
+
+void Form::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    leaveModalLoop();
+}
+
+} // namespace window

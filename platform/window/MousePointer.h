@@ -1,0 +1,15 @@
+// Mouse pointers by the system's numbers: 0 default, 1 arrow, 2 cross,
+// 3 I-beam, 5 size all, 6 to 9 the sizing arrows, 11 hourglass, 12 no drop,
+// 13 arrow and hourglass, 14 arrow and question mark, 15 size all, 99 the
+// custom pointer set as the mouse icon.
+#pragma once
+
+#include "window/Picture.h"
+
+class QWidget;
+
+namespace window {
+
+void setMousePointer(QWidget& widget, int pointer, const Picture& customIcon = {});
+
+} // namespace window

@@ -1,0 +1,76 @@
+// A picture box: a control that keeps what is drawn on it. Its persistent
+// image is a Surface the size of the box; Cls() clears it to the back colour
+// with the box's picture at (0, 0), drawing goes to the surface, and the box
+// shows the surface. Resizing the box keeps what was drawn where
+// the old and new sizes overlap. Positions are
+// pixels; the box has no border, so its inner size is its size.
+#pragma once
+
+#include "window/Control.h"
+#include "window/MouseEvents.h"
+#include "window/Picture.h"
+#include "window/Surface.h"
+
+#include <QWidget>
+
+namespace window {
+
+class PictureBox : public QWidget, public Control {
+    Q_OBJECT
+public:
+    PictureBox(Form& form, std::string name, QWidget* parent = nullptr, int index = -1);
+    QWidget* widget() override { return this; }
+
+    // The box's picture (none: a 0 handle); setting it clears the drawing.
+    const Picture& picture() const { return picture_; }
+    void setPicture(const Picture& picture);
+    // What the box shows now, drawings included, as a picture of its own.
+    Picture image() const;
+
+    // Colour values (0x00BBGGRR). The fore colour is the colour of text and
+    // lines drawn on the box.
+    std::uint32_t backColour() const { return backColour_; }
+    void setBackColour(std::uint32_t colour);
+    void setForeColour(std::uint32_t colour);
+
+    Surface& surface() { return surface_; }
+    const Surface& surface() const { return surface_; }
+    int scaleWidth() const { return width(); }
+    int scaleHeight() const { return height(); }
+
+    // Back colour, then the picture at (0, 0); the print position goes home.
+    void Cls();
+    // Copies a part of a picture into the box, stretched when the sizes differ.
+    void paintPicture(const Picture& picture, Rect to, Rect from);
+    // Text at the print position, which then moves to the next line.
+    void Print(const std::string& text);
+    int currentX = 0;
+    int currentY = 0;
+
+    // Shows the drawing at once, without waiting for the event loop.
+    void Refresh();
+
+    // Mouse capture: the box sees the mouse outside itself until released.
+    void setCapture();
+    void releaseCapture();
+
+    MouseEvents& mouse() { return *mouse_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void fitSurface();
+
+    Picture picture_;
+    Surface surface_;
+    std::uint32_t backColour_ = 0x8000000F; // the system's button-face colour until set
+    MouseEvents* mouse_;
+};
+
+// The system colours that controls start with, as colour values.
+std::uint32_t buttonFaceColour();
+std::uint32_t buttonTextColour();
+
+} // namespace window

@@ -1,0 +1,15 @@
+// Reading the document's bitmaps by folder and file name: the folder may
+// come with "\" separators and without its trailing "/", and the name in any
+// case on disk. A missing or unreadable file gives nothing.
+#pragma once
+
+#include "host/Image.h"
+
+#include <optional>
+#include <string>
+
+namespace document {
+
+std::optional<host::Image> readBitmapFile(const std::string& folder, const std::string& name);
+
+} // namespace document

@@ -1,0 +1,72 @@
+// Reading of the view placement files.
+#include "document/core/ViewPlacement.h"
+
+#include "document/core/ViewIndex.h"
+
+#include "host/Numbers.h"
+#include "host/Paths.h"
+#include "host/Text.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace document {
+
+namespace {
+
+std::string_view trimmed(std::string_view s)
+{
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (!s.empty() && blank(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && blank(s.back()))
+        s.remove_suffix(1);
+    return s;
+}
+
+double numberAfterEquals(std::string_view line)
+{
+    const std::size_t eq = line.find('=');
+    if (eq == std::string_view::npos)
+        return 0;
+    std::size_t used = 0;
+    const double value = host::scanDouble(line.substr(eq + 1), &used);
+    return used == 0 ? 0 : value;
+}
+
+} // namespace
+
+ViewPlacement parseViewPlacement(std::string_view text)
+{
+    ViewPlacement placement;
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        const std::string_view line = trimmed(text.substr(0, end));
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        if (line.substr(0, 2) == "//")
+            continue;
+        if (host::asciiEqualNoCase(line, "flipped"))
+            placement.turned = true;
+        else if (!line.empty() && (line[0] == 'x' || line[0] == 'X'))
+            placement.x = numberAfterEquals(line);
+        else if (!line.empty() && (line[0] == 'y' || line[0] == 'Y'))
+            placement.y = numberAfterEquals(line);
+    }
+    return placement;
+}
+
+ViewPlacement ReadViewPlacement(const std::string& skinFolder, int view)
+{
+    if (!isView(view))
+        return {};
+    const std::string name = std::string(viewFileName(view)) + ".txt";
+    const auto file = host::resolvePath(host::joinPath(host::normalizeSeparators(skinFolder), name));
+    if (!file)
+        return {};
+    std::ifstream in(*file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return parseViewPlacement(text.str());
+}
+
+} // namespace document

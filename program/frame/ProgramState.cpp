@@ -1,0 +1,28 @@
+// The program-wide state.
+#include "frame/ProgramState.h"
+
+namespace frame {
+
+namespace {
+std::unique_ptr<colLocalisationVariables>& localisationTable()
+{
+    static std::unique_ptr<colLocalisationVariables> table;
+    return table;
+}
+} // namespace
+
+colLocalisationVariables& Localisation()
+{
+    if (!localisationTable())
+        localisationTable() = std::make_unique<colLocalisationVariables>();
+    return *localisationTable();
+}
+
+void resetProgramState()
+{
+    localisationTable().reset();
+    FolderKuids.reset();
+    InterfaceDesignMode = false;
+}
+
+} // namespace frame

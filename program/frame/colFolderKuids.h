@@ -1,0 +1,46 @@
+// The program-wide cache from KUID text to asset folder: records in the order
+// they were added, keyed by KUID text without regard to case. Creating it
+// makes it empty; the skin-project code fills it on its first lookup, and it
+// is never refreshed afterwards.
+//
+// Adding a key that is taken never stores a second record: the caller gets
+// the stored record when the key matches it exactly, so that filling it in
+// again lets the later folder win, and a record of its own, kept nowhere,
+// when the keys differ only in case.
+#pragma once
+
+#include "frame/KeyedCollection.h"
+#include "frame/clsFoldersWithKuids.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace frame {
+
+class colFolderKuids {
+public:
+    using Record = std::shared_ptr<clsFoldersWithKuids>;
+
+    // A record whose Key is `Key`, stored as described above; an empty key
+    // appends a record that has no key.
+    Record Add(const std::string& Key);
+
+    // The record at a position from 1, or under a key; null when none.
+    Record Item(long position) const;
+    Record Item(std::string_view key) const;
+
+    long Count() const { return long(records_.size()); }
+
+    void Remove(long position);
+    void Remove(std::string_view key);
+
+    // Enumeration in order (NewEnum).
+    auto begin() const { return records_.begin(); }
+    auto end() const { return records_.end(); }
+
+private:
+    KeyedCollection<clsFoldersWithKuids> records_;
+};
+
+} // namespace frame

@@ -1,0 +1,95 @@
+// Clipping logos at a view's edges, mirroring them, and the magenta key.
+#include "document/core/LogoBlit.h"
+
+#include "ImageFixtures.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using document::Rect;
+using fixtures::imageOf;
+using fixtures::rgbOf;
+
+document::clsImageProperties logoOfSize(float w, float h)
+{
+    document::clsImageProperties layer;
+    layer.Width = w;
+    layer.Height = h;
+    return layer;
+}
+
+TEST(LogoBlit, ClippingAtTheEdgesOfAView)
+{
+    const auto layer = logoOfSize(40, 30);
+    const Rect view{0, 0, 300, 100};
+    struct Case {
+        float x, y;
+        bool turned;
+        Rect destination, source;
+    };
+    const std::vector<Case> cases{
+        {-10, 5, false, {0, 5, 30, 35}, {10, 0, 40, 30}},
+        {290, 90, false, {290, 90, 300, 100}, {0, 0, 10, 10}},
+        {100, -4, false, {100, 0, 140, 26}, {0, 4, 40, 30}},
+        {10, 10, false, {10, 10, 50, 40}, {0, 0, 40, 30}},
+        // Turned: the source keeps its left edge.
+        {-10, 5, true, {0, 5, 30, 35}, {0, 0, 40, 30}},
+    };
+    for (const Case& c : cases) {
+        const auto r = document::ClipBlitRects(document::logoRect(c.x, c.y, layer), {0, 0, 40, 30}, view, layer, c.turned);
+        EXPECT_EQ(c.destination, r.destination) << c.x << "," << c.y;
+        EXPECT_EQ(c.source, r.source) << c.x << "," << c.y;
+    }
+}
+
+TEST(LogoBlit, MagentaAloneIsTransparent)
+{
+    const host::Image logo = imageOf({{0xFF00FF, 0xFE00FF, 0x123456}});
+    host::Image view(3, 1, 0xAAAAAA);
+    document::blitKeyed(view, {0, 0, 3, 1}, logo, {0, 0, 3, 1});
+    EXPECT_EQ((std::vector<std::uint32_t>{0xAAAAAA, 0xFE00FF, 0x123456}), rgbOf(view));
+}
+
+TEST(LogoBlit, SqueezedBlitAndBlitsOutsideTheImagesStayInside)
+{
+    const host::Image logo = imageOf({{1, 2, 3, 4}});
+    host::Image view(3, 1, 0);
+    document::blitKeyed(view, {0, 0, 2, 1}, logo, {0, 0, 4, 1});
+    EXPECT_EQ((std::vector<std::uint32_t>{1, 3, 0}), rgbOf(view));
+    document::blitKeyed(view, {-5, -5, 50, 50}, logo, {-2, 0, 40, 9});
+    SUCCEED() << "nothing read or written outside either image";
+}
+
+TEST(LogoBlit, MirroringBits)
+{
+    const host::Image logo = imageOf({{1, 2}, {3, 4}});
+    struct Case {
+        bool horizontal, vertical;
+        std::vector<std::uint32_t> expected;
+    };
+    for (const Case& c : std::vector<Case>{{true, false, {2, 1, 4, 3}}, {false, true, {3, 4, 1, 2}}, {true, true, {4, 3, 2, 1}}}) {
+        host::Image m = logo;
+        document::MirrorSurface(m, c.horizontal, c.vertical);
+        EXPECT_EQ(c.expected, rgbOf(m));
+    }
+}
+
+TEST(LogoBlit, ViewPictureDrawsOnlyTheViewsLogosInListOrder)
+{
+    document::clsImageLayers layers;
+    auto* back = layers.Add("", "back");
+    back->Surface = std::make_shared<host::Image>(imageOf({{5, 5}}));
+    back->Width = 2, back->Height = 1;
+    auto* front = layers.Add("", "front");
+    front->Surface = std::make_shared<host::Image>(imageOf({{0xFF00FF, 7}}));
+    front->Width = 2, front->Height = 1, front->X = 1;
+    auto* other = layers.Add("", "other");
+    other->Surface = back->Surface;
+    other->Width = 2, other->Height = 1, other->DisplayView = 2;
+    host::Image out(4, 1, 9);
+    document::composeViewPicture(out, host::Image(4, 1, 0), layers, 0);
+    EXPECT_EQ((std::vector<std::uint32_t>{5, 5, 7, 0}), rgbOf(out));
+}
+
+} // namespace

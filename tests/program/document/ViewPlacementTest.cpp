@@ -1,0 +1,44 @@
+// Reading the view placement files.
+#include "document/core/ViewIndex.h"
+#include "document/core/ViewPlacement.h"
+
+#include "TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace {
+
+using document::ViewPlacement;
+
+TEST(ViewPlacement, Lines)
+{
+    struct Case {
+        const char* text;
+        ViewPlacement expected;
+    };
+    const std::vector<Case> cases{
+        {"x=10\r\n  y = 20  \r\n// x=99\r\n", {10, 20, false}},
+        {"FLIPPED\n", {0, 0, true}},
+        {"  Flipped  ", {0, 0, true}},
+        {"flipped=1\n", {0, 0, false}},
+        {"y=5\n", {0, 5, false}},
+        {"X = 3\nx=4\nY=abc\n", {4, 0, false}},
+        {"xoffset: 7\nwidth=3\n", {0, 0, false}},
+        {"", {0, 0, false}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.expected, document::parseViewPlacement(c.text)) << c.text;
+}
+
+TEST(ViewPlacement, FileOfTheViewInAnyCaseOrNone)
+{
+    testing_support::TempFolder folder;
+    std::ofstream(folder / "LEFT.TXT") << "x=10\ny=20\n";
+    EXPECT_EQ((ViewPlacement{10, 20, false}), document::ReadViewPlacement(folder.path(), document::ViewLeft));
+    EXPECT_EQ(ViewPlacement{}, document::ReadViewPlacement(folder.path(), document::ViewRear));
+    EXPECT_EQ(ViewPlacement{}, document::ReadViewPlacement(folder.path(), document::kNoView));
+}
+
+} // namespace

@@ -1,0 +1,122 @@
+// The shared path and text functions: their edge cases by table, and the
+// folder and picture functions against a temporary folder.
+#include "frame/mdlPublicTypes.h"
+
+#include "TempFolder.h"
+#include "host/Bmp.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+struct PathCase {
+    const char* input;
+    const char* fileName;
+    const char* parent;
+    const char* withSlash;
+    const char* withoutSlash;
+};
+
+TEST(PublicTypes, PathPiecesAndTrailingSlashes)
+{
+    const PathCase cases[] = {
+        {"/a/b.bmp", "b.bmp", "/a/", "/a/b.bmp/", "/a/b.bmp"},
+        {"/a/", "", "/a/", "/a/", "/a"},
+        {"b.bmp", "", "", "b.bmp/", "b.bmp"},
+        {"/a/b/", "", "/a/b/", "/a/b/", "/a/b"},
+        {"/", "", "/", "/", ""},
+        {"/a//", "", "/a/", "/a//", "/a/"}, // one separator only
+        {"", "", "", "/", ""},
+    };
+    for (const PathCase& c : cases) {
+        SCOPED_TRACE(c.input);
+        EXPECT_EQ(frame::GetFileName(c.input), c.fileName);
+        EXPECT_EQ(frame::GetParentFolder(c.input), c.parent);
+        EXPECT_EQ(frame::AddTrailingSlash(c.input), c.withSlash);
+        EXPECT_EQ(frame::EnsureTrailingSlash(c.input), c.withSlash);
+        EXPECT_EQ(frame::RemoveTrailingSlash(c.input), c.withoutSlash);
+        EXPECT_EQ(frame::StripTrailingSlash(c.input), c.withoutSlash);
+    }
+}
+
+TEST(PublicTypes, SplitTokenCutsAtTheFirstSeparator)
+{
+    struct Case { const char* text; const char* separator; const char* token; const char* rest; };
+    const Case cases[] = {
+        {"x.y.z", ".", "x", "y.z"},
+        {"xyz", ".", "xyz", ""},
+        {".y", ".", "", "y"},
+        {"a::b::c", "::", "a", "b::c"},
+        {"abc", "", "abc", ""}, // an empty separator never loops a caller forever
+    };
+    for (const Case& c : cases) {
+        std::string text = c.text;
+        EXPECT_EQ(frame::SplitToken(text, c.separator), c.token) << c.text;
+        EXPECT_EQ(text, c.rest) << c.text;
+    }
+}
+
+TEST(PublicTypes, TrimAtNullAndTextAfterPrefix)
+{
+    std::string text("abc\0def", 7);
+    EXPECT_EQ(frame::TrimAtNull(text), "abc");
+    EXPECT_EQ(text, "abc");
+    std::string plain = "abc";
+    EXPECT_EQ(frame::TrimAtNull(plain), "abc");
+
+    EXPECT_EQ(frame::TextAfterPrefix("/base/", "/base/x/y.txt"), "x/y.txt");
+    EXPECT_EQ(frame::TextAfterPrefix("/longer/than/it/", "/short"), "");
+    EXPECT_FALSE(frame::IsInDevelopmentEnvironment());
+}
+
+TEST(PublicTypes, MakeFolderPathCreatesEachLevelAndReusesCaseVariants)
+{
+    testing_support::TempFolder temp;
+    frame::MakeFolderPath(temp / "a/b");
+    EXPECT_TRUE(std::filesystem::is_directory(temp / "a/b"));
+
+    std::filesystem::create_directories(temp / "world/custom");
+    frame::MakeFolderTree(temp / "World/Custom/Trains/");
+    EXPECT_TRUE(std::filesystem::is_directory(temp / "world/custom/Trains"));
+    EXPECT_FALSE(std::filesystem::exists(temp / "World"));
+
+    // A file in the way is not an error the caller hears of.
+    std::ofstream(temp / "file") << "x";
+    frame::MakeFolderPath(temp / "file/sub/");
+    EXPECT_FALSE(std::filesystem::exists(temp / "file/sub"));
+}
+
+TEST(PublicTypes, LoadPictureIfExistsGivesNothingForMissingOrBrokenFiles)
+{
+    testing_support::TempFolder temp;
+    host::Image image(3, 2, 0x00112233u);
+    image.at(2, 1) = 0x00FF0000u;
+    ASSERT_TRUE(host::writeBmp24(temp / "Pic.bmp", image));
+
+    const window::Picture picture = frame::LoadPictureIfExists(temp / "pic.BMP");
+    ASSERT_FALSE(picture.empty());
+    EXPECT_EQ(picture.width(), 3);
+    EXPECT_EQ(picture.height(), 2);
+    EXPECT_EQ(picture.image().at(2, 1), 0xFF0000u);
+    EXPECT_EQ(picture.image().at(0, 0), 0x112233u);
+
+    EXPECT_TRUE(frame::LoadPictureIfExists(temp / "missing.bmp").empty());
+    std::ofstream(temp / "broken.bmp") << "BM this is not a bitmap";
+    EXPECT_TRUE(frame::LoadPictureIfExists(temp / "broken.bmp").empty());
+    QImage other(2, 1, QImage::Format_RGB32);
+    other.fill(QColor(0x10, 0x20, 0x30));
+    ASSERT_TRUE(other.save(QString::fromStdString(temp / "logo.png")));
+    const window::Picture png = frame::LoadPictureIfExists(temp / "logo.png");
+    ASSERT_EQ(png.width(), 2);
+    EXPECT_EQ(png.image().at(1, 0), 0x102030u);
+
+    std::ofstream(temp / "text.png") << "neither is this";
+    EXPECT_TRUE(frame::LoadPictureIfExists(temp / "text.png").empty());
+}
+
+} // namespace
