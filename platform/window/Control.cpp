@@ -52,25 +52,7 @@ void Control::Move(int left, int top, int width, int height)
         w->setGeometry(left, top, width < 0 ? 0 : width, height < 0 ? 0 : height);
 }
 
-void Control::setVisible(bool visible)
-{
-    if (QWidget* w = widget())
-        w->setVisible(visible);
-}
-
-bool Control::isVisible() const
-{
-    QWidget* w = const_cast<Control*>(this)->widget();
-    return w && !w->isHidden();
-}
-
-void Control::setEnabled(bool enabled)
-{
-    if (QWidget* w = widget())
-        w->setEnabled(enabled);
-}
-
-void Control::setFont(const FontSpec& font)
+void Control::setFontSpec(const FontSpec& font)
 {
     if (QWidget* w = widget())
         w->setFont(toQFont(font));

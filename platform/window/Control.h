@@ -55,12 +55,10 @@ public:
     const std::string& tag() const { return tag_; }
     void setTag(const std::string& tag) { tag_ = tag; }
 
-    // Place and size in pixels, within the control's parent.
+    // Place and size in pixels, within the control's parent. Visibility,
+    // enabling and fonts are those of the control's widget.
     virtual void Move(int left, int top, int width, int height);
-    virtual void setVisible(bool visible);
-    virtual bool isVisible() const;
-    virtual void setEnabled(bool enabled);
-    void setFont(const FontSpec& font);
+    void setFontSpec(const FontSpec& font);
     // Colour values (0x00BBGGRR).
     void setBackColour(std::uint32_t colour);
     void setForeColour(std::uint32_t colour);

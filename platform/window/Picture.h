@@ -8,6 +8,8 @@
 #include <memory>
 #include <string_view>
 
+class QImage;
+
 namespace window {
 
 class Picture {
@@ -18,6 +20,9 @@ public:
     // The BMP file at `path` (resolved without regard to case); no picture
     // when the file is missing or not a readable bitmap.
     static Picture fromBmpFile(std::string_view path);
+
+    // A copy of a Qt image (any format); no picture for a null image.
+    static Picture fromQImage(const QImage& image);
 
     bool empty() const { return !image_ || image_->empty(); }
     int width() const { return image_ ? image_->width : 0; }

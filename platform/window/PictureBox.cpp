@@ -48,6 +48,7 @@ void PictureBox::setPicture(const Picture& picture)
 
 Picture PictureBox::image() const
 {
+    const_cast<PictureBox*>(this)->fitSurface();
     return Picture(surface_.image());
 }
 
@@ -62,8 +63,15 @@ void PictureBox::setForeColour(std::uint32_t colour)
     surface_.setForeColour(colour);
 }
 
+void PictureBox::Move(int left, int top, int width, int height)
+{
+    Control::Move(left, top, width, height);
+    fitSurface();
+}
+
 void PictureBox::Cls()
 {
+    fitSurface();
     surface_.fill(host::fromColourValue(backColour_));
     if (!picture_.empty()) {
         const Surface picture(picture_.image());
@@ -79,13 +87,13 @@ void PictureBox::paintPicture(const Picture& picture, Rect to, Rect from)
     if (picture.empty())
         return;
     const Surface source(picture.image());
-    surface_.blit(to, source, from);
+    surface().blit(to, source, from);
     update();
 }
 
 void PictureBox::Print(const std::string& text)
 {
-    surface_.drawText(currentX, currentY, text);
+    surface().drawText(currentX, currentY, text);
     currentY += surface_.measureText(text).height();
     currentX = 0;
     update();
@@ -108,6 +116,7 @@ void PictureBox::releaseCapture()
 
 void PictureBox::paintEvent(QPaintEvent*)
 {
+    fitSurface();
     QPainter painter(this);
     painter.drawImage(0, 0, surface_.asQImage());
 }

@@ -33,8 +33,14 @@ public:
     void setBackColour(std::uint32_t colour);
     void setForeColour(std::uint32_t colour);
 
-    Surface& surface() { return surface_; }
-    const Surface& surface() const { return surface_; }
+    // The persistent image, at the box's size also before a hidden box has
+    // seen its resize event.
+    Surface& surface()
+    {
+        fitSurface();
+        return surface_;
+    }
+    void Move(int left, int top, int width, int height) override;
     int scaleWidth() const { return width(); }
     int scaleHeight() const { return height(); }
 

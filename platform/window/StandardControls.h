@@ -128,7 +128,7 @@ class Timer : public QTimer, public Control {
 public:
     Timer(Form& form, std::string name, int intervalMs = 0, int index = -1);
     QWidget* widget() override { return nullptr; }
-    void setEnabled(bool enabled) override;
+    void setEnabled(bool enabled);
     bool enabled() const { return enabled_; }
     void setIntervalMs(int intervalMs);
 
@@ -145,9 +145,9 @@ public:
     ~MenuItem() override;
     QWidget* widget() override { return nullptr; }
     void setCaption(const std::string& caption) override;
-    void setEnabled(bool enabled) override;
-    void setVisible(bool visible) override;
-    bool isVisible() const override;
+    void setEnabled(bool enabled);
+    void setVisible(bool visible);
+    bool isVisible() const;
     bool checked() const;
     void setChecked(bool checked);
     QAction& action() { return *action_; }

@@ -186,10 +186,6 @@ template <class Paint> void Surface::paintWithQt(const Paint& paint)
         QPainter painter(&target);
         painter.setRenderHint(QPainter::Antialiasing, false);
         painter.setRenderHint(QPainter::TextAntialiasing, false);
-        switch (drawMode_) {
-        case DrawMode::Invert: painter.setCompositionMode(QPainter::RasterOp_NotDestination); break;
-        default: break;
-        }
         paint(painter);
     }
     clearTopByte();
@@ -207,18 +203,14 @@ QSize Surface::measureText(std::string_view text) const
 
 void Surface::drawText(int x, int y, std::string_view text)
 {
-    QColor ink = qColourFromColourValue(foreColour_);
-    if (drawMode_ == DrawMode::Whiteness)
-        ink = Qt::white;
-    else if (drawMode_ == DrawMode::Blackness)
-        ink = Qt::black;
+    const QColor ink = qColourFromColourValue(foreColour_);
     paintWithQt([&](QPainter& painter) {
         const QFont font = toQFont(font_);
         painter.setFont(font);
         const QFontMetrics metrics(font);
         int lineTop = y;
         for (const QString& line : linesOf(text)) {
-            if (!textTransparent_ && drawMode_ != DrawMode::Invert)
+            if (!textTransparent_)
                 painter.fillRect(x, lineTop, metrics.horizontalAdvance(line), metrics.height(),
                                  qColourFromColourValue(textBackColour_));
             painter.setPen(ink);

@@ -38,8 +38,9 @@ struct Rect {
 
 enum class BlitResult { Done, SurfaceLost, NothingToDo };
 
-// How drawn pixels combine with those under them (the draw modes of the
-// system: 13 copy pen, 6 invert, 16 whiteness, 1 blackness).
+// How the pixels of boxes and lines combine with those under them (the draw
+// modes of the system: 13 copy pen, 6 invert, 16 whiteness, 1 blackness).
+// Text is always drawn in the fore colour, whatever the draw mode.
 enum class DrawMode { CopyPen = 13, Invert = 6, Whiteness = 16, Blackness = 1 };
 
 // Outline of boxes and lines (solid, dotted, none).

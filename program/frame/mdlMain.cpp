@@ -18,6 +18,8 @@
 #include "window/Settings.h"
 #include "window/StandardControls.h"
 
+#include <QWidget>
+
 namespace frame {
 
 namespace {
@@ -168,15 +170,12 @@ void FillProductList(window::ComboBox& products, window::ListBox& folders)
             }
         }
     }
-    window::Control& list = products;
     if (products.entryCount() == 0)
         products.addEntry("No Brantel products found.");
-    if (products.entryCount() <= 1) {
+    if (products.entryCount() <= 1)
         products.setListIndex(0);
-        list.setEnabled(false);
-    } else {
-        list.setEnabled(true);
-    }
+    if (QWidget* widget = products.widget())
+        widget->setEnabled(products.entryCount() > 1);
 }
 
 std::string GetProductPath(int index, const window::ListBox& folders)

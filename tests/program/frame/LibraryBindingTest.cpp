@@ -5,17 +5,22 @@
 
 #include <gtest/gtest.h>
 
-#include "TestApplication.h"
+#include "QtTestApplication.h"
 
 #include <dlfcn.h>
 
 namespace {
 
+QApplication& app()
+{
+    return testing_support::qtTestApplication();
+}
+
 class Binding : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        testing_support::testApplication();
+        app();
         scripted = new window::ScriptedDialogService;
         previous = window::installDialogs(std::unique_ptr<window::DialogService>(scripted));
     }

@@ -5,7 +5,7 @@
 #include "frame/colLocalisationVariables.h"
 
 #include "TempFolder.h"
-#include "TestApplication.h"
+#include "QtTestApplication.h"
 #include "host/ProgramFolder.h"
 #include "window/Form.h"
 #include "window/ListView.h"
@@ -48,7 +48,7 @@ class LocalisedForm : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        testing_support::testApplication();
+        testing_support::qtTestApplication();
         host::overrideProgramFolder(temp.path());
     }
     void TearDown() override { host::overrideProgramFolder(""); }

@@ -17,7 +17,7 @@
 
 #include <gtest/gtest.h>
 
-#include "TestApplication.h"
+#include "QtTestApplication.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -45,7 +45,7 @@ class Startup : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        testing_support::testApplication();
+        testing_support::qtTestApplication();
         ::setenv("DAPPLEX_REGISTRY_DIR", registry.path().c_str(), 1);
         ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
         host::overrideProgramFolder(program.path());

@@ -1,0 +1,226 @@
+// Forms: load before show, unload that may be refused, the last form ending
+// the program, modal show, key preview, and controls found by name.
+#include "window/ControlArray.h"
+#include "window/Form.h"
+#include "window/PictureBox.h"
+#include "window/StandardControls.h"
+
+#include "QtTestApplication.h"
+
+#include <gtest/gtest.h>
+
+#include <QKeyEvent>
+#include <QTimer>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using window::Form;
+using window::UnloadMode;
+
+class TestForm : public Form {
+public:
+    explicit TestForm(std::string name, std::vector<std::string>* log = nullptr) : Form(std::move(name)), log_(log) {}
+
+    bool refuseQuery = false;
+    bool refuseUnload = false;
+    int loads = 0;
+    int swallowKeyCode = -1;
+    std::vector<std::string> keys;
+
+protected:
+    void onLoad() override
+    {
+        ++loads;
+        note("load " + formName());
+    }
+    void onQueryUnload(bool& cancel, UnloadMode) override
+    {
+        note("query " + formName());
+        cancel = refuseQuery;
+    }
+    void onUnload(bool& cancel) override
+    {
+        note("unload " + formName());
+        cancel = refuseUnload;
+    }
+    void onKeyDown(int& keyCode, int shift) override
+    {
+        keys.push_back("down " + std::to_string(keyCode) + " " + std::to_string(shift));
+        if (keyCode == swallowKeyCode)
+            keyCode = 0;
+    }
+    void onKeyPress(int& keyAscii) override { keys.push_back("press " + std::to_string(keyAscii)); }
+    void onKeyUp(int& keyCode, int) override { keys.push_back("up " + std::to_string(keyCode)); }
+
+private:
+    void note(const std::string& line)
+    {
+        if (log_)
+            log_->push_back(line);
+    }
+    std::vector<std::string>* log_;
+};
+
+// A key pressed and released on `widget`, as the keyboard sends it.
+void keyClick(QWidget* widget, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString& text = {})
+{
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+    QApplication::sendEvent(widget, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+    QApplication::sendEvent(widget, &release);
+}
+
+class Forms : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        testing_support::qtTestApplication();
+        previous = Form::setLastFormUnloadedHandler([this] { ++programEnds; });
+    }
+    void TearDown() override { Form::setLastFormUnloadedHandler(std::move(previous)); }
+
+    int programEnds = 0;
+    std::function<void()> previous;
+};
+
+TEST_F(Forms, LoadRunsOnceBeforeTheFirstShow)
+{
+    std::vector<std::string> log;
+    TestForm form("frmA", &log);
+    EXPECT_FALSE(form.isLoaded());
+    form.Load();
+    EXPECT_TRUE(form.isLoaded());
+    EXPECT_FALSE(form.isVisible()); // loading does not show
+    form.Show();
+    form.Hide();
+    form.Show();
+    EXPECT_EQ(form.loads, 1);
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_TRUE(form.Unload());
+    EXPECT_FALSE(form.isVisible());
+    form.Show(); // a new load after an unload
+    EXPECT_EQ(form.loads, 2);
+    form.Unload();
+}
+
+TEST_F(Forms, UnloadMayBeRefusedAtEitherStep)
+{
+    std::vector<std::string> log;
+    TestForm form("frmA", &log);
+    form.Show();
+    form.refuseQuery = true;
+    EXPECT_FALSE(form.Unload());
+    EXPECT_TRUE(form.isLoaded());
+    form.refuseQuery = false;
+    form.refuseUnload = true;
+    EXPECT_FALSE(form.Unload());
+    EXPECT_TRUE(form.isLoaded());
+    EXPECT_TRUE(form.isVisible());
+    form.refuseUnload = false;
+    EXPECT_TRUE(form.Unload());
+    EXPECT_EQ(log, (std::vector<std::string>{"load frmA", "query frmA", "query frmA", "unload frmA", "query frmA",
+                                             "unload frmA"}));
+
+    // Closing the window asks the same; a refusal keeps it open.
+    form.Show();
+    form.refuseQuery = true;
+    EXPECT_FALSE(form.close());
+    EXPECT_TRUE(form.isVisible());
+    form.refuseQuery = false;
+    EXPECT_TRUE(form.close());
+    EXPECT_FALSE(form.isLoaded());
+}
+
+TEST_F(Forms, TheProgramEndsWhenTheLastLoadedFormIsUnloaded)
+{
+    TestForm a("frmA"), b("frmB");
+    a.Show();
+    b.Load(); // loaded and hidden keeps the program alive
+    a.Unload();
+    EXPECT_EQ(programEnds, 0);
+    b.refuseQuery = true;
+    b.Unload();
+    EXPECT_EQ(programEnds, 0);
+    b.refuseQuery = false;
+    b.Unload();
+    EXPECT_EQ(programEnds, 1);
+    EXPECT_TRUE(Form::loadedForms().empty());
+}
+
+TEST_F(Forms, ModalShowReturnsWhenTheFormGoes)
+{
+    TestForm dialog("frmDialog");
+    dialog.setTag("");
+    QTimer::singleShot(0, [&] {
+        EXPECT_TRUE(dialog.isShownModal());
+        dialog.setTag("chosen");
+        dialog.Hide();
+    });
+    dialog.Show(window::ShowMode::Modal);
+    EXPECT_EQ(dialog.tag(), "chosen");
+    EXPECT_FALSE(dialog.isShownModal());
+    EXPECT_TRUE(dialog.isLoaded()); // hidden, still loaded
+
+    QTimer::singleShot(0, [&] { dialog.Unload(); });
+    dialog.Show(window::ShowMode::Modal);
+    EXPECT_FALSE(dialog.isLoaded());
+}
+
+TEST_F(Forms, KeyPreviewLetsTheFormSeeKeysFirst)
+{
+    TestForm form("frmKeys");
+    window::TextBox box(form, "txtName");
+    form.Show();
+    QApplication::setActiveWindow(&form);
+    box.setFocus();
+
+    keyClick(&box, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+    EXPECT_TRUE(form.keys.empty()); // without preview the text box has its keys
+    EXPECT_EQ(box.caption(), "a");
+
+    form.setKeyPreview(true);
+    keyClick(&box, Qt::Key_F5, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(form.keys, (std::vector<std::string>{"down 116 3", "up 116"}));
+
+    form.keys.clear();
+    keyClick(&box, Qt::Key_C, Qt::NoModifier, QStringLiteral("c"));
+    EXPECT_EQ(form.keys, (std::vector<std::string>{"down 67 0", "press 99", "up 67"}));
+    EXPECT_EQ(box.caption(), "ac"); // seen once by the form, then typed
+
+    form.keys.clear();
+    form.swallowKeyCode = 66; // "B" goes no further than the form
+    keyClick(&box, Qt::Key_B, Qt::NoModifier, QStringLiteral("b"));
+    EXPECT_EQ(box.caption(), "ac");
+    EXPECT_EQ(form.keys, (std::vector<std::string>{"down 66 0", "up 66"}));
+    form.Unload();
+}
+
+TEST_F(Forms, ControlsAreFoundByNameAndIndex)
+{
+    TestForm form("frmControls");
+    window::Label title(form, "lblTitle");
+    window::ControlArray<window::PictureBox> cells(
+        [&](int index) { return new window::PictureBox(form, "picColor", nullptr, index); });
+    cells.Load(0);
+    cells.Load(2);
+    EXPECT_EQ(&cells.Load(2), cells.at(2)); // loading again gives the same member
+
+    EXPECT_EQ(form.control("LBLTITLE"), &title);
+    EXPECT_EQ(form.control("picColor", 2), cells.at(2));
+    EXPECT_EQ(form.control("picColor"), nullptr); // array members need their index
+    EXPECT_EQ(form.controls().size(), 3u);
+    EXPECT_EQ(form.controls()[2]->kind(), window::ControlKind::PictureBox);
+
+    cells.Unload(2);
+    EXPECT_EQ(form.control("picColor", 2), nullptr);
+    EXPECT_EQ(cells.count(), 1);
+
+    title.setCaption("Two\r\nlines");
+    EXPECT_EQ(title.caption(), "Two\r\nlines");
+    EXPECT_EQ(title.QLabel::text(), QStringLiteral("Two\nlines"));
+}
+
+} // namespace
