@@ -1,25 +1,28 @@
 // Tag files by extension: TDBContainer::Load and TDBContainer::Save choose
 // the text or the binary form by the file's extension.
 //
-// A file is read whole and parsed from memory; a file is written into a
-// temporary beside the old one, which it then replaces, so that a reader
-// never meets half a tag file and a failed write keeps the old one (and
-// reports false). Paths may use "\" or "/" and come in any case; an
-// existing file in another case is the one rewritten.
+// Files are read through Qor::File, so a substitution name (given apart, or
+// as "name:" in front of the path) reaches the substitution's layers, and a
+// file given with a substitution is told compressed by its header. A plain
+// disk path is rewritten through a temporary beside the old file, which the
+// temporary then replaces: a reader never meets half a tag file, and a
+// failed write keeps the old one and answers false. Paths may use "\" or "/"
+// and come in any case; an existing file in another case is the one read
+// and rewritten.
 //
-// A binary file's tree keeps the file's bytes: it reads them lazily.
-//
-// Named substitutions are not handled yet: a substitution name answers
-// false.
+// A binary file's body is read whole before the file is closed; its tree
+// points into that copy and reads it lazily.
 #include "content/TDBContainer.h"
 
 #include "content/BinaryTagFile.h"
 #include "content/PathMatch.h"
 #include "content/TDBBinaryFile.h"
-#include "content/TBuffer.h"
+#include "content/TFile.h"
 #include "content/TextTagFile.h"
 
-#include "Qor/Tarvik/DynamicBuffer.h"
+#include "Qor/Tarvik/Exception.h"
+#include "Qor/Tarvik/File.h"
+#include "Qor/Tarvik/PString.h"
 
 #include "host/AtomicFile.h"
 #include "host/Paths.h"
@@ -44,6 +47,14 @@ TagFileForm formOfExtension(std::string_view extension)
 bool namesSubstitution(const char* substitution)
 {
     return substitution && *substitution;
+}
+
+// True when Qor::File would open `path` through a substitution: the text
+// before its first ":" is longer than one character.
+bool pathNamesSubstitution(const char* path)
+{
+    const char* colon = std::strchr(path, ':');
+    return colon && colon - path > 1;
 }
 
 // A write-only stream into the temporary file of a replacement; it
@@ -75,7 +86,7 @@ private:
 
 bool TDBContainer::Load(const char* substitution, const char* path, const char* extension)
 {
-    if (!path || namesSubstitution(substitution))
+    if (!path)
         return false;
     std::string_view ext;
     if (extension && *extension) {
@@ -92,37 +103,66 @@ bool TDBContainer::Load(const char* substitution, const char* path, const char* 
     if (form == TagFileForm::Unknown)
         return false;
 
-    std::string bytes;
-    // Stream positions are 32-bit, as in the stored formats.
-    if (!host::ReadWholeFile(host::normalizeSeparators(path), bytes) || bytes.size() > 0xFFFFFFFFu)
+    Qor::File file;
+    const Qor::File::Result opened = namesSubstitution(substitution)
+        ? file.Open(Qor::PString(substitution), path, Qor::File::ReadDetect)
+        : file.Open(path, Qor::File::ReadStored);
+    if (opened.Failed())
         return false;
-    Qor::DynamicBuffer memory(bytes.data(), bytes.size(), true);
-    TBuffer stream(&memory, false);
-    if (form == TagFileForm::Text) {
-        Clear();
-        ReadTextTagFile(*this, stream, false);
-        return true;
+    TFile stream(&file, false);
+    try {
+        if (form == TagFileForm::Text) {
+            ReadTextTagFile(*this, stream, false);
+        } else {
+            // The root holds the file; the handle holds the root.
+            const Ref<TDBBinaryFile> binary = MakeRef<TDBBinaryFile>();
+            binary->Read(stream);
+            root = binary->GetRoot();
+        }
+    } catch (const Qor::Exception&) {
+        // The device failed under the reader: what was read stays, and the
+        // caller learns that the file was not read whole.
+        return false;
     }
-    // The root holds the file; the handle holds the root.
-    const Ref<TDBBinaryFile> file = MakeRef<TDBBinaryFile>();
-    file->Read(stream);
-    root = file->GetRoot();
     return true;
 }
 
 bool TDBContainer::Save(const char* substitution, const char* path) const
 {
-    if (!path || namesSubstitution(substitution))
+    if (!path)
         return false;
     const bool text = PathEndsWith(path, ".txt");
     if (!text && !PathEndsWith(path, ".chump") && !PathEndsWith(path, ".cdp"))
         return false;
-    return host::ReplaceFileAtomicallyWith(host::normalizeSeparators(path), [this, text](int fd) {
-        ReplacementStream stream(fd);
-        if (text)
-            WriteTextTagFile(*this, stream);
-        else if (!WriteBinaryTagFile(*this, stream))
-            return false;
-        return stream.Succeeded();
-    });
+    // The binary writer builds the whole file first: false from it means
+    // nothing was written.
+    const auto write = [this, text](TStream& stream) {
+        if (!text)
+            return WriteBinaryTagFile(*this, stream);
+        WriteTextTagFile(*this, stream);
+        return true;
+    };
+    if (!namesSubstitution(substitution) && !pathNamesSubstitution(path)) {
+        return host::ReplaceFileAtomicallyWith(host::normalizeSeparators(path), [&write](int fd) {
+            ReplacementStream stream(fd);
+            return write(stream) && stream.Succeeded();
+        });
+    }
+    // A substitution's layers decide where the bytes go; they are written in
+    // place.
+    Qor::File file;
+    const Qor::File::Result opened = namesSubstitution(substitution)
+        ? file.Open(Qor::PString(substitution), path, Qor::File::WritePlain | Qor::File::CreateTruncate)
+        : file.Open(path, Qor::File::WritePlain | Qor::File::CreateTruncate);
+    if (opened.Failed())
+        return false;
+    bool written = false;
+    try {
+        TFile stream(&file, false);
+        written = write(stream);
+    } catch (const Qor::Exception&) {
+        file.Close();
+        return false;
+    }
+    return file.Close().Succeeded() && written;
 }
