@@ -49,12 +49,11 @@ bool namesSubstitution(const char* substitution)
     return substitution && *substitution;
 }
 
-// True when Qor::File would open `path` through a substitution: the text
-// before its first ":" is longer than one character.
+// True when the text before the path's first ":" names a substitution that
+// exists; otherwise the whole path, colon and all, is a disk path.
 bool pathNamesSubstitution(const char* path)
 {
-    const char* colon = std::strchr(path, ':');
-    return colon && colon - path > 1;
+    return Qor::File::Path::GetSubst(path) != nullptr;
 }
 
 // A write-only stream into the temporary file of a replacement; it
@@ -104,9 +103,9 @@ bool TDBContainer::Load(const char* substitution, const char* path, const char* 
         return false;
 
     Qor::File file;
-    const Qor::File::Result opened = namesSubstitution(substitution)
-        ? file.Open(Qor::PString(substitution), path, Qor::File::ReadDetect)
-        : file.Open(path, Qor::File::ReadStored);
+    const Qor::File::Result opened = namesSubstitution(substitution) ? file.Open(Qor::PString(substitution), path, Qor::File::ReadDetect)
+        : pathNamesSubstitution(path)                                 ? file.Open(path, Qor::File::ReadStored)
+                                                                      : file.Open(Qor::PString(), path, Qor::File::ReadStored);
     if (opened.Failed())
         return false;
     TFile stream(&file, false);

@@ -161,6 +161,20 @@ TEST(TDBContainer, SaveReplacesTheFileThatExistsInAnotherCase)
     EXPECT_EQ(files, 2);
 }
 
+TEST(TDBContainer, AColonThatNamesNoSubstitutionStaysPartOfTheDiskPath)
+{
+    testing_support::TempFolder folder;
+    std::filesystem::create_directories(folder / "my:dir");
+    const std::string path = folder / "my:dir/config.txt";
+    TDBContainer c;
+    c.SetInt("n", 4);
+    ASSERT_TRUE(c.Save(nullptr, path.c_str()));
+    EXPECT_TRUE(std::filesystem::exists(path));
+    TDBContainer back;
+    ASSERT_TRUE(back.Load(nullptr, path.c_str(), nullptr));
+    EXPECT_EQ(back.GetInt("n", 0), 4);
+}
+
 TEST(PathMatch, SuffixesAndPatterns)
 {
     EXPECT_TRUE(PathEndsWith("a/Config.TXT", ".txt"));
