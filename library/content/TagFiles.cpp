@@ -1,21 +1,25 @@
 // Tag files by extension: TDBContainer::Load and TDBContainer::Save choose
 // the text or the binary form by the file's extension.
 //
-// A file is read whole and parsed from memory; a file is written into a
-// temporary beside the old one, which it then replaces, so that a reader
-// never meets half a tag file and a failed write keeps the old one (and
-// reports false). Paths may use "\" or "/" and come in any case; an
-// existing file in another case is the one rewritten.
+// Files are read through Qor::File, so a substitution name (given apart, or
+// as "name:" in front of the path) reaches the substitution's layers, and a
+// file given with a substitution is told compressed by its header. A plain
+// disk path is rewritten through a temporary beside the old file, which the
+// temporary then replaces: a reader never meets half a tag file, and a
+// failed write keeps the old one and answers false. Paths may use "\" or "/"
+// and come in any case; an existing file in another case is the one read
+// and rewritten.
 //
-// Named substitutions and the binary form are not handled yet: a
-// substitution name, or a "chump" or "cdp" extension, answers false.
+// The binary form is not handled yet: "chump" and "cdp" answer false.
 #include "content/TDBContainer.h"
 
 #include "content/PathMatch.h"
-#include "content/TBuffer.h"
+#include "content/TFile.h"
 #include "content/TextTagFile.h"
 
-#include "Qor/Tarvik/DynamicBuffer.h"
+#include "Qor/Tarvik/Exception.h"
+#include "Qor/Tarvik/File.h"
+#include "Qor/Tarvik/PString.h"
 
 #include "host/AtomicFile.h"
 #include "host/Paths.h"
@@ -40,6 +44,14 @@ TagFileForm formOfExtension(std::string_view extension)
 bool namesSubstitution(const char* substitution)
 {
     return substitution && *substitution;
+}
+
+// True when Qor::File would open `path` through a substitution: the text
+// before its first ":" is longer than one character.
+bool pathNamesSubstitution(const char* path)
+{
+    const char* colon = std::strchr(path, ':');
+    return colon && colon - path > 1;
 }
 
 // A write-only stream into the temporary file of a replacement; it
@@ -71,7 +83,7 @@ private:
 
 bool TDBContainer::Load(const char* substitution, const char* path, const char* extension)
 {
-    if (!path || namesSubstitution(substitution))
+    if (!path)
         return false;
     std::string_view ext;
     if (extension && *extension) {
@@ -84,28 +96,51 @@ bool TDBContainer::Load(const char* substitution, const char* path, const char* 
             return false;
         ext = dot + 1;
     }
-    const TagFileForm form = formOfExtension(ext);
-    if (form != TagFileForm::Text)
+    if (formOfExtension(ext) != TagFileForm::Text)
         return false;
 
-    std::string bytes;
-    // Stream positions are 32-bit, as in the stored formats.
-    if (!host::ReadWholeFile(host::normalizeSeparators(path), bytes) || bytes.size() > 0xFFFFFFFFu)
+    Qor::File file;
+    const Qor::File::Result opened = namesSubstitution(substitution)
+        ? file.Open(Qor::PString(substitution), path, Qor::File::ReadDetect)
+        : file.Open(path, Qor::File::ReadStored);
+    if (opened.Failed())
         return false;
-    Clear();
-    Qor::DynamicBuffer memory(bytes.data(), bytes.size(), true);
-    TBuffer stream(&memory, false);
-    ReadTextTagFile(*this, stream, false);
+    TFile stream(&file, false);
+    try {
+        ReadTextTagFile(*this, stream, false);
+    } catch (const Qor::Exception&) {
+        // The device failed under the reader: what was read stays, and the
+        // caller learns that the file was not read whole.
+        return false;
+    }
     return true;
 }
 
 bool TDBContainer::Save(const char* substitution, const char* path) const
 {
-    if (!path || namesSubstitution(substitution) || !PathEndsWith(path, ".txt"))
+    if (!path || !PathEndsWith(path, ".txt"))
         return false;
-    return host::ReplaceFileAtomicallyWith(host::normalizeSeparators(path), [this](int fd) {
-        ReplacementStream stream(fd);
+    if (!namesSubstitution(substitution) && !pathNamesSubstitution(path)) {
+        return host::ReplaceFileAtomicallyWith(host::normalizeSeparators(path), [this](int fd) {
+            ReplacementStream stream(fd);
+            WriteTextTagFile(*this, stream);
+            return stream.Succeeded();
+        });
+    }
+    // A substitution's layers decide where the bytes go; they are written in
+    // place.
+    Qor::File file;
+    const Qor::File::Result opened = namesSubstitution(substitution)
+        ? file.Open(Qor::PString(substitution), path, Qor::File::WritePlain | Qor::File::CreateTruncate)
+        : file.Open(path, Qor::File::WritePlain | Qor::File::CreateTruncate);
+    if (opened.Failed())
+        return false;
+    try {
+        TFile stream(&file, false);
         WriteTextTagFile(*this, stream);
-        return stream.Succeeded();
-    });
+    } catch (const Qor::Exception&) {
+        file.Close();
+        return false;
+    }
+    return file.Close().Succeeded();
 }

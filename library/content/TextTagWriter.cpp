@@ -5,8 +5,11 @@
 // deeper, and "}" at its own depth; a data tag as its name, tabs up to
 // column 56 (at least one), and its value. Integer, float and KUID values
 // stand bare; every other text is quoted, with each double quote in it
-// turned into an apostrophe. Of several tags with one name, the first is
-// written each time, as a lookup by name sees the tree.
+// turned into an apostrophe. A name is written with "_" for every blank,
+// control byte, byte of 0x80 and above, and brace: a brace in a name would
+// read back as the start or end of a block and shift every tag after it.
+// Of several tags with one name, the first is written each time, as a
+// lookup by name sees the tree.
 #include "content/TextTagFile.h"
 
 #include "content/MKBConverter.h"
@@ -54,7 +57,7 @@ void Writer::Name(const Qor::PString& name)
     const char* text = name.Text();
     for (std::size_t i = 0; i < n; ++i) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
-        out += c <= 0x20 || c >= 0x80 ? '_' : char(c);
+        out += c <= 0x20 || c >= 0x80 || c == '{' || c == '}' ? '_' : char(c);
     }
 }
 

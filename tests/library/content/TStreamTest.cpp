@@ -1,12 +1,18 @@
 // The read-ahead of tag file streams: logical positions, writes after
 // reads, steps back across a refill and at the end, and which reads bypass
 // the buffer.
+#include "TempFolder.h"
+
 #include "content/TBuffer.h"
+#include "content/TFile.h"
+
+#include "Qor/Tarvik/File.h"
 
 #include "Qor/Tarvik/DynamicBuffer.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -43,6 +49,29 @@ TEST(TStream, WritesLandAtTheLogicalPosition)
     EXPECT_EQ(s.Tell(), 5u);
     s.WriteBytes("xy", 2);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(memory.GetData()), memory.GetSize()), "01234xy789");
+}
+
+TEST(TStream, FileStreamsWriteAtTheLogicalPositionAndKnowTheirEnd)
+{
+    testing_support::TempFolder folder;
+    std::ofstream(folder / "ten.bin", std::ios::binary) << "0123456789";
+    {
+        Qor::File file;
+        ASSERT_TRUE(file.Open((folder / "ten.bin").c_str(), Qor::File::ReadStored | Qor::File::WritePlain).Succeeded());
+        TFile s(&file, false);
+        char five[5];
+        s.ReadBytes(five, 5);
+        EXPECT_EQ(s.Tell(), 5u);
+        EXPECT_FALSE(s.AtEnd());
+        s.WriteBytes("xy", 2);
+        EXPECT_EQ(s.Tell(), 7u);
+        s.ReadBytes(five, 3);
+        EXPECT_TRUE(s.AtEnd());
+        s.Unget(); // nothing at the end
+        EXPECT_EQ(s.Tell(), 10u);
+    }
+    std::ifstream in(folder / "ten.bin", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "01234xy789");
 }
 
 TEST(TStream, LongReadsBypassTheReadAheadAndShortOnesFillIt)

@@ -113,6 +113,18 @@ TEST(TextTagFile, WritesTheFixedBytes)
     EXPECT_EQ(writeTags(TDBContainer()), "");
 }
 
+TEST(TextTagFile, BracesInNamesAreWrittenAsUnderscores)
+{
+    TDBContainer c;
+    c.SetEmpty("flag");
+    c.SetInt("{a", 1);
+    c.SetInt("b}c", 2);
+    c.SetInt("after", 3);
+    const std::string written = writeTags(c);
+    EXPECT_NE(written.find("\r\n_a\t"), std::string::npos);
+    EXPECT_EQ(namesOf(readTags(written)), "flag _a b_c after");
+}
+
 TEST(TextTagFile, FloatsThatPrintWithoutADotReadBackAsOtherKinds)
 {
     TDBContainer c;
