@@ -8,6 +8,7 @@
 #include "content/KUIDGenerator.h"
 
 #include "content/FlatDynamicArray.h"
+#include "Qor/Tarvik/FilePath.h"
 #include "Qor/Tarvik/Rand.h"
 
 #include "host/ExclusiveFileLock.h"
@@ -30,7 +31,7 @@ constexpr std::string_view kUnsetRoot = "-foobar-";
 
 struct GeneratorState {
     std::mutex lock;
-    std::string buildPath;
+    Qor::File::Path buildPath;
     bool buildPathSet = false;
     KUID baseKUID;
     FlatDynamicArray<KUIDGenerator::KUIDAlias> aliases{1024};
@@ -57,14 +58,15 @@ const Qor::PString& baseKuidName()
 
 std::string rootOf(const GeneratorState& s)
 {
-    return s.buildPathSet ? s.buildPath : std::string(kUnsetRoot);
+    return s.buildPathSet ? std::string(s.buildPath.Text()) : std::string(kUnsetRoot);
 }
 
+// The join of Qor::File::Path::AddPath, as text: a root with its settings
+// name may be longer than a path holds, and is never cut.
 std::string settingsPathUnder(const std::string& root, std::string_view name)
 {
-    if (root.empty() || root.back() == '/')
-        return root + std::string(name);
-    return root + "/" + std::string(name);
+    const bool separated = root.empty() || root.back() == '/' || root.back() == '\\';
+    return root + (separated ? "" : "/") + std::string(name);
 }
 
 std::uint32_t systemRandomSeed()
@@ -150,10 +152,10 @@ void loadSettingsLocked(GeneratorState& s)
 
 void KUIDGenerator::SetBuildPath(std::string_view root)
 {
-    std::string kept = host::normalizeSeparators(root.substr(0, std::min(root.size(), kMaxRootCharacters)));
+    const std::string kept = host::normalizeSeparators(root.substr(0, std::min(root.size(), kMaxRootCharacters)));
     GeneratorState& s = state();
     std::lock_guard<std::mutex> hold(s.lock);
-    s.buildPath = std::move(kept);
+    s.buildPath.Set(kept.c_str());
     s.buildPathSet = true;
     loadSettingsLocked(s);
 }
