@@ -8,6 +8,7 @@
 #include "content/KUIDGenerator.h"
 
 #include "content/FlatDynamicArray.h"
+
 #include "Qor/Tarvik/FilePath.h"
 #include "Qor/Tarvik/Rand.h"
 
