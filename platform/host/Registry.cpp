@@ -9,13 +9,11 @@
 #include "host/Registry.h"
 
 #include "host/AtomicFile.h"
+#include "host/ExclusiveFileLock.h"
 #include "host/Paths.h"
 
-#include <cerrno>
 #include <cstdlib>
-#include <fcntl.h>
 #include <pwd.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 namespace host {
@@ -56,35 +54,6 @@ RegistryHive readHiveFile(Hive hive, const std::string& path)
     return parsed;
 }
 
-// Holds an exclusive flock() on a file for as long as it lives.
-class HiveLock {
-public:
-    explicit HiveLock(const std::string& path)
-    {
-        fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-        if (fd_ < 0)
-            return;
-        while (::flock(fd_, LOCK_EX) != 0) {
-            if (errno != EINTR) {
-                ::close(fd_);
-                fd_ = -1;
-                return;
-            }
-        }
-    }
-    ~HiveLock()
-    {
-        if (fd_ >= 0)
-            ::close(fd_); // closing the descriptor lets the lock go
-    }
-    HiveLock(const HiveLock&) = delete;
-    HiveLock& operator=(const HiveLock&) = delete;
-    bool held() const { return fd_ >= 0; }
-
-private:
-    int fd_ = -1;
-};
-
 } // namespace
 
 std::string Registry::folder()
@@ -108,7 +77,7 @@ bool Registry::update(Hive hive, const std::function<bool(RegistryHive&)>& chang
     if (!createFolders(folderPath))
         return false;
     std::string path = resolveForCreate(hiveFile(hive));
-    HiveLock lock(path + ".lock");
+    ExclusiveFileLock lock(path + ".lock");
     if (!lock.held())
         return false;
     RegistryHive current = readHiveFile(hive, path);

@@ -31,9 +31,9 @@ TEST_F(LoadedLibrary, ExportsTheStartFamilyUnderPlainNames)
 
 TEST_F(LoadedLibrary, KeepsInternalFunctionsHidden)
 {
-    // dapplex::setContentRoot(std::string_view) and dapplex::contentRoot()
-    EXPECT_EQ(::dlsym(handle, "_ZN7dapplex14setContentRootESt17basic_string_viewIcSt11char_traitsIcEE"), nullptr);
-    EXPECT_EQ(::dlsym(handle, "_ZN7dapplex11contentRootB5cxx11Ev"), nullptr);
+    // KUIDGenerator::SetBuildPath(std::string_view) and KUIDGenerator::GetBuildPath()
+    EXPECT_EQ(::dlsym(handle, "_ZN13KUIDGenerator12SetBuildPathESt17basic_string_viewIcSt11char_traitsIcEE"), nullptr);
+    EXPECT_EQ(::dlsym(handle, "_ZN13KUIDGenerator12GetBuildPathB5cxx11Ev"), nullptr);
     EXPECT_EQ(::dlsym(handle, "_ZN4host19normalizeSeparatorsB5cxx11ESt17basic_string_viewIcSt11char_traitsIcEE"), nullptr);
 }
 

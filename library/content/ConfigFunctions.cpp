@@ -1,0 +1,100 @@
+// The configuration and KUID family of the exported functions. Each edit
+// reads the whole tag file, changes it in memory and replaces the file in
+// one rename (TDBContainer::Save), so a failed write keeps the old file.
+//
+// An edit never turns an unreadable file into a new one: only a file that
+// is really absent is started from nothing.
+#include "dapplex_config.h"
+
+#include "content/ExportBoundary.h"
+#include "content/KUIDGenerator.h"
+#include "content/TDBContainer.h"
+#include "content/TagNames.h"
+
+#include "host/Paths.h"
+#include "host/Text.h"
+
+#include <cerrno>
+#include <string>
+#include <sys/stat.h>
+
+namespace {
+
+// True only when nothing at all stands at the path (in any case), so that
+// creating the file loses nothing.
+bool nothingAt(const char* path)
+{
+    const std::string given = host::normalizeSeparators(path);
+    if (host::resolvePath(given))
+        return false;
+    struct stat st;
+    if (::lstat(host::resolveForCreate(given).c_str(), &st) == 0)
+        return false; // a broken or looping link, for one
+    return errno == ENOENT || errno == ENOTDIR;
+}
+
+// Reads the tag file for an edit; false when it is there but unreadable.
+bool loadForEdit(const char* path, TDBContainer& tags)
+{
+    return tags.Load(nullptr, path, nullptr) || nothingAt(path);
+}
+
+constexpr char kTestReply[] = "test successfull";
+
+} // namespace
+
+DAPPLEX_API void SetConfigValue(const char* configPath, const char* tag, const char* text)
+{
+    dapplex::guardedVoid([&] {
+        const std::string_view name = dapplex::callerText(tag);
+        TDBContainer tags;
+        if (!configPath || name.empty() || !loadForEdit(configPath, tags))
+            return;
+        const std::string lowered = host::asciiLowered(name);
+        tags.SetString(Qor::PString(lowered.c_str()), Qor::PString(text ? text : ""));
+        tags.Save(nullptr, configPath);
+    });
+}
+
+DAPPLEX_API void SaveNewAssetKUID(const char* configPath)
+{
+    dapplex::guardedVoid([&] {
+        TDBContainer tags;
+        if (!configPath || !loadForEdit(configPath, tags))
+            return;
+        const TagNames& names = tagNames();
+        tags.SetKUID(names.alias, tags.GetKUID(names.kuid, kNullKUID));
+        bool recorded = false;
+        const KUID fresh = KUIDGenerator::NewUniqueKUID(&recorded);
+        // A KUID that "settings/kuid.txt" does not hold could be handed out
+        // again; the asset keeps its old one instead.
+        if (!recorded)
+            return;
+        tags.SetKUID(names.kuid, fresh);
+        tags.Save(nullptr, configPath);
+    });
+}
+
+DAPPLEX_API int GetNewUniqueKUID(void)
+{
+    return dapplex::guarded(-1, [] { return KUIDGenerator::NewUniqueKUID().content; });
+}
+
+DAPPLEX_API int GetMyKUID(void)
+{
+    return dapplex::guarded(-1, [] { return KUIDGenerator::GetOwnUserId(); });
+}
+
+DAPPLEX_API void SetMyKUID(int user)
+{
+    dapplex::guardedVoid([&] {
+        if (user != KUIDGenerator::GetOwnUserId())
+            KUIDGenerator::SaveBaseKUID(KUID(user, 100000));
+    });
+}
+
+DAPPLEX_API int TestReturnValue(char* out)
+{
+    dapplex::copyToCallerBuffer(out, kTestReply);
+    return int(sizeof kTestReply);
+}

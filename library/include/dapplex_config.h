@@ -1,0 +1,31 @@
+// Configuration and KUID family: editing one tag of an asset's tag file,
+// giving an asset a new KUID, and the local user's KUIDs. All of them work
+// against the content root set by the start family (dapplex_start.h).
+#pragma once
+
+#include "DapplexExport.h"
+
+// Sets the text tag `tag` (lower-cased) of the tag file at configPath to
+// `text`: the old tag of that name goes and the new one is appended last.
+// A missing file is created holding the tag; a file that is there but
+// cannot be read is left as it is.
+DAPPLEX_API void SetConfigValue(const char* configPath, const char* tag, const char* text);
+
+// Gives the asset of the tag file at configPath a new local KUID: its old
+// "kuid" is appended as "alias", the new one as "kuid". Nothing changes
+// when the file cannot be read or the new KUID could not be recorded in
+// "settings/kuid.txt".
+DAPPLEX_API void SaveNewAssetKUID(const char* configPath);
+
+// Allocates a new local KUID and returns its content number.
+DAPPLEX_API int GetNewUniqueKUID(void);
+
+// The local user id, or -1 when the content root has none.
+DAPPLEX_API int GetMyKUID(void);
+
+// Makes `user` the local user (next content number 100001) unless it
+// already is.
+DAPPLEX_API void SetMyKUID(int user);
+
+// Copies "test successfull" into out and returns 17.
+DAPPLEX_API int TestReturnValue(char* out);

@@ -1,0 +1,33 @@
+// flock() locks belong to the open file description, so two descriptors of
+// one process exclude each other as two processes do; closing the
+// descriptor releases the lock, also when a process dies holding it.
+#include "host/ExclusiveFileLock.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace host {
+
+ExclusiveFileLock::ExclusiveFileLock(const std::string& lockPath)
+{
+    fd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd_ < 0)
+        return;
+    while (::flock(fd_, LOCK_EX) != 0) {
+        if (errno != EINTR) {
+            ::close(fd_);
+            fd_ = -1;
+            return;
+        }
+    }
+}
+
+ExclusiveFileLock::~ExclusiveFileLock()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+} // namespace host

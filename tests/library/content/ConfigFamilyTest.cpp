@@ -1,0 +1,134 @@
+// The configuration and KUID family as the painting program meets it: the
+// library loaded by name, the functions bound by name, the save road run on
+// a copy of a small asset and compared byte for byte with files written by
+// hand.
+#include "TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string fileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+const std::string kFixtures = std::string(DAPPLEX_TEST_SOURCE_DIR) + "/fixtures/save-road/";
+
+class ConfigFamily : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        handle = ::dlopen((std::string(DAPPLEX_BIN_DIR) + "/libdapplex.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(handle, nullptr) << ::dlerror();
+        setRoot = bind<void (*)(const char*)>("MKB_SetBrantelBuildPath");
+        setConfigValue = bind<void (*)(const char*, const char*, const char*)>("SetConfigValue");
+        saveNewAssetKUID = bind<void (*)(const char*)>("SaveNewAssetKUID");
+        newUniqueKUID = bind<int (*)()>("GetNewUniqueKUID");
+        myKUID = bind<int (*)()>("GetMyKUID");
+        setMyKUID = bind<void (*)(int)>("SetMyKUID");
+        testReturnValue = bind<int (*)(char*)>("TestReturnValue");
+    }
+    void TearDown() override
+    {
+        if (handle)
+            ::dlclose(handle);
+    }
+    template <class F>
+    F bind(const char* name)
+    {
+        void* f = ::dlsym(handle, name);
+        EXPECT_NE(f, nullptr) << name;
+        return reinterpret_cast<F>(f);
+    }
+    // A game folder whose "settings/kuid.txt" holds `kuidText` (none when
+    // empty).
+    std::string makeRoot(const std::string& kuidText)
+    {
+        fs::create_directories(temp / "game/settings");
+        if (!kuidText.empty())
+            std::ofstream(temp / "game/settings/kuid.txt", std::ios::binary) << kuidText;
+        return temp / "game/";
+    }
+
+    testing_support::TempFolder temp;
+    void* handle = nullptr;
+    void (*setRoot)(const char*) = nullptr;
+    void (*setConfigValue)(const char*, const char*, const char*) = nullptr;
+    void (*saveNewAssetKUID)(const char*) = nullptr;
+    int (*newUniqueKUID)() = nullptr;
+    int (*myKUID)() = nullptr;
+    void (*setMyKUID)(int) = nullptr;
+    int (*testReturnValue)(char*) = nullptr;
+};
+
+TEST_F(ConfigFamily, SaveRoadWritesConfigAndBaseKuidByteForByte)
+{
+    fs::copy(kFixtures + "root", temp / "game", fs::copy_options::recursive);
+    const std::string skin = temp / "game/World/Custom/Trains/Blue Line/";
+    fs::create_directories(skin);
+    fs::copy_file(kFixtures + "asset/config.txt", skin + "config.txt");
+
+    // As the save road calls it: the product folder with a trailing "\".
+    setRoot((temp / "game\\").c_str());
+    const std::string config = skin + "config.txt";
+    setConfigValue(config.c_str(), "username", "Blue Line");
+    setConfigValue(config.c_str(), "description", "dapplex skin");
+    setConfigValue(config.c_str(), "asset-filename", "Blue Line");
+    setConfigValue(config.c_str(), "category-region-0", "GB");
+    setConfigValue(config.c_str(), "name", "Blue Line");
+    setConfigValue(config.c_str(), "category-era-0", "1950s");
+    setConfigValue(config.c_str(), "category-era-1", "1960s");
+    saveNewAssetKUID(config.c_str());
+
+    EXPECT_EQ(fileBytes(config), fileBytes(kFixtures + "expected/config.txt"));
+    EXPECT_EQ(fileBytes(temp / "game/settings/kuid.txt"), fileBytes(kFixtures + "expected/kuid.txt"));
+    EXPECT_EQ(myKUID(), 321);
+}
+
+TEST_F(ConfigFamily, NewUniqueKuidCountsOnFromTheBaseAndRecordsIt)
+{
+    setRoot(makeRoot("base-kuid <kuid:321:99>\n").c_str());
+    EXPECT_EQ(newUniqueKUID(), 100);
+    EXPECT_EQ(newUniqueKUID(), 101);
+    EXPECT_EQ(newUniqueKUID(), 102);
+    EXPECT_NE(fileBytes(temp / "game/settings/kuid.txt").find("<kuid:321:102>"), std::string::npos);
+
+    // Setting the root again reloads the base the file holds.
+    setRoot(makeRoot("").c_str());
+    EXPECT_EQ(newUniqueKUID(), 103);
+}
+
+TEST_F(ConfigFamily, SetMyKuidStartsTheUserAtContent100000OnlyWhenItChanges)
+{
+    setRoot(makeRoot("").c_str());
+    EXPECT_EQ(myKUID(), -1);
+    setMyKUID(321);
+    EXPECT_EQ(myKUID(), 321);
+    EXPECT_EQ(newUniqueKUID(), 100001);
+    setMyKUID(321); // already the local user: the count goes on
+    EXPECT_EQ(newUniqueKUID(), 100002);
+    setMyKUID(-2); // not a local user id: set afresh
+    EXPECT_EQ(myKUID(), -1);
+    EXPECT_EQ(newUniqueKUID(), 100001);
+    EXPECT_NE(fileBytes(temp / "game/settings/kuid.txt").find("<kuid:-2:100001>"), std::string::npos);
+}
+
+TEST_F(ConfigFamily, TestReturnValueAnswersItsFixedText)
+{
+    char out[512] = {};
+    EXPECT_EQ(testReturnValue(out), 17);
+    EXPECT_STREQ(out, "test successfull");
+}
+
+} // namespace

@@ -1,0 +1,298 @@
+// The local KUID allocator and the edits of the configuration functions:
+// counting from the base, a first base drawn at random, the local user id,
+// reloading, several processes allocating at once, and edits that must
+// leave a file alone.
+#include "TagText.h"
+#include "TempFolder.h"
+
+#include "content/KUIDGenerator.h"
+#include "dapplex_config.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string fileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeFile(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+KUID baseOnDisk(const std::string& root)
+{
+    return tagtest::readTags(fileBytes(root + "settings/kuid.txt")).GetKUID(Qor::PString("base-kuid"), kNullKUID);
+}
+
+class KUIDGeneratorTest : public ::testing::Test {
+protected:
+    // A game folder with a "settings" folder, and `kuidText` as its
+    // "settings/kuid.txt" when given.
+    std::string useRoot(const std::string& kuidText)
+    {
+        const std::string root = temp / "game/";
+        fs::create_directories(root + "settings");
+        if (!kuidText.empty())
+            writeFile(root + "settings/kuid.txt", kuidText);
+        KUIDGenerator::SetBuildPath(root);
+        return root;
+    }
+    testing_support::TempFolder temp;
+};
+
+TEST_F(KUIDGeneratorTest, CountsOnFromTheBaseWithTheVersionTheUserGives)
+{
+    struct Case {
+        const char* base;
+        KUID first;
+    } cases[] = {
+        {"<kuid:321:99>", KUID(321, 100)},
+        {"<kuid2:5:7:3>", KUID::FromFields(5, 8, 0)},
+        {"<kuid:-10:41>", KUID::FromFields(-10, 42, 127)},
+    };
+    for (const Case& c : cases) {
+        const std::string root = useRoot(std::string("base-kuid ") + c.base + "\nother-tag 4\n");
+        const KUID first = KUIDGenerator::NewUniqueKUID();
+        EXPECT_EQ(first, c.first) << c.base;
+        EXPECT_EQ(KUIDGenerator::NewUniqueKUID(), KUID::FromFields(first.user, first.content + 1, first.version)) << c.base;
+        // The file is rewritten with the one tag.
+        EXPECT_EQ(baseOnDisk(root), KUID::FromFields(first.user, first.content + 1, first.version)) << c.base;
+        EXPECT_EQ(tagtest::namesOf(tagtest::readTags(fileBytes(root + "settings/kuid.txt"))), "base-kuid");
+    }
+}
+
+TEST_F(KUIDGeneratorTest, FirstBaseOfARootIsALocalRandomKuidAndIsRecorded)
+{
+    const std::string root = useRoot("");
+    bool written = false;
+    const KUID first = KUIDGenerator::NewUniqueKUID(&written);
+    EXPECT_TRUE(written);
+    EXPECT_EQ(first.user, -2);
+    EXPECT_EQ(first.version, 127);
+    EXPECT_GE(first.content, 1);
+    EXPECT_LE(first.content, 1073741824);
+    EXPECT_EQ(baseOnDisk(root), first);
+    EXPECT_EQ(KUIDGenerator::GetOwnUserId(), -1);
+}
+
+TEST_F(KUIDGeneratorTest, OwnUserIdIsTheBaseUserOutsideMinusNineToZero)
+{
+    useRoot("");
+    const std::pair<int, int> cases[] = {{-5, -1}, {-10, -10}, {0, -1}, {1, 1}, {-2, -1}, {33554431, 33554431}};
+    for (auto [user, expected] : cases) {
+        EXPECT_TRUE(KUIDGenerator::SaveBaseKUID(KUID(user, 7)));
+        EXPECT_EQ(KUIDGenerator::GetOwnUserId(), expected) << user;
+    }
+    KUIDGenerator::SaveBaseKUID(kNullKUID);
+    EXPECT_EQ(KUIDGenerator::GetOwnUserId(), -1);
+}
+
+TEST_F(KUIDGeneratorTest, SettingsPathsGetOneSeparatorWhateverTheRootEndsIn)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"/games/brantel", "/games/brantel/settings/kuid.txt"},
+        {"/games/brantel/", "/games/brantel/settings/kuid.txt"},
+        {"C:\\Game", "C:/Game/settings/kuid.txt"},
+        {"C:\\Game\\", "C:/Game/settings/kuid.txt"},
+    };
+    for (auto [root, expected] : cases) {
+        KUIDGenerator::SetBuildPath(root);
+        EXPECT_EQ(KUIDGenerator::SettingsFilePath("settings/kuid.txt"), expected) << root;
+    }
+    KUIDGenerator::SetBuildPath(std::string(400, 'r'));
+    EXPECT_EQ(KUIDGenerator::GetBuildPath().size(), KUIDGenerator::kMaxRootCharacters);
+}
+
+TEST_F(KUIDGeneratorTest, SettingTheRootLoadsBaseAliasesAndCaching)
+{
+    const std::string root = useRoot("base-kuid <kuid:321:99>\n");
+    writeFile(root + "settings/kuid-alias.txt", "<kuid:1:2> <kuid:3:4>\n");
+    writeFile(root + "settings/caching.txt", "max-cache 64\n");
+    const std::size_t aliasesBefore = KUIDGenerator::AliasCount();
+    KUIDGenerator::SetBuildPath(root);
+    ASSERT_EQ(KUIDGenerator::AliasCount(), aliasesBefore + 1);
+    EXPECT_EQ(KUIDGenerator::GetAlias(aliasesBefore).alias, KUID(1, 2));
+    EXPECT_EQ(KUIDGenerator::GetAlias(aliasesBefore).target, KUID(3, 4));
+    EXPECT_EQ(KUIDGenerator::GetCachingConfig().GetInt(Qor::PString("max-cache"), 0), 64);
+
+    // A root without "settings/kuid.txt" has no base, whatever was held.
+    fs::remove(root + "settings/kuid.txt");
+    KUIDGenerator::SetBuildPath(root);
+    EXPECT_TRUE(KUIDGenerator::GetBaseKUID().IsNull());
+}
+
+// Runs `children` processes that start together and each allocate `each`
+// KUIDs; answers every content number they got.
+std::vector<int> allocateInProcesses(int children, int each)
+{
+    int results[2], start[2];
+    EXPECT_EQ(::pipe(results), 0);
+    EXPECT_EQ(::pipe(start), 0);
+    std::vector<pid_t> pids;
+    for (int i = 0; i < children; ++i) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::close(start[1]);
+            char go;
+            (void)!::read(start[0], &go, 1); // returns when the parent closes its end
+            for (int n = 0; n < each; ++n) {
+                bool written = false;
+                int content = KUIDGenerator::NewUniqueKUID(&written).content;
+                if (!written)
+                    content = -1;
+                (void)!::write(results[1], &content, sizeof content);
+            }
+            ::_exit(0);
+        }
+        pids.push_back(pid);
+    }
+    ::close(start[0]);
+    ::close(start[1]);
+    ::close(results[1]);
+    std::vector<int> got;
+    int content;
+    while (::read(results[0], &content, sizeof content) == ssize_t(sizeof content))
+        got.push_back(content);
+    ::close(results[0]);
+    for (pid_t pid : pids) {
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    return got;
+}
+
+TEST_F(KUIDGeneratorTest, ProcessesAllocatingAtOnceNeverShareAKuid)
+{
+    const std::string root = useRoot("base-kuid <kuid:321:99>\n");
+    constexpr int kChildren = 8, kEach = 25;
+    std::vector<int> got = allocateInProcesses(kChildren, kEach);
+    ASSERT_EQ(got.size(), std::size_t(kChildren * kEach));
+    const std::set<int> distinct(got.begin(), got.end());
+    EXPECT_EQ(distinct.size(), got.size());
+    EXPECT_EQ(*distinct.begin(), 100);
+    EXPECT_EQ(*distinct.rbegin(), 99 + kChildren * kEach);
+    EXPECT_EQ(baseOnDisk(root), KUID(321, 99 + kChildren * kEach));
+
+    // This process held the old base; it continues after the others.
+    EXPECT_EQ(KUIDGenerator::NewUniqueKUID(), KUID(321, 100 + kChildren * kEach));
+}
+
+TEST_F(KUIDGeneratorTest, FirstBaseDrawnByProcessesAtOnceIsShared)
+{
+    const std::string root = useRoot("");
+    std::vector<int> got = allocateInProcesses(8, 1);
+    ASSERT_EQ(got.size(), 8u);
+    const std::set<int> distinct(got.begin(), got.end());
+    EXPECT_EQ(distinct.size(), 8u);
+    EXPECT_EQ(*distinct.rbegin() - *distinct.begin(), 7);
+    EXPECT_EQ(baseOnDisk(root).content, *distinct.rbegin());
+}
+
+TEST_F(KUIDGeneratorTest, FailedRecordKeepsTheBaseAdvancedAndSaysSo)
+{
+    const std::string root = temp / "no-settings/";
+    fs::create_directories(root);
+    KUIDGenerator::SetBuildPath(root);
+    ASSERT_FALSE(KUIDGenerator::SaveBaseKUID(KUID(321, 99)));
+    testing::internal::CaptureStdout();
+    bool written = true;
+    EXPECT_EQ(KUIDGenerator::NewUniqueKUID(&written), KUID(321, 100));
+    EXPECT_EQ(KUIDGenerator::NewUniqueKUID(), KUID(321, 101));
+    EXPECT_FALSE(written);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Unable to write 'settings/kuid.txt' file.\nUnable to write 'settings/kuid.txt' file.\n");
+}
+
+// --- the configuration functions, called directly ---
+
+class ConfigEdit : public KUIDGeneratorTest {};
+
+TEST_F(ConfigEdit, SetTagMovesToTheEndAndMatchesWithoutCase)
+{
+    const std::string config = temp / "config.txt";
+    writeFile(config, "kind traincar\nusername \"Old\"\nkuid <kuid:321:5>\n");
+    SetConfigValue(config.c_str(), "Username", "Red 42");
+    const TDBContainer tags = tagtest::readTags(fileBytes(config));
+    EXPECT_EQ(tagtest::namesOf(tags), "kind kuid username");
+    EXPECT_STREQ(tags.GetString(Qor::PString("username")).Text(), "Red 42");
+}
+
+TEST_F(ConfigEdit, MissingFileIsCreatedOnlyForAKnownForm)
+{
+    const std::string txt = temp / "new.txt", ini = temp / "new.ini";
+    SetConfigValue(txt.c_str(), "name", "x");
+    SetConfigValue(ini.c_str(), "name", "x");
+    EXPECT_EQ(tagtest::namesOf(tagtest::readTags(fileBytes(txt))), "name");
+    EXPECT_FALSE(fs::exists(ini));
+    SetConfigValue(txt.c_str(), "", "y"); // no name: nothing to set
+    EXPECT_EQ(tagtest::namesOf(tagtest::readTags(fileBytes(txt))), "name");
+}
+
+TEST_F(ConfigEdit, NewKuidWithoutOldOneLeavesTheNullAlias)
+{
+    useRoot("base-kuid <kuid:321:99>\n");
+    const std::string config = temp / "config.txt";
+    writeFile(config, "kind traincar\n");
+    SaveNewAssetKUID(config.c_str());
+    const TDBContainer tags = tagtest::readTags(fileBytes(config));
+    EXPECT_EQ(tagtest::namesOf(tags), "kind alias kuid");
+    EXPECT_NE(fileBytes(config).find("<kuid:-1:-1>"), std::string::npos);
+    EXPECT_EQ(tags.GetKUID(Qor::PString("kuid"), kNullKUID), KUID(321, 100));
+}
+
+TEST_F(ConfigEdit, NewKuidThatCannotBeRecordedLeavesTheConfigAlone)
+{
+    const std::string root = temp / "no-settings/";
+    fs::create_directories(root);
+    KUIDGenerator::SetBuildPath(root);
+    const std::string config = temp / "config.txt";
+    const std::string before = "kind traincar\nkuid <kuid:321:5>\n";
+    writeFile(config, before);
+    testing::internal::CaptureStdout();
+    SaveNewAssetKUID(config.c_str());
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(fileBytes(config), before);
+}
+
+TEST_F(ConfigEdit, FileThatCannotBeReadIsLeftAsItIs)
+{
+    useRoot("base-kuid <kuid:321:99>\n");
+    const std::string loop = temp / "loop.txt";
+    fs::create_symlink("loop.txt", loop);
+    const std::string locked = temp / "locked.txt";
+    writeFile(locked, "kind traincar\n");
+    ::chmod(locked.c_str(), 0);
+    const bool lockHolds = ::access(locked.c_str(), R_OK) != 0; // not for a superuser
+
+    SetConfigValue(loop.c_str(), "name", "x");
+    SaveNewAssetKUID(loop.c_str());
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(loop)));
+    EXPECT_EQ(fs::read_symlink(loop), "loop.txt");
+
+    if (lockHolds) {
+        SetConfigValue(locked.c_str(), "name", "x");
+        SaveNewAssetKUID(locked.c_str());
+        ::chmod(locked.c_str(), 0644);
+        EXPECT_EQ(fileBytes(locked), "kind traincar\n");
+    }
+    ::chmod(locked.c_str(), 0644);
+}
+
+} // namespace
