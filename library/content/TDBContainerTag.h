@@ -1,0 +1,57 @@
+// TDBContainerTag, the container tag of every tree built or edited in
+// memory: named children in insertion order, kept in the kernel's block list
+// of 13 entries per block.
+//
+// Invariants:
+// - every stored name is lower case (ASCII), so a lookup lower-cases its key
+//   and then compares pooled nodes, never texts;
+// - every entry holds a child: adding a null child does nothing;
+// - one chunk may be the child of several containers (and of one container
+//   under several names); a child knows nothing of its containers.
+#pragma once
+
+#include "content/MKBChunk.h"
+
+#include "Qor/Tarvik/DynamicArray.h"
+
+class TDBContainerTag : public MKBChunk {
+public:
+    struct Entry {
+        Qor::PString name;
+        Ref<MKBChunk> child;
+    };
+    // By the names' bytes as unsigned values, a prefix first.
+    struct EntryOrder {
+        bool operator()(const Entry& a, const Entry& b) const;
+    };
+
+    TDBContainerTag() = default;
+
+    Ref<MKBChunk> Find(const Qor::PString& name) const override;
+    Ref<MKBChunk> FindExact(const Qor::PString& name) const override;
+    unsigned Count() const override;
+    Qor::PString GetName(unsigned index) const override;
+    void Sort() override;
+    void Add(const Qor::PString& name, Ref<MKBChunk> child) override;
+    void Remove(Ref<MKBChunk> child) override;
+    Ref<MKBChunk> Create(MKBDataType type, const Ref<MKBRawDataCore>& data) override;
+    MKBDataType GetDataType() const override;
+
+    // The child of the entry at `index` itself (not the first of its name),
+    // or null past the end.
+    Ref<MKBChunk> ChildAt(unsigned index) const;
+    // The entries in list order.
+    const Qor::DynamicArray<Entry, 13, EntryOrder>& Entries() const { return entries; }
+
+    // Lower-cases `name` (ASCII); a name already in lower case comes back as
+    // the same node without touching the pooled-string table's lock.
+    static Qor::PString Lowered(const Qor::PString& name);
+
+protected:
+    ~TDBContainerTag() override;
+
+private:
+    const Entry* EntryAt(unsigned index) const;
+
+    Qor::DynamicArray<Entry, 13, EntryOrder> entries;
+};

@@ -1,0 +1,113 @@
+// Writing a tag tree as a text tag file.
+//
+// The bytes are fixed: EF BB BF and CR LF first; one record per tag, each
+// followed by CR LF; a container as its name, " {", its children one depth
+// deeper, and "}" at its own depth; a data tag as its name, tabs up to
+// column 56 (at least one), and its value. Integer, float and KUID values
+// stand bare; every other text is quoted, with each double quote in it
+// turned into an apostrophe. Of several tags with one name, the first is
+// written each time, as a lookup by name sees the tree.
+#include "content/TextTagFile.h"
+
+#include "content/MKBConverter.h"
+#include "content/TDBContainer.h"
+#include "content/TStream.h"
+
+#include <string>
+
+namespace {
+
+constexpr std::size_t kMaxWrittenName = 512;
+constexpr std::size_t kFlushAt = 64 * 1024;
+
+class Writer {
+public:
+    explicit Writer(TStream& s) : s(s) {}
+
+    void Record(const MKBChunk& tag, const Qor::PString& name, long depth);
+    void Put(std::string_view bytes)
+    {
+        out.append(bytes);
+        if (out.size() >= kFlushAt)
+            Flush();
+    }
+
+    void Flush()
+    {
+        if (!out.empty())
+            s.WriteBytes(out.data(), std::uint32_t(out.size()));
+        out.clear();
+    }
+
+private:
+    void Tabs(long n) { out.append(std::size_t(n), '\t'); }
+    void Name(const Qor::PString& name);
+    void Value(const MKBChunk& tag);
+
+    TStream& s;
+    std::string out;
+};
+
+void Writer::Name(const Qor::PString& name)
+{
+    const std::size_t n = name.Length() < kMaxWrittenName ? name.Length() : kMaxWrittenName;
+    const char* text = name.Text();
+    for (std::size_t i = 0; i < n; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        out += c <= 0x20 || c >= 0x80 ? '_' : char(c);
+    }
+}
+
+void Writer::Value(const MKBChunk& tag)
+{
+    const MKBDataType type = tag.GetDataType();
+    Ref<MKBRawDataCore> text = MKBConverter::Convert(type, tag.GetRawData(), kMKBText);
+    const std::string_view value = text ? text->Text() : std::string_view();
+    if (value.empty())
+        return;
+    if (type == kMKBFloat || type == kMKBInt || type == kMKBKUID) {
+        out.append(value);
+        return;
+    }
+    out += '"';
+    for (char c : value)
+        out += c == '"' ? '\'' : c;
+    out += '"';
+}
+
+void Writer::Record(const MKBChunk& tag, const Qor::PString& name, long depth)
+{
+    Tabs(depth);
+    Name(name);
+    if (tag.GetDataType() == kMKBContainer) {
+        out += " {\r\n";
+        for (unsigned i = 0, n = tag.Count(); i < n; ++i) {
+            const Qor::PString childName = tag.GetName(i);
+            Record(*tag.Find(childName), childName, depth + 1);
+            Put("\r\n");
+        }
+        Tabs(depth);
+        out += '}';
+        return;
+    }
+    const long tabs = 7 - long(name.Length() / 8) - depth;
+    Tabs(tabs > 1 ? tabs : 1);
+    Value(tag);
+}
+
+} // namespace
+
+void WriteTextTagFile(const TDBContainer& source, TStream& stream)
+{
+    Ref<MKBChunk> root = source.GetChunk();
+    if (!root)
+        return;
+    Writer writer(stream);
+    writer.Put("\xEF\xBB\xBF\r\n");
+    for (unsigned i = 0, n = root->Count(); i < n; ++i) {
+        const Qor::PString name = root->GetName(i);
+        writer.Record(*root->Find(name), name, 0);
+        writer.Put("\r\n");
+    }
+    writer.Flush();
+}

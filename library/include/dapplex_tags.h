@@ -1,0 +1,53 @@
+/* Tag container family: tag trees ("config.txt" and its kin) for other
+ * programs. A handle is an opaque pointer that the caller owns from the call
+ * that gave it until it passes it to TDB_CloseTagContainer; a handle from a
+ * child lookup shares that child with its parent, so edits through either
+ * are seen by both. A null handle, name or path is accepted everywhere:
+ * getters then answer the empty text, 0 or a null handle, setters do
+ * nothing. By-index functions take 0 to TDB_CountTags - 1; outside that they
+ * answer as for a missing tag. Texts are UTF-8 and come back in the caller's
+ * 512-character buffer, cut at 511 bytes. Names given to the by-name
+ * functions are lower-cased (tag names are stored in lower case), except by
+ * TDB_FindTagByName, which compares the stored names exactly. */
+#pragma once
+
+#include "DapplexExport.h"
+
+typedef void* TDBHandle;
+
+DAPPLEX_API TDBHandle TDB_CreateTagContainer(void);
+/* Reads the file with the text syntax whatever its extension; 0 when it
+ * cannot be read or holds no tag. */
+DAPPLEX_API TDBHandle TDB_OpenTagContainer(const char* path);
+/* ".txt" writes the text form; false for another suffix or a failed write
+ * (the old file then stays as it was). */
+DAPPLEX_API bool TDB_WriteTagContainer(TDBHandle handle, const char* path);
+DAPPLEX_API void TDB_CloseTagContainer(TDBHandle handle);
+
+DAPPLEX_API int TDB_CountTags(TDBHandle handle);
+/* The index of the first tag stored under exactly `name`, or -1. */
+DAPPLEX_API int TDB_FindTagByName(TDBHandle handle, const char* name);
+DAPPLEX_API void TDB_GetTagName(TDBHandle handle, int index, char* out);
+
+DAPPLEX_API void TDB_GetTagAsString(TDBHandle handle, int index, char* out);
+DAPPLEX_API void TDB_GetNamedTagAsString(TDBHandle handle, const char* name, char* out);
+/* "<NULL>" for a tag that holds no KUID. */
+DAPPLEX_API void TDB_GetTagAsKUIDString(TDBHandle handle, int index, char* out);
+/* The empty text for a tag that holds no KUID. */
+DAPPLEX_API void TDB_GetNamedTagAsKUIDString(TDBHandle handle, const char* name, char* out);
+DAPPLEX_API void TDB_GetTagAsFloat(TDBHandle handle, int index, float* out);
+DAPPLEX_API void TDB_GetNamedTagAsFloat(TDBHandle handle, const char* name, float* out);
+DAPPLEX_API void TDB_GetTagAsInt(TDBHandle handle, int index, int* out);
+DAPPLEX_API void TDB_GetNamedTagAsInt(TDBHandle handle, const char* name, int* out);
+/* A new handle on the child container when it holds at least one tag. */
+DAPPLEX_API TDBHandle TDB_GetTagAsTagContainer(TDBHandle handle, int index);
+DAPPLEX_API TDBHandle TDB_GetNamedTagAsTagContainer(TDBHandle handle, const char* name);
+
+/* Each setter removes the first tag of the name and appends the new one
+ * last. A null text gives a text tag without data. */
+DAPPLEX_API void TDB_SetNamedTagAsInt(TDBHandle handle, const char* name, int value);
+DAPPLEX_API void TDB_SetNamedTagAsFloat(TDBHandle handle, const char* name, float value);
+DAPPLEX_API void TDB_SetNamedTagAsString(TDBHandle handle, const char* name, const char* text);
+/* Shares the child's container under `name`; nothing when that container is
+ * the handle's own or holds it. */
+DAPPLEX_API void TDB_SetNamedTagAsTagContainer(TDBHandle handle, const char* name, TDBHandle child);

@@ -1,0 +1,141 @@
+// KUIDs: every text form read and written, the packed form and its 25-bit
+// user, and KUID lists with their container form.
+#include "TagText.h"
+
+#include "content/KUID.h"
+#include "content/KUIDList.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct TextCase {
+    const char* text;
+    int user, content, version;
+    const char* written; // GetText of what was read
+};
+
+constexpr int kNullUser = 33554431;
+
+TEST(KUID, ReadsEveryTextForm)
+{
+    const TextCase cases[] = {
+        {"<NULL>", kNullUser, -1, 127, "<NULL>"},
+        {"<null>", kNullUser, -1, 127, "<NULL>"},
+        {"<Null>", kNullUser, -1, 127, "<NULL>"},
+        {"<kuid:12:34>", 12, 34, 0, "<kuid:12:34>"},
+        {"<KUID:-3:7>", -3, 7, 127, "<kuid:-3:7>"},
+        {"<kUiD: 5 : 6>trailing", 5, -1, 0, "<kuid:5:-1>"},
+        {"<kuid2:12:34:5>", 12, 34, 5, "<kuid2:12:34:5>"},
+        {"<KUID2:12:34>", 12, 34, 0, "<kuid:12:34>"},
+        {"<kuid2:-3:7:1>", kNullUser, -1, 127, "<NULL>"},
+        {"<kuid2:-3:7:0>", kNullUser, -1, 127, "<NULL>"},
+        {"<kuid:12>", 12, -1, 0, "<kuid:12:-1>"},
+        {"<kuid:abc>", kNullUser, -1, 0, "<kuid:33554431:-1>"},
+        {"12:34", 12, 34, 0, "<kuid:12:34>"},
+        {"<12:34>", 12, 34, 0, "<kuid:12:34>"},
+        {"<12:34", 12, 34, 0, "<kuid:12:34>"},
+        {"-5:9", -5, 9, 127, "<kuid:-5:9>"},
+        {"42", -1, 42, 127, "<kuid:-1:42>"},
+        {"", -1, -1, 127, "<kuid:-1:-1>"},
+        {"<kuid:40000000:1>", kNullUser, -1, 127, "<NULL>"},
+        {"<kuid2:1:2:200>", kNullUser, -1, 127, "<NULL>"},
+        {"<kuid:99999999999:1>", kNullUser, -1, 127, "<NULL>"},
+        {"12:34:56", kNullUser, -1, 127, "<NULL>"},
+        {"abc", kNullUser, -1, 127, "<NULL>"},
+        {"<kuid2:7:8:127>", 7, 8, 127, "<kuid2:7:8:127>"},
+    };
+    for (const TextCase& c : cases) {
+        const KUID k(c.text);
+        EXPECT_EQ(k.user, c.user) << c.text;
+        EXPECT_EQ(k.content, c.content) << c.text;
+        EXPECT_EQ(k.version, c.version) << c.text;
+        EXPECT_EQ(tagtest::str(k.GetText()), c.written) << c.text;
+    }
+    EXPECT_EQ(KUID(nullptr), KUID(""));
+}
+
+TEST(KUID, NamesFoldersAndTellsTheNullKUIDByAllThreeFields)
+{
+    EXPECT_EQ(std::string(KUID().GetString()), "NULLKUID");
+    EXPECT_EQ(std::string(KUID(12, 34).GetString()), "kuid 12 34");
+    EXPECT_EQ(std::string(KUID::FromFields(12, 34, 5).GetString()), "kuid2 12 34 5");
+    EXPECT_EQ(std::string(KUID::FromFields(-3, 7, 0).GetString()), "kuid2 -3 7 0");
+    EXPECT_TRUE(KUID().IsNull());
+    EXPECT_FALSE(KUID::FromFields(-1, -1, 127).IsNull());
+    EXPECT_EQ(KUID(40000000, 1), kNullKUID);
+    EXPECT_EQ(KUID(-2, 5).version, 127);
+    EXPECT_TRUE(KUID(-2, 5).IsLocal());
+}
+
+TEST(KUID, PackedFormKeepsTwentyFiveBitsOfTheUser)
+{
+    unsigned char bytes[8];
+    kNullKUID.Pack(bytes);
+    for (unsigned char b : bytes)
+        EXPECT_EQ(b, 0xFF);
+    EXPECT_EQ(KUID::Unpack(bytes), KUID::FromFields(-1, -1, 127));
+    EXPECT_EQ(tagtest::str(KUID::Unpack(bytes).GetText()), "<kuid:-1:-1>");
+
+    KUID::FromFields(16777216, 5, 0).Pack(bytes);
+    EXPECT_EQ(KUID::Unpack(bytes), KUID::FromFields(-16777216, 5, 0));
+
+    const KUID ordinary = KUID::FromFields(123456, -7, 3);
+    ordinary.Pack(bytes);
+    const unsigned char expected[8] = {0x40, 0xE2, 0x01, 0x06, 0xF9, 0xFF, 0xFF, 0xFF};
+    EXPECT_EQ(std::memcmp(bytes, expected, 8), 0);
+    EXPECT_EQ(KUID::Unpack(bytes), ordinary);
+}
+
+TEST(KUIDList, KeepsInsertionOrderAndRemovesTheFirstEqualEntry)
+{
+    KUIDList list;
+    list.AddUnique(KUID(1, 1));
+    list.AddUnique(KUID(1, 1));
+    EXPECT_EQ(list.Count(), 1u);
+    list.Append(KUID(1, 1));
+    list.Append(KUID(2, 2));
+    EXPECT_EQ(list.Count(), 3u);
+    EXPECT_TRUE(list.Remove(KUID(1, 1)));
+    EXPECT_EQ(list.Count(), 2u);
+    EXPECT_EQ(*list.Begin(), KUID(1, 1));
+    EXPECT_FALSE(list.Remove(KUID(9, 9)));
+}
+
+TEST(KUIDList, StepsBothWaysAcrossBlocks)
+{
+    KUIDList list;
+    for (int i = 0; i < 30; ++i)
+        list.Append(KUID(i, i));
+    KUIDList::Iterator at = KUIDList::Step(list.Begin(), 20);
+    EXPECT_EQ(at->user, 20);
+    at = KUIDList::Step(at, -15);
+    EXPECT_EQ(at->user, 5);
+    EXPECT_TRUE(KUIDList::Step(at, -6).AtEnd());
+    EXPECT_TRUE(KUIDList::Step(at, 25).AtEnd());
+    EXPECT_EQ(KUIDList::Step(list.Begin(), 29)->user, 29);
+}
+
+TEST(KUIDList, ConvertsToAndFromContainersOfKUIDTags)
+{
+    EXPECT_EQ(KUIDList::ToContainer(KUIDList()).Count(), 0u);
+
+    KUIDList list;
+    list.Append(KUID(1, 2));
+    list.Append(KUID::FromFields(3, 4, 5));
+    list.Append(KUID(1, 2));
+    TDBContainer tags = KUIDList::ToContainer(list);
+    EXPECT_EQ(tagtest::namesOf(tags), "0 1 2");
+    EXPECT_EQ(tags.GetKUID("1", kNullKUID), KUID::FromFields(3, 4, 5));
+
+    tags.SetString("text", "<kuid:9:9>");
+    tags.SetInt("number", 5);
+    KUIDList back;
+    KUIDList::FromContainer(tags, back);
+    std::string read;
+    for (const KUID& k : back)
+        read += tagtest::str(k.GetText()) + " ";
+    EXPECT_EQ(read, "<kuid:1:2> <kuid2:3:4:5> <kuid:9:9> <kuid:-1:5> ");
+}
+
+} // namespace
