@@ -7,8 +7,11 @@
 // reports false). Paths may use "\" or "/" and come in any case; an
 // existing file in another case is the one rewritten.
 //
-// Named substitutions and the binary form are not handled yet: a
-// substitution name, or a "chump" or "cdp" extension, answers false.
+// A file is read through Qor::File: named in a substitution it is read with
+// compressed files told by their header (content as it was downloaded),
+// otherwise as its plain bytes. The binary form is not handled yet: a
+// "chump" or "cdp" extension answers false, and so does saving into a
+// substitution.
 #include "content/TDBContainer.h"
 
 #include "content/PathMatch.h"
@@ -16,6 +19,8 @@
 #include "content/TextTagFile.h"
 
 #include "Qor/Tarvik/DynamicBuffer.h"
+#include "Qor/Tarvik/File.h"
+#include "Qor/Tarvik/PString.h"
 
 #include "host/AtomicFile.h"
 #include "host/Paths.h"
@@ -67,11 +72,31 @@ private:
     bool ok = true;
 };
 
+// The whole content of a tag file. Reads go in slices, so a compressed
+// header that claims more than the file holds costs nothing up front.
+bool readTagFileBytes(const char* substitution, const char* path, std::string& bytes)
+{
+    Qor::File file;
+    const Qor::File::Result opened = namesSubstitution(substitution)
+        ? file.Open(Qor::PString(substitution), path, Qor::File::ReadDetect)
+        : file.Open(path, Qor::File::ReadStored);
+    if (opened.Failed())
+        return false;
+    char slice[Qor::File::kBufferSize];
+    for (;;) {
+        const unsigned long got = file.Read(slice, sizeof slice, 1);
+        if (got == 0)
+            break;
+        bytes.append(slice, got);
+    }
+    return true;
+}
+
 } // namespace
 
 bool TDBContainer::Load(const char* substitution, const char* path, const char* extension)
 {
-    if (!path || namesSubstitution(substitution))
+    if (!path)
         return false;
     std::string_view ext;
     if (extension && *extension) {
@@ -90,7 +115,7 @@ bool TDBContainer::Load(const char* substitution, const char* path, const char* 
 
     std::string bytes;
     // Stream positions are 32-bit, as in the stored formats.
-    if (!host::ReadWholeFile(host::normalizeSeparators(path), bytes) || bytes.size() > 0xFFFFFFFFu)
+    if (!readTagFileBytes(substitution, path, bytes) || bytes.size() > 0xFFFFFFFFu)
         return false;
     Clear();
     Qor::DynamicBuffer memory(bytes.data(), bytes.size(), true);

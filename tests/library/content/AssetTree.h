@@ -1,0 +1,29 @@
+// Builds content trees for the asset search tests: item folders with their
+// tag files, in whatever case the test spells them.
+#pragma once
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace assettest {
+
+inline void writeFile(const std::string& path, const std::string& bytes)
+{
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// A "config.txt" body with the usual facts of an item; an empty kuid
+// leaves the tag out.
+inline std::string configText(const std::string& kuid, const std::string& username, const std::string& kind = "traincar")
+{
+    std::string text;
+    if (!kuid.empty())
+        text += "kuid " + kuid + "\r\n";
+    text += "username \"" + username + "\"\r\n";
+    text += "kind \"" + kind + "\"\r\n";
+    return text;
+}
+
+} // namespace assettest
