@@ -7,6 +7,8 @@
 #include "content/AssetList.h"
 #include "content/AssetSearch.h"
 
+#include "RatioReporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <dirent.h>
@@ -17,7 +19,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <string>
 
 namespace {
@@ -97,19 +98,6 @@ void BM_PlainWalk(benchmark::State& state)
 BENCHMARK(BM_SearchFolderAssets)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_PlainWalk)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
-// Remembers each run's real time so the ratio can be printed.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            if (r.iterations > 0)
-                times[r.benchmark_name()] = r.GetAdjustedRealTime();
-    }
-    std::map<std::string, double> times;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -117,10 +105,9 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto ours = reporter.times.find("BM_SearchFolderAssets"), walk = reporter.times.find("BM_PlainWalk");
-    if (ours != reporter.times.end() && walk != reporter.times.end() && walk->second > 0)
-        std::printf("\nratio (asset search / plain readdir + open + read), %d items: %.2f\n", kItems,
-                    ours->second / walk->second);
+    std::printf("\nratio (asset search / plain readdir + open + read of the same files):\n");
+    reporter.PrintRatio(std::to_string(kItems) + " item folders", "BM_SearchFolderAssets/min_time:3.000",
+                        "BM_PlainWalk/min_time:3.000");
     std::error_code ignored;
     std::filesystem::remove_all(ScratchRoot(), ignored);
     benchmark::Shutdown();

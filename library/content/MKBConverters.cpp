@@ -7,6 +7,7 @@
 
 #include "host/Numbers.h"
 
+#include <charconv>
 #include <cstring>
 #include <string>
 
@@ -97,7 +98,14 @@ public:
     MKBConverter_FloatText() : MKBConverter(kMKBFloat, kMKBText) {}
     void Apply(const Ref<MKBRawDataCore>& input, Ref<MKBRawDataCore>& output) const override
     {
-        output = joinValues<float>(input, [](float v) { return host::formatC("%g", double(v)); });
+        output = joinValues<float>(input, [](float v) {
+            // "%g" in the "C" locale, with the three-digit exponent the
+            // stored files carry.
+            char printed[32];
+            const auto end = std::to_chars(printed, printed + sizeof printed, double(v), std::chars_format::general, 6).ptr;
+            const std::string_view text(printed, std::size_t(end - printed));
+            return text.find('e') == std::string_view::npos ? std::string(text) : host::widenExponents(text);
+        });
     }
 };
 

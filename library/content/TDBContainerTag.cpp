@@ -95,6 +95,11 @@ void TDBContainerTag::Remove(Ref<MKBChunk> child)
 
 Ref<MKBChunk> TDBContainerTag::Create(MKBDataType type, const Ref<MKBRawDataCore>& data)
 {
+    return NewTag(type, data);
+}
+
+Ref<MKBChunk> TDBContainerTag::NewTag(MKBDataType type, const Ref<MKBRawDataCore>& data)
+{
     if (type == kMKBContainer)
         return MakeRef<TDBContainerTag>();
     Ref<MKBChunk> tag = MakeRef<TDBDataTag>();

@@ -43,6 +43,10 @@ public:
     // The entries in list order.
     const Qor::DynamicArray<Entry, 13, EntryOrder>& Entries() const { return entries; }
 
+    // The tag that Create makes: an empty container tag for type 1, else a
+    // data tag of that type sharing `data`. Not attached anywhere.
+    static Ref<MKBChunk> NewTag(MKBDataType type, const Ref<MKBRawDataCore>& data);
+
     // Lower-cases `name` (ASCII); a name already in lower case comes back as
     // the same node without touching the pooled-string table's lock.
     static Qor::PString Lowered(const Qor::PString& name);

@@ -78,16 +78,6 @@ void TStream::ReadBytes(void* out, std::uint32_t n)
     ReadBuffered(static_cast<unsigned char*>(out), n);
 }
 
-void TStream::ReadByte(unsigned char& out)
-{
-    if (count > 0) {
-        out = buffer[position++];
-        --count;
-        return;
-    }
-    ReadBuffered(&out, 1);
-}
-
 void TStream::ReadUInt32(std::uint32_t& out)
 {
     unsigned char bytes[4];

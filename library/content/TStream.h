@@ -43,7 +43,15 @@ public:
     // Reads at the end of the data move fewer bytes than asked and leave the
     // rest of `out` as it was.
     void ReadBytes(void* out, std::uint32_t n);
-    void ReadByte(unsigned char& out);
+    void ReadByte(unsigned char& out)
+    {
+        if (count > 0) {
+            out = buffer[position++];
+            --count;
+            return;
+        }
+        ReadBuffered(&out, 1);
+    }
     void ReadUInt32(std::uint32_t& out);
     void WriteBytes(const void* data, std::uint32_t n);
     void WriteByte(unsigned char value);

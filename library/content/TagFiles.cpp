@@ -9,12 +9,13 @@
 //
 // A file is read through Qor::File: named in a substitution it is read with
 // compressed files told by their header (content as it was downloaded),
-// otherwise as its plain bytes. The binary form is not handled yet: a
-// "chump" or "cdp" extension answers false, and so does saving into a
-// substitution.
+// otherwise as its plain bytes. A binary file's tree keeps the file's
+// bytes: it reads them lazily. Saving into a substitution answers false.
 #include "content/TDBContainer.h"
 
+#include "content/BinaryTagFile.h"
 #include "content/PathMatch.h"
+#include "content/TDBBinaryFile.h"
 #include "content/TBuffer.h"
 #include "content/TextTagFile.h"
 
@@ -110,27 +111,40 @@ bool TDBContainer::Load(const char* substitution, const char* path, const char* 
         ext = dot + 1;
     }
     const TagFileForm form = formOfExtension(ext);
-    if (form != TagFileForm::Text)
+    if (form == TagFileForm::Unknown)
         return false;
 
     std::string bytes;
     // Stream positions are 32-bit, as in the stored formats.
     if (!readTagFileBytes(substitution, path, bytes) || bytes.size() > 0xFFFFFFFFu)
         return false;
-    Clear();
     Qor::DynamicBuffer memory(bytes.data(), bytes.size(), true);
     TBuffer stream(&memory, false);
-    ReadTextTagFile(*this, stream, false);
+    if (form == TagFileForm::Text) {
+        Clear();
+        ReadTextTagFile(*this, stream, false);
+        return true;
+    }
+    // The root holds the file; the handle holds the root.
+    const Ref<TDBBinaryFile> file = MakeRef<TDBBinaryFile>();
+    file->Read(stream);
+    root = file->GetRoot();
     return true;
 }
 
 bool TDBContainer::Save(const char* substitution, const char* path) const
 {
-    if (!path || namesSubstitution(substitution) || !PathEndsWith(path, ".txt"))
+    if (!path || namesSubstitution(substitution))
         return false;
-    return host::ReplaceFileAtomicallyWith(host::normalizeSeparators(path), [this](int fd) {
+    const bool text = PathEndsWith(path, ".txt");
+    if (!text && !PathEndsWith(path, ".chump") && !PathEndsWith(path, ".cdp"))
+        return false;
+    return host::ReplaceFileAtomicallyWith(host::normalizeSeparators(path), [this, text](int fd) {
         ReplacementStream stream(fd);
-        WriteTextTagFile(*this, stream);
+        if (text)
+            WriteTextTagFile(*this, stream);
+        else if (!WriteBinaryTagFile(*this, stream))
+            return false;
         return stream.Succeeded();
     });
 }

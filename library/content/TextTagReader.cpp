@@ -40,6 +40,14 @@ bool isDigit(unsigned char c)
     return c >= '0' && c <= '9';
 }
 
+bool hasHighBytes(std::string_view text)
+{
+    for (unsigned char b : text)
+        if (b >= 0x80)
+            return true;
+    return false;
+}
+
 unsigned char next(TStream& s)
 {
     unsigned char c = 0;
@@ -167,20 +175,19 @@ void Reader::Store(TDBContainer& target, const Qor::PString& name, TextValueKind
             target.SetString(name, tagNames().empty);
             break;
         }
-        std::string value(Text());
-        if (WildcardMatch(value.c_str(), "<KUID:", true)) {
-            target.SetKUID(name, KUID(value.c_str()));
+        text.Append('\0');
+        const char* value = text.Data();
+        const unsigned length = unsigned(text.Count() - 1);
+        if (WildcardMatch(value, "<KUID:", true)) {
+            target.SetKUID(name, KUID(value));
             break;
         }
-        if (!utf8) {
-            for (unsigned char b : value) {
-                if (b >= 0x80) {
-                    value = host::cp1252ToUtf8(value);
-                    break;
-                }
-            }
+        if (!utf8 && hasHighBytes(std::string_view(value, length))) {
+            const std::string converted = host::cp1252ToUtf8(std::string_view(value, length));
+            target.SetString(name, Qor::PString(converted.data(), unsigned(converted.size())));
+            break;
         }
-        target.SetString(name, Qor::PString(value.data(), unsigned(value.size())));
+        target.SetString(name, Qor::PString(value, length));
         break;
     }
     }

@@ -13,6 +13,7 @@
 namespace {
 
 using assettest::configText;
+using assettest::writeChump;
 using assettest::writeFile;
 
 using TDBHandle = void*;
@@ -114,35 +115,49 @@ TEST_F(AssetFunctionsTest, FindsItemsInAMixedCaseTreeAndReadsThemBack)
                   "mesh-table\r\n{\r\n  default\r\n  {\r\n    mesh \"red.im\"\r\n  }\r\n}\r\n"
                   "empty-table\r\n{\r\n}\r\n");
     writeFile(custom + "Skins/Blue/CONFIG.txt", configText("<kuid2:321:6:2>", "Blue Skin", "dapplex-skin"));
+    ASSERT_TRUE(writeChump(custom + "Skins/green/Config.Chump", KUID(321, 7), "Green Skin", "dapplex-template"));
+    // Both files: the text one is read.
+    writeFile(custom + "Skins/Black/config.txt", configText("<kuid:321:8>", "Black from text"));
+    ASSERT_TRUE(writeChump(custom + "Skins/Black/CONFIG.chump", KUID(321, 8), "Black from chump"));
     writeFile(custom + "Skins/Plain.txt", "not an item\r\n");
 
     // The caller spells the tree in lower case.
     f.SetAssetFilter("anything");
     f.SearchFolderAssets((game / "world/custom/").c_str(), "skins");
-    ASSERT_EQ(f.CountAssets(), 2);
+    ASSERT_EQ(f.CountAssets(), 4);
 
+    // Listing order, folder names as on disk.
     std::string root;
-    EXPECT_EQ(folder(0, &root), "skins/Blue"); // listing order, names as on disk
+    EXPECT_EQ(folder(0, &root), "skins/Black");
     EXPECT_EQ(root, game / "world/custom/");
-    EXPECT_EQ(username(0), "Blue Skin");
-    EXPECT_EQ(kind(0), "dapplex-skin");
-    EXPECT_EQ(kuid(0), "<kuid2:321:6:2>");
+    EXPECT_EQ(username(0), "Black from text");
+    EXPECT_EQ(kuid(0), "<kuid:321:8>");
 
-    EXPECT_EQ(folder(1), "skins/Red");
-    EXPECT_EQ(username(1), "Red Skin");
-    EXPECT_EQ(kuid(1), "<kuid:321:5>");
-    EXPECT_EQ(tag(1, "MASS"), "12.5");
-    EXPECT_EQ(tag(1, "missing"), "");
-    EXPECT_EQ(tag(1, nullptr), "");
+    EXPECT_EQ(folder(1), "skins/Blue");
+    EXPECT_EQ(username(1), "Blue Skin");
+    EXPECT_EQ(kind(1), "dapplex-skin");
+    EXPECT_EQ(kuid(1), "<kuid2:321:6:2>");
 
-    TDBHandle table = f.GetAssetTagContainer(1, "Mesh-Table");
+    EXPECT_EQ(folder(2), "skins/green");
+    EXPECT_EQ(username(2), "Green Skin");
+    EXPECT_EQ(kind(2), "dapplex-template");
+    EXPECT_EQ(kuid(2), "<kuid:321:7>");
+
+    EXPECT_EQ(folder(3), "skins/Red");
+    EXPECT_EQ(username(3), "Red Skin");
+    EXPECT_EQ(kuid(3), "<kuid:321:5>");
+    EXPECT_EQ(tag(3, "MASS"), "12.5");
+    EXPECT_EQ(tag(3, "missing"), "");
+    EXPECT_EQ(tag(3, nullptr), "");
+
+    TDBHandle table = f.GetAssetTagContainer(3, "Mesh-Table");
     ASSERT_NE(table, nullptr);
     EXPECT_EQ(f.TDB_CountTags(table), 1);
     f.TDB_CloseTagContainer(table);
-    EXPECT_EQ(f.GetAssetTagContainer(1, "empty-table"), nullptr);
-    EXPECT_EQ(f.GetAssetTagContainer(1, "mass"), nullptr);
+    EXPECT_EQ(f.GetAssetTagContainer(3, "empty-table"), nullptr);
+    EXPECT_EQ(f.GetAssetTagContainer(3, "mass"), nullptr);
 
-    for (int outside : {-1, 2}) {
+    for (int outside : {-1, 4}) {
         std::string outsideRoot;
         EXPECT_EQ(kind(outside), "");
         EXPECT_EQ(username(outside), "");
@@ -155,12 +170,12 @@ TEST_F(AssetFunctionsTest, FindsItemsInAMixedCaseTreeAndReadsThemBack)
 
     // Searching again adds nothing; after a reset the items come back from 0.
     f.SearchFolderAssets((game / "World/Custom/").c_str(), "Skins/");
-    EXPECT_EQ(f.CountAssets(), 2);
+    EXPECT_EQ(f.CountAssets(), 4);
     f.AssetReset();
     EXPECT_EQ(f.CountAssets(), 0);
     f.SearchFolderAssets((game / "World/Custom/").c_str(), "Skins");
-    ASSERT_EQ(f.CountAssets(), 2);
-    EXPECT_EQ(folder(0), "Skins/Blue");
+    ASSERT_EQ(f.CountAssets(), 4);
+    EXPECT_EQ(folder(0), "Skins/Black");
 }
 
 TEST_F(AssetFunctionsTest, ItemsWithoutKUIDShareTheNullKUID)

@@ -57,15 +57,19 @@ TEST(AssetSearch, ListsOnlyFoldersOneLevelDeepUnderAFolderRoot)
     writeFile(root / "items/a/inner/config.txt", configText("<kuid:1:2>", "Inner"));
     writeFile(root / "items/config.txt", configText("<kuid:1:3>", "Loose"));
     writeFile(root / "items/notags/config.txt", "\r\n\r\n");
+    // A text file without tags gives way to the binary one beside it.
+    writeFile(root / "items/textless/config.txt", "\r\n");
+    ASSERT_TRUE(assettest::writeChump(root / "items/textless/config.chump", KUID(1, 4), "Textless"));
+    writeFile(root / "items/badchump/config.chump", "MKB$ not really");
     writeFile(root / "items/none/readme.txt", "no configuration\r\n");
 
     struct Case {
         std::string root, subfolder;
         std::size_t found;
     } cases[] = {
-        {root.path(), "items", 1},
-        {root.path(), "items/", 1},
-        {root.path(), "ITEMS", 1}, // any case on disk
+        {root.path(), "items", 2},
+        {root.path(), "items/", 2},
+        {root.path(), "ITEMS", 2}, // any case on disk
         {root.path(), "missing", 0},
         {root.path() + "missing/", "items", 0},
         // No trailing separator: the root names an archive.

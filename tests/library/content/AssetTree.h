@@ -2,6 +2,9 @@
 // tag files, in whatever case the test spells them.
 #pragma once
 
+#include "content/TDBContainer.h"
+#include "content/TagNames.h"
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -24,6 +27,19 @@ inline std::string configText(const std::string& kuid, const std::string& userna
     text += "username \"" + username + "\"\r\n";
     text += "kind \"" + kind + "\"\r\n";
     return text;
+}
+
+// A "config.chump" (binary) with the same facts; false when it could not
+// be written.
+inline bool writeChump(const std::string& path, const KUID& kuid, const std::string& username, const std::string& kind = "traincar")
+{
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    TDBContainer config;
+    config.EnsureCreated();
+    config.SetKUID(tagNames().kuid, kuid);
+    config.SetString(tagNames().username, Qor::PString(username.c_str()));
+    config.SetString(tagNames().kind, Qor::PString(kind.c_str()));
+    return config.Save(nullptr, path.c_str());
 }
 
 } // namespace assettest

@@ -1,0 +1,128 @@
+// Holds reading and writing a large text tag file (a configuration of 400
+// blocks of 24 tags each: names, texts, integers, floats, lists, KUIDs)
+// against a plain pass that splits the same bytes into lines, and prints
+// each ratio (ours / baseline; the reader and writer build and walk a tag
+// tree, so they are expected to cost several times a line split).
+#include "content/TBuffer.h"
+#include "content/TDBContainer.h"
+#include "content/TextTagFile.h"
+
+#include "Qor/Tarvik/DynamicBuffer.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+const std::string& LargeFile()
+{
+    static const std::string bytes = [] {
+        std::string s = "\xEF\xBB\xBF\r\nkuid\t<kuid:123456:789>\r\nusername \"Large configuration\"\r\n";
+        for (int b = 0; b < 400; ++b) {
+            s += "block-" + std::to_string(b) + " {\r\n";
+            for (int t = 0; t < 6; ++t) {
+                const std::string n = std::to_string(t);
+                s += "\tname-" + n + "\t\t\t\t\t\t\"Text value number " + n + " of the block\"\r\n";
+                s += "\tcount-" + n + "\t\t\t\t\t\t" + std::to_string(b * 100 + t) + "\r\n";
+                s += "\tscale-" + n + "\t\t\t\t\t\t" + std::to_string(b) + ".25\r\n";
+                s += "\tpos-" + n + "\t\t\t\t\t\t1.5,2.25,-3.125\r\n";
+            }
+            s += "\tdepends\t\t\t\t\t\t<kuid:-3:" + std::to_string(b) + ">\r\n}\r\n";
+        }
+        return s;
+    }();
+    return bytes;
+}
+
+TDBContainer ReadLarge()
+{
+    const std::string& bytes = LargeFile();
+    Qor::DynamicBuffer memory(const_cast<char*>(bytes.data()), bytes.size(), true);
+    TBuffer stream(&memory, false);
+    TDBContainer tags;
+    ReadTextTagFile(tags, stream, false);
+    return tags;
+}
+
+void BM_ReadTextTagFile(benchmark::State& state)
+{
+    for (auto _ : state) {
+        TDBContainer tags = ReadLarge();
+        benchmark::DoNotOptimize(tags.Count());
+    }
+    state.SetBytesProcessed(state.iterations() * std::int64_t(LargeFile().size()));
+}
+
+void BM_WriteTextTagFile(benchmark::State& state)
+{
+    const TDBContainer tags = ReadLarge();
+    for (auto _ : state) {
+        Qor::DynamicBuffer memory(0, 1 << 20);
+        TBuffer stream(&memory, false);
+        WriteTextTagFile(tags, stream);
+        benchmark::DoNotOptimize(memory.GetSize());
+    }
+    state.SetBytesProcessed(state.iterations() * std::int64_t(LargeFile().size()));
+}
+
+// The baseline: the same bytes cut into lines, each kept as a view.
+void BM_SplitLines(benchmark::State& state)
+{
+    const std::string& bytes = LargeFile();
+    std::vector<std::string_view> lines;
+    for (auto _ : state) {
+        lines.clear();
+        const char* p = bytes.data();
+        const char* end = p + bytes.size();
+        while (p < end) {
+            const char* nl = static_cast<const char*>(std::memchr(p, '\n', std::size_t(end - p)));
+            const char* stop = nl ? nl : end;
+            lines.emplace_back(p, std::size_t(stop - p));
+            p = stop + 1;
+        }
+        benchmark::DoNotOptimize(lines.data());
+    }
+    state.SetBytesProcessed(state.iterations() * std::int64_t(bytes.size()));
+}
+
+BENCHMARK(BM_ReadTextTagFile);
+BENCHMARK(BM_WriteTextTagFile);
+BENCHMARK(BM_SplitLines);
+
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& r : runs)
+            if (r.iterations > 0)
+                times[r.benchmark_name()] = r.GetAdjustedRealTime();
+    }
+    void PrintRatio(const char* what, const std::string& ours, const std::string& baseline) const
+    {
+        auto a = times.find(ours), b = times.find(baseline);
+        if (a != times.end() && b != times.end() && b->second > 0)
+            std::printf("%-40s %8.2f\n", what, a->second / b->second);
+    }
+    std::map<std::string, double> times;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("\n%zu bytes; ratio (ours / line split, time per file):\n", LargeFile().size());
+    reporter.PrintRatio("read text tag file / split lines", "BM_ReadTextTagFile", "BM_SplitLines");
+    reporter.PrintRatio("write text tag file / split lines", "BM_WriteTextTagFile", "BM_SplitLines");
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,238 @@
+// The binary tag file: the writer's bytes, a tree written and read back,
+// headers that give no tree, damaged records read as far as they go, deep
+// nesting, the oldest files' texts, and tag files by extension.
+#include "BinaryTags.h"
+#include "TagText.h"
+#include "TempFolder.h"
+
+#include "content/KUID.h"
+#include "content/TDBBinarySoup.h"
+#include "content/TDBDataChunk.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+using bintest::bytesOf;
+using bintest::file;
+using bintest::record;
+using bintest::u32;
+using tagtest::namesOf;
+using tagtest::str;
+
+std::string intBytes(std::int32_t v)
+{
+    return u32(std::uint32_t(v));
+}
+
+TEST(TDBBinaryFile, WritesTheRecordsOfTheTree)
+{
+    TDBContainer tags;
+    tags.SetInt("a", 7);
+    TDBContainer inner;
+    inner.SetString("t", "hi");
+    tags.SetContainer("box", inner);
+    tags.SetEmpty("e");
+
+    const std::string body = record("a", kFileInt, intBytes(7)) + record("box", kFileContainer, record("t", kFileText, std::string("hi\0", 3))) + record("e", kFileEmpty, "");
+    EXPECT_EQ(bintest::write(tags), file(body));
+    // A handle without a tree writes a header and no body.
+    EXPECT_EQ(bintest::write(TDBContainer()), "MKB$" + u32(1) + u32(0) + u32(0));
+}
+
+TEST(TDBBinaryFile, TreeRoundTripsAsViewsOfTheSameBytes)
+{
+    TDBContainer tags;
+    tags.SetInt("count", -3);
+    tags.SetFloat("scale", 1.5f);
+    tags.SetString("username", "Blue Coach");
+    tags.SetKUID("kuid", KUID::FromFields(12345, 678, 2));
+    const unsigned char raw[] = {0, 1, 2, 255};
+    tags.SetData("raw", MKBRawDataCore::CreateCopy(raw, sizeof raw));
+    tags.SetEmpty("empty");
+    TDBContainer inner;
+    inner.SetInt("deep", 9);
+    tags.SetContainer("inner", inner);
+
+    const std::string written = bintest::write(tags);
+    const TDBContainer back = bintest::read(written);
+    ASSERT_NE(dynamic_cast<TDBBinarySoup*>(back.GetChunk().Get()), nullptr);
+    EXPECT_EQ(namesOf(back), namesOf(tags));
+    for (unsigned i = 0; i < tags.Count(); ++i) {
+        const Qor::PString name = tags.GetName(i);
+        const Ref<MKBChunk> was = tags.GetChunk()->Find(name);
+        const Ref<MKBChunk> is = back.GetChunk()->Find(name);
+        SCOPED_TRACE(str(name));
+        if (was->GetDataType() == kMKBContainer) {
+            EXPECT_NE(dynamic_cast<TDBBinarySoup*>(is.Get()), nullptr);
+            continue;
+        }
+        ASSERT_NE(dynamic_cast<TDBDataChunk*>(is.Get()), nullptr);
+        EXPECT_EQ(is->GetDataType(), was->GetDataType());
+        EXPECT_EQ(bytesOf(is), bytesOf(was));
+    }
+    EXPECT_EQ(back.GetContainer("inner").GetInt("deep", 0), 9);
+    EXPECT_EQ(back.GetKUID("kuid", KUID()), KUID::FromFields(12345, 678, 2));
+    EXPECT_EQ(str(back.GetString("username")), "Blue Coach");
+    // The tree of views writes the same file again.
+    EXPECT_EQ(bintest::write(back), written);
+
+    // A code above 7 is written with its bytes and reads back as an empty tag.
+    TDBContainer odd;
+    odd.GetRoot()->Add("odd", odd.GetRoot()->Create(9, MKBRawDataCore::CreateCopy("xyz", 3)));
+    EXPECT_EQ(bintest::write(odd), file(record("odd", kFileEmpty, "xyz")));
+    const Ref<MKBChunk> read = bintest::read(bintest::write(odd)).GetChunk()->Find("odd");
+    EXPECT_EQ(read->GetDataType(), kMKBEmpty);
+    EXPECT_EQ(read->GetDataPointer(), nullptr);
+}
+
+TEST(TDBBinaryFile, InvalidHeadersGiveTheEmptyRoot)
+{
+    const std::string body = record("a", kFileInt, intBytes(1));
+    const std::string good = file(body);
+    struct Case {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"wrong magic", "MKB#" + good.substr(4)},
+        {"body length 0", "MKB$" + u32(1) + u32(0) + u32(0) + body},
+        {"negative body length", "MKB$" + u32(1) + u32(0) + u32(0x80000000u) + body},
+        {"body shorter than its length", good.substr(0, good.size() - 1)},
+        {"huge body length", "MKB$" + u32(1) + u32(0) + u32(0x7FFFFFFFu) + body},
+        {"huge body length past a read-ahead", "MKB$" + u32(1) + u32(0) + u32(0x7FFFFFFFu) + std::string(100000, 'x')},
+        {"version 2", file(body, 2)},
+        {"header only", good.substr(0, 10)},
+        {"nothing", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TDBContainer root = bintest::read(c.bytes);
+        EXPECT_EQ(root.GetChunk(), MKBChunk::GetEmptyChunk());
+    }
+    EXPECT_EQ(bintest::read(file(body, 0)).GetInt("a", 0), 1);
+    EXPECT_EQ(bintest::read(good + "trailing").GetInt("a", 0), 1);
+}
+
+TEST(TDBBinaryFile, DamagedRecordsEndTheirContainerBehindWhatWasRead)
+{
+    const std::string good = record("a", kFileInt, intBytes(1)) + record("b", kFileInt, intBytes(2));
+    const std::string tail = record("z", kFileInt, intBytes(9));
+    struct Case {
+        const char* what;
+        std::string damage;
+    } cases[] = {
+        {"record shorter than its fixed fields", std::string("\x03\x00\x00\x00", 4)},
+        {"rest too short for its name and type", u32(2) + std::string("\x05name\0", 6) + tail},
+        {"rest reaching past the container", u32(1000) + std::string("\x02z\0\x01", 4) + intBytes(9)},
+        {"huge rest", u32(0xFFFFFFFFu) + std::string("\x02z\0\x01", 4) + tail},
+        {"rest of zero", u32(0) + tail},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TDBContainer root = bintest::read(file(good + c.damage));
+        EXPECT_EQ(namesOf(root), "a b");
+        EXPECT_EQ(root.GetInt("b", 0), 2);
+        EXPECT_FALSE(root.Has("z"));
+        EXPECT_EQ(bintest::write(root), file(good));
+    }
+
+    // A child longer than its parent: the child's rest reaches past the
+    // container's payload (into the parent's following sibling).
+    const std::string child = record("c", kFileInt, intBytes(5));
+    std::string box = record("box", kFileContainer, child);
+    box[4 + 1 + 4 + 1 + 0] = 40; // the child's rest
+    const TDBContainer root = bintest::read(file(box + tail));
+    EXPECT_EQ(namesOf(root), "box z");
+    EXPECT_EQ(root.GetContainer("box").Count(), 0u);
+    EXPECT_EQ(root.GetInt("z", 0), 9);
+}
+
+TEST(TDBBinaryFile, NamesNeverReachPastTheirField)
+{
+    // A name without its NUL reads as the bytes of its field; a name length
+    // of 0 is the empty name.
+    const std::string body = u32(2 + 4 + 4) + std::string("\x04" "abcd" "\x01", 6) + intBytes(4) + u32(2 + 4) + std::string("\x00\x01", 2) + intBytes(6);
+    const TDBContainer root = bintest::read(file(body));
+    EXPECT_EQ(namesOf(root), "abcd ");
+    EXPECT_EQ(root.GetInt("abcd", 0), 4);
+    EXPECT_EQ(root.GetName(1).Length(), 0u);
+    EXPECT_EQ(root.GetInt("", 0), 6);
+}
+
+TEST(TDBBinaryFile, NestingIsFollowedToABoundedDepth)
+{
+    // Each level is a container holding the next; 5000 levels deep.
+    std::string inner = record("leaf", kFileInt, intBytes(1));
+    for (int i = 0; i < 5000; ++i)
+        inner = record("n", kFileContainer, inner);
+    const TDBContainer root = bintest::read(file(inner));
+    unsigned levels = 0;
+    Ref<MKBChunk> at = root.GetChunk();
+    while (at->Count() > 0) {
+        at = at->Find("n");
+        ++levels;
+    }
+    EXPECT_EQ(at->GetDataType(), kMKBContainer);
+    EXPECT_EQ(levels, kBinaryTagMaxDepth + 1);
+    // Writing, copying and the text form all end on such a tree.
+    const std::string again = bintest::write(root);
+    EXPECT_EQ(bintest::write(bintest::read(again)), again);
+    TDBContainer copy;
+    copy.CopyFrom(root);
+    EXPECT_FALSE(tagtest::writeTags(copy).empty());
+}
+
+TEST(TDBBinaryFile, TextsOfTheOldestFilesAreTakenAsWindows1252)
+{
+    const std::string body = record("t", kFileText, std::string("caf\xE9\0", 5));
+    const Ref<MKBChunk> old = bintest::read(file(body, 0)).GetChunk()->Find("t");
+    EXPECT_EQ(old->GetDataType(), kMKBText);
+    EXPECT_EQ(bytesOf(old), std::string("caf\xC3\xA9\0", 6));
+    EXPECT_EQ(bytesOf(bintest::read(file(body, 1)).GetChunk()->Find("t")), std::string("caf\xE9\0", 5));
+}
+
+TEST(TDBBinaryFile, AlignedRawDataStartsAtA16ByteAddress)
+{
+    const std::string payload(40, '\x11');
+    const Ref<MKBChunk> value = bintest::read(file(record("r", kFileAlignedRaw, payload))).GetChunk()->Find("r");
+    EXPECT_EQ(value->GetDataType(), kMKBRaw);
+    const auto address = reinterpret_cast<std::uintptr_t>(value->GetDataPointer());
+    EXPECT_EQ(address % 16, 0u);
+    EXPECT_GT(value->GetDataSize(), 40u - 16);
+    EXPECT_LE(value->GetDataSize(), 40u);
+    // Padding larger than the payload leaves no bytes.
+    const Ref<MKBChunk> tiny = bintest::read(file(record("r", kFileAlignedRaw, "\x01"))).GetChunk()->Find("r");
+    EXPECT_LE(tiny->GetDataSize(), 1u);
+}
+
+TEST(TDBBinaryFile, LoadAndSaveChooseTheBinaryFormByExtension)
+{
+    testing_support::TempFolder folder;
+    TDBContainer tags;
+    tags.SetString("username", "Coach");
+    tags.SetKUID("kuid", KUID(1, 2));
+    for (const char* name : {"config.chump", "pack.CDP"}) {
+        SCOPED_TRACE(name);
+        const std::string path = folder / name;
+        ASSERT_TRUE(tags.Save(nullptr, path.c_str()));
+        std::ifstream in(path, std::ios::binary);
+        const std::string bytes(std::istreambuf_iterator<char>(in), {});
+        EXPECT_EQ(bytes, bintest::write(tags));
+
+        TDBContainer back;
+        ASSERT_TRUE(back.Load(nullptr, path.c_str(), nullptr));
+        EXPECT_EQ(str(back.GetString("username")), "Coach");
+        EXPECT_EQ(back.GetKUID("kuid", KUID()), KUID(1, 2));
+    }
+    // A damaged file still loads, as a tree without tags.
+    std::ofstream(folder / "bad.chump", std::ios::binary) << "MKB$";
+    TDBContainer bad;
+    EXPECT_TRUE(bad.Load(nullptr, (folder / "bad.chump").c_str(), nullptr));
+    EXPECT_EQ(bad.Count(), 0u);
+}
+
+} // namespace
