@@ -1,0 +1,131 @@
+// The folder asset search over Qor::File::Find and TDBContainer::Load.
+//
+// Every read of a search goes through one AssetFolderScope, the place where
+// the root becomes reachable: a named substitution whose name is the root
+// text, with the root as its one layer, registered for the length of the
+// search. The scope is the only code that knows how a path inside the root
+// reaches the file layer. While the file layer knows no substitutions, the
+// scope joins the root onto each path itself and still hands the root to
+// TDBContainer::Load as the substitution name, so that configurations are
+// read as downloaded content: a compressed "config.txt" ("CFIL") is
+// decoded.
+//
+// The search goes one level deep and reads each item's configuration once.
+// Damage in one item's files (an unreadable or broken file) skips that item
+// only.
+#include "content/AssetSearch.h"
+
+#include "content/AssetList.h"
+#include "content/TagNames.h"
+
+#include "Qor/Tarvik/Exception.h"
+#include "Qor/Tarvik/File.h"
+
+#include "host/Paths.h"
+
+#include <string>
+
+namespace {
+
+bool endsInSeparator(std::string_view text)
+{
+    return !text.empty() && (text.back() == '/' || text.back() == '\\');
+}
+
+class AssetFolderScope {
+public:
+    explicit AssetFolderScope(const std::string& root) : root(root) {}
+    AssetFolderScope(const AssetFolderScope&) = delete;
+    AssetFolderScope& operator=(const AssetFolderScope&) = delete;
+
+    // Starts `find` on a pattern inside the root.
+    bool Open(Qor::File::Find& find, const Qor::File::Path& pattern) const
+    {
+        Qor::File::Path onDisk;
+        return Reach(pattern, onDisk) && find.Open(onDisk);
+    }
+
+    // Reads the tag file at a path inside the root into `config`; false
+    // when it cannot be opened or read.
+    bool Load(TDBContainer& config, const Qor::File::Path& path, const char* extension) const
+    {
+        Qor::File::Path onDisk;
+        if (!Reach(path, onDisk))
+            return false;
+        try {
+            return config.Load(root.c_str(), onDisk, extension);
+        } catch (const Qor::Exception&) {
+            // A read that broke off halfway (a damaged compressed file).
+            config.Clear();
+            return false;
+        }
+    }
+
+private:
+    // The file layer's name for a path inside the root.
+    bool Reach(const Qor::File::Path& inside, Qor::File::Path& out) const
+    {
+        return out.Set(root.c_str()) && out.AddPath(inside);
+    }
+
+    std::string root;
+};
+
+// The item's configuration: its "config.txt" when that holds tags, else
+// its "config.chump".
+bool LoadItemConfig(const AssetFolderScope& scope, const Qor::File::Path& item, TDBContainer& config)
+{
+    Qor::File::Path path = item;
+    if (path.AddPath("config.txt") && scope.Load(config, path, "txt") && config.Count() > 0)
+        return true;
+    path = item;
+    return path.AddPath("config.chump") && scope.Load(config, path, "chump") && config.Count() > 0;
+}
+
+} // namespace
+
+void SearchFolderAssets(AssetList& list, std::string_view rootText, std::string_view subfolderText)
+{
+    // Archive roots wait for archive files; until then they hold nothing.
+    if (!endsInSeparator(rootText))
+        return;
+    const std::string root = host::normalizeSeparators(rootText);
+    const std::string subfolderString = host::normalizeSeparators(subfolderText);
+    const Qor::File::Path subfolder(subfolderString.c_str());
+    if (subfolder.Length() != subfolderString.size())
+        return; // too long for a path
+    Qor::File::Path pattern = subfolder;
+    if (!pattern.AddPath("*"))
+        return;
+
+    const AssetFolderScope scope(root);
+    const TagNames& names = tagNames();
+    Qor::File::Find find;
+    for (bool found = scope.Open(find, pattern); found; found = find.Next()) {
+        const Qor::File::Entry& entry = find.GetEntry();
+        const std::string_view name = entry.name;
+        if (!entry.IsDir() || name == "." || name == "..")
+            continue;
+        Qor::File::Path item = subfolder;
+        if (!item.AddPath(entry.name))
+            continue;
+
+        TDBContainer config;
+        if (!LoadItemConfig(scope, item, config))
+            continue;
+        const KUID kuid = config.GetKUID(names.kuid, kNullKUID);
+        if (list.Has(kuid))
+            continue;
+
+        AssetInfo record;
+        AssetInfo::SetText(record.root, root);
+        AssetInfo::SetText(record.folder, item.Text());
+        const Qor::PString username = config.GetString(names.username);
+        AssetInfo::SetText(record.username, std::string_view(username.Text() ? username.Text() : "", username.Length()));
+        const Qor::PString kind = config.GetString(names.kind);
+        AssetInfo::SetText(record.kind, std::string_view(kind.Text() ? kind.Text() : "", kind.Length()));
+        record.kuid = kuid;
+        record.config = config;
+        list.Add(record);
+    }
+}

@@ -1,0 +1,137 @@
+// The asset search inside the library: how items are read (plain and
+// compressed files, damage), which roots hold items, and how record texts
+// are cut to their fields.
+#include "AssetTree.h"
+#include "TempFolder.h"
+
+#include "content/AssetList.h"
+#include "content/AssetSearch.h"
+
+#include "Qor/Tarvik/File.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+using assettest::configText;
+using assettest::writeFile;
+
+void writeCompressed(const std::string& path, const std::string& bytes)
+{
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    Qor::File file;
+    ASSERT_TRUE(file.Open(path.c_str(), Qor::File::WriteCompressed | Qor::File::CreateTruncate).Succeeded());
+    file.SafeWrite(bytes.data(), bytes.size(), 1);
+    ASSERT_TRUE(file.Close().Succeeded());
+}
+
+TEST(AssetSearch, ReadsCompressedConfigAndSkipsDamagedOnes)
+{
+    testing_support::TempFolder root;
+    writeCompressed(root / "items/packed/config.txt", configText("<kuid:7:1>", "Packed"));
+    std::string header;
+    {
+        // A compressed file cut short after its header and a little data.
+        writeCompressed(root / "items/broken/config.txt", configText("<kuid:7:2>", std::string(5000, 'x')));
+        std::ifstream in(root / "items/broken/config.txt", std::ios::binary);
+        header.assign(std::istreambuf_iterator<char>(in), {});
+        ASSERT_EQ(header.substr(0, 4), "CFIL");
+        writeFile(root / "items/broken/config.txt", header.substr(0, header.size() / 2));
+    }
+
+    AssetList list;
+    SearchFolderAssets(list, root.path(), "items");
+    ASSERT_EQ(list.Count(), 1u);
+    EXPECT_STREQ(list.At(0)->username, "Packed");
+    EXPECT_STREQ(list.At(0)->folder, "items/packed");
+    EXPECT_EQ(list.At(0)->kuid, KUID(7, 1));
+}
+
+TEST(AssetSearch, ListsOnlyFoldersOneLevelDeepUnderAFolderRoot)
+{
+    testing_support::TempFolder root;
+    writeFile(root / "items/a/config.txt", configText("<kuid:1:1>", "A"));
+    writeFile(root / "items/a/inner/config.txt", configText("<kuid:1:2>", "Inner"));
+    writeFile(root / "items/config.txt", configText("<kuid:1:3>", "Loose"));
+    writeFile(root / "items/notags/config.txt", "\r\n\r\n");
+    // A text file without tags gives way to the binary one beside it.
+    writeFile(root / "items/textless/config.txt", "\r\n");
+    ASSERT_TRUE(assettest::writeChump(root / "items/textless/config.chump", KUID(1, 4), "Textless"));
+    writeFile(root / "items/badchump/config.chump", "MKB$ not really");
+    writeFile(root / "items/none/readme.txt", "no configuration\r\n");
+
+    struct Case {
+        std::string root, subfolder;
+        std::size_t found;
+    } cases[] = {
+        {root.path(), "items", 2},
+        {root.path(), "items/", 2},
+        {root.path(), "ITEMS", 2}, // any case on disk
+        {root.path(), "missing", 0},
+        {root.path() + "missing/", "items", 0},
+        // No trailing separator: the root names an archive.
+        {root.path().substr(0, root.path().size() - 1), "items", 0},
+        {"", "items", 0},
+    };
+    for (const Case& c : cases) {
+        AssetList list;
+        SearchFolderAssets(list, c.root, c.subfolder);
+        EXPECT_EQ(list.Count(), c.found) << c.root << " + " << c.subfolder;
+    }
+}
+
+TEST(AssetSearch, DropsDuplicateKUIDsAcrossSearchesUntilReset)
+{
+    testing_support::TempFolder root;
+    writeFile(root / "one/a/config.txt", configText("<kuid:5:1>", "First"));
+    writeFile(root / "one/b/config.txt", configText("<kuid:5:1>", "Same KUID"));
+    writeFile(root / "one/c/config.txt", configText("<kuid2:5:1:3>", "Other version"));
+    writeFile(root / "one/d/config.txt", configText("", "No KUID"));
+    writeFile(root / "one/e/config.txt", configText("", "No KUID either"));
+    writeFile(root / "two/a/config.txt", configText("<kuid:5:1>", "Found again"));
+
+    AssetList list;
+    SearchFolderAssets(list, root.path(), "one");
+    SearchFolderAssets(list, root.path(), "two");
+    SearchFolderAssets(list, root.path(), "one");
+    ASSERT_EQ(list.Count(), 3u);
+    EXPECT_STREQ(list.At(0)->username, "First");
+    EXPECT_STREQ(list.At(1)->username, "Other version");
+    EXPECT_STREQ(list.At(2)->username, "No KUID");
+    EXPECT_TRUE(list.At(2)->kuid.IsNull());
+    EXPECT_EQ(list.At(3), nullptr);
+    EXPECT_EQ(list.At(-1), nullptr);
+
+    list.SetFilter("ignored");
+    list.Reset();
+    EXPECT_EQ(list.Count(), 0u);
+    EXPECT_STREQ(list.Filter(), "");
+    SearchFolderAssets(list, root.path(), "two");
+    ASSERT_EQ(list.Count(), 1u);
+    EXPECT_STREQ(list.At(0)->username, "Found again");
+}
+
+TEST(AssetSearch, CutsTextsToTheirFieldsOnWholeCharacters)
+{
+    struct Case {
+        std::string text, expected;
+    } cases[] = {
+        {"abc", "abc"},
+        {"abcdefgh", "abcdefg"},
+        {"abcdef\xC3\xA9", "abcdef"},             // a two-byte character that would not fit
+        {"abcde\xC3\xA9z", "abcde\xC3\xA9"},      // one that just fits
+        {"abcde\xE2\x82\xAC", "abcde"},          // a three-byte one
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        char field[8];
+        std::memset(field, '#', sizeof field);
+        AssetInfo::SetText(field, c.text);
+        EXPECT_EQ(std::string(field), c.expected) << c.text;
+    }
+}
+
+} // namespace
