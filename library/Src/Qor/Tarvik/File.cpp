@@ -1,0 +1,675 @@
+// Opening, buffered transfer, seeking and closing of Qor::File.
+//
+// The buffer is the one place where reads and writes meet: a write lands in
+// it at the cursor and marks a dirty range, a read takes what it holds, and
+// only the dirty range goes back to the descriptor. So reading after writing
+// sees the new bytes without a seek, and a flush never rewrites bytes it did
+// not change. Transfers of a block or more pass the buffer by.
+//
+// Compressed content is decoded one block at a time into the buffer; every
+// block word and every decoded size is checked (CompressedBlocks) before a
+// byte of it is used. Writing compressed happens on close: the plain bytes
+// written so far are packed into a temporary beside the file, which then
+// takes the file's place in one rename.
+#include "Qor/Tarvik/File.h"
+
+#include "Qor/Tarvik/CompressedBlocks.h"
+#include "Qor/Tarvik/Exception.h"
+#include "Qor/Tarvik/PString.h"
+#include "host/AtomicFile.h"
+#include "host/Paths.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdarg>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Qor {
+
+namespace cb = CompressedBlocks;
+
+const ResultTable File::results[] = {
+    {"RES_UNKNOWN", "Unknown file error"},
+    {"RES_FILENOTFOUND", "File not found"},
+    {"RES_ALREADYOPEN", "File is already open"},
+    {"RES_MODENOTSUPPORTED", "Open mode not supported"},
+    {"RES_CANTWRITECOMPRESSED", "Can't write to a compressed file"},
+    {"RES_NOTCOMPRESSED", "Can't open non-compressed as read compressed file"},
+    {"RES_SUBSTNOTFOUND", "Subst not found"},
+    {"RES_FILEALREADYEXISTS", "File already exists"},
+    {nullptr, nullptr},
+};
+
+File::CallBack File::callback = nullptr;
+
+namespace {
+
+constexpr std::uint32_t kMaxOffset = 0xFFFFFFFEu; // all ones means "unknown"
+
+int creationPermission() { return 0666; }
+
+} // namespace
+
+void File::Fail(const char* format, ...)
+{
+    FileEx failure(__FILE__, __LINE__);
+    va_list args;
+    va_start(args, format);
+    failure.VSetReasonf(format, args);
+    va_end(args);
+    throw failure;
+}
+
+File::File()
+    : buffer_(static_cast<std::uint8_t*>(Alloc::NewOrThrow(kBufferSize))), flags_(OwnsBuffer)
+{
+}
+
+File::~File()
+{
+    try {
+        Close();
+    } catch (...) {
+        // A destructor reports nothing; Close already released the descriptor.
+    }
+    if (flags_ & OwnsBuffer)
+        Alloc::Delete(buffer_);
+    Alloc::Delete(packed_);
+}
+
+void File::SetBuffer(void* buffer)
+{
+    if (!buffer)
+        return;
+    if (IsOpen()) {
+        Flush();
+        DropBuffer();
+    }
+    if (flags_ & OwnsBuffer)
+        Alloc::Delete(buffer_);
+    buffer_ = static_cast<std::uint8_t*>(buffer);
+    flags_ = std::uint8_t(flags_ & ~OwnsBuffer);
+}
+
+bool File::IsCompressed() const { return ReadBits() == ReadCompressed || WriteBits() == WriteCompressed; }
+
+unsigned long File::Size() const { return length_; }
+
+// ---------------------------------------------------------------- opening
+
+void File::ResetState(unsigned long mode)
+{
+    cursor_ = buffered_ = 0;
+    layer_ = nullptr;
+    substitution_ = nullptr;
+    mode_ = mode;
+    descriptor_ = -1;
+    flags_ = std::uint8_t(flags_ & ~SharedDescriptor);
+    dataStart_ = position_ = bufferBase_ = 0;
+    dirtyFrom_ = dirtyTo_ = 0;
+    length_ = 0xFFFFFFFFu;
+    storedEnd_ = nextBlockRaw_ = 0;
+    nextBlockPlain_ = 0;
+    name_[0] = 0;
+}
+
+void File::Abandon()
+{
+    if (descriptor_ >= 0 && !(flags_ & SharedDescriptor))
+        ::close(descriptor_);
+    descriptor_ = -1;
+    layer_ = nullptr;
+    substitution_ = nullptr;
+}
+
+File::Result File::Open(const char* name, unsigned long mode, int encoding)
+{
+    if (name) {
+        const char* colon = std::strchr(name, ':');
+        if (colon && colon - name > 1)
+            return Open(PString(name, unsigned(colon - name)), colon + 1, mode, encoding);
+    }
+    return Open(PString(), name, mode, encoding);
+}
+
+File::Result File::Open(const PString& subst, const char* name, unsigned long mode, int encoding)
+{
+    SetEncoding(encoding);
+    if (IsOpen())
+        return RES_ALREADYOPEN;
+    ResetState(mode);
+
+    const unsigned long create = mode & CreateMask;
+    // Appending needs the end of the file, which a file that is compressed
+    // on close cannot seek to.
+    if ((mode & RefusedMask) == Refused || (WriteBits() == WriteCompressed && create == CreateAppend))
+        return RES_MODENOTSUPPORTED;
+    if (!name || !*name)
+        return RES_FILENOTFOUND;
+
+    int flags = O_CLOEXEC | (WriteBits() != 0 ? O_RDWR : O_RDONLY);
+    if (create == CreateTruncate)
+        flags |= O_CREAT | O_TRUNC;
+    else if (create == CreateAppend)
+        flags |= O_CREAT;
+    else if (create == CreateNew)
+        flags |= O_CREAT | O_EXCL;
+
+    Result opened;
+    // Without a substitution of that name the name within it is opened
+    // from the working folder.
+    if (!OpenThroughSubstitute(subst, name, flags, opened))
+        opened = OpenOnDisk(name, flags);
+    if (opened.Failed()) {
+        Abandon();
+        return opened;
+    }
+
+    if (create != CreateTruncate && create != CreateNew && (ReadBits() == ReadDetect || ReadBits() == ReadCompressed)) {
+        Result told = TellCompressed(unsigned(cb::HeaderSize));
+        if (told.Failed()) {
+            Abandon();
+            return told;
+        }
+    }
+    // A new file is plain, whatever reading it was asked for.
+    if ((create == CreateTruncate || create == CreateNew) && ReadBits() != ReadNone)
+        mode_ = (mode_ & ~ReadMask) | ReadStored;
+    if (create == CreateAppend)
+        Seek(0, FileSeekEnd);
+    return RES_OK;
+}
+
+File::Result File::OpenOnDisk(const char* name, int flags)
+{
+    std::string given = host::normalizeSeparators(name);
+    const unsigned long create = mode_ & CreateMask;
+    std::optional<std::string> found = host::resolvePath(given);
+    if (found && create == CreateNew)
+        return RES_FILEALREADYEXISTS;
+    std::string path;
+    if (found)
+        path = *found;
+    else if (flags & O_CREAT)
+        path = host::resolveForCreate(given);
+    else
+        return RES_FILENOTFOUND;
+    if (path.size() >= kNameSize)
+        return RES_FILENOTFOUND;
+
+    int fd;
+    do
+        fd = ::open(path.c_str(), flags, creationPermission());
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return create == CreateNew && errno == EEXIST ? RES_FILEALREADYEXISTS : RES_FILENOTFOUND;
+    descriptor_ = fd;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return RES_FILENOTFOUND;
+    if (std::uint64_t(st.st_size) > kMaxOffset)
+        return RES_UNKNOWN;
+    std::memcpy(name_, path.c_str(), path.size() + 1);
+    length_ = std::uint32_t(st.st_size);
+    storedEnd_ = std::uint64_t(st.st_size);
+    return RES_OK;
+}
+
+File::Result File::TellCompressed(unsigned headerSize)
+{
+    std::uint8_t header[cb::HeaderSize];
+    ssize_t got;
+    do
+        got = ::pread(descriptor_, header, headerSize, off_t(dataStart_));
+    while (got < 0 && errno == EINTR);
+    if (got < 0)
+        return RES_UNKNOWN;
+    std::span<const std::uint8_t> bytes(header, std::size_t(got));
+    if (std::size_t(got) < headerSize || !cb::HasMagic(bytes)) {
+        if (ReadBits() == ReadCompressed)
+            return RES_NOTCOMPRESSED;
+        mode_ = (mode_ & ~ReadMask) | ReadStored;
+        std::memcpy(buffer_, header, std::size_t(got));
+        buffered_ = std::uint32_t(got);
+        return RES_OK;
+    }
+    mode_ = (mode_ & ~ReadMask) | ReadCompressed;
+    if (WriteBits() != 0)
+        return RES_CANTWRITECOMPRESSED;
+    if (headerSize == cb::HeaderSize)
+        length_ = *cb::ReadHeaderLength(bytes);
+    dataStart_ += headerSize;
+    nextBlockRaw_ = dataStart_;
+    nextBlockPlain_ = 0;
+    return RES_OK;
+}
+
+// ---------------------------------------------------------------- closing
+
+File::Result File::Close()
+{
+    if (!IsOpen())
+        return RES_OK;
+    Result result = RES_OK;
+    try {
+        Flush();
+        if (WriteBits() == WriteCompressed && !RewriteCompressed())
+            result = RES_UNKNOWN;
+    } catch (const FileEx&) {
+        result = RES_UNKNOWN;
+    }
+    if (!(flags_ & SharedDescriptor) && ::close(descriptor_) != 0 && result.Succeeded())
+        result = RES_UNKNOWN;
+    descriptor_ = -1;
+    layer_ = nullptr;
+    substitution_ = nullptr;
+    cursor_ = buffered_ = dirtyFrom_ = dirtyTo_ = 0;
+    return result;
+}
+
+bool File::RewriteCompressed()
+{
+    const std::uint32_t plainLength = length_;
+    std::unique_ptr<std::uint8_t[]> plain(new std::uint8_t[kBufferSize]);
+    return host::ReplaceFileAtomicallyWith(name_, [&](int out) {
+        std::uint8_t header[cb::HeaderSize];
+        cb::WriteHeader(header, plainLength);
+        if (!host::writeAllBytes(out, {reinterpret_cast<const char*>(header), sizeof header}))
+            return false;
+        for (std::uint32_t offset = 0; offset < plainLength;) {
+            std::uint32_t want = std::min<std::uint32_t>(kBufferSize, plainLength - offset);
+            std::uint32_t got = 0;
+            try {
+                RawRead(offset, plain.get(), want, got, "");
+            } catch (const FileEx&) {
+                return false;
+            }
+            if (got != want)
+                return false;
+            const std::uint16_t word = cb::EncodeBlock(buffer_, {plain.get(), want});
+            const std::uint8_t wordBytes[2] = {std::uint8_t(word), std::uint8_t(word >> 8)};
+            if (!host::writeAllBytes(out, {reinterpret_cast<const char*>(wordBytes), 2})
+                || !host::writeAllBytes(out, {reinterpret_cast<const char*>(buffer_), cb::StoredSize(word)}))
+                return false;
+            offset += want;
+        }
+        return true;
+    });
+}
+
+void File::Commit()
+{
+    if (!IsOpen() || dirtyTo_ <= dirtyFrom_)
+        return;
+    Flush();
+    ::fsync(descriptor_);
+}
+
+// ---------------------------------------------------------------- raw transfers
+
+void File::RawRead(std::uint64_t offset, void* out, std::uint32_t count, std::uint32_t& got, const char* failure)
+{
+    got = 0;
+    auto* at = static_cast<std::uint8_t*>(out);
+    while (got < count) {
+        ssize_t n = ::pread(descriptor_, at + got, count - got, off_t(offset + got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            Fail("%s", failure);
+        if (n == 0)
+            break;
+        got += std::uint32_t(n);
+    }
+}
+
+void File::RawWrite(std::uint64_t offset, const void* data, std::uint32_t count, const char* failure)
+{
+    const auto* at = static_cast<const std::uint8_t*>(data);
+    std::uint32_t done = 0;
+    while (done < count) {
+        ssize_t n = ::pwrite(descriptor_, at + done, count - done, off_t(offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            Fail("%s", failure);
+        done += std::uint32_t(n);
+    }
+}
+
+void File::Flush()
+{
+    if (dirtyTo_ <= dirtyFrom_)
+        return;
+    RawWrite(std::uint64_t(dataStart_) + bufferBase_ + dirtyFrom_, buffer_ + dirtyFrom_, dirtyTo_ - dirtyFrom_,
+             "WriteBuffer(void) Writing failed");
+    dirtyFrom_ = dirtyTo_ = 0;
+}
+
+void File::DropBuffer()
+{
+    cursor_ = buffered_ = 0;
+    bufferBase_ = position_;
+}
+
+// The next block of compressed content, decoded into `out` (room for one
+// block); its plain size, 0 at the end of the content.
+std::uint32_t File::DecodeNextBlock(std::uint8_t* out)
+{
+    while (nextBlockPlain_ < length_) {
+        std::uint8_t wordBytes[2];
+        std::uint32_t got = 0;
+        RawRead(nextBlockRaw_, wordBytes, 2, got, "ReadNext() Failed to read block size");
+        if (got < 2)
+            Fail("ReadNext() Failed to read block size");
+        const std::uint16_t word = std::uint16_t(wordBytes[0] | wordBytes[1] << 8);
+        const std::uint32_t storedSize = std::uint32_t(cb::StoredSize(word));
+        // Writers store a block that packing does not shrink, so no block
+        // is ever longer than the plain block it stands for.
+        if (storedSize > kBufferSize)
+            Fail("ReadNext() Damaged compressed block: %s",
+                 cb::Describe(cb::IsStored(word) ? cb::BlockError::StoredTooLong : cb::BlockError::PackedDamaged));
+        if (!packed_)
+            packed_ = static_cast<std::uint8_t*>(Alloc::NewOrThrow(kBufferSize));
+        const char* shortRead = cb::IsStored(word) ? "ReadNext() Failed to read uncompressed block"
+                                                   : "ReadNext() Failed to read compressed block";
+        RawRead(nextBlockRaw_ + 2, packed_, storedSize, got, shortRead);
+        if (got < storedSize)
+            Fail("%s", shortRead);
+        const cb::DecodedBlock decoded = cb::DecodeBlock(word, {packed_, storedSize}, out, length_ - nextBlockPlain_);
+        if (!decoded)
+            Fail("ReadNext() Damaged compressed block: %s", cb::Describe(decoded.error));
+        nextBlockRaw_ += 2 + storedSize;
+        nextBlockPlain_ += std::uint32_t(decoded.plainSize);
+        if (decoded.plainSize > 0)
+            return std::uint32_t(decoded.plainSize);
+    }
+    return 0;
+}
+
+// Makes bytes available at the cursor; answers how many, 0 at the end.
+unsigned File::FillBuffer()
+{
+    if (cursor_ < buffered_)
+        return buffered_ - cursor_;
+    Flush();
+    DropBuffer();
+    if (position_ >= length_)
+        return 0;
+    if (CompressedContent()) {
+        bufferBase_ = nextBlockPlain_;
+        buffered_ = DecodeNextBlock(buffer_);
+        cursor_ = position_ - bufferBase_;
+        if (cursor_ > buffered_) {
+            cursor_ = buffered_ = 0;
+            bufferBase_ = position_;
+        }
+    } else {
+        std::uint32_t want = std::min<std::uint32_t>(kBufferSize, length_ - position_);
+        RawRead(std::uint64_t(dataStart_) + position_, buffer_, want, buffered_, "ReadNext() Failed to read block");
+    }
+    return buffered_ - cursor_;
+}
+
+unsigned long File::ReadBytes(std::uint8_t* out, unsigned long total)
+{
+    unsigned long moved = 0;
+    while (moved < total) {
+        const unsigned long wanted = total - moved;
+        if (cursor_ < buffered_ || wanted < kBufferSize) {
+            unsigned have = FillBuffer();
+            if (have == 0)
+                break;
+            unsigned take = unsigned(std::min<unsigned long>(have, wanted));
+            std::memcpy(out + moved, buffer_ + cursor_, take);
+            cursor_ += take;
+            position_ += take;
+            moved += take;
+            continue;
+        }
+        // A block or more wanted and nothing buffered: straight into the
+        // caller's memory.
+        Flush();
+        DropBuffer();
+        if (position_ >= length_)
+            break;
+        std::uint32_t got = 0;
+        if (CompressedContent()) {
+            if (position_ != nextBlockPlain_) {
+                // Only after a seek to the end of the content.
+                break;
+            }
+            got = DecodeNextBlock(out + moved);
+        } else {
+            std::uint32_t want = std::uint32_t(std::min<unsigned long>(wanted, length_ - position_));
+            RawRead(std::uint64_t(dataStart_) + position_, out + moved, want, got, "ReadNext() Failed to read block");
+        }
+        if (got == 0)
+            break;
+        position_ += got;
+        bufferBase_ = position_;
+        moved += got;
+    }
+    return moved;
+}
+
+unsigned long File::WriteBytes(const std::uint8_t* data, unsigned long total)
+{
+    unsigned long moved = 0;
+    while (moved < total) {
+        const unsigned long remaining = total - moved;
+        if (std::uint64_t(position_) + remaining > kMaxOffset)
+            Fail("WriteBuffer() Write failed");
+        if (remaining >= kBufferSize) {
+            Flush();
+            DropBuffer();
+            RawWrite(std::uint64_t(dataStart_) + position_, data + moved, std::uint32_t(remaining), "WriteBuffer() Write failed");
+            position_ += std::uint32_t(remaining);
+            bufferBase_ = position_;
+            moved += remaining;
+        } else {
+            if (cursor_ == kBufferSize) {
+                Flush();
+                DropBuffer();
+            }
+            unsigned take = unsigned(std::min<unsigned long>(kBufferSize - cursor_, remaining));
+            std::memcpy(buffer_ + cursor_, data + moved, take);
+            if (dirtyTo_ <= dirtyFrom_) {
+                dirtyFrom_ = cursor_;
+                dirtyTo_ = cursor_ + take;
+            } else {
+                dirtyFrom_ = std::min(dirtyFrom_, cursor_);
+                dirtyTo_ = std::max(dirtyTo_, cursor_ + take);
+            }
+            cursor_ += take;
+            buffered_ = std::max(buffered_, cursor_);
+            position_ += take;
+            moved += take;
+            if (cursor_ == kBufferSize) {
+                Flush();
+                DropBuffer();
+            }
+        }
+        if (position_ > length_)
+            length_ = position_;
+    }
+    return moved;
+}
+
+// ---------------------------------------------------------------- the interface
+
+namespace {
+
+// count x size, or nothing when the product does not fit.
+bool product(unsigned long count, unsigned long size, unsigned long& total)
+{
+    return !__builtin_mul_overflow(count, size, &total);
+}
+
+} // namespace
+
+unsigned long File::Read(void* buffer, unsigned long count, unsigned long size)
+{
+    if (!IsOpen())
+        Fail("Read() File is not open");
+    if (ReadBits() == 0)
+        Fail("Read() File not open for reading");
+    unsigned long total = 0;
+    if (!product(count, size, total) || total == 0)
+        return 0;
+    if (total <= buffered_ - cursor_) {
+        // Most reads are small and find their bytes waiting.
+        std::memcpy(buffer, buffer_ + cursor_, total);
+        cursor_ += std::uint32_t(total);
+        position_ += std::uint32_t(total);
+        return count;
+    }
+    return ReadBytes(static_cast<std::uint8_t*>(buffer), total) / size;
+}
+
+unsigned long File::Write(const void* data, unsigned long count, unsigned long size)
+{
+    if (!IsOpen())
+        Fail("Write() File not open");
+    if (WriteBits() == 0)
+        Fail("Write() File not open for writing");
+    unsigned long total = 0;
+    if (!product(count, size, total) || total == 0)
+        return 0;
+    if (total < kBufferSize - cursor_ && dirtyTo_ == cursor_ && std::uint64_t(position_) + total <= kMaxOffset) {
+        // Most writes are small and follow the one before.
+        if (dirtyFrom_ == dirtyTo_)
+            dirtyFrom_ = cursor_;
+        std::memcpy(buffer_ + cursor_, data, total);
+        cursor_ += std::uint32_t(total);
+        dirtyTo_ = cursor_;
+        buffered_ = std::max(buffered_, cursor_);
+        position_ += std::uint32_t(total);
+        length_ = std::max(length_, position_);
+        return count;
+    }
+    return WriteBytes(static_cast<const std::uint8_t*>(data), total) / size;
+}
+
+void File::SafeRead(void* buffer, unsigned long count, unsigned long size)
+{
+    if (Read(buffer, count, size) < count)
+        Fail("SafeRead(buffer,%u,%u) failed to read all data", unsigned(count), unsigned(size));
+}
+
+void File::SafeWrite(const void* data, unsigned long count, unsigned long size)
+{
+    if (Write(data, count, size) < count)
+        Fail("SafeWrite(buffer,%u,%u) failed to write all data", unsigned(count), unsigned(size));
+}
+
+// Moves the position to `target` without the checks of Seek.
+void File::MoveTo(std::uint32_t target)
+{
+    Flush();
+    if (!CompressedContent()) {
+        if (target >= bufferBase_ && target <= bufferBase_ + buffered_) {
+            cursor_ = target - bufferBase_;
+            position_ = target;
+        } else {
+            position_ = target;
+            DropBuffer();
+        }
+        return;
+    }
+    if (buffered_ > 0 && target >= bufferBase_ && target <= bufferBase_ + buffered_) {
+        cursor_ = target - bufferBase_;
+        position_ = target;
+        return;
+    }
+    // Walk the block words to the block that holds the target, from the
+    // start when it lies before the buffered block.
+    if (target < bufferBase_ || target < nextBlockPlain_) {
+        nextBlockRaw_ = dataStart_;
+        nextBlockPlain_ = 0;
+    }
+    cursor_ = buffered_ = 0;
+    position_ = target;
+    bufferBase_ = target;
+    while (nextBlockPlain_ < length_ && nextBlockRaw_ + 2 <= storedEnd_) {
+        std::uint8_t wordBytes[2];
+        std::uint32_t got = 0;
+        RawRead(nextBlockRaw_, wordBytes, 2, got, "ReadNext() Failed to read block size");
+        if (got < 2)
+            break;
+        const std::uint16_t word = std::uint16_t(wordBytes[0] | wordBytes[1] << 8);
+        const std::uint32_t cover = std::uint32_t(cb::PlainCover(word));
+        if (target < nextBlockPlain_ + cover) {
+            const std::uint32_t blockPlain = nextBlockPlain_;
+            buffered_ = DecodeNextBlock(buffer_);
+            bufferBase_ = blockPlain;
+            cursor_ = std::min(target - blockPlain, buffered_);
+            position_ = bufferBase_ + cursor_;
+            if (position_ != target) {
+                // The block ended short of its cover: the target lies past
+                // the content.
+                cursor_ = buffered_ = 0;
+                bufferBase_ = position_ = target;
+            }
+            return;
+        }
+        nextBlockRaw_ += 2 + cb::StoredSize(word);
+        nextBlockPlain_ += cover;
+    }
+}
+
+unsigned long File::Seek(long offset, FileSeek origin)
+{
+    if (WriteBits() == WriteCompressed)
+        Fail("Seek() Can't seek writing compressed file");
+    std::int64_t target;
+    switch (origin) {
+    case FileSeekStart:
+        target = offset;
+        break;
+    case FileSeekCurrent:
+        target = std::int64_t(position_) + offset;
+        break;
+    case FileSeekEnd:
+        target = std::int64_t(length_) - offset;
+        break;
+    default:
+        return kSeekFailed;
+    }
+    if (target < 0 || target > std::int64_t(kMaxOffset))
+        return kSeekFailed;
+    if (!IsOpen()) {
+        position_ = std::uint32_t(target);
+        return position_;
+    }
+    MoveTo(std::uint32_t(target));
+    return position_;
+}
+
+bool File::GetStamp(Time& stamp)
+{
+    struct stat st;
+    if (!IsOpen() || ::fstat(descriptor_, &st) != 0)
+        return false;
+    stamp = Time::FromSystem(st.st_mtim.tv_sec);
+    return true;
+}
+
+bool File::SetStamp(Time& stamp)
+{
+    if (!IsOpen())
+        return false;
+    // Pending bytes written later would move the stamp again.
+    Flush();
+    struct timespec times[2];
+    times[0].tv_sec = times[1].tv_sec = stamp.Seconds();
+    times[0].tv_nsec = times[1].tv_nsec = 0;
+    return ::futimens(descriptor_, times) == 0;
+}
+
+} // namespace Qor

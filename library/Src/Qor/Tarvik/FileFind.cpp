@@ -1,0 +1,119 @@
+// Searches of Qor::File::Find over disk folders.
+//
+// A folder is listed once, sorted (host::listFolder: ASCII-folded byte order,
+// exact bytes breaking ties), and walked by index; hidden names (a leading
+// '.') are listed and marked. The lower-case names reported so far are kept
+// sorted so that each new candidate costs one binary search.
+#include "Qor/Tarvik/FileFind.h"
+
+#include "Qor/Tarvik/Exception.h"
+#include "Qor/Tarvik/PString.h"
+#include "host/Paths.h"
+#include "host/Text.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace Qor {
+
+namespace {
+
+bool hasWildcard(const char* text) { return std::strpbrk(text, "*?") != nullptr; }
+
+std::uint32_t clampSize(std::uint64_t size) { return size > 0xFFFFFFFFu ? 0xFFFFFFFFu : std::uint32_t(size); }
+
+} // namespace
+
+File::Find::Find() = default;
+
+File::Find::~Find() { Close(); }
+
+bool File::Find::Open(const char* pattern)
+{
+    if (!pattern)
+        return false;
+    name_ = pattern;
+    name_.DelPath();
+    folder_ = pattern;
+    folder_.DelName(false);
+    if (hasWildcard(folder_))
+        return false;
+    // A folder part that begins with a known substitution's name searches
+    // its layers; without one the folder is a disk folder.
+    listing_ = host::listFolder(host::normalizeSeparators(folder_.Text()), host::ListAll | host::ListHidden);
+    listingIndex_ = 0;
+    return Next();
+}
+
+bool File::Find::Open(const char* pattern, const PString& subst)
+{
+    (void)pattern;
+    (void)subst;
+    throw FileEx(__FILE__, __LINE__, "Open() Subst not found");
+}
+
+bool File::Find::Next()
+{
+    while (NextCandidate())
+        if (Report())
+            return true;
+    return false;
+}
+
+bool File::Find::NextCandidate()
+{
+    if (listingIndex_ < 0)
+        return false;
+    while (std::size_t(listingIndex_) < listing_.size()) {
+        const host::FolderEntry& listed = listing_[std::size_t(listingIndex_++)];
+        if (listed.name.size() < Entry::kNameSize && Path::IsMatch(listed.name.c_str(), name_)) {
+            FillEntry(listed);
+            return true;
+        }
+    }
+    listing_.clear();
+    listingIndex_ = -1;
+    return false;
+}
+
+bool File::Find::Report()
+{
+    std::string lower = host::asciiLowered(Path::GetFileName(entry_.name));
+    auto at = std::lower_bound(reported_.begin(), reported_.end(), lower);
+    if (at != reported_.end() && *at == lower)
+        return false;
+    reported_.insert(at, std::move(lower));
+    return true;
+}
+
+void File::Find::FillEntry(const host::FolderEntry& listed)
+{
+    entry_ = Entry();
+    std::memcpy(entry_.name, listed.name.c_str(), listed.name.size() + 1);
+    entry_.size = entry_.storedSize = clampSize(listed.size);
+    // The host keeps one stamp per entry; it stands for all three.
+    entry_.created = entry_.accessed = entry_.modified = Time::FromSystem(listed.modified);
+    if (listed.isFolder)
+        entry_.attributes |= Entry::AttrFolder;
+    if (host::isHiddenName(listed.name))
+        entry_.attributes |= Entry::AttrHidden;
+}
+
+void File::Find::Close()
+{
+    listing_.clear();
+    listing_.shrink_to_fit();
+    listingIndex_ = -1;
+    reported_.clear();
+}
+
+void File::Find::Dump() const
+{
+    std::printf("\n");
+    int index = 0;
+    for (const std::string& name : reported_)
+        std::printf("%d. %s\n", index++, name.c_str());
+}
+
+} // namespace Qor

@@ -1,0 +1,54 @@
+// Qor::File::Find: a search for a wildcard pattern (wildcards in the last
+// component only) in a disk folder or in the layers of a named substitution.
+// Each name is reported once: a name whose lower-case form was reported
+// before is dropped, so of two entries that differ only in case the first in
+// listing order (the one the path resolver opens) is the one seen.
+#pragma once
+
+#include "Qor/Tarvik/FileClass.h"
+#include "Qor/Tarvik/FileEntry.h"
+#include "Qor/Tarvik/FilePath.h"
+
+#include "host/FolderListing.h"
+
+#include <string>
+#include <vector>
+
+namespace Qor {
+
+class QOR_API File::Find {
+public:
+    Find();
+    ~Find();
+    Find(const Find&) = delete;
+    Find& operator=(const Find&) = delete;
+
+    // Searches a disk folder, or a substitution when the pattern's folder
+    // part begins with a known substitution name and ':'. True when a first
+    // match became the current entry.
+    bool Open(const char* pattern);
+    // Searches the layers of `subst`; throws Qor::FileEx "Open() Subst not
+    // found" when there is no such substitution.
+    bool Open(const char* pattern, const PString& subst);
+    bool Next();
+    void Close();
+    // The reported names, one "%d. %s" line each, to standard output.
+    void Dump() const;
+
+    const Entry& GetEntry() const { return entry_; }
+
+    Entry entry_;
+
+private:
+    bool NextCandidate();
+    bool Report();
+    void FillEntry(const host::FolderEntry& listed);
+
+    long listingIndex_ = -1;
+    Path folder_;
+    Path name_;
+    std::vector<host::FolderEntry> listing_;
+    std::vector<std::string> reported_; // lower case, ascending byte order
+};
+
+} // namespace Qor

@@ -1,0 +1,106 @@
+// Folder searches: wildcard patterns, the entry of each match and the rule
+// that a name differing only in case from one reported before is dropped.
+#include "Qor/Tarvik/Exception.h"
+#include "Qor/Tarvik/File.h"
+#include "Qor/Tarvik/PString.h"
+#include "TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+using Qor::File;
+using testing_support::TempFolder;
+
+namespace {
+
+std::vector<std::string> namesOf(const std::string& pattern)
+{
+    std::vector<std::string> names;
+    File::Find find;
+    for (bool more = find.Open(pattern.c_str()); more; more = find.Next())
+        names.push_back(find.GetEntry().name);
+    return names;
+}
+
+TEST(FileFind, MatchesTheLastComponentInListingOrder)
+{
+    TempFolder dir;
+    for (const char* name : {"b.txt", "A.TXT", "c.cdp", "notes"})
+        std::ofstream(dir / name) << "12345";
+    std::filesystem::create_directory(dir / "sub.txt");
+
+    using Names = std::vector<std::string>;
+    EXPECT_EQ(namesOf(dir / "*.txt"), (Names{"A.TXT", "b.txt", "sub.txt"}));
+    EXPECT_EQ(namesOf(dir / "*.txt;*.cdp"), (Names{"A.TXT", "b.txt", "c.cdp", "sub.txt"}));
+    EXPECT_EQ(namesOf(dir / "?.*"), (Names{"A.TXT", "b.txt", "c.cdp"}));
+    EXPECT_EQ(namesOf(dir.path() + "NOTES"), (Names{"notes"}));
+    EXPECT_EQ(namesOf(dir / "*.bmp"), Names{});
+    EXPECT_EQ(namesOf(dir.path() + "*/x.txt"), Names{}); // wildcards only in the last component
+}
+
+TEST(FileFind, EntriesDescribeTheMatch)
+{
+    TempFolder dir;
+    std::ofstream(dir / "five.bin") << "12345";
+    std::ofstream(dir / ".hidden") << "";
+    std::filesystem::create_directory(dir / "folder");
+
+    File::Find find;
+    ASSERT_TRUE(find.Open((dir / "*").c_str()));
+    std::set<std::string> seen;
+    do {
+        const File::Entry& e = find.GetEntry();
+        seen.insert(e.name);
+        if (std::string(e.name) == "five.bin") {
+            EXPECT_EQ(e.size, 5u);
+            EXPECT_EQ(e.storedSize, 5u);
+            EXPECT_FALSE(e.IsDir());
+            EXPECT_GT(e.modified.Seconds(), 0);
+        }
+        EXPECT_EQ(e.IsDir(), std::string(e.name) == "folder");
+        EXPECT_EQ(e.IsHidden(), std::string(e.name) == ".hidden");
+    } while (find.Next());
+    EXPECT_EQ(seen, (std::set<std::string>{".hidden", "five.bin", "folder"}));
+    EXPECT_FALSE(find.Next());
+}
+
+TEST(FileFind, NamesThatDifferOnlyInCaseAreReportedOnce)
+{
+    TempFolder dir;
+    std::ofstream(dir / "a.txt") << "lower";
+    std::ofstream(dir / "A.txt") << "UPPER, first in listing order";
+    std::ofstream(dir / "b.txt") << "";
+
+    File::Find find;
+    ASSERT_TRUE(find.Open((dir / "*.txt").c_str()));
+    EXPECT_STREQ(find.GetEntry().name, "A.txt");
+    EXPECT_EQ(find.GetEntry().size, 29u);
+    ASSERT_TRUE(find.Next());
+    EXPECT_STREQ(find.GetEntry().name, "b.txt");
+    EXPECT_FALSE(find.Next());
+
+    // After Close the reported names are forgotten.
+    find.Close();
+    EXPECT_TRUE(find.Open((dir / "a.TXT").c_str()));
+}
+
+TEST(FileFind, EmptyMissingAndUnknownPlaces)
+{
+    TempFolder dir;
+    EXPECT_EQ(namesOf(dir / "*.txt"), std::vector<std::string>{});
+    EXPECT_EQ(namesOf(dir / "missing/*.txt"), std::vector<std::string>{});
+    File::Find find;
+    try {
+        find.Open("*.txt", Qor::PString("nosuchsubst"));
+        FAIL() << "no exception";
+    } catch (const Qor::FileEx& e) {
+        EXPECT_STREQ(e.Reason(), "Open() Subst not found");
+    }
+}
+
+} // namespace

@@ -1,0 +1,522 @@
+// Qor::File: open modes and their results, buffered transfer against a model
+// of the file's bytes, typed values, lines, stored strings, tagged blocks and
+// compressed files.
+#include "Qor/Tarvik/CompressedBlocks.h"
+#include "Qor/Tarvik/Exception.h"
+#include "Qor/Tarvik/File.h"
+#include "Qor/Tarvik/PString.h"
+#include "Qor/Tarvik/String.h"
+#include "TempFolder.h"
+#include "host/AtomicFile.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <type_traits>
+#include <unistd.h>
+#include <vector>
+
+using Qor::File;
+using testing_support::TempFolder;
+
+namespace {
+
+static_assert(!std::is_copy_constructible_v<File> && !std::is_copy_assignable_v<File>);
+
+std::string readDisk(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void writeDisk(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string readAll(File& f)
+{
+    std::string out(f.Size(), '\0');
+    out.resize(f.Read(out.data(), out.size(), 1));
+    return out;
+}
+
+std::string reasonOf(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const Qor::FileEx& e) {
+        return e.Reason();
+    }
+    return "(no exception)";
+}
+
+TEST(File, OpenModesGiveTheirResults)
+{
+    TempFolder dir;
+    writeDisk(dir / "x.txt", "plain");
+    writeDisk(dir / "short", "CFI");
+    std::filesystem::create_directory(dir / "folder");
+
+    struct Case {
+        std::string name;
+        unsigned long mode;
+        File::Results result;
+    };
+    const Case cases[] = {
+        {"missing.txt", 0x020, File::RES_FILENOTFOUND},
+        {"x.txt", 0x1020, File::RES_MODENOTSUPPORTED},
+        {"x.txt", 0x2020, File::RES_OK},
+        {"x.txt", 0x301, File::RES_FILEALREADYEXISTS},
+        {"X.TXT", 0x301, File::RES_FILEALREADYEXISTS},
+        {"x.txt", 0x030, File::RES_NOTCOMPRESSED},
+        {"short", 0x030, File::RES_NOTCOMPRESSED},
+        {"short", 0x010, File::RES_OK},
+        {"new.bin", 0x202, File::RES_MODENOTSUPPORTED},
+        {"folder", 0x020, File::RES_FILENOTFOUND},
+        {"nofolder/x.txt", 0x101, File::RES_FILENOTFOUND},
+        {"", 0x020, File::RES_FILENOTFOUND},
+    };
+    for (const Case& c : cases) {
+        File f;
+        File::Result r = f.Open((dir.path() + c.name).c_str(), c.mode);
+        EXPECT_EQ(r.Code(), std::uint32_t(c.result)) << c.name << " mode " << std::hex << c.mode << ": " << r.Name();
+        EXPECT_EQ(f.IsOpen(), r.Succeeded());
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "new.bin"));
+
+    File f;
+    ASSERT_TRUE(f.Open((dir / "x.txt").c_str(), 0x20).Succeeded());
+    EXPECT_EQ(f.Open((dir / "x.txt").c_str(), 0x20), File::RES_ALREADYOPEN);
+    EXPECT_STREQ(File::Result(File::RES_MODENOTSUPPORTED).Name(), "RES_MODENOTSUPPORTED");
+    EXPECT_STREQ(File::Result(File::RES_FILEALREADYEXISTS).Text(), "File already exists");
+}
+
+TEST(File, NamesResolveWithoutRegardToCase)
+{
+    TempFolder dir;
+    std::filesystem::create_directories(dir / "World/Custom");
+    writeDisk(dir / "World/Custom/Config.txt", "kuid");
+
+    File f;
+    ASSERT_TRUE(f.Open((dir.path() + "world\\custom\\CONFIG.TXT").c_str(), 0x10).Succeeded());
+    EXPECT_EQ(readAll(f), "kuid");
+    EXPECT_EQ(std::string(f.Name()), dir / "World/Custom/Config.txt");
+    f.Close();
+
+    // Creation reuses the folders' spelling on disk.
+    ASSERT_TRUE(f.Open((dir.path() + "WORLD/custom/new.txt").c_str(), 0x101).Succeeded());
+    f.Close();
+    EXPECT_TRUE(std::filesystem::exists(dir / "World/Custom/new.txt"));
+}
+
+TEST(File, ASubstitutionPrefixWithoutSubstitutionOpensFromTheWorkingFolder)
+{
+    TempFolder dir;
+    writeDisk(dir / "x.txt", "here");
+    char here[4096];
+    ASSERT_TRUE(::getcwd(here, sizeof here));
+    ASSERT_EQ(::chdir(dir.path().c_str()), 0);
+    File f;
+    File::Result r = f.Open("data:x.txt", 0x20);
+    std::string content = r.Succeeded() ? readAll(f) : "";
+    f.Close();
+    ASSERT_EQ(::chdir(here), 0);
+    EXPECT_TRUE(r.Succeeded());
+    EXPECT_EQ(content, "here");
+}
+
+TEST(File, AppendingStartsAtTheEnd)
+{
+    TempFolder dir;
+    writeDisk(dir / "log.txt", "one\n");
+    File f;
+    ASSERT_TRUE(f.Open((dir / "log.txt").c_str(), 0x221).Succeeded());
+    EXPECT_EQ(f.Tell(), 4u);
+    f.WriteLine("two\n");
+    f.Close();
+    EXPECT_EQ(readDisk(dir / "log.txt"), "one\ntwo\n");
+}
+
+// Random reads, writes, seeks and commits, each checked against a plain
+// byte vector; reopening in between shows what reached the disk.
+TEST(File, MixedTransfersAgreeWithAModelOfTheBytes)
+{
+    TempFolder dir;
+    const std::string path = dir / "model.bin";
+    std::mt19937 rng(20240601);
+    std::vector<std::uint8_t> model;
+    std::uint32_t pos = 0;
+    auto sizeOf = [&] {
+        switch (rng() % 4) {
+        case 0: return std::size_t(rng() % 8);
+        case 1: return std::size_t(rng() % 600);
+        case 2: return std::size_t(rng() % 20000);
+        default: return std::size_t(16384 + rng() % 40000);
+        }
+    };
+
+    File f;
+    ASSERT_TRUE(f.Open(path.c_str(), 0x121).Succeeded());
+    for (int step = 0; step < 3000; ++step) {
+        switch (rng() % 9) {
+        case 0:
+        case 1:
+        case 2: { // write
+            std::vector<std::uint8_t> data(sizeOf());
+            for (auto& b : data)
+                b = std::uint8_t(rng());
+            ASSERT_EQ(f.Write(data.data(), data.size(), 1), data.size());
+            if (model.size() < pos + data.size())
+                model.resize(pos + data.size());
+            std::copy(data.begin(), data.end(), model.begin() + pos);
+            pos += std::uint32_t(data.size());
+            break;
+        }
+        case 3:
+        case 4:
+        case 5: { // read
+            std::vector<std::uint8_t> got(sizeOf());
+            std::size_t expect = pos < model.size() ? std::min(got.size(), model.size() - pos) : 0;
+            ASSERT_EQ(f.Read(got.data(), got.size(), 1), expect) << "step " << step;
+            ASSERT_TRUE(std::equal(got.begin(), got.begin() + long(expect), model.begin() + pos)) << "step " << step;
+            pos += std::uint32_t(expect);
+            break;
+        }
+        case 6: { // seek, sometimes past the end
+            std::uint32_t target = std::uint32_t(rng() % (model.size() + 100));
+            switch (rng() % 3) {
+            case 0: ASSERT_EQ(f.SeekSet(long(target)), target); break;
+            case 1: ASSERT_EQ(f.SeekCur(long(target) - long(pos)), target); break;
+            default:
+                if (target <= model.size()) {
+                    ASSERT_EQ(f.SeekEnd(long(model.size() - target)), target);
+                } else {
+                    ASSERT_EQ(f.SeekSet(long(target)), target);
+                }
+            }
+            pos = target;
+            break;
+        }
+        case 7:
+            f.Commit();
+            break;
+        default:
+            if (rng() % 4 == 0) {
+                ASSERT_TRUE(f.Close().Succeeded());
+                ASSERT_EQ(readDisk(path), std::string(model.begin(), model.end())) << "step " << step;
+                ASSERT_TRUE(f.Open(path.c_str(), 0x021).Succeeded());
+                pos = 0;
+            }
+        }
+        ASSERT_EQ(f.Tell(), pos);
+        // Writing past the end after a seek leaves zeros in between.
+        ASSERT_EQ(f.Size(), std::max<std::size_t>(model.size(), 0));
+    }
+    f.Close();
+    EXPECT_EQ(readDisk(path), std::string(model.begin(), model.end()));
+}
+
+TEST(File, SeeksAndShortReads)
+{
+    TempFolder dir;
+    writeDisk(dir / "ten", "0123456789");
+    File f;
+    ASSERT_TRUE(f.Open((dir / "ten").c_str(), 0x20).Succeeded());
+    EXPECT_EQ(f.SeekEnd(4), 6u);
+    EXPECT_EQ(f.Seek(0, Qor::FileSeek(3)), File::kSeekFailed);
+    EXPECT_EQ(f.SeekCur(-7), File::kSeekFailed);
+    EXPECT_EQ(f.Tell(), 6u);
+    f.SeekSet(0);
+    char words[12];
+    EXPECT_EQ(f.Read(words, 3, 4), 2u); // 10 bytes make two whole 4-byte elements
+    EXPECT_TRUE(f.Eof());
+    EXPECT_EQ(f.Read(words, 0, 4), 0u);
+    EXPECT_EQ(reasonOf([&] { f.SafeRead(words, 1, 1); }), "SafeRead(buffer,1,1) failed to read all data");
+    EXPECT_EQ(reasonOf([&] { f.Write("x", 1, 1); }), "Write() File not open for writing");
+    f.Close();
+    EXPECT_EQ(reasonOf([&] { f.Read(words, 1, 1); }), "Read() File is not open");
+    EXPECT_EQ(reasonOf([&] { f.Write("x", 1, 1); }), "Write() File not open");
+
+    ASSERT_TRUE(f.Open((dir / "ten").c_str(), 0x01).Succeeded());
+    EXPECT_EQ(reasonOf([&] { f.Read(words, 1, 1); }), "Read() File not open for reading");
+}
+
+TEST(File, TypedValuesAreLittleEndianWithFourByteLongs)
+{
+    TempFolder dir;
+    const std::string path = dir / "typed.bin";
+    {
+        File f;
+        ASSERT_TRUE(f.Open(path.c_str(), 0x101).Succeeded());
+        EXPECT_TRUE(f.Write(char('c')));
+        EXPECT_TRUE(f.Write(static_cast<signed char>(-2)));
+        EXPECT_TRUE(f.Write(static_cast<unsigned char>(0xFE)));
+        EXPECT_TRUE(f.Write(short(-300)));
+        EXPECT_TRUE(f.Write(static_cast<unsigned short>(0xBEEF)));
+        EXPECT_TRUE(f.Write(long(-5)));
+        EXPECT_TRUE(f.Write(0xDEADBEEFul));
+        EXPECT_TRUE(f.Write(2.5f));
+        EXPECT_TRUE(f.Write32(-7));
+        EXPECT_TRUE(f.Write32(7u));
+    } // the destructor writes out what is pending
+    const std::string bytes = readDisk(path);
+    ASSERT_EQ(bytes.size(), 1u + 1 + 1 + 2 + 2 + 4 + 4 + 4 + 4 + 4);
+    EXPECT_EQ(bytes.substr(7, 8), std::string("\xFB\xFF\xFF\xFF\xEF\xBE\xAD\xDE", 8));
+
+    File f;
+    ASSERT_TRUE(f.Open(path.c_str(), 0x20).Succeeded());
+    char c;
+    signed char sc;
+    unsigned char uc;
+    short s;
+    unsigned short us;
+    long l;
+    unsigned long ul;
+    float fl;
+    int i = 1;
+    unsigned u = 1;
+    ASSERT_TRUE(f.Read(c) && f.Read(sc) && f.Read(uc) && f.Read(s) && f.Read(us) && f.Read(l) && f.Read(ul)
+                && f.Read(fl) && f.Read32(i) && f.Read32(u));
+    EXPECT_EQ(c, 'c');
+    EXPECT_EQ(sc, -2);
+    EXPECT_EQ(uc, 0xFE);
+    EXPECT_EQ(s, -300);
+    EXPECT_EQ(us, 0xBEEF);
+    EXPECT_EQ(l, -5);
+    EXPECT_EQ(ul, 0xDEADBEEFul);
+    EXPECT_EQ(fl, 2.5f);
+    EXPECT_EQ(i, -7);
+    EXPECT_EQ(u, 7u);
+    EXPECT_FALSE(f.Read32(i));
+    EXPECT_EQ(i, 0);
+}
+
+TEST(File, LinesInBothEncodings)
+{
+    TempFolder dir;
+    writeDisk(dir / "lines.txt", "abcdefghij\nxy\r\nlast");
+    File f;
+    ASSERT_TRUE(f.Open((dir / "lines.txt").c_str(), 0x20).Succeeded());
+    char line[8];
+    EXPECT_EQ(f.ReadLine(line, sizeof line), 6u);
+    EXPECT_STREQ(line, "abcdef");
+    EXPECT_EQ(f.ReadLine(line, sizeof line), 4u);
+    EXPECT_STREQ(line, "xy\r\n");
+    EXPECT_EQ(f.ReadLine(line, sizeof line), 4u);
+    EXPECT_STREQ(line, "last");
+    EXPECT_EQ(f.ReadLine(line, sizeof line), 0u);
+    EXPECT_EQ(f.ReadLine(line, 1), 0u);
+    f.Close();
+
+    const std::string path = dir / "wide.txt";
+    ASSERT_TRUE(f.Open(path.c_str(), 0x121).Succeeded());
+    EXPECT_EQ(f.WriteLine(""), 0u);
+    f.Write("\xFF\xFE", 2, 1);
+    EXPECT_EQ(f.WriteLine("Gr\xC3\xBC\xC3\x9F\n", 2), 10u); // four characters and the line feed
+    EXPECT_EQ(f.WriteLine("zwei", 2), 8u);
+    f.SeekSet(0);
+    f.DetectEncoding();
+    EXPECT_EQ(f.GetEncoding(), 2);
+    char wide[64];
+    EXPECT_EQ(f.ReadLine(wide, sizeof wide), 7u);
+    EXPECT_STREQ(wide, "Gr\xC3\xBC\xC3\x9F\n");
+    EXPECT_EQ(f.ReadLine(wide, 4), 1u); // "zw" read, cut to what fits whole
+    EXPECT_EQ(f.ReadLine(wide, sizeof wide), 0u);
+    f.SeekSet(2);
+    f.DetectEncoding();
+    EXPECT_EQ(f.GetEncoding(), 1);
+    EXPECT_EQ(f.Tell(), 2u);
+}
+
+TEST(File, StoredStrings)
+{
+    TempFolder dir;
+    const std::string path = dir / "strings.bin";
+    File f;
+    ASSERT_TRUE(f.Open(path.c_str(), 0x121).Succeeded());
+    f.Write(Qor::PString("pooled"));
+    f.Write(Qor::String("plain"));
+    f.Write(Qor::PString());
+    // UTF-16 with bit 30: 6 bytes, three characters.
+    f.Write("\x06\x00\x00\x40" "a\0b\0c\0", 10, 1);
+    // A length that claims more than the file holds.
+    f.Write("\xFF\x00\x00\x00" "tail", 8, 1);
+    f.SeekSet(0);
+
+    Qor::PString p;
+    Qor::String s;
+    Qor::PString empty("x");
+    Qor::String wide;
+    Qor::String tail;
+    Qor::String past("x");
+    EXPECT_TRUE(f.Read(p) && f.Read(s) && f.Read(empty) && f.Read(wide) && f.Read(tail) && f.Read(past));
+    EXPECT_STREQ(p.Text(), "pooled");
+    EXPECT_STREQ(s, "plain");
+    EXPECT_EQ(empty.Length(), 0u);
+    EXPECT_STREQ(wide, "abc");
+    EXPECT_STREQ(tail, "tail");
+    EXPECT_EQ(past.Length(), 0u);
+}
+
+TEST(File, TaggedBlocks)
+{
+    TempFolder dir;
+    File f;
+    ASSERT_TRUE(f.Open((dir / "blocks.bin").c_str(), 0x121).Succeeded());
+    EXPECT_EQ(f.WriteBlock("HEAD", "0123456789", 10), 10u);
+    EXPECT_EQ(f.WriteBlock("DATA", "abcdef", 6), 6u);
+    EXPECT_EQ(f.WriteBlock("INFO", "xyz", 3), 3u);
+    f.SeekSet(0);
+
+    char small[4] = {};
+    EXPECT_EQ(f.ReadBlock("DATA", small, sizeof small), 4u);
+    EXPECT_EQ(std::string(small, 4), "abcd");
+    char info[8] = {};
+    EXPECT_EQ(f.ReadBlock("INFO", info, sizeof info), 3u);
+    EXPECT_STREQ(info, "xyz");
+    EXPECT_EQ(f.ReadBlock("HEAD", info, sizeof info), 0u); // behind us now
+    f.SeekSet(0);
+    EXPECT_EQ(f.ReadBlock("DATA", nullptr, 0), 6u);
+    EXPECT_EQ(f.Read(info, 6, 1), 6u); // the position stands behind the head
+    EXPECT_EQ(std::string(info, 6), "abcdef");
+}
+
+TEST(File, StampsOfTheOpenFile)
+{
+    TempFolder dir;
+    File f;
+    ASSERT_TRUE(f.Open((dir / "stamp").c_str(), 0x101).Succeeded());
+    f.Write("pending", 7, 1);
+    File::Time stamp(1000000000);
+    EXPECT_TRUE(f.SetStamp(stamp));
+    File::Time read;
+    EXPECT_TRUE(f.GetStamp(read));
+    EXPECT_EQ(read, stamp);
+    f.Close();
+    EXPECT_TRUE(File::GetStamp(read, (dir / "stamp").c_str()));
+    EXPECT_EQ(read.Seconds(), 1000000000);
+}
+
+std::string compressedOf(const std::string& path, const std::string& plain)
+{
+    File f;
+    EXPECT_TRUE(f.Open(path.c_str(), 0x102).Succeeded());
+    EXPECT_TRUE(f.IsCompressed());
+    f.Write(plain.data(), plain.size(), 1);
+    EXPECT_TRUE(f.Close().Succeeded());
+    return readDisk(path);
+}
+
+TEST(File, CompressOnCloseAndReadBack)
+{
+    TempFolder dir;
+    const std::string path = dir / "zeros.bin";
+    const std::string zeros(32769, '\0');
+    const std::string stored = compressedOf(path, zeros);
+    EXPECT_EQ(stored.substr(0, 12), std::string("CFIL\x01\xF1\0\0\x01\x80\0\0", 12));
+    // Two packed blocks and a last one of one byte stored as it is.
+    EXPECT_EQ(stored.substr(stored.size() - 3), std::string("\x01\x80\0", 3));
+    EXPECT_LT(stored.size(), 2000u);
+
+    File f;
+    ASSERT_TRUE(f.Open(path.c_str(), 0x10).Succeeded());
+    EXPECT_TRUE(f.IsCompressed());
+    EXPECT_EQ(f.Mode() & File::ReadMask, 0x30u);
+    EXPECT_EQ(f.Size(), 32769u);
+    EXPECT_EQ(readAll(f), zeros);
+    f.Close();
+
+    ASSERT_TRUE(f.Open(path.c_str(), 0x20).Succeeded());
+    EXPECT_FALSE(f.IsCompressed());
+    EXPECT_EQ(readAll(f), stored);
+    f.Close();
+
+    EXPECT_EQ(f.Open(path.c_str(), 0x11), File::RES_CANTWRITECOMPRESSED);
+    EXPECT_FALSE(f.IsOpen());
+    // The temporary left nothing behind.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+}
+
+TEST(File, SeeksInCompressedContentDecodeTheBlockThatHoldsTheTarget)
+{
+    TempFolder dir;
+    const std::string path = dir / "text.bin";
+    std::string plain;
+    std::mt19937 rng(7);
+    while (plain.size() < 70000)
+        plain += "block " + std::to_string(rng() % 50) + (rng() % 3 ? " " : "\n");
+    compressedOf(path, plain);
+
+    File f;
+    ASSERT_TRUE(f.Open(path.c_str(), 0x30).Succeeded());
+    for (std::uint32_t target : {40000u, 100u, 16384u, 16383u, 69999u, 100u, 32768u}) {
+        ASSERT_EQ(f.SeekSet(long(target)), target);
+        char got[300];
+        std::size_t n = f.Read(got, sizeof got, 1);
+        ASSERT_EQ(std::string(got, n), plain.substr(target, sizeof got)) << "at " << target;
+    }
+    EXPECT_EQ(f.SeekEnd(0), plain.size());
+    char none;
+    EXPECT_EQ(f.Read(&none, 1, 1), 0u);
+}
+
+TEST(File, AFailedCompressionKeepsThePlainFileAndSaysSo)
+{
+    TempFolder dir;
+    const std::string path = dir / "keep.txt";
+    File f;
+    ASSERT_TRUE(f.Open(path.c_str(), 0x102).Succeeded());
+    const std::string plain(50000, 'k');
+    f.Write(plain.data(), plain.size(), 1);
+    host::setAtomicWriteFaultHook([](std::size_t written) { return written < 100; });
+    File::Result r = f.Close();
+    host::setAtomicWriteFaultHook(nullptr);
+    EXPECT_EQ(r, File::RES_UNKNOWN);
+    EXPECT_FALSE(f.IsOpen());
+    EXPECT_EQ(readDisk(path), plain);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+}
+
+TEST(File, DamagedCompressedFilesFailTheRead)
+{
+    namespace cb = Qor::CompressedBlocks;
+    TempFolder dir;
+    const std::vector<std::uint8_t> zeros(16384, 0);
+    const std::vector<std::uint8_t> valid = cb::EncodeFile(zeros);
+    const std::vector<std::uint8_t> letters = cb::EncodeFile(std::vector<std::uint8_t>(100, 'a'));
+    auto withLength = [&](std::uint32_t length, const std::vector<std::uint8_t>* base = nullptr) {
+        std::vector<std::uint8_t> bytes = base ? *base : valid;
+        for (int i = 0; i < 4; ++i)
+            bytes[8 + i] = std::uint8_t(length >> (8 * i));
+        return std::string(bytes.begin(), bytes.end());
+    };
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"packed block longer than its place", withLength(10000), "ReadNext() Damaged compressed block: packed block is damaged"},
+        {"packed block shorter than its place", withLength(200, &letters), "ReadNext() Damaged compressed block: packed block does not unpack to its size"},
+        {"blocks end before the length", withLength(20000), "ReadNext() Failed to read block size"},
+        {"stored block past 16384", withLength(30000).substr(0, 12) + std::string("\xFF\xFF", 2) + std::string(32767, 'x'),
+         "ReadNext() Damaged compressed block: stored block longer than the data it belongs to"},
+        {"stored block cut short", withLength(100).substr(0, 12) + std::string("\x64\x80", 2) + "abc",
+         "ReadNext() Failed to read uncompressed block"},
+        {"packed block cut short", withLength(100).substr(0, 12) + std::string("\x64\x00", 2) + "abc",
+         "ReadNext() Failed to read compressed block"},
+    };
+    for (const Case& c : cases) {
+        writeDisk(dir / "bad", c.bytes);
+        File f;
+        ASSERT_TRUE(f.Open((dir / "bad").c_str(), 0x10).Succeeded()) << c.what;
+        std::vector<char> out(40000);
+        EXPECT_EQ(reasonOf([&] { f.Read(out.data(), out.size(), 1); }), c.reason) << c.what;
+    }
+}
+
+} // namespace
