@@ -10,8 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <set>
+#include <thread>
+#include <vector>
 #include <sys/stat.h>
 
 using Qor::File;
@@ -294,6 +297,39 @@ TEST(FileSubstitute, ASubstitutionMayBeNamedAfterTheFolderItSearches)
     EXPECT_EQ(f.Size(), 15u);
     f.Close();
     EXPECT_EQ(f.Open(root.name, "kuid 1 2/none.txt", 0x10), File::RES_FILENOTFOUND);
+}
+
+TEST(FileSubstitute, SubstitutionsChangeWhileOtherThreadsUseThem)
+{
+    TempFolder dir;
+    writeDisk(dir / "a/x.txt", "x");
+    ScopedSubst stable("threads-stable");
+    stable.Add(dir / "a/");
+    const PString churn("threads-churn");
+    std::atomic<bool> stop{false};
+    std::atomic<int> misses{0};
+
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 3; ++t)
+        readers.emplace_back([&] {
+            while (!stop.load()) {
+                if (readThrough(stable("x.txt")) != "x")
+                    ++misses;
+                // Through a substitution that comes and goes: either answer,
+                // never a crash.
+                readThrough("threads-churn:x.txt");
+                File::Exists("threads-churn:x.txt");
+            }
+        });
+    for (int i = 0; i < 300; ++i) {
+        File::Subst(churn, (dir / "a/").c_str(), true);
+        File::SubstLink(churn, stable.name);
+        File::Subst(churn, nullptr, false);
+    }
+    stop = true;
+    for (std::thread& reader : readers)
+        reader.join();
+    EXPECT_EQ(misses.load(), 0);
 }
 
 } // namespace
