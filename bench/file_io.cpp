@@ -4,6 +4,7 @@
 // (which pass it by), then prints each ratio (ours / baseline; below 1 is
 // faster).
 #include "Qor/Tarvik/File.h"
+#include "RatioReporter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -148,25 +149,6 @@ BENCHMARK(BM_QorFileWrite)->Arg(64)->Arg(1000)->Arg(65536);
 BENCHMARK(BM_PlainWrite)->Arg(64)->Arg(1000)->Arg(65536);
 BENCHMARK(BM_QorFileRead)->Arg(64)->Arg(1000)->Arg(65536);
 BENCHMARK(BM_PlainRead)->Arg(64)->Arg(1000)->Arg(65536);
-
-// Remembers each run's real time so the ratios can be printed.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            if (r.iterations > 0)
-                times[r.benchmark_name()] = r.GetAdjustedRealTime();
-    }
-    void PrintRatio(const std::string& what, const std::string& ours, const std::string& baseline) const
-    {
-        auto a = times.find(ours), b = times.find(baseline);
-        if (a != times.end() && b != times.end() && b->second > 0)
-            std::printf("%-40s %6.2f\n", what.c_str(), a->second / b->second);
-    }
-    std::map<std::string, double> times;
-};
 
 } // namespace
 

@@ -232,14 +232,14 @@ host::Image Relief::render() const
             light *= 1 - crevice;
 
             const Material& m = material_[i];
-            double spec = m.gloss * std::pow(std::max(0.0, nx * hx + ny * hy + nz * hz), 40.0);
+            double specular = m.gloss * std::pow(std::max(0.0, nx * hx + ny * hy + nz * hz), 40.0);
             // A faint fixed grain from the pixel position.
             std::uint32_t hash = std::uint32_t(x) * 73856093u ^ std::uint32_t(y) * 19349663u;
             hash = (hash ^ (hash >> 13)) * 1274126177u;
             double grain = 1 + (double((hash >> 8) & 0xFF) / 255.0 - 0.5) * 0.025;
 
             auto channel = [&](float albedo) {
-                double v = (albedo * light * grain + spec) * 255.0;
+                double v = (albedo * light * grain + specular) * 255.0;
                 return int(std::clamp(std::lround(v), 0L, 255L));
             };
             out.at(x, y) = rgb(channel(m.red), channel(m.green), channel(m.blue));

@@ -251,10 +251,10 @@ namespace {
 
 // One conversion of a format, printed with its own argument.
 template <typename T>
-void appendConverted(std::string& out, const std::string& spec, T value)
+void appendConverted(std::string& out, const std::string& directive, T value)
 {
     char buffer[256];
-    int n = std::snprintf(buffer, sizeof buffer, spec.c_str(), value);
+    int n = std::snprintf(buffer, sizeof buffer, directive.c_str(), value);
     if (n < 0)
         return;
     if (std::size_t(n) < sizeof buffer) {
@@ -262,7 +262,7 @@ void appendConverted(std::string& out, const std::string& spec, T value)
         return;
     }
     std::string big(std::size_t(n) + 1, '\0');
-    std::snprintf(big.data(), big.size(), spec.c_str(), value);
+    std::snprintf(big.data(), big.size(), directive.c_str(), value);
     out.append(big.data(), std::size_t(n));
 }
 
@@ -358,28 +358,28 @@ std::string formatEach(const char* format, va_list args)
             break;
         }
         ++p;
-        std::string spec = "%" + flags + (width >= 0 ? std::to_string(width) : std::string()) + precision + length;
-        spec += conversion;
+        std::string directive = "%" + flags + (width >= 0 ? std::to_string(width) : std::string()) + precision + length;
+        directive += conversion;
         switch (conversion) {
         case 'd': case 'i':
-            if (length == "l") appendConverted(out, spec, va_arg(args, long));
-            else if (length == "ll" || length == "q") appendConverted(out, spec, va_arg(args, long long));
-            else if (length == "j") appendConverted(out, spec, va_arg(args, intmax_t));
-            else if (length == "z") appendConverted(out, spec, va_arg(args, ssize_t));
-            else if (length == "t") appendConverted(out, spec, va_arg(args, ptrdiff_t));
-            else appendConverted(out, spec, va_arg(args, int));
+            if (length == "l") appendConverted(out, directive, va_arg(args, long));
+            else if (length == "ll" || length == "q") appendConverted(out, directive, va_arg(args, long long));
+            else if (length == "j") appendConverted(out, directive, va_arg(args, intmax_t));
+            else if (length == "z") appendConverted(out, directive, va_arg(args, ssize_t));
+            else if (length == "t") appendConverted(out, directive, va_arg(args, ptrdiff_t));
+            else appendConverted(out, directive, va_arg(args, int));
             break;
         case 'u': case 'o': case 'x': case 'X':
-            if (length == "l") appendConverted(out, spec, va_arg(args, unsigned long));
-            else if (length == "ll" || length == "q") appendConverted(out, spec, va_arg(args, unsigned long long));
-            else if (length == "j") appendConverted(out, spec, va_arg(args, uintmax_t));
-            else if (length == "z") appendConverted(out, spec, va_arg(args, size_t));
-            else if (length == "t") appendConverted(out, spec, va_arg(args, ptrdiff_t));
-            else appendConverted(out, spec, va_arg(args, unsigned));
+            if (length == "l") appendConverted(out, directive, va_arg(args, unsigned long));
+            else if (length == "ll" || length == "q") appendConverted(out, directive, va_arg(args, unsigned long long));
+            else if (length == "j") appendConverted(out, directive, va_arg(args, uintmax_t));
+            else if (length == "z") appendConverted(out, directive, va_arg(args, size_t));
+            else if (length == "t") appendConverted(out, directive, va_arg(args, ptrdiff_t));
+            else appendConverted(out, directive, va_arg(args, unsigned));
             break;
         case 'f': case 'F': case 'a': case 'A':
-            if (length == "L") appendConverted(out, spec, va_arg(args, long double));
-            else appendConverted(out, spec, va_arg(args, double));
+            if (length == "L") appendConverted(out, directive, va_arg(args, long double));
+            else appendConverted(out, directive, va_arg(args, double));
             break;
         case 'e': case 'E': case 'g': case 'G': {
             // Printed without the width, widened, then padded: the width
@@ -400,19 +400,19 @@ std::string formatEach(const char* format, va_list args)
             break;
         }
         case 'c':
-            if (length == "l") appendConverted(out, spec, wint_t(va_arg(args, wint_t)));
-            else appendConverted(out, spec, va_arg(args, int));
+            if (length == "l") appendConverted(out, directive, wint_t(va_arg(args, wint_t)));
+            else appendConverted(out, directive, va_arg(args, int));
             break;
         case 's':
             if (length == "l") {
-                appendConverted(out, spec, va_arg(args, const wchar_t*));
+                appendConverted(out, directive, va_arg(args, const wchar_t*));
             } else {
                 const char* text = va_arg(args, const char*);
-                appendConverted(out, spec, text ? text : "(null)");
+                appendConverted(out, directive, text ? text : "(null)");
             }
             break;
         case 'p':
-            appendConverted(out, spec, va_arg(args, void*));
+            appendConverted(out, directive, va_arg(args, void*));
             break;
         case 'n':
             // Writing through an argument is never wanted from a format; the

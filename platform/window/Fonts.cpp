@@ -26,14 +26,14 @@ int fontPixelSize(double points)
     return pixels < 1 ? 1 : static_cast<int>(pixels);
 }
 
-QFont toQFont(const FontSpec& spec)
+QFont toQFont(const FontSpec& wanted)
 {
-    QFont font(fontFamilyFor(spec.name));
-    font.setPixelSize(fontPixelSize(spec.points));
-    font.setBold(spec.bold);
-    font.setItalic(spec.italic);
-    font.setUnderline(spec.underline);
-    font.setStrikeOut(spec.strikeout);
+    QFont font(fontFamilyFor(wanted.name));
+    font.setPixelSize(fontPixelSize(wanted.points));
+    font.setBold(wanted.bold);
+    font.setItalic(wanted.italic);
+    font.setUnderline(wanted.underline);
+    font.setStrikeOut(wanted.strikeout);
     font.setStyleStrategy(QFont::NoAntialias);
     font.setHintingPreference(QFont::PreferFullHinting);
     return font;

@@ -32,6 +32,6 @@ int fontPixelSize(double points);
 // The Qt font of a description. Glyphs are drawn without antialiasing: text
 // drawn onto a colour-keyed surface must not leave near-key fringes, and the
 // inverting draw mode needs whole pixels.
-QFont toQFont(const FontSpec& spec);
+QFont toQFont(const FontSpec& wanted);
 
 } // namespace window

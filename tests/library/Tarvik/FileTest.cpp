@@ -60,6 +60,7 @@ TEST(File, OpenModesGiveTheirResults)
     writeDisk(dir / "x.txt", "plain");
     writeDisk(dir / "short", "CFI");
     std::filesystem::create_directory(dir / "folder");
+    std::filesystem::create_directory(dir / std::string(200, 'd'));
 
     struct Case {
         std::string name;
@@ -79,6 +80,7 @@ TEST(File, OpenModesGiveTheirResults)
         {"folder", 0x020, File::RES_FILENOTFOUND},
         {"nofolder/x.txt", 0x101, File::RES_FILENOTFOUND},
         {"", 0x020, File::RES_FILENOTFOUND},
+        {std::string(200, 'd') + "/" + std::string(100, 'n'), 0x101, File::RES_FILENOTFOUND}, // past 259 bytes
     };
     for (const Case& c : cases) {
         File f;

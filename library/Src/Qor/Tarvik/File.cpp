@@ -278,7 +278,8 @@ File::Result File::CloseOnDisk()
         Flush();
         if (WriteBits() == WriteCompressed && !RewriteCompressed())
             result = RES_UNKNOWN;
-    } catch (const FileEx&) {
+    } catch (...) {
+        // Whatever went wrong, the descriptor is released below.
         result = RES_UNKNOWN;
     }
     if (!(flags_ & SharedDescriptor) && ::close(descriptor_) != 0 && result.Succeeded())
@@ -439,7 +440,9 @@ unsigned long File::ReadBytes(std::uint8_t* out, unsigned long total)
     unsigned long moved = 0;
     while (moved < total) {
         const unsigned long wanted = total - moved;
-        if (cursor_ < buffered_ || wanted < kBufferSize) {
+        // Compressed content goes straight to the caller only from the
+        // start of a block.
+        if (cursor_ < buffered_ || wanted < kBufferSize || (CompressedContent() && position_ != nextBlockPlain_)) {
             unsigned have = FillBuffer();
             if (have == 0)
                 break;
@@ -458,10 +461,6 @@ unsigned long File::ReadBytes(std::uint8_t* out, unsigned long total)
             break;
         std::uint32_t got = 0;
         if (CompressedContent()) {
-            if (position_ != nextBlockPlain_) {
-                // Only after a seek to the end of the content.
-                break;
-            }
             got = DecodeNextBlock(out + moved);
         } else {
             std::uint32_t want = std::uint32_t(std::min<unsigned long>(wanted, length_ - position_));

@@ -267,6 +267,15 @@ namespace {
 struct StoredText {
     std::vector<std::uint8_t> bytes;
     bool utf16 = false;
+
+    // The bytes as little-endian UTF-16 units (an odd last byte dropped).
+    std::vector<unsigned short> Units() const
+    {
+        std::vector<unsigned short> units(bytes.size() / 2);
+        for (std::size_t i = 0; i < units.size(); ++i)
+            units[i] = std::uint16_t(bytes[2 * i] | bytes[2 * i + 1] << 8);
+        return units;
+    }
 };
 
 StoredText readStoredText(File& f)
@@ -292,9 +301,7 @@ bool File::Read(String& text)
 {
     StoredText stored = readStoredText(*this);
     if (stored.utf16) {
-        std::vector<unsigned short> units(stored.bytes.size() / 2);
-        for (std::size_t i = 0; i < units.size(); ++i)
-            units[i] = std::uint16_t(stored.bytes[2 * i] | stored.bytes[2 * i + 1] << 8);
+        const std::vector<unsigned short> units = stored.Units();
         text.SetUnicode(units.data(), int(units.size()));
         if (!static_cast<const char*>(text))
             text.SetANSI("", 0);
@@ -309,9 +316,7 @@ bool File::Read(PString& text)
 {
     StoredText stored = readStoredText(*this);
     if (stored.utf16) {
-        std::vector<unsigned short> units(stored.bytes.size() / 2);
-        for (std::size_t i = 0; i < units.size(); ++i)
-            units[i] = std::uint16_t(stored.bytes[2 * i] | stored.bytes[2 * i + 1] << 8);
+        const std::vector<unsigned short> units = stored.Units();
         text = PString::Adopt(PString::Init()->CreateUnicode(units.data(), int(units.size())));
     } else {
         const char* characters = stored.bytes.empty() ? "" : reinterpret_cast<const char*>(stored.bytes.data());

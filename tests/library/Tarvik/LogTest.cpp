@@ -1,0 +1,213 @@
+// The kernel log: the line prefix, channels by name, the channel settings of
+// the option "Log", the log file's banner and closing lines under "NoLog",
+// "LogFlush", Shutdown and Done, the confinement of "LogFile" to the
+// program's folder.
+#include "Qor/Tarvik/Log.h"
+
+#include "Qor/Tarvik/Debugger.h"
+#include "Qor/Tarvik/Options.h"
+#include "Qor/Tarvik/Thread.h"
+#include "TempFolder.h"
+#include "host/ProgramFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+// Each test gets a fresh log, a program folder of its own and the debugger
+// output captured.
+class LogTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        Qor::Log::Done();
+        host::overrideProgramFolder(program.path());
+        Qor::Debugger::SetSink(&LogTest::Capture, this);
+    }
+    void TearDown() override
+    {
+        Qor::Log::Done();
+        Qor::Debugger::SetSink(nullptr, nullptr);
+        host::overrideProgramFolder("");
+        Qor::LogClient::disabled = false;
+    }
+    static void Capture(const char* text, void* context)
+    {
+        auto* self = static_cast<LogTest*>(context);
+        std::lock_guard<std::mutex> hold(self->capturedLock);
+        self->captured.emplace_back(text);
+    }
+    void InitWith(const char* text)
+    {
+        options.ProcessRaw(text);
+        Qor::Log::Init(&options);
+    }
+    std::string LogFile(const char* name = "QorLog.txt") { return ReadFile(program / name); }
+
+    testing_support::TempFolder program;
+    Qor::Options options;
+    std::mutex capturedLock;
+    std::vector<std::string> captured;
+};
+
+const std::regex kBanner("Qor vRRRRR\\.RR Build 1234\\.5\\.QQQQQ on [A-Z][a-z]{2} [ 0-9]{2} [0-9]{4} at "
+                         "[0-9]{2}:[0-9]{2}:[0-9]{2}\\.\r\n\r\n");
+
+TEST_F(LogTest, DefaultChannelWritesOnePrefixedLineToTheDebugger)
+{
+    Qor::LogClient* channel = Qor::Log::GetClient("Net");
+    ASSERT_NE(channel, nullptr);
+    EXPECT_EQ(Qor::Log::GetClient("NET"), channel);
+    EXPECT_EQ(channel->level.load(), unsigned(Qor::LogClient::LevelWarn));
+    ASSERT_TRUE(channel->Accepts(Qor::LogClient::LevelWarn));
+    EXPECT_FALSE(channel->Accepts(Qor::LogClient::LevelDiag));
+
+    channel->messageLevel = Qor::LogClient::LevelWarn;
+    channel->OutputString("%d lines", 1);
+    Qor::LogClient* longName = Qor::Log::GetClient("AVeryLongChannelName");
+    longName->messageLevel = Qor::LogClient::LevelErr;
+    longName->OutputString("x");
+
+    char id[16];
+    std::snprintf(id, sizeof id, "%08X", unsigned(Qor::Thread::GetCurrentId()));
+    ASSERT_EQ(captured.size(), 2u);
+    EXPECT_EQ(captured[0], std::string("? ") + id + " Warn   0:00.0 Net             : 1 lines\r\n");
+    EXPECT_EQ(captured[1], std::string("! ") + id + " Err    0:00.0 AVeryLongChanne : x\r\n");
+    // Without Init there is no file.
+    EXPECT_FALSE(std::filesystem::exists(program / "QorLog.txt"));
+}
+
+TEST_F(LogTest, LogOptionConfiguresChannels)
+{
+    InitWith("-Log=net:Diag:file=off,gfx:None,ui:mono=OFF:Prog:newlines=off:displaymodulename=off:bogus:file=maybe");
+    EXPECT_TRUE(Qor::Log::FlushEachLine()) << "flushing is the default";
+    Qor::LogClient* net = Qor::Log::GetClient("NET");
+    EXPECT_EQ(net->level.load(), 3u);
+    EXPECT_EQ(net->outputFlags.load(), unsigned(Qor::LogClient::OutputDebugger));
+    EXPECT_EQ(Qor::Log::GetClient("gfx")->level.load(), 0u);
+    Qor::LogClient* ui = Qor::Log::GetClient("Ui");
+    EXPECT_EQ(ui->level.load(), 4u);
+    EXPECT_EQ(ui->outputFlags.load(), unsigned(Qor::LogClient::OutputFile));
+    EXPECT_EQ(ui->formatFlags.load(), 0u);
+
+    ui->messageLevel = Qor::LogClient::LevelProg;
+    ui->OutputString("bare");
+    EXPECT_TRUE(captured.empty());
+    Qor::Log::Done();
+    const std::string file = LogFile();
+    EXPECT_NE(file.find("Begin:\r\nbareEnd.\r\n"), std::string::npos) << file;
+}
+
+TEST_F(LogTest, FileHoldsBannerLinesAndTheClosingLine)
+{
+    InitWith("-LogFlush=on");
+    EXPECT_TRUE(Qor::Log::FlushEachLine());
+    EXPECT_FALSE(Qor::LogClient::disabled);
+    Qor::LogClient* channel = Qor::Log::GetClient("Core");
+    channel->messageLevel = Qor::LogClient::LevelErr;
+    channel->OutputString("broken %s", "thing");
+    Qor::Log::Init(&options); // a second Init does nothing
+    Qor::Log::Done();
+
+    const std::string file = LogFile();
+    std::smatch banner;
+    ASSERT_TRUE(std::regex_search(file, banner, kBanner)) << file;
+    EXPECT_EQ(banner.position(0), 0);
+    const std::string rest = banner.suffix();
+    EXPECT_TRUE(std::regex_match(rest, std::regex("Begin:\r\n! [0-9A-F]{8} Err  +0:0[0-9]\\.[0-9] Core            : "
+                                                   "broken thing\r\nEnd\\.\r\n")))
+        << rest;
+    ASSERT_EQ(captured.size(), 1u);
+    EXPECT_NE(captured[0].find("broken thing"), std::string::npos);
+}
+
+TEST_F(LogTest, NoLogLeavesOnlyTheBannerAndSwitchesLoggingOff)
+{
+    InitWith("-NoLog -LogFlush-");
+    EXPECT_TRUE(Qor::LogClient::disabled);
+    EXPECT_FALSE(Qor::Log::FlushEachLine());
+    Qor::LogClient* channel = Qor::Log::GetClient("Core");
+    EXPECT_FALSE(channel->Accepts(Qor::LogClient::LevelErr));
+    channel->messageLevel = Qor::LogClient::LevelErr;
+    channel->OutputString("not in the file");
+    Qor::Log::Done();
+
+    std::smatch banner;
+    const std::string file = LogFile();
+    ASSERT_TRUE(std::regex_search(file, banner, kBanner)) << file;
+    EXPECT_EQ(banner.position(0), 0);
+    EXPECT_EQ(std::string(banner.suffix()), "Log Disabled.\r\n");
+}
+
+TEST_F(LogTest, ShutdownEndsTheFileUnlessQuiet)
+{
+    for (const bool quiet : {true, false}) {
+        Qor::Log::Done();
+        Qor::Log::Init(&options);
+        Qor::Log::Shutdown(quiet);
+        Qor::Log::Shutdown(false); // nothing more once closed
+        const std::string file = LogFile();
+        const std::string tail = quiet ? "Begin:\r\n" : "Begin:\r\nShutdown.\r\n";
+        ASSERT_GE(file.size(), tail.size());
+        EXPECT_EQ(file.substr(file.size() - tail.size()), tail) << "quiet " << quiet;
+    }
+}
+
+TEST_F(LogTest, LogFileIsAFileNameInTheProgramFolder)
+{
+    testing_support::TempFolder elsewhere;
+    const struct {
+        std::string asked;
+        const char* lands;
+    } cases[] = {
+        {elsewhere / "outside.txt", "outside.txt"},
+        {"../../escape.txt", "escape.txt"},
+        {"sub\\dir\\win.log", "win.log"},
+        {"..", "QorLog.txt"},
+        {"", "QorLog.txt"},
+    };
+    for (const auto& c : cases) {
+        Qor::Log::Done();
+        Qor::Options o;
+        o.ProcessRaw(("-LogFile=\"" + c.asked + "\"").c_str());
+        Qor::Log::Init(&o);
+        EXPECT_FALSE(Qor::LogClient::disabled) << c.asked;
+        Qor::Log::Done();
+        EXPECT_NE(LogFile(c.lands).find("Begin:\r\n"), std::string::npos) << c.asked;
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(elsewhere.path()));
+}
+
+TEST_F(LogTest, SymbolicLinkInPlaceOfTheFileIsRefused)
+{
+    testing_support::TempFolder elsewhere;
+    const std::string target = elsewhere / "precious.txt";
+    { std::ofstream(target) << "keep me"; }
+    std::filesystem::create_symlink(target, program / "QorLog.txt");
+
+    Qor::Log::Init(&options);
+    EXPECT_TRUE(Qor::LogClient::disabled);
+    Qor::LogClient* channel = Qor::Log::GetClient("Core");
+    channel->messageLevel = Qor::LogClient::LevelErr;
+    channel->OutputString("must not land anywhere");
+    Qor::Log::Done();
+    EXPECT_EQ(ReadFile(target), "keep me");
+}
+
+} // namespace
