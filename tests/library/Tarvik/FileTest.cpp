@@ -115,10 +115,11 @@ TEST(File, NamesResolveWithoutRegardToCase)
     EXPECT_TRUE(std::filesystem::exists(dir / "World/Custom/new.txt"));
 }
 
-TEST(File, ASubstitutionPrefixWithoutSubstitutionOpensFromTheWorkingFolder)
+TEST(File, APrefixThatNamesNoSubstitutionIsPartOfADiskPath)
 {
     TempFolder dir;
-    writeDisk(dir / "x.txt", "here");
+    writeDisk(dir / "x.txt", "the other file");
+    writeDisk(dir / "data:x.txt", "here");
     char here[4096];
     ASSERT_TRUE(::getcwd(here, sizeof here));
     ASSERT_EQ(::chdir(dir.path().c_str()), 0);
@@ -126,9 +127,11 @@ TEST(File, ASubstitutionPrefixWithoutSubstitutionOpensFromTheWorkingFolder)
     File::Result r = f.Open("data:x.txt", 0x20);
     std::string content = r.Succeeded() ? readAll(f) : "";
     f.Close();
+    File::Result missing = f.Open("data:y.txt", 0x20);
     ASSERT_EQ(::chdir(here), 0);
     EXPECT_TRUE(r.Succeeded());
     EXPECT_EQ(content, "here");
+    EXPECT_EQ(missing, File::RES_FILENOTFOUND);
 }
 
 TEST(File, AppendingStartsAtTheEnd)

@@ -15,6 +15,7 @@
 
 #include "Qor/Tarvik/CompressedBlocks.h"
 #include "Qor/Tarvik/Exception.h"
+#include "Qor/Tarvik/FileSub.h"
 #include "Qor/Tarvik/PString.h"
 #include "host/AtomicFile.h"
 #include "host/Paths.h"
@@ -122,6 +123,9 @@ void File::Abandon()
 {
     if (descriptor_ >= 0 && !(flags_ & SharedDescriptor))
         ::close(descriptor_);
+    // The layer counted the file when it opened it; nothing was written.
+    if (layer_ && descriptor_ >= 0)
+        layer_->ReleaseFile();
     descriptor_ = -1;
     layer_ = nullptr;
     substitution_ = nullptr;
@@ -132,12 +136,18 @@ File::Result File::Open(const char* name, unsigned long mode, int encoding)
     if (name) {
         const char* colon = std::strchr(name, ':');
         if (colon && colon - name > 1)
-            return Open(PString(name, unsigned(colon - name)), colon + 1, mode, encoding);
+            return OpenNamed(PString(name, unsigned(colon - name)), colon + 1, name, mode, encoding);
     }
-    return Open(PString(), name, mode, encoding);
+    return OpenNamed(PString(), name, name, mode, encoding);
 }
 
 File::Result File::Open(const PString& subst, const char* name, unsigned long mode, int encoding)
+{
+    return OpenNamed(subst, name, name, mode, encoding);
+}
+
+File::Result File::OpenNamed(const PString& subst, const char* inner, const char* diskName, unsigned long mode,
+                             int encoding)
 {
     SetEncoding(encoding);
     if (IsOpen())
@@ -149,7 +159,7 @@ File::Result File::Open(const PString& subst, const char* name, unsigned long mo
     // on close cannot seek to.
     if ((mode & RefusedMask) == Refused || (WriteBits() == WriteCompressed && create == CreateAppend))
         return RES_MODENOTSUPPORTED;
-    if (!name || !*name)
+    if (!diskName || !*diskName)
         return RES_FILENOTFOUND;
 
     int flags = O_CLOEXEC | (WriteBits() != 0 ? O_RDWR : O_RDONLY);
@@ -161,10 +171,10 @@ File::Result File::Open(const PString& subst, const char* name, unsigned long mo
         flags |= O_CREAT | O_EXCL;
 
     Result opened;
-    // Without a substitution of that name the name within it is opened
-    // from the working folder.
-    if (!OpenThroughSubstitute(subst, name, flags, opened))
-        opened = OpenOnDisk(name, flags);
+    // A prefix that names no substitution is part of a disk path: ':' is an
+    // ordinary character in file names here.
+    if (!OpenThroughSubstitute(subst, inner, flags, opened))
+        opened = OpenOnDisk(diskName, flags);
     if (opened.Failed()) {
         Abandon();
         return opened;
@@ -255,6 +265,14 @@ File::Result File::Close()
 {
     if (!IsOpen())
         return RES_OK;
+    // A file a layer opened is the layer's to close.
+    if (layer_)
+        return layer_->CloseFile(*this);
+    return CloseOnDisk();
+}
+
+File::Result File::CloseOnDisk()
+{
     Result result = RES_OK;
     try {
         Flush();

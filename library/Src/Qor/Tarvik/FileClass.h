@@ -195,9 +195,20 @@ public:
     static void SetReadonly(const char* path, bool readOnly);
     static void SetReadonly(const PString& subst, const char* name, bool readOnly);
 
+    // Named substitutions. A target ending in a separator adds a folder
+    // layer in front of the substitution's layers (made when missing); any
+    // other target names an archive. A null target removes the substitution.
+    static void Subst(const PString& name, const char* target, bool readOnly);
+    // Appends a link to `other` behind the layers of `name`; throws
+    // Qor::FileEx when `other` is unknown.
+    static void SubstLink(const PString& name, const PString& other);
+    static Result SubstExists(const PString& name);
+
     QOR_ALLOCATED_CLASS
 
 private:
+    friend class FileSub;
+
     enum Flags : std::uint8_t {
         OwnsBuffer = 0x01,
         SharedDescriptor = 0x02,
@@ -208,10 +219,17 @@ private:
     bool CompressedContent() const { return ReadBits() == ReadCompressed; }
 
     void ResetState(unsigned long mode);
+    // `inner` is the name within `subst`; `diskName` is opened when `subst`
+    // names no known substitution.
+    Result OpenNamed(const PString& subst, const char* inner, const char* diskName, unsigned long mode, int encoding);
     Result OpenOnDisk(const char* name, int flags);
+    // Writes out, stores compressed where asked and releases the descriptor.
+    Result CloseOnDisk();
     Result TellCompressed(unsigned headerSize);
     // Answers false when `subst` names no known substitution, so that the
     // name is a disk path; otherwise `result` holds the layers' answer.
+    // The lookup and the walk over the layers are one hold of the
+    // substitution lock.
     bool OpenThroughSubstitute(const PString& subst, const char* name, int flags, Result& result);
     void Abandon();
 

@@ -1,4 +1,5 @@
-// Searches of Qor::File::Find over disk folders.
+// Searches of Qor::File::Find over disk folders and the folder layers of
+// named substitutions.
 //
 // A folder is listed once, sorted (host::listFolder: ASCII-folded byte order,
 // exact bytes breaking ties), and walked by index; hidden names (a leading
@@ -7,6 +8,9 @@
 #include "Qor/Tarvik/FileFind.h"
 
 #include "Qor/Tarvik/Exception.h"
+#include "Qor/Tarvik/FileSubPath.h"
+#include "Qor/Tarvik/FileSubstList.h"
+#include "Qor/Tarvik/FileSubstitute.h"
 #include "Qor/Tarvik/PString.h"
 #include "host/Paths.h"
 #include "host/Text.h"
@@ -40,7 +44,18 @@ bool File::Find::Open(const char* pattern)
     if (hasWildcard(folder_))
         return false;
     // A folder part that begins with a known substitution's name searches
-    // its layers; without one the folder is a disk folder.
+    // its layers; without one the folder is a disk folder, ':' and all.
+    const char* inner;
+    PString subst = FileSubstList::SplitPath(folder_, inner);
+    if (!subst.IsNull()) {
+        while (*inner == '/' || *inner == '\\')
+            ++inner;
+        Path within = inner;
+        if (OpenLayers(subst)) {
+            folder_ = within;
+            return Next();
+        }
+    }
     listing_ = host::listFolder(host::normalizeSeparators(folder_.Text()), host::ListAll | host::ListHidden);
     listingIndex_ = 0;
     return Next();
@@ -48,9 +63,31 @@ bool File::Find::Open(const char* pattern)
 
 bool File::Find::Open(const char* pattern, const PString& subst)
 {
-    (void)pattern;
-    (void)subst;
-    throw FileEx(__FILE__, __LINE__, "Open() Subst not found");
+    if (!OpenLayers(subst))
+        throw FileEx(__FILE__, __LINE__, "Open() Subst not found");
+    if (!pattern) {
+        layers_.clear();
+        return false;
+    }
+    name_ = pattern;
+    name_.DelPath();
+    folder_ = pattern;
+    folder_.DelName(false);
+    if (hasWildcard(folder_)) {
+        layers_.clear();
+        return false;
+    }
+    return Next();
+}
+
+bool File::Find::OpenLayers(const PString& subst)
+{
+    return FileSubstList::Through(subst, [&](FileSubstitute& s) { s.AddToFind(*this); });
+}
+
+void File::Find::PushLayer(FileSub* layer, const char* folder)
+{
+    layers_.push_back({layer, folder ? folder : ""});
 }
 
 bool File::Find::Next()
@@ -63,17 +100,35 @@ bool File::Find::Next()
 
 bool File::Find::NextCandidate()
 {
-    if (listingIndex_ < 0)
-        return false;
-    while (std::size_t(listingIndex_) < listing_.size()) {
-        const host::FolderEntry& listed = listing_[std::size_t(listingIndex_++)];
-        if (listed.name.size() < Entry::kNameSize && Path::IsMatch(listed.name.c_str(), name_)) {
-            FillEntry(listed);
-            return true;
+    for (;;) {
+        while (listingIndex_ >= 0 && std::size_t(listingIndex_) < listing_.size()) {
+            const host::FolderEntry& listed = listing_[std::size_t(listingIndex_++)];
+            if (listed.name.size() < Entry::kNameSize && Path::IsMatch(listed.name.c_str(), name_)) {
+                FillEntry(listed);
+                return true;
+            }
         }
+        listing_.clear();
+        listingIndex_ = -1;
+        if (!ListNextLayer())
+            return false;
     }
-    listing_.clear();
-    listingIndex_ = -1;
+}
+
+bool File::Find::ListNextLayer()
+{
+    while (!layers_.empty()) {
+        PushedLayer next = std::move(layers_.back());
+        layers_.pop_back();
+        // Only folder layers list here; a pattern's folder never leads out
+        // of the layer's folder.
+        Path folder = next.folder.c_str();
+        if (next.folder.empty() || !FileSubPath::StaysInside(folder_) || !folder.AddPath(folder_))
+            continue;
+        listing_ = host::listFolder(host::normalizeSeparators(folder.Text()), host::ListAll | host::ListHidden);
+        listingIndex_ = 0;
+        return true;
+    }
     return false;
 }
 
@@ -105,6 +160,7 @@ void File::Find::Close()
     listing_.clear();
     listing_.shrink_to_fit();
     listingIndex_ = -1;
+    layers_.clear();
     reported_.clear();
 }
 

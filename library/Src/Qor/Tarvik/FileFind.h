@@ -3,6 +3,10 @@
 // Each name is reported once: a name whose lower-case form was reported
 // before is dropped, so of two entries that differ only in case the first in
 // listing order (the one the path resolver opens) is the one seen.
+// A substitution's layers are taken when the search opens, under the
+// substitution lock; a folder layer is then listed by the folder it gave, so
+// the search never reaches back into the chain. The layer pushed last is
+// searched first.
 #pragma once
 
 #include "Qor/Tarvik/FileClass.h"
@@ -37,10 +41,23 @@ public:
 
     const Entry& GetEntry() const { return entry_; }
 
+    // A substitution's layer offers itself to the search; a folder layer
+    // gives the folder it lists. Layers are searched last pushed first.
+    void PushLayer(FileSub* layer, const char* folder = nullptr);
+
     Entry entry_;
 
 private:
+    struct PushedLayer {
+        FileSub* layer;
+        std::string folder;
+    };
+
+    // Takes the layers of the substitution `subst` and starts the search;
+    // false when there is no such substitution.
+    bool OpenLayers(const PString& subst);
     bool NextCandidate();
+    bool ListNextLayer();
     bool Report();
     void FillEntry(const host::FolderEntry& listed);
 
@@ -48,6 +65,7 @@ private:
     Path folder_;
     Path name_;
     std::vector<host::FolderEntry> listing_;
+    std::vector<PushedLayer> layers_;
     std::vector<std::string> reported_; // lower case, ascending byte order
 };
 

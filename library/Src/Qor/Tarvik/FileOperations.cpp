@@ -4,11 +4,14 @@
 // case finds the file made on Windows, and creation reuses existing case
 // variants. Nothing here follows a symbolic link into a tree it deletes:
 // Prune walks folders through descriptors opened with O_NOFOLLOW and removes
-// a link as a link. A path of a known substitution goes to its layers (none
-// are known yet, see FileSubstitution.cpp); every other path is a disk path.
+// a link as a link. A path of a known substitution goes to its layers;
+// every other path, ':' and all, is a disk path (DiskOperations).
 #include "Qor/Tarvik/File.h"
 
 #include "Qor/Tarvik/Exception.h"
+#include "Qor/Tarvik/FileDiskOperations.h"
+#include "Qor/Tarvik/FileSubstList.h"
+#include "Qor/Tarvik/FileSubstitute.h"
 #include "Qor/Tarvik/PString.h"
 #include "host/Paths.h"
 
@@ -101,30 +104,20 @@ bool pruneInside(int folder, int depth)
 
 } // namespace
 
-File::Result File::Exists(const char* path)
+namespace DiskOperations {
+
+File::Result Exists(const char* path)
 {
-    return existing(path) ? RES_OK : RES_FILENOTFOUND;
+    return existing(path) ? File::RES_OK : File::RES_FILENOTFOUND;
 }
 
-File::Result File::Exists(PString& subst, const char* name)
-{
-    (void)subst;
-    return Exists(name);
-}
-
-bool File::Unlink(const char* path)
+bool Unlink(const char* path)
 {
     auto found = existingFile(path);
     return found && ::unlink(found->c_str()) == 0;
 }
 
-bool File::Unlink(const PString& subst, const char* name)
-{
-    (void)subst;
-    return Unlink(name);
-}
-
-bool File::Rename(const char* from, const char* to)
+bool Rename(const char* from, const char* to)
 {
     auto source = existingFile(from);
     if (!source || !to || !*to)
@@ -145,17 +138,118 @@ bool File::Rename(const char* from, const char* to)
     return ::rename(source->c_str(), target.c_str()) == 0;
 }
 
+bool Md(const char* path)
+{
+    if (!path || !*path)
+        return true;
+    return host::createFolders(host::normalizeSeparators(path));
+}
+
+bool GetStamp(File::Time& stamp, const char* path)
+{
+    stamp.SetSeconds(0);
+    auto found = existing(path);
+    struct stat st;
+    if (!found || ::stat(found->c_str(), &st) != 0)
+        return false;
+    stamp = File::Time::FromSystem(st.st_mtim.tv_sec);
+    return true;
+}
+
+void SetReadonly(const char* path, bool readOnly)
+{
+    auto found = existingFile(path);
+    struct stat st;
+    if (!found || ::stat(found->c_str(), &st) != 0)
+        return;
+    mode_t mode = st.st_mode & 07777;
+    mode = readOnly ? mode_t(mode & ~mode_t(S_IWUSR | S_IWGRP | S_IWOTH)) : mode_t(mode | S_IWUSR);
+    ::chmod(found->c_str(), mode);
+}
+
+} // namespace DiskOperations
+
+// A path whose prefix names a substitution goes to its layers, inside one
+// hold of the substitution lock; any other path is a disk path.
+
+namespace {
+
+template <class Answer, class Walk>
+std::optional<Answer> askLayers(const PString& subst, Walk walk)
+{
+    std::optional<Answer> answer;
+    FileSubstList::Through(subst, [&](FileSubstitute& s) { answer = walk(s); });
+    return answer;
+}
+
+// The walk gets the substitution and the name within it.
+template <class Answer, class Walk>
+std::optional<Answer> askLayersOf(const char* path, Walk walk)
+{
+    const char* inner;
+    PString subst = FileSubstList::SplitPath(path, inner);
+    return askLayers<Answer>(subst, [&](FileSubstitute& s) { return walk(s, inner); });
+}
+
+} // namespace
+
+File::Result File::Exists(const char* path)
+{
+    if (auto found = askLayersOf<Result>(path, [](FileSubstitute& s, const char* inner) {
+            PString holder = s.Name();
+            return s.Exists(holder, inner);
+        }))
+        return *found;
+    return DiskOperations::Exists(path);
+}
+
+File::Result File::Exists(PString& subst, const char* name)
+{
+    if (auto found = askLayers<Result>(subst, [&](FileSubstitute& s) { return s.Exists(subst, name); }))
+        return *found;
+    return Exists(name);
+}
+
+bool File::Unlink(const char* path)
+{
+    if (auto done = askLayersOf<bool>(path, [](FileSubstitute& s, const char* inner) { return s.Unlink(inner); }))
+        return *done;
+    return DiskOperations::Unlink(path);
+}
+
+bool File::Unlink(const PString& subst, const char* name)
+{
+    if (auto done = askLayers<bool>(subst, [&](FileSubstitute& s) { return s.Unlink(name); }))
+        return *done;
+    return Unlink(name);
+}
+
+bool File::Rename(const char* from, const char* to)
+{
+    const char* innerTo;
+    PString substTo = FileSubstList::SplitPath(to, innerTo);
+    // `to` is taken within the substitution of `from`, its own prefix
+    // dropped.
+    const char* within = SubstExists(substTo).Succeeded() ? innerTo : to;
+    if (auto done = askLayersOf<bool>(from, [&](FileSubstitute& s, const char* inner) { return s.Rename(inner, within); }))
+        return *done;
+    // A disk file is never moved to a substitution's name taken as a disk
+    // path.
+    return within == to && DiskOperations::Rename(from, to);
+}
+
 bool File::Rename(const PString& subst, const char* from, const char* to)
 {
-    (void)subst;
+    if (auto done = askLayers<bool>(subst, [&](FileSubstitute& s) { return s.Rename(from, to); }))
+        return *done;
     return Rename(from, to);
 }
 
 bool File::Md(const char* path)
 {
-    if (!path || !*path)
-        return true;
-    return host::createFolders(host::normalizeSeparators(path));
+    if (auto done = askLayersOf<bool>(path, [](FileSubstitute& s, const char* inner) { return s.Md(inner); }))
+        return *done;
+    return DiskOperations::Md(path);
 }
 
 bool File::Rd(const char* path)
@@ -190,18 +284,22 @@ bool File::GetCwd(Path& path) { return path.GetCwd(); }
 
 bool File::TrueName(char* path)
 {
+    if (auto done = askLayersOf<bool>(path, [&](FileSubstitute& s, const char* inner) {
+            // The text becomes the name within the substitution, and a
+            // folder layer that holds the file makes it a disk path.
+            std::memmove(path, inner, std::strlen(inner) + 1);
+            return s.TrueName(path);
+        }))
+        return *done;
     return path && existing(path).has_value();
 }
 
 bool File::GetStamp(Time& stamp, const char* path)
 {
     stamp.SetSeconds(0);
-    auto found = existing(path);
-    struct stat st;
-    if (!found || ::stat(found->c_str(), &st) != 0)
-        return false;
-    stamp = Time::FromSystem(st.st_mtim.tv_sec);
-    return true;
+    if (auto done = askLayersOf<bool>(path, [&](FileSubstitute& s, const char* inner) { return s.GetStamp(stamp, inner); }))
+        return *done;
+    return DiskOperations::GetStamp(stamp, path);
 }
 
 void File::SetStamp(Time& stamp, const char* path)
@@ -218,19 +316,22 @@ void File::SetStamp(Time& stamp, const char* path)
 
 void File::SetReadonly(const char* path, bool readOnly)
 {
-    auto found = existingFile(path);
-    struct stat st;
-    if (!found || ::stat(found->c_str(), &st) != 0)
-        return;
-    mode_t mode = st.st_mode & 07777;
-    mode = readOnly ? mode_t(mode & ~mode_t(S_IWUSR | S_IWGRP | S_IWOTH)) : mode_t(mode | S_IWUSR);
-    ::chmod(found->c_str(), mode);
+    auto changed = askLayersOf<bool>(path, [&](FileSubstitute& s, const char* inner) {
+        s.SetReadonly(inner, readOnly);
+        return true;
+    });
+    if (!changed)
+        DiskOperations::SetReadonly(path, readOnly);
 }
 
 void File::SetReadonly(const PString& subst, const char* name, bool readOnly)
 {
-    (void)subst;
-    SetReadonly(name, readOnly);
+    auto changed = askLayers<bool>(subst, [&](FileSubstitute& s) {
+        s.SetReadonly(name, readOnly);
+        return true;
+    });
+    if (!changed)
+        DiskOperations::SetReadonly(name, readOnly);
 }
 
 } // namespace Qor

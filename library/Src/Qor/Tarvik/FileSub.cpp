@@ -1,0 +1,82 @@
+// The base behaviour of a substitution layer, the two places where a layer
+// reaches into the file it opens or closes, and the count of those files.
+// The count is raised under the substitution lock (layers open files inside
+// a walk) and lowered under it, so a layer is retired or destroyed exactly
+// once, by whoever sees it with no file open.
+#include "Qor/Tarvik/FileSub.h"
+
+#include "Qor/Tarvik/Exception.h"
+#include "Qor/Tarvik/FileSubstList.h"
+#include "Qor/Tarvik/PString.h"
+
+#include <unistd.h>
+
+namespace Qor {
+
+FileSub::~FileSub() = default;
+
+void FileSub::ReleaseLink(const PString&) {}
+bool FileSub::IsReadOnly() const { return true; }
+bool FileSub::IsOpen() const { return false; }
+int FileSub::Version() const { return 0; }
+bool FileSub::IsKind(int) const { return false; }
+bool FileSub::OpenWrite(File&, const char*, int, int) { return false; }
+bool FileSub::OpenRead(File&, const char*, int, int) { return false; }
+
+File::Result FileSub::CloseFile(File&)
+{
+    throw FileEx(__FILE__, __LINE__, "CloseFile() Logic Error");
+}
+
+bool FileSub::Exists(PString&, const char*) { return false; }
+bool FileSub::Unlink(const char*) { return false; }
+bool FileSub::Rename(const char*, const char*) { return false; }
+bool FileSub::Md(const char*) { return true; }
+bool FileSub::TrueName(char*) { return false; }
+bool FileSub::GetStamp(File::Time&, const char*) { return false; }
+void FileSub::SetReadonly(const char*, bool) {}
+void FileSub::AddToFind(File::Find&) {}
+void FileSub::Lock() {}
+void FileSub::Unlock() {}
+bool FileSub::IsTarget(const char*) const { return false; }
+
+void FileSub::ReleaseFile()
+{
+    SingleLock hold(&FileSubstList::Lock(), true);
+    if (openFiles_.fetch_sub(1, std::memory_order_acq_rel) == 1 && retired_) {
+        hold.Unlock();
+        delete this;
+    }
+}
+
+void FileSub::Discard()
+{
+    if (OpenFiles() > 0)
+        retired_ = true;
+    else
+        delete this;
+}
+
+bool FileSub::OpenOnDisk(File& file, const char* path, int flags)
+{
+    if (file.OpenOnDisk(path, flags).Succeeded()) {
+        file.layer_ = this;
+        openFiles_.fetch_add(1, std::memory_order_acq_rel);
+        return true;
+    }
+    // The next layer starts from a closed file.
+    if (file.descriptor_ >= 0)
+        ::close(file.descriptor_);
+    file.descriptor_ = -1;
+    file.name_[0] = 0;
+    return false;
+}
+
+File::Result FileSub::CloseOnDisk(File& file)
+{
+    File::Result closed = file.CloseOnDisk();
+    ReleaseFile();
+    return closed;
+}
+
+} // namespace Qor
