@@ -2,13 +2,12 @@
 //
 // Every read of a search goes through one AssetFolderScope, the place where
 // the root becomes reachable: a named substitution whose name is the root
-// text, with the root as its one layer, registered for the length of the
-// search. The scope is the only code that knows how a path inside the root
-// reaches the file layer. While the file layer knows no substitutions, the
-// scope joins the root onto each path itself and still hands the root to
-// TDBContainer::Load as the substitution name, so that configurations are
-// read as downloaded content: a compressed "config.txt" ("CFIL") is
-// decoded.
+// text, with the root as its one read-only layer, registered for the length
+// of the search and removed after it. Configurations are read through it as
+// downloaded content, so a compressed "config.txt" ("CFIL") is decoded.
+// When a substitution of the root's name exists already it belongs to
+// someone else: the scope leaves it alone and registers its own under a name
+// no caller uses.
 //
 // The search goes one level deep and reads each item's configuration once.
 // Damage in one item's files (an unreadable or broken file) skips that item
@@ -20,9 +19,12 @@
 
 #include "Qor/Tarvik/Exception.h"
 #include "Qor/Tarvik/File.h"
+#include "Qor/Tarvik/PString.h"
 
+#include "host/Numbers.h"
 #include "host/Paths.h"
 
+#include <atomic>
 #include <string>
 
 namespace {
@@ -34,26 +36,33 @@ bool endsInSeparator(std::string_view text)
 
 class AssetFolderScope {
 public:
-    explicit AssetFolderScope(const std::string& root) : root(root) {}
+    explicit AssetFolderScope(const std::string& root) : name(FreeName(root))
+    {
+        Qor::File::Subst(name, root.c_str(), true);
+        usable = Qor::File::SubstExists(name).Succeeded();
+    }
+    ~AssetFolderScope()
+    {
+        if (usable)
+            Qor::File::Subst(name, nullptr, false);
+    }
     AssetFolderScope(const AssetFolderScope&) = delete;
     AssetFolderScope& operator=(const AssetFolderScope&) = delete;
 
     // Starts `find` on a pattern inside the root.
     bool Open(Qor::File::Find& find, const Qor::File::Path& pattern) const
     {
-        Qor::File::Path onDisk;
-        return Reach(pattern, onDisk) && find.Open(onDisk);
+        return usable && find.Open(pattern, name);
     }
 
     // Reads the tag file at a path inside the root into `config`; false
     // when it cannot be opened or read.
     bool Load(TDBContainer& config, const Qor::File::Path& path, const char* extension) const
     {
-        Qor::File::Path onDisk;
-        if (!Reach(path, onDisk))
+        if (!usable)
             return false;
         try {
-            return config.Load(root.c_str(), onDisk, extension);
+            return config.Load(name.Text(), path.Text(), extension);
         } catch (const Qor::Exception&) {
             // A read that broke off halfway (a damaged compressed file).
             config.Clear();
@@ -62,13 +71,25 @@ public:
     }
 
 private:
-    // The file layer's name for a path inside the root.
-    bool Reach(const Qor::File::Path& inside, Qor::File::Path& out) const
+    // The root's own text when no substitution has it, else a name of the
+    // search's own.
+    static Qor::PString FreeName(const std::string& root)
     {
-        return out.Set(root.c_str()) && out.AddPath(inside);
+        const Qor::PString own(root.c_str());
+        if (Qor::File::SubstExists(own).Failed())
+            return own;
+        static std::atomic<unsigned> counter{0};
+        for (;;) {
+            // A control character keeps the name apart from any folder text.
+            const std::string other = host::formatC("\x01asset-search-%u", counter.fetch_add(1));
+            const Qor::PString candidate(other.c_str());
+            if (Qor::File::SubstExists(candidate).Failed())
+                return candidate;
+        }
     }
 
-    std::string root;
+    Qor::PString name;
+    bool usable = false;
 };
 
 // The item's configuration: its "config.txt" when that holds tags, else

@@ -135,3 +135,38 @@ TEST(AssetSearch, CutsTextsToTheirFieldsOnWholeCharacters)
 }
 
 } // namespace
+
+namespace {
+
+TEST(AssetSearch, SearchesThroughASubstitutionOfItsOwnAndLeavesOthersAlone)
+{
+    testing_support::TempFolder root;
+    testing_support::TempFolder elsewhere;
+    writeFile(root / "items/a/config.txt", configText("<kuid:3:1>", "Mine"));
+    writeFile(elsewhere / "items/b/config.txt", configText("<kuid:3:2>", "Theirs"));
+    const Qor::PString name(root.path().c_str());
+
+    // The search's own substitution lasts only as long as the search.
+    {
+        AssetList list;
+        SearchFolderAssets(list, root.path(), "items");
+        ASSERT_EQ(list.Count(), 1u);
+        EXPECT_STREQ(list.At(0)->username, "Mine");
+        EXPECT_TRUE(Qor::File::SubstExists(name).Failed());
+    }
+
+    // A substitution of the same name that someone else holds is neither
+    // used nor removed: the search takes a substitution of its own.
+    Qor::File::Subst(name, elsewhere.path().c_str(), true);
+    AssetList list;
+    SearchFolderAssets(list, root.path(), "items");
+    ASSERT_EQ(list.Count(), 1u);
+    EXPECT_STREQ(list.At(0)->username, "Mine");
+    EXPECT_TRUE(Qor::File::SubstExists(name).Succeeded());
+    Qor::File file;
+    EXPECT_TRUE(file.Open(name, "items/b/config.txt", 0x10).Succeeded());
+    file.Close();
+    Qor::File::Subst(name, nullptr, false);
+}
+
+} // namespace
