@@ -10,11 +10,12 @@
 #include <QImage>
 #include <QPainter>
 
+#include "RatioReporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <string>
 
 namespace {
@@ -114,19 +115,6 @@ BENCHMARK(Recolour)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Memcpy)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(QPainterMultiply)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Keeps the mean time of each benchmark so that main() can print the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                seconds[run.run_name.function_name] = run.real_accumulated_time / double(run.iterations);
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> seconds;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -134,11 +122,9 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto& s = reporter.seconds;
-    if (s.count("Recolour") && s.count("Memcpy"))
-        std::printf("recolour / memcpy of the same bytes: %.2f\n", s.at("Recolour") / s.at("Memcpy"));
-    if (s.count("Recolour") && s.count("QPainterMultiply"))
-        std::printf("recolour / QPainter multiply: %.2f\n", s.at("Recolour") / s.at("QPainterMultiply"));
+    std::printf("\nratio (ours / baseline):\n");
+    reporter.PrintRatio("recolour / memcpy of the same bytes", "Recolour/real_time", "Memcpy/real_time");
+    reporter.PrintRatio("recolour / QPainter multiply", "Recolour/real_time", "QPainterMultiply/real_time");
     benchmark::Shutdown();
     return 0;
 }

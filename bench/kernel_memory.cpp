@@ -4,11 +4,12 @@
 #include "Qor/Tarvik/Alloc.h"
 #include "Qor/Tarvik/PString.h"
 
+#include "RatioReporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -89,25 +90,6 @@ void BM_UnorderedSetIntern(benchmark::State& state)
 }
 BENCHMARK(BM_PStringIntern);
 BENCHMARK(BM_UnorderedSetIntern);
-
-// Remembers each run's real time per item so the ratios can be printed.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            if (r.iterations > 0)
-                times[r.benchmark_name()] = r.GetAdjustedRealTime();
-    }
-    void PrintRatio(const char* what, const std::string& ours, const std::string& baseline) const
-    {
-        auto a = times.find(ours), b = times.find(baseline);
-        if (a != times.end() && b != times.end() && b->second > 0)
-            std::printf("%-44s %6.2f\n", what, a->second / b->second);
-    }
-    std::map<std::string, double> times;
-};
 
 } // namespace
 

@@ -110,7 +110,8 @@ void Relief::recess(double x0, double y0, double x1, double y1, double depth, do
     });
 }
 
-void Relief::groove(double x0, double y0, double x1, double y1, double width, double depth)
+template <class F>
+void Relief::forEachNearSegment(double x0, double y0, double x1, double y1, double width, F&& f)
 {
     double dx = x1 - x0, dy = y1 - y0;
     double length2 = dx * dx + dy * dy;
@@ -120,30 +121,27 @@ void Relief::groove(double x0, double y0, double x1, double y1, double width, do
                       double t = length2 > 0 ? std::clamp(((px - x0) * dx + (py - y0) * dy) / length2, 0.0, 1.0) : 0;
                       double ex = px - (x0 + t * dx), ey = py - (y0 + t * dy);
                       double d = std::sqrt(ex * ex + ey * ey) / half;
-                      std::size_t i = at(x, y);
-                      if (d < 1 && solid_[i])
-                          level_[i] -= float(depth * std::sqrt(1 - d * d));
+                      if (d < 1)
+                          f(at(x, y), d);
                   });
+}
+
+void Relief::groove(double x0, double y0, double x1, double y1, double width, double depth)
+{
+    forEachNearSegment(x0, y0, x1, y1, width, [&](std::size_t i, double d) {
+        if (solid_[i])
+            level_[i] -= float(depth * std::sqrt(1 - d * d));
+    });
 }
 
 void Relief::ridge(double x0, double y0, double x1, double y1, double width, double rise, const Material& m)
 {
-    double dx = x1 - x0, dy = y1 - y0;
-    double length2 = dx * dx + dy * dy;
-    double half = width / 2;
-    forEachCentre(std::min(x0, x1) - half, std::min(y0, y1) - half, std::max(x0, x1) + half, std::max(y0, y1) + half,
-                  [&](int x, int y, double px, double py) {
-                      double t = length2 > 0 ? std::clamp(((px - x0) * dx + (py - y0) * dy) / length2, 0.0, 1.0) : 0;
-                      double ex = px - (x0 + t * dx), ey = py - (y0 + t * dy);
-                      double d = std::sqrt(ex * ex + ey * ey) / half;
-                      if (d >= 1)
-                          return;
-                      std::size_t i = at(x, y);
-                      float base = solid_[i] ? level_[i] : 0.0f;
-                      level_[i] = base + float(rise * std::sqrt(1 - d * d));
-                      solid_[i] = 1;
-                      material_[i] = m;
-                  });
+    forEachNearSegment(x0, y0, x1, y1, width, [&](std::size_t i, double d) {
+        float base = solid_[i] ? level_[i] : 0.0f;
+        level_[i] = base + float(rise * std::sqrt(1 - d * d));
+        solid_[i] = 1;
+        material_[i] = m;
+    });
 }
 
 void Relief::louvres(double x0, double y0, double x1, double y1, double pitch, double depth)

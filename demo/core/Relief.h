@@ -74,6 +74,9 @@ public:
 private:
     std::size_t at(int x, int y) const { return std::size_t(y) * std::size_t(width_) + std::size_t(x); }
     template <class F> void forEachCentre(double x0, double y0, double x1, double y1, F&& f);
+    // Calls f(index, d) for each pixel whose centre lies within width / 2 of
+    // the segment, d being that distance in half widths (0 <= d < 1).
+    template <class F> void forEachNearSegment(double x0, double y0, double x1, double y1, double width, F&& f);
 
     int width_, height_;
     std::uint32_t background_;

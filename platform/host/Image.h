@@ -2,6 +2,8 @@
 // green, red, unused in memory (0x00RRGGBB as a number), rows top to bottom
 // without padding. Colour values of the system have red in the low byte
 // (0x00BBGGRR); toColourValue() and fromColourValue() keep the two apart.
+// A Rect is a rectangle of pixels: columns left to right - 1, rows top to
+// bottom - 1; the window layer and the pixel core share it.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +24,19 @@ struct Image {
     const std::uint32_t* row(int y) const { return pixels.data() + std::size_t(y) * std::size_t(width); }
     std::uint32_t& at(int x, int y) { return row(y)[x]; }
     std::uint32_t at(int x, int y) const { return row(y)[x]; }
+};
+
+struct Rect {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+
+    int width() const { return right - left; }
+    int height() const { return bottom - top; }
+    bool empty() const { return right <= left || bottom <= top; }
+    friend bool operator==(const Rect&, const Rect&) = default;
+    static Rect of(const Image& image) { return {0, 0, image.width, image.height}; }
 };
 
 // Pixel (0x00RRGGBB) from a colour value (0x00BBGGRR) and back.

@@ -86,56 +86,71 @@ bool Registry::update(Hive hive, const std::function<bool(RegistryHive&)>& chang
     return ReplaceFileAtomically(path, current.serialise());
 }
 
+namespace {
+
+// The value when it is of `type`; a value of another type reads as missing.
+std::optional<RegistryValue> valueOfType(Hive hive, std::string_view key, std::string_view name, RegistryType type)
+{
+    std::optional<RegistryValue> v = Registry::read(hive).value(key, name);
+    if (!v || v->type != type)
+        return std::nullopt;
+    return v;
+}
+
+bool storeValue(Hive hive, std::string_view key, std::string_view name, RegistryValue value)
+{
+    return Registry::update(hive, [&](RegistryHive& h) {
+        h.setValue(key, name, std::move(value));
+        return true;
+    });
+}
+
+// Runs a deletion; true when it found something and the hive was rewritten.
+bool deleteWritten(Hive hive, const std::function<bool(RegistryHive&)>& deletion)
+{
+    bool existed = false;
+    bool written = Registry::update(hive, [&](RegistryHive& h) { return existed = deletion(h); });
+    return written && existed;
+}
+
+} // namespace
+
 std::optional<std::string> Registry::getString(Hive hive, std::string_view key, std::string_view name)
 {
-    std::optional<RegistryValue> v = read(hive).value(key, name);
-    if (!v || v->type != RegistryType::String)
-        return std::nullopt;
-    return v->text;
+    std::optional<RegistryValue> v = valueOfType(hive, key, name, RegistryType::String);
+    return v ? std::optional<std::string>(std::move(v->text)) : std::nullopt;
 }
 
 bool Registry::setString(Hive hive, std::string_view key, std::string_view name, std::string_view text)
 {
-    return update(hive, [&](RegistryHive& h) {
-        RegistryValue v;
-        v.type = RegistryType::String;
-        v.text = std::string(text);
-        h.setValue(key, name, std::move(v));
-        return true;
-    });
+    RegistryValue v;
+    v.type = RegistryType::String;
+    v.text = std::string(text);
+    return storeValue(hive, key, name, std::move(v));
 }
 
 std::optional<std::uint32_t> Registry::getDword(Hive hive, std::string_view key, std::string_view name)
 {
-    std::optional<RegistryValue> v = read(hive).value(key, name);
-    if (!v || v->type != RegistryType::Dword)
-        return std::nullopt;
-    return v->number;
+    std::optional<RegistryValue> v = valueOfType(hive, key, name, RegistryType::Dword);
+    return v ? std::optional<std::uint32_t>(v->number) : std::nullopt;
 }
 
 bool Registry::setDword(Hive hive, std::string_view key, std::string_view name, std::uint32_t number)
 {
-    return update(hive, [&](RegistryHive& h) {
-        RegistryValue v;
-        v.type = RegistryType::Dword;
-        v.number = number;
-        h.setValue(key, name, std::move(v));
-        return true;
-    });
+    RegistryValue v;
+    v.type = RegistryType::Dword;
+    v.number = number;
+    return storeValue(hive, key, name, std::move(v));
 }
 
 bool Registry::deleteValue(Hive hive, std::string_view key, std::string_view name)
 {
-    bool existed = false;
-    bool written = update(hive, [&](RegistryHive& h) { return existed = h.deleteValue(key, name); });
-    return written && existed;
+    return deleteWritten(hive, [&](RegistryHive& h) { return h.deleteValue(key, name); });
 }
 
 bool Registry::deleteKey(Hive hive, std::string_view key)
 {
-    bool existed = false;
-    bool written = update(hive, [&](RegistryHive& h) { return existed = h.deleteKey(key); });
-    return written && existed;
+    return deleteWritten(hive, [&](RegistryHive& h) { return h.deleteKey(key); });
 }
 
 std::vector<std::string> Registry::subkeys(Hive hive, std::string_view key)

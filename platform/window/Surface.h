@@ -24,17 +24,7 @@
 
 namespace window {
 
-struct Rect {
-    int left = 0;
-    int top = 0;
-    int right = 0;
-    int bottom = 0;
-
-    int width() const { return right - left; }
-    int height() const { return bottom - top; }
-    bool empty() const { return right <= left || bottom <= top; }
-    bool operator==(const Rect&) const = default;
-};
+using Rect = host::Rect;
 
 enum class BlitResult { Done, SurfaceLost, NothingToDo };
 

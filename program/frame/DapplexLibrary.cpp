@@ -107,42 +107,48 @@ std::vector<std::string> DapplexLibrary::bindAll()
 }
 
 // Each binding below: look the function up, call it, report whether it ran.
-#define DAPPLEX_CALL(name, type) auto* fn = function<type>(#name); if (!fn) return {}
+template <class... Args>
+bool DapplexLibrary::callVoid(const char* name, Args... args)
+{
+    auto* fn = function<void(Args...)>(name);
+    if (!fn)
+        return false;
+    fn(args...);
+    return true;
+}
+
+template <class Result, class... Args>
+std::optional<Result> DapplexLibrary::callValue(const char* name, Args... args)
+{
+    auto* fn = function<Result(Args...)>(name);
+    if (!fn)
+        return std::nullopt;
+    return fn(args...);
+}
 
 bool DapplexLibrary::InitMKB()
 {
-    auto* fn = function<void()>("InitMKB");
-    if (!fn) return false;
-    fn();
-    return true;
+    return callVoid("InitMKB");
 }
 
 bool DapplexLibrary::MKB_SetBrantelBuildPath(const std::string& folder)
 {
-    auto* fn = function<void(const char*)>("MKB_SetBrantelBuildPath");
-    if (!fn) return false;
-    fn(folder.c_str());
-    return true;
+    return callVoid("MKB_SetBrantelBuildPath", folder.c_str());
 }
 
 std::optional<int> DapplexLibrary::VNL_QueryProducts(const std::string& group, const std::string& productClass)
 {
-    DAPPLEX_CALL(VNL_QueryProducts, int(const char*, const char*));
-    return fn(group.c_str(), productClass.c_str());
+    return callValue<int>("VNL_QueryProducts", group.c_str(), productClass.c_str());
 }
 
 bool DapplexLibrary::VNL_OpenIndexedProduct(int index)
 {
-    auto* fn = function<void(int)>("VNL_OpenIndexedProduct");
-    if (!fn) return false;
-    fn(index);
-    return true;
+    return callVoid("VNL_OpenIndexedProduct", index);
 }
 
 std::optional<bool> DapplexLibrary::VNL_ValidateProduct()
 {
-    DAPPLEX_CALL(VNL_ValidateProduct, bool());
-    return fn();
+    return callValue<bool>("VNL_ValidateProduct");
 }
 
 namespace {
@@ -174,108 +180,72 @@ std::optional<std::string> DapplexLibrary::VNL_GetProductName()
 
 std::optional<int> DapplexLibrary::VNL_GetBuildNumber()
 {
-    DAPPLEX_CALL(VNL_GetBuildNumber, int());
-    return fn();
+    return callValue<int>("VNL_GetBuildNumber");
 }
 
 bool DapplexLibrary::VNL_CloseProduct()
 {
-    auto* fn = function<void()>("VNL_CloseProduct");
-    if (!fn) return false;
-    fn();
-    return true;
+    return callVoid("VNL_CloseProduct");
 }
 
 std::optional<bool> DapplexLibrary::VNL_DeleteProduct()
 {
-    DAPPLEX_CALL(VNL_DeleteProduct, bool());
-    return fn();
+    return callValue<bool>("VNL_DeleteProduct");
 }
 
 bool DapplexLibrary::VNL_Shutdown()
 {
-    auto* fn = function<void()>("VNL_Shutdown");
-    if (!fn) return false;
-    fn();
-    return true;
+    return callVoid("VNL_Shutdown");
 }
 
 bool DapplexLibrary::VNL_AddThisProduct(const std::string& group, const std::string& productClass)
 {
-    auto* fn = function<void(const char*, const char*)>("VNL_AddThisProduct");
-    if (!fn) return false;
-    fn(group.c_str(), productClass.c_str());
-    return true;
+    return callVoid("VNL_AddThisProduct", group.c_str(), productClass.c_str());
 }
 
 bool DapplexLibrary::VNL_SetBuildNumber(int build)
 {
-    auto* fn = function<void(int)>("VNL_SetBuildNumber");
-    if (!fn) return false;
-    fn(build);
-    return true;
+    return callVoid("VNL_SetBuildNumber", build);
 }
 
 bool DapplexLibrary::VNL_SetProductName(const std::string& name)
 {
-    auto* fn = function<void(const char*)>("VNL_SetProductName");
-    if (!fn) return false;
-    fn(name.c_str());
-    return true;
+    return callVoid("VNL_SetProductName", name.c_str());
 }
 
 bool DapplexLibrary::VNL_SetVersionNumber(const std::string& version)
 {
-    auto* fn = function<void(const char*)>("VNL_SetVersionNumber");
-    if (!fn) return false;
-    fn(version.c_str());
-    return true;
+    return callVoid("VNL_SetVersionNumber", version.c_str());
 }
 
 bool DapplexLibrary::SetConfigValue(const std::string& configPath, const std::string& tag, const std::string& text)
 {
-    auto* fn = function<void(const char*, const char*, const char*)>("SetConfigValue");
-    if (!fn) return false;
-    fn(configPath.c_str(), tag.c_str(), text.c_str());
-    return true;
+    return callVoid("SetConfigValue", configPath.c_str(), tag.c_str(), text.c_str());
 }
 
 bool DapplexLibrary::SaveNewAssetKUID(const std::string& configPath)
 {
-    auto* fn = function<void(const char*)>("SaveNewAssetKUID");
-    if (!fn) return false;
-    fn(configPath.c_str());
-    return true;
+    return callVoid("SaveNewAssetKUID", configPath.c_str());
 }
 
 bool DapplexLibrary::AssetReset()
 {
-    auto* fn = function<void()>("AssetReset");
-    if (!fn) return false;
-    fn();
-    return true;
+    return callVoid("AssetReset");
 }
 
 bool DapplexLibrary::SetAssetFilter(const std::string& filter)
 {
-    auto* fn = function<void(const char*)>("SetAssetFilter");
-    if (!fn) return false;
-    fn(filter.c_str());
-    return true;
+    return callVoid("SetAssetFilter", filter.c_str());
 }
 
 bool DapplexLibrary::SearchFolderAssets(const std::string& root, const std::string& subfolder)
 {
-    auto* fn = function<void(const char*, const char*)>("SearchFolderAssets");
-    if (!fn) return false;
-    fn(root.c_str(), subfolder.c_str());
-    return true;
+    return callVoid("SearchFolderAssets", root.c_str(), subfolder.c_str());
 }
 
 std::optional<int> DapplexLibrary::CountAssets()
 {
-    DAPPLEX_CALL(CountAssets, int());
-    return fn();
+    return callValue<int>("CountAssets");
 }
 
 namespace {
@@ -316,7 +286,5 @@ std::optional<std::pair<std::string, std::string>> DapplexLibrary::GetAssetFolde
     folder[kOutBuffer - 1] = '\0';
     return std::make_pair(cutAtNul(root), cutAtNul(folder));
 }
-
-#undef DAPPLEX_CALL
 
 } // namespace frame

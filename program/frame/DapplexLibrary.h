@@ -94,6 +94,10 @@ private:
 
     void* symbol(std::size_t tableIndex);
     template <class Fn> Fn* function(const char* name);
+    // Calls the bound function `name` with `args`; false / empty when it is
+    // not bound.
+    template <class... Args> bool callVoid(const char* name, Args... args);
+    template <class Result, class... Args> std::optional<Result> callValue(const char* name, Args... args);
 
     void* handle_ = nullptr;
     bool loadTried_ = false;

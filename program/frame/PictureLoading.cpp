@@ -14,23 +14,6 @@
 
 namespace frame {
 
-namespace {
-
-host::Image pixelsOf(const QImage& picture)
-{
-    const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
-    host::Image image(rgb.width(), rgb.height());
-    for (int y = 0; y < rgb.height(); ++y) {
-        const auto* source = reinterpret_cast<const std::uint32_t*>(rgb.constScanLine(y));
-        std::uint32_t* target = image.row(y);
-        for (int x = 0; x < rgb.width(); ++x)
-            target[x] = source[x] & 0x00FFFFFFu;
-    }
-    return image;
-}
-
-} // namespace
-
 window::Picture LoadPictureIfExists(std::string_view path)
 {
     std::string bytes;
@@ -45,10 +28,7 @@ window::Picture LoadPictureIfExists(std::string_view path)
     QByteArray data = QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size()));
     QBuffer buffer(&data);
     QImageReader reader(&buffer);
-    const QImage picture = reader.read();
-    if (picture.isNull())
-        return {};
-    return window::Picture(pixelsOf(picture));
+    return window::Picture::fromQImage(reader.read());
 }
 
 } // namespace frame

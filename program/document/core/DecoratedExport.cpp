@@ -30,12 +30,9 @@ void drawLogos(host::Image& image, const ExportRequest& request, clsImageLayers&
             progress->update(++done);
         if (!isView(layer.DisplayView))
             continue;
-        auto surface = loadLogoSurface(layer);
+        const auto surface = attachLogoSurface(layer);
         if (!surface)
             continue;
-        layer.Width = float(surface->width);
-        layer.Height = float(surface->height);
-        layer.Surface = surface;
         const ViewPlacement at = ReadViewPlacement(request.placementFolder, layer.DisplayView);
         const Rect d = logoRect(layer.X + at.x, layer.Y + at.y, layer);
         const BlitRects r = ClipBlitRects(d, Rect::of(*surface), bounds, layer, at.turned);

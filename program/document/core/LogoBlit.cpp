@@ -85,18 +85,24 @@ std::shared_ptr<const host::Image> loadLogoSurface(const clsImageProperties& lay
     return std::make_shared<const host::Image>(std::move(*image));
 }
 
+std::shared_ptr<const host::Image> attachLogoSurface(clsImageProperties& layer)
+{
+    auto surface = loadLogoSurface(layer);
+    if (!surface)
+        return nullptr;
+    layer.Width = float(surface->width);
+    layer.Height = float(surface->height);
+    layer.Surface = surface;
+    return surface;
+}
+
 void InitImageLayers(clsImageLayers& layers)
 {
     for (int view = 0; view < kViewCount; ++view)
         for (clsImageProperties& layer : layers) {
             if (layer.DisplayView != view)
                 continue;
-            auto surface = loadLogoSurface(layer);
-            if (!surface)
-                continue;
-            layer.Width = float(surface->width);
-            layer.Height = float(surface->height);
-            layer.Surface = std::move(surface);
+            attachLogoSurface(layer);
         }
 }
 

@@ -40,6 +40,10 @@ inline void turnHalf(host::Image& image) { MirrorSurface(image, true, true); }
 // bits; null when the file is missing or not a bitmap.
 std::shared_ptr<const host::Image> loadLogoSurface(const clsImageProperties& layer);
 
+// Loads the layer's bitmap and gives the layer its `Surface`, `Width` and
+// `Height` from it; null, and the layer unchanged, when it cannot be loaded.
+std::shared_ptr<const host::Image> attachLogoSurface(clsImageProperties& layer);
+
 // `InitImageLayers`: for each view in index order, each logo layer shown on
 // it gets its `Surface`, `Width` and `Height` from its bitmap; a layer whose
 // bitmap cannot be loaded keeps what it had.

@@ -15,18 +15,7 @@
 
 namespace document {
 
-// Pixel rectangle: columns left to right - 1, rows top to bottom - 1.
-struct Rect {
-    int left = 0;
-    int top = 0;
-    int right = 0;
-    int bottom = 0;
-
-    int width() const { return right - left; }
-    int height() const { return bottom - top; }
-    friend bool operator==(const Rect&, const Rect&) = default;
-    static Rect of(const host::Image& image) { return {0, 0, image.width, image.height}; }
-};
+using Rect = host::Rect;
 
 enum class ColouringResult {
     Done,

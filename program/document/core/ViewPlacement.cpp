@@ -3,12 +3,10 @@
 
 #include "document/core/ViewIndex.h"
 
+#include "host/AtomicFile.h"
 #include "host/Numbers.h"
 #include "host/Paths.h"
 #include "host/Text.h"
-
-#include <fstream>
-#include <sstream>
 
 namespace document {
 
@@ -60,13 +58,10 @@ ViewPlacement ReadViewPlacement(const std::string& skinFolder, int view)
     if (!isView(view))
         return {};
     const std::string name = std::string(viewFileName(view)) + ".txt";
-    const auto file = host::resolvePath(host::joinPath(host::normalizeSeparators(skinFolder), name));
-    if (!file)
+    std::string text;
+    if (!host::ReadWholeFile(host::joinPath(host::normalizeSeparators(skinFolder), name), text))
         return {};
-    std::ifstream in(*file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return parseViewPlacement(text.str());
+    return parseViewPlacement(text);
 }
 
 } // namespace document
