@@ -135,7 +135,15 @@ bool ReplaceFileAtomicallyWith(std::string_view path, const std::function<bool(i
     if (fd < 0)
         return false;
     tWrittenToTemporary = 0;
-    bool ok = (!replacing || ::fchmod(fd, old.st_mode & 0777) == 0) && writer(fd) && ::fsync(fd) == 0;
+    bool ok = false;
+    try {
+        ok = (!replacing || ::fchmod(fd, old.st_mode & 0777) == 0) && writer(fd) && ::fsync(fd) == 0;
+    } catch (...) {
+        // A writer that throws leaves neither a descriptor nor a temporary.
+        ::close(fd);
+        ::unlink(temporary.c_str());
+        throw;
+    }
     ok = ::close(fd) == 0 && ok;
     ok = ok && ::rename(temporary.c_str(), target.c_str()) == 0;
     if (!ok) {
@@ -161,9 +169,13 @@ bool CopyFileReplacing(std::string_view source, std::string_view target)
     int in = ::open(from->c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0)
         return false;
+    struct CloseOnExit {
+        int fd;
+        ~CloseOnExit() { ::close(fd); }
+    } closeSource{in};
     struct stat st;
     bool ok = ::fstat(in, &st) == 0 && S_ISREG(st.st_mode);
-    ok = ok && ReplaceFileAtomicallyWith(target, [in](int out) {
+    return ok && ReplaceFileAtomicallyWith(target, [in](int out) {
         std::string buffer(kChunk, '\0');
         for (;;) {
             ssize_t n = ::read(in, buffer.data(), buffer.size());
@@ -177,8 +189,6 @@ bool CopyFileReplacing(std::string_view source, std::string_view target)
                 return false;
         }
     });
-    ::close(in);
-    return ok;
 }
 
 bool ReadWholeFile(std::string_view path, std::string& out)

@@ -486,6 +486,12 @@ void frmDocument::paint(int index, int button, float x, float y)
         return;
     }
     PaintBusy = true;
+    // The flag falls again however the paint ends, so a failed paint never
+    // leaves every later click refused.
+    struct ClearBusy {
+        bool& busy;
+        ~ClearBusy() { busy = false; }
+    } clearBusy{PaintBusy};
     // Only the left and right buttons carry a colour; another button paints
     // nothing.
     if (button == window::kLeftButton || button == window::kRightButton)

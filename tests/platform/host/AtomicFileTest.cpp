@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -87,6 +88,14 @@ TEST(AtomicFile, FailedWriteLeavesTheOldFileByteForByte)
         host::writeAllBytes(fd, "partial");
         return false; // the writer gives up
     }));
+    EXPECT_EQ(contentOf(root / "skin.dat"), old);
+    EXPECT_EQ(everythingIn(root.path()), std::vector<std::string>{"skin.dat"});
+
+    // A writer that throws: the exception passes, the temporary does not stay.
+    EXPECT_THROW(host::ReplaceFileAtomicallyWith(root / "skin.dat", [](int fd) -> bool {
+        host::writeAllBytes(fd, "partial");
+        throw std::runtime_error("writer failed");
+    }), std::runtime_error);
     EXPECT_EQ(contentOf(root / "skin.dat"), old);
     EXPECT_EQ(everythingIn(root.path()), std::vector<std::string>{"skin.dat"});
 }
