@@ -64,6 +64,9 @@ void DapplexLibrary::unload()
     handle_ = nullptr;
     loadTried_ = false;
     bound_.fill(nullptr);
+    // The record describes calls into the library just unloaded; the next
+    // load starts with none.
+    clearFailure();
 }
 
 void* DapplexLibrary::symbol(std::size_t tableIndex)

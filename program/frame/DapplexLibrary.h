@@ -52,7 +52,8 @@ public:
     // (all of them when the library does not load).
     std::vector<std::string> bindAll();
 
-    // Unloads the library; the next call loads it again.
+    // Unloads the library and forgets the failure record; the next call
+    // loads it again.
     void unload();
 
     // The bound functions. A bool or optional result is false / empty when

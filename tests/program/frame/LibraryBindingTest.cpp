@@ -44,6 +44,18 @@ TEST_F(Binding, MissingLibraryShowsTheMessageAndEnds)
     EXPECT_EQ(frame::DapplexLibrary::instance().bindAll().size(), frame::DapplexLibrary::kBindingTable.size());
 }
 
+TEST_F(Binding, ANewLibraryPathStartsWithoutTheOldFailure)
+{
+    frame::DapplexLibrary& library = frame::DapplexLibrary::instance();
+    library.setLibraryPath("/nonexistent/libdapplex.so");
+    EXPECT_FALSE(library.InitMKB());
+    EXPECT_EQ(library.lastFailure(), frame::LibraryFailure::LibraryMissing);
+    library.setLibraryPath(std::string(DAPPLEX_BIN_DIR) + "/libdapplex.so");
+    EXPECT_EQ(library.lastFailure(), frame::LibraryFailure::None);
+    EXPECT_TRUE(library.InitMKB());
+    EXPECT_EQ(library.lastFailure(), frame::LibraryFailure::None);
+}
+
 TEST_F(Binding, PresentLibraryBindsItsFunctionsAndNamesTheMissingOnes)
 {
     const std::string path = std::string(DAPPLEX_BIN_DIR) + "/libdapplex.so";
