@@ -32,8 +32,10 @@ LanguageFileLine cutLanguageFileLine(std::string_view line, bool substitute);
 // The two substitutions of a value, in their order.
 std::string substituteLanguageValue(std::string value);
 
-// A text as a language file writes it: every CR LF becomes "\n".
-std::string escapeLineBreaks(std::string text);
+// A text as a language file writes it: every line break (CR LF, or a lone
+// CR or LF) becomes "\n", which the readers turn into CR LF, so no text
+// can end its line early.
+std::string escapeLineBreaks(std::string_view text);
 
 // The lines of a language file's bytes as UTF-8, each without its line
 // break (CR LF, LF or CR).

@@ -6,6 +6,9 @@
 // written in the line is read only for list-view headers (and the form's own
 // caption). Keys of headers and their properties compare with exact case,
 // names of windows and controls without.
+//
+// The writer writes every line break of a text as "\n", whatever the text
+// belongs to, so each text stays on its line and reads back as it was.
 #include "frame/colLocalisationVariables.h"
 
 #include "frame/LanguageFile.h"
@@ -89,7 +92,7 @@ void writeToolTip(std::string& out, const window::Form& form, const window::Cont
 {
     const std::string tip = control.toolTipText();
     if (!tip.empty())
-        appendLine(out, controlPrefix(form, control) + ".ToolTipText=" + tip);
+        appendLine(out, controlPrefix(form, control) + ".ToolTipText=" + escapeLineBreaks(tip));
 }
 
 void writeControl(std::string& out, const window::Form& form, window::Control& control)
@@ -120,7 +123,8 @@ void writeControl(std::string& out, const window::Form& form, window::Control& c
         for (int column = 0; column < view->columnCount(); ++column) {
             const std::string text = view->columnText(column);
             if (!text.empty())
-                appendLine(out, form.formName() + "." + control.name() + "(" + view->columnKey(column) + ").Text=" + text);
+                appendLine(out, form.formName() + "." + control.name() + "(" + view->columnKey(column) + ").Text=" +
+                                    escapeLineBreaks(text));
         }
         return;
     }
@@ -186,7 +190,8 @@ void colLocalisationVariables::SaveAllStringsToFile(const window::Form& form, co
 {
     std::string text;
     for (const auto& stored : entries_)
-        appendLine(text, stored.record->FormName + ".LocalisationVariable." + stored.record->Name + "=" + stored.record->Value);
+        appendLine(text, stored.record->FormName + ".LocalisationVariable." + stored.record->Name + "=" +
+                             escapeLineBreaks(stored.record->Value));
     const std::string caption = form.caption();
     if (!caption.empty())
         appendLine(text, form.formName() + ".Form.Caption=" + escapeLineBreaks(caption));

@@ -122,15 +122,19 @@ TEST_F(LocalisedForm, WrittenLinesLoadBackIntoAFreshForm)
 {
     frame::colLocalisationVariables table;
     table.Add("Ask", "Sure?", "frmTest");
+    // Line breaks in texts of every kind: each must stay on its own line.
+    table.Add("Warn", "First\r\nsecond", "frmTest");
+    table.Add("Lone", "a\nb\rc", "frmTest");
     TestForm original;
     original.form.setCaption("Caf\xc3\xa9 window");
     original.labels[2]->setCaption("Two\r\nlines");
     original.button.setCaption("Go");
     original.button.setToolTipText("Starts it");
-    original.pictures[1]->setToolTipText("Logo tip");
+    original.pictures[1]->setToolTipText("Logo\r\ntip");
     static_cast<window::Control&>(original.text).setText("typed");
     original.menu.setCaption("&File");
     original.view.setColumnText(0, "Name header");
+    original.view.setColumnText(1, "Size\r\nheader");
 
     const std::string path = temp / "written.lang";
     table.SaveAllStringsToFile(original.form, path, false);
@@ -146,7 +150,10 @@ TEST_F(LocalisedForm, WrittenLinesLoadBackIntoAFreshForm)
     EXPECT_EQ(has("frmTest.lblInfo(2).Caption=Two\\nlines"), 2);
     EXPECT_EQ(has("frmTest.cmdGo.Caption=Go"), 2);
     EXPECT_EQ(has("frmTest.cmdGo.ToolTipText=Starts it"), 2);
-    EXPECT_EQ(has("frmTest.picLogo(1).ToolTipText=Logo tip"), 2);
+    EXPECT_EQ(has("frmTest.picLogo(1).ToolTipText=Logo\\ntip"), 2);
+    EXPECT_EQ(has("frmTest.LocalisationVariable.Warn=First\\nsecond"), 2);
+    EXPECT_EQ(has("frmTest.LocalisationVariable.Lone=a\\nb\\nc"), 2);
+    EXPECT_EQ(has("frmTest.lvwList(Size).Text=Size\\nheader"), 2);
     EXPECT_EQ(has("frmTest.txtName.Text=typed"), 2);
     EXPECT_EQ(has("frmTest.mnuFile.Caption=&File"), 2);
     EXPECT_EQ(has("frmTest.lvwList(Name).Text=Name header"), 2);
@@ -161,9 +168,13 @@ TEST_F(LocalisedForm, WrittenLinesLoadBackIntoAFreshForm)
     // The button's tooltip line comes after its caption line, and for a
     // button the kind, not the property, decides what a line sets.
     EXPECT_EQ(copy.button.caption(), "Starts it");
-    EXPECT_EQ(copy.pictures[1]->toolTipText(), "Logo tip");
+    EXPECT_EQ(copy.pictures[1]->toolTipText(), "Logo\r\ntip");
     EXPECT_EQ(copy.view.columnText(0), "Name header");
+    EXPECT_EQ(copy.view.columnText(1), "Size\r\nheader");
     EXPECT_EQ(reader.Item("Ask", "frmTest")->Value, "Sure?");
+    EXPECT_EQ(reader.Item("Warn", "frmTest")->Value, "First\r\nsecond");
+    // A lone CR or LF comes back as the one line break the format knows.
+    EXPECT_EQ(reader.Item("Lone", "frmTest")->Value, "a\r\nb\r\nc");
 }
 
 } // namespace
