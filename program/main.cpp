@@ -11,7 +11,8 @@ int main(int argc, char** argv)
     QStringList arguments = QApplication::arguments();
     arguments.removeFirst();
     const std::string commandLine = arguments.join(QLatin1Char(' ')).toUtf8().toStdString();
-    if (frame::Main(commandLine) != frame::StartupOutcome::WindowsLoaded)
-        return 0;
+    const frame::StartupOutcome outcome = frame::Main(commandLine);
+    if (outcome != frame::StartupOutcome::WindowsLoaded)
+        return frame::exitStatusOf(outcome);
     return app.exec();
 }

@@ -98,6 +98,21 @@ std::string libraryMissingMessage()
     return std::string("Unable to load required component '") + DapplexLibrary::kFileName + "'\r\nClick ok to close";
 }
 
+int exitStatusOf(StartupOutcome outcome)
+{
+    switch (outcome) {
+    case StartupOutcome::LibraryMissing:
+    case StartupOutcome::NoLanguageFile:
+        return 1;
+    case StartupOutcome::Uninstalled:
+    case StartupOutcome::SecondInstance:
+    case StartupOutcome::Ended:
+    case StartupOutcome::WindowsLoaded:
+        break;
+    }
+    return 0;
+}
+
 std::string safeLanguageCode(std::string_view code)
 {
     if (code.size() > kMaxLanguageCode)

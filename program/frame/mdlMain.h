@@ -31,6 +31,11 @@ enum class StartupOutcome {
 // The entry procedure, given the whole command line as one text.
 StartupOutcome Main(const std::string& commandLine);
 
+// The process's exit status when start-up leaves no window: 1 for the roads
+// that end in failure (library missing, no language file), so a script that
+// starts the program can tell them apart; 0 for every other end.
+int exitStatusOf(StartupOutcome outcome);
+
 // The game installation: the record whose folder is the setting
 // "LastProduct" (without regard to case), else the first record; a
 // "LastProduct" that no record has is kept, with the language "US". True

@@ -36,7 +36,9 @@ protected:
 TEST_F(Binding, MissingLibraryShowsTheMessageAndEnds)
 {
     frame::DapplexLibrary::instance().setLibraryPath("/nonexistent/libdapplex.so");
-    EXPECT_EQ(frame::Main(""), frame::StartupOutcome::LibraryMissing);
+    const frame::StartupOutcome outcome = frame::Main("");
+    EXPECT_EQ(outcome, frame::StartupOutcome::LibraryMissing);
+    EXPECT_EQ(frame::exitStatusOf(outcome), 1);
     ASSERT_EQ(scripted->shown.size(), 1u);
     EXPECT_EQ(scripted->shown[0].text, "Unable to load required component 'libdapplex.so'\r\nClick ok to close");
     EXPECT_EQ(scripted->shown[0].icon, window::MessageIcon::Critical);

@@ -102,7 +102,9 @@ protected:
 
 TEST_F(Startup, WithoutALanguageFileItSaysSoAndEnds)
 {
-    EXPECT_EQ(frame::Main(""), frame::StartupOutcome::NoLanguageFile);
+    const frame::StartupOutcome outcome = frame::Main("");
+    EXPECT_EQ(outcome, frame::StartupOutcome::NoLanguageFile);
+    EXPECT_EQ(frame::exitStatusOf(outcome), 1); // a failure, for whoever started the program
     ASSERT_EQ(scripted->shown.size(), 1u);
     EXPECT_EQ(scripted->shown[0].text, "Language file not present, Exiting.");
     EXPECT_EQ(scripted->shown[0].icon, window::MessageIcon::None);
@@ -224,6 +226,7 @@ TEST_F(Startup, InterfaceInfoSwitchAndTheProgramWideState)
 {
     languageFile("Brantel Dapplex_US.lang");
     ASSERT_EQ(frame::Main(""), frame::StartupOutcome::Ended);
+    EXPECT_EQ(frame::exitStatusOf(frame::StartupOutcome::Ended), 0);
     EXPECT_FALSE(frame::InterfaceDesignMode);
     ASSERT_NE(frame::FolderKuids, nullptr);
     EXPECT_EQ(frame::FolderKuids->Count(), 0);
@@ -243,7 +246,9 @@ TEST_F(Startup, ASecondInstanceEndsSilentlyAfterReadingTheLanguageFile)
     ASSERT_GE(other, 0);
     ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
 
-    EXPECT_EQ(frame::Main(""), frame::StartupOutcome::SecondInstance);
+    const frame::StartupOutcome outcome = frame::Main("");
+    EXPECT_EQ(outcome, frame::StartupOutcome::SecondInstance);
+    EXPECT_EQ(frame::exitStatusOf(outcome), 0); // not a failure: the first one runs
     EXPECT_TRUE(scripted->shown.empty());
     EXPECT_EQ(chosenLanguageFile(), "Brantel Dapplex_US.lang");
 
