@@ -8,6 +8,7 @@
 #include "document/core/LogoBlit.h"
 #include "document/core/WholeNumber.h"
 
+#include "frame/ProgramIcon.h"
 #include "frame/ProgramIdentity.h"
 #include "frame/ProgramState.h"
 #include "window/Dialogs.h"
@@ -58,14 +59,14 @@ public:
 
     void show(int maximum, ProgressCaption caption, int view, const std::string& name) override
     {
-        std::string text;
+        std::string text = localised(progressCaptionKey(caption));
         switch (caption) {
-        case ProgressCaption::Coloring: text = localised("Coloring") + " " + document_.GetViewCaption(view) + "..."; break;
-        case ProgressCaption::Recoloring: text = localised("Recoloring") + " " + document_.GetViewCaption(view) + "..."; break;
-        case ProgressCaption::ColoringBitmap: text = localised("ColoringBitmap") + " " + name + ".bmp..."; break;
-        case ProgressCaption::ExportingLogos: text = localised("ExportingLogos"); break;
-        case ProgressCaption::ExportingText: text = localised("ExportingText"); break;
-        case ProgressCaption::ExportingTo: text = localised("ExportingTo") + " " + name + ".bmp..."; break;
+        case ProgressCaption::Coloring:
+        case ProgressCaption::Recoloring: text += " " + document_.GetViewCaption(view) + "..."; break;
+        case ProgressCaption::ColoringBitmap:
+        case ProgressCaption::ExportingTo: text += " " + name + ".bmp..."; break;
+        case ProgressCaption::ExportingLogos:
+        case ProgressCaption::ExportingText: break;
         }
         document_.host_.FloodShow(maximum > 0 ? maximum : 1, text);
     }
@@ -115,6 +116,8 @@ frmDocument::~frmDocument() = default;
 
 void frmDocument::onLoad()
 {
+    setWindowIcon(frame::programIcon());
+    frame::Localisation().LoadStringsForForm(*this);
     views_.history.clear();
     background_ = host_.viewportPicture();
 }

@@ -15,6 +15,14 @@
 
 #include "TempFolder.h"
 
+// The document's keys, where the build has the document (not in a build
+// without the program).
+#if __has_include("document/core/ViewIndex.h")
+#include "document/core/Progress.h"
+#include "document/core/ViewIndex.h"
+#define DAPPLEX_DEMO_TEST_HAS_DOCUMENT 1
+#endif
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -104,6 +112,18 @@ TEST_F(ProgramFolderTest, LanguageFileHasALineForEveryKey)
         ASSERT_TRUE(found.count(key)) << key;
         EXPECT_FALSE(found[key].empty()) << key;
     }
+#ifdef DAPPLEX_DEMO_TEST_HAS_DOCUMENT
+    // Every text the document window asks for: its five view captions and
+    // the captions of its progress display.
+    for (int view = 0; view < document::kViewCount; ++view) {
+        const std::string key = "frmDocument.LocalisationVariable." + std::string(document::viewCaptionKey(view));
+        EXPECT_FALSE(found[key].empty()) << key;
+    }
+    for (const document::ProgressCaption caption : document::kProgressCaptions) {
+        const std::string key = "frmDocument.LocalisationVariable." + std::string(document::progressCaptionKey(caption));
+        EXPECT_FALSE(found[key].empty()) << key;
+    }
+#endif
     // Texts into which the program puts a folder carry the place for it.
     for (const char* key : {"global.LocalisationVariable.NotInstalled", "global.LocalisationVariable.NotSaving",
                             "frmInstall.LocalisationVariable.InstallTo"})

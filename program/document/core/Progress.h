@@ -18,6 +18,27 @@ enum class ProgressCaption {
     ExportingTo,
 };
 
+// Localisation key of a caption (section "frmDocument"); the display puts
+// the view's caption or the bitmap's name after it where the caption has one.
+constexpr const char* progressCaptionKey(ProgressCaption caption)
+{
+    switch (caption) {
+    case ProgressCaption::Coloring: return "Coloring";
+    case ProgressCaption::Recoloring: return "Recoloring";
+    case ProgressCaption::ColoringBitmap: return "ColoringBitmap";
+    case ProgressCaption::ExportingLogos: return "ExportingLogos";
+    case ProgressCaption::ExportingText: return "ExportingText";
+    case ProgressCaption::ExportingTo: return "ExportingTo";
+    }
+    return "";
+}
+
+// Every caption, for whoever checks that a language file holds their keys.
+inline constexpr ProgressCaption kProgressCaptions[] = {
+    ProgressCaption::Coloring,       ProgressCaption::Recoloring,    ProgressCaption::ColoringBitmap,
+    ProgressCaption::ExportingLogos, ProgressCaption::ExportingText, ProgressCaption::ExportingTo,
+};
+
 class Progress {
 public:
     virtual ~Progress() = default;

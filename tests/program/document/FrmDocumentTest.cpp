@@ -5,7 +5,10 @@
 #include "ImageFixtures.h"
 #include "TempFolder.h"
 
+#include "frame/ProgramIcon.h"
+#include "frame/ProgramState.h"
 #include "host/Bmp.h"
+#include "host/ProgramFolder.h"
 #include "window/Dialogs.h"
 #include "window/InputCodes.h"
 
@@ -48,7 +51,11 @@ public:
     int horizontalScrollBarHeight() const override { return 16; }
     void bringScrollBarsToFront(bool) override {}
     void bringToForeground() override {}
-    void FloodShow(int, const std::string&) override { ++floodShows; }
+    void FloodShow(int, const std::string& caption) override
+    {
+        ++floodShows;
+        floodCaptions.push_back(caption);
+    }
     void FloodUpdate(int) override {}
     void FloodHide() override {}
     void editFontLayer(clsFontProperties&) override {}
@@ -63,6 +70,7 @@ public:
     std::uint32_t primary = 0x0000FF;    // red
     std::uint32_t secondary = 0xFF0000;  // blue
     int floodShows = 0;
+    std::vector<std::string> floodCaptions;
     bool closed = false;
     std::string editedLogo;
 };
@@ -78,6 +86,11 @@ protected:
     void SetUp() override
     {
         application();
+        // The document reads its texts from the language file of the
+        // program folder at load: a folder of the test's own, with a fresh
+        // table, so no test sees another's texts.
+        host::overrideProgramFolder(programFolder.path());
+        frame::resetProgramState();
         dialogs = new window::ScriptedDialogService;
         window::installDialogs(std::unique_ptr<window::DialogService>(dialogs));
         host.skin = skinFolder.path();
@@ -100,6 +113,8 @@ protected:
     {
         document.reset();
         window::installDialogs(nullptr);
+        frame::resetProgramState();
+        host::overrideProgramFolder("");
     }
 
     void open()
@@ -128,11 +143,64 @@ protected:
         return main->image().at(x, y) & 0xFFFFFF;
     }
 
-    testing_support::TempFolder skinFolder, templateFolder;
+    testing_support::TempFolder skinFolder, templateFolder, programFolder;
     StandInHost host;
     window::ScriptedDialogService* dialogs = nullptr;
     std::unique_ptr<frmDocument> document;
 };
+
+TEST_F(DocumentWindow, AtLoadItTakesTheLanguageFilesTextsAndTheProgramsIcon)
+{
+    std::ofstream(programFolder / "Brantel Dapplex_US.lang", std::ios::binary)
+        << "frmDocument.LocalisationVariable.Left=Port\r\n"
+           "frmDocument.LocalisationVariable.Top=Roof\r\n"
+           "frmDocument.LocalisationVariable.Front=Nose\r\n"
+           "frmDocument.LocalisationVariable.Rear=Tail\r\n"
+           "frmDocument.LocalisationVariable.Right=Starboard\r\n"
+           "frmDocument.LocalisationVariable.Coloring=Tinting\r\n"
+           "frmDocument.LocalisationVariable.Recoloring=Retinting\r\n"
+           "frmDocument.LocalisationVariable.ColoringBitmap=Tinting bitmap\r\n"
+           "frmDocument.LocalisationVariable.ExportingLogos=Logos now\r\n"
+           "frmDocument.LocalisationVariable.ExportingText=Texts now\r\n"
+           "frmDocument.LocalisationVariable.ExportingTo=Saving\r\n";
+    frame::resetProgramState();
+    document = std::make_unique<frmDocument>(host);
+    document->Load();
+    EXPECT_EQ(document->windowIcon().cacheKey(), frame::programIcon().cacheKey());
+    EXPECT_FALSE(document->windowIcon().isNull());
+
+    const std::array<std::string, kViewCount> captions{"Port", "Roof", "Nose", "Tail", "Starboard"};
+    for (int view = 0; view < kViewCount; ++view)
+        EXPECT_EQ(captions[std::size_t(view)], document->GetViewCaption(view)) << view;
+    EXPECT_EQ("", document->GetViewCaption(kViewCount));
+
+    // The pane draws its caption in white over the view: on the dark masks
+    // it shows near the top left corner.
+    open();
+    document->DrawTemplate = true;
+    int white = 0;
+    for (int y = 2; y < 16; ++y)
+        for (int x = 4; x < 40; ++x)
+            white += shown(ViewLeft, x, y) == 0xFFFFFFu;
+    EXPECT_GT(white, 5);
+
+    // Colouring, painting and export each show their localised caption.
+    emit document->pane(ViewLeft).MouseUp(window::kLeftButton, 0, 10, 10);
+    ASSERT_TRUE(host::writeBmp24(skinFolder / "main.bmp", host::Image(20, 10, 0xFFFFFF)));
+    ASSERT_TRUE(host::writeBmp24(templateFolder / "main_mask.bmp", host::Image(20, 10, 0)));
+    host.fonts.Add("", "A")->DisplayView = ViewLeft;
+    const std::string logo = skinFolder / "logos_dot.bmp";
+    ASSERT_TRUE(host::writeBmp24(logo, host::Image(2, 2, 0x123456)));
+    host.images.Add("", "dot")->path = logo;
+    testing_support::TempFolder out;
+    ASSERT_EQ(ExportResult::Written, document->SaveBMPFile(host.skin, host.templ, "main", out.path()));
+    const std::vector<std::string> expected{
+        "Tinting Port...", "Tinting Roof...", "Tinting Nose...", "Tinting Tail...", "Tinting Starboard...",
+        "Retinting Port...", "Retinting Roof...", "Retinting Nose...", "Retinting Tail...", "Retinting Starboard...",
+        "Tinting bitmap main.bmp...", "Logos now", "Texts now", "Saving main.bmp...",
+    };
+    EXPECT_EQ(expected, host.floodCaptions);
+}
 
 TEST_F(DocumentWindow, PanesAreLaidOutInTwipsAroundTheFrontView)
 {
