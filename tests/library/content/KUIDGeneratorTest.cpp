@@ -2,6 +2,7 @@
 // counting from the base, a first base drawn at random, the local user id,
 // reloading, several processes allocating at once, and edits that must
 // leave a file alone.
+#include "BinaryTags.h"
 #include "TagText.h"
 #include "TempFolder.h"
 
@@ -293,6 +294,79 @@ TEST_F(ConfigEdit, FileThatCannotBeReadIsLeftAsItIs)
         EXPECT_EQ(fileBytes(locked), "kind traincar\n");
     }
     ::chmod(locked.c_str(), 0644);
+}
+
+// Each file below reads only in part: written back, "keep" (or everything)
+// would be gone. An edit leaves such a file byte for byte.
+TEST_F(ConfigEdit, FileReadOnlyInPartIsLeftAsItIs)
+{
+    useRoot("base-kuid <kuid:321:99>\n");
+    using bintest::file;
+    using bintest::record;
+    using bintest::u32;
+    std::string deep;
+    for (int i = 0; i < 1001; ++i)
+        deep += "a {\r\n";
+    deep += "keep 2\r\n" + std::string(1001, '}');
+    std::string deepBinary = record("keep", 1, u32(2));
+    for (int i = 0; i < 1002; ++i)
+        deepBinary = record("a", 0, deepBinary);
+    const std::string utf16("\xFF\xFE" "a\0 \0" "1\0\r\0\n\0k\0e\0e\0p\0 \0" "2\0", 22);
+    const std::string keep = record("keep", 1, u32(2));
+    const std::pair<const char*, std::string> cases[] = {
+        {"stray brace.txt", "a 1\r\n}\r\nkeep 2\r\n"},
+        {"nul.txt", std::string("a 1\r\n\0keep 2", 12)},
+        {"nul in text.txt", std::string("a \"x\0y\"\r\nkeep 2", 15)},
+        {"deep.txt", deep},
+        {"utf16.txt", utf16},
+        {"long name.txt", std::string(600, 'n') + " 1\r\nkeep 2\r\n"},
+        {"long list.txt", "keep 1,2\r\nlist " + std::string(300, '1') + ",2\r\n"},
+        {"version 2.chump", file(keep, 2)},
+        {"magic.chump", "MKB#" + file(keep).substr(4)},
+        {"short body.chump", file(keep).substr(0, 20)},
+        {"length 0 with a body.chump", "MKB$" + u32(1) + u32(0) + u32(0) + keep},
+        {"trailing bytes.chump", file(keep) + "more"},
+        {"broken record.chump", file(keep + u32(99) + "x")},
+        {"two of a name.chump", file(keep + record("keep", 1, u32(3)))},
+        {"unknown type.chump", file(keep + record("odd", 9, "bytes"))},
+        {"empty tag with bytes.chump", file(keep + record("odd", 5, "bytes"))},
+        {"deep.chump", file(deepBinary)},
+    };
+    for (const auto& [name, bytes] : cases) {
+        const std::string path = temp / name;
+        writeFile(path, bytes);
+        SetConfigValue(path.c_str(), "name", "x");
+        SaveNewAssetKUID(path.c_str());
+        EXPECT_EQ(fileBytes(path), bytes) << name;
+    }
+    // No KUID was taken for the refused edits.
+    EXPECT_EQ(KUIDGenerator::GetBaseKUID(), KUID(321, 99));
+}
+
+// Files that read whole are edited: an unclosed block (nothing after it is
+// lost), the binary file of an empty tree, and nesting right at the limit.
+TEST_F(ConfigEdit, FileReadWholeIsEdited)
+{
+    using bintest::file;
+    std::string deepest;
+    for (int i = 0; i < 1000; ++i)
+        deepest += "a {\r\n";
+    deepest += "keep 2\r\n";
+    const std::pair<const char*, std::string> cases[] = {
+        {"unclosed.txt", "keep 2\r\nblock {\r\nb 1\r\n"},
+        {"empty tree.chump", file("")},
+        {"deepest.txt", deepest},
+    };
+    for (const auto& [name, bytes] : cases) {
+        const std::string path = temp / name;
+        writeFile(path, bytes);
+        SetConfigValue(path.c_str(), "name", "x");
+        TDBContainer tags;
+        bool whole = false;
+        ASSERT_TRUE(tags.Load(nullptr, path.c_str(), nullptr, &whole)) << name;
+        EXPECT_TRUE(whole) << name;
+        EXPECT_STREQ(tags.GetString(Qor::PString("name")).Text(), "x") << name;
+    }
 }
 
 } // namespace
