@@ -5,6 +5,7 @@
 // stream in one write.
 #include "content/BinaryTagFile.h"
 
+#include "content/KUID.h"
 #include "content/TDBContainer.h"
 #include "content/TStream.h"
 
@@ -99,7 +100,10 @@ private:
             if (depth < kBinaryTagMaxDepth)
                 Children(chunk, depth + 1);
         } else if (type != kMKBEmpty && chunk.GetDataPointer()) {
-            Put(chunk.GetDataPointer(), chunk.GetDataSize());
+            // The file holds a KUID packed: the whole user that a tag in
+            // memory may add behind the packed form has no place in it.
+            const std::uint32_t size = chunk.GetDataSize();
+            Put(chunk.GetDataPointer(), type == kMKBKUID && size == KUID::kWideTagBytes ? KUID::kPackedBytes : size);
         }
         if (!ok || memory.GetSize() - start - 4 > 0xFFFFFFFFu) {
             ok = false;

@@ -369,4 +369,28 @@ TEST_F(ConfigEdit, FileReadWholeIsEdited)
     }
 }
 
+// A user above 16777215 stays whole in a text tag file, however often it is
+// rewritten; only the binary file packs it into its 25 bits.
+TEST_F(ConfigEdit, UserAboveTwentyFiveBitsIsKeptByEveryTextRewrite)
+{
+    useRoot("base-kuid <kuid:20000001:7>\n");
+    const std::string config = temp / "config.txt";
+    writeFile(config, "kuid <kuid:20000000:5>\nother <kuid2:-20000000:6:3>\n");
+    SetConfigValue(config.c_str(), "name", "x");
+    SetConfigValue(config.c_str(), "name", "y");
+    SaveNewAssetKUID(config.c_str());
+    const std::string text = fileBytes(config);
+    EXPECT_NE(text.find("<kuid2:-20000000:6:3>"), std::string::npos) << text;
+    const TDBContainer tags = tagtest::readTags(text);
+    EXPECT_EQ(tags.GetKUID(Qor::PString("alias"), kNullKUID), KUID(20000000, 5));
+    EXPECT_EQ(tags.GetKUID(Qor::PString("kuid"), kNullKUID), KUID(20000001, 8));
+    EXPECT_EQ(baseOnDisk(temp / "game/"), KUID(20000001, 8));
+    EXPECT_EQ(KUIDGenerator::GetOwnUserId(), 20000001);
+
+    TDBContainer binary;
+    binary.SetKUID(Qor::PString("kuid"), KUID(20000000, 5));
+    const std::string bytes = bintest::write(binary);
+    EXPECT_EQ(bytes, bintest::file(bintest::record("kuid", 13, bintest::u32(20000000u & 0x1FFFFFFu) + bintest::u32(5))));
+}
+
 } // namespace
