@@ -5,9 +5,15 @@
 // deeper, and "}" at its own depth; a data tag as its name, tabs up to
 // column 56 (at least one), and its value. Integer, float and KUID values
 // stand bare; every other text is quoted, with each double quote in it
-// turned into an apostrophe. A name is written with "_" for every blank,
-// control byte, byte of 0x80 and above, and brace: a brace in a name would
-// read back as the start or end of a block and shift every tag after it.
+// turned into an apostrophe and each line feed into the two bytes "\n",
+// which the reader turns back into a line feed. A text therefore reads
+// back as it was written, and its bytes stay the same across rewrites: the
+// format has no escape for a backslash, so a backslash followed by "n" in
+// a text always stands for a line feed, as the reader (and the game) take
+// it; every other backslash stands as it is. A name is written with "_"
+// for every blank, control byte, byte of 0x80 and above, and brace: a brace
+// in a name would read back as the start or end of a block and shift every
+// tag after it.
 // Of several tags with one name, the first is written each time, as a
 // lookup by name sees the tree.
 #include "content/TextTagFile.h"
@@ -73,8 +79,14 @@ void Writer::Value(const MKBChunk& tag)
         return;
     }
     out += '"';
-    for (char c : value)
-        out += c == '"' ? '\'' : c;
+    for (char c : value) {
+        if (c == '"')
+            out += '\'';
+        else if (c == '\n')
+            out += "\\n"; // the reader's own line feed: the record stays on one line
+        else
+            out += c;
+    }
     out += '"';
 }
 
