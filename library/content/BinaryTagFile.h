@@ -62,6 +62,8 @@ bool BinaryTagBodyIsWhole(const unsigned char* body, std::uint32_t size);
 // Writes the source's tree as a binary tag file at the stream's position.
 // The file is built in memory and handed to the stream in one write. False,
 // with nothing written, when the tree does not fit the format's 32-bit
-// lengths or memory runs out. Names of 255 bytes or more cannot be stored:
+// lengths, holds a container with tags deeper than the views follow (at
+// depth kBinaryTagMaxDepth or more, the root's children at depth 0), or
+// memory runs out. Names of 255 bytes or more cannot be stored:
 // such a tag is left out with its subtree.
 bool WriteBinaryTagFile(const TDBContainer& source, TStream& stream);

@@ -96,9 +96,13 @@ private:
         const unsigned char fileType = fileTypeOf(type);
         Put(&fileType, 1);
         if (type == kMKBContainer) {
-            // Deeper than a reader follows, a container is written empty.
-            if (depth < kBinaryTagMaxDepth)
-                Children(chunk, depth + 1);
+            // Deeper than a reader follows, a container would read back
+            // empty: the tree is refused instead.
+            if (depth >= kBinaryTagMaxDepth && chunk.Count() > 0) {
+                ok = false;
+                return;
+            }
+            Children(chunk, depth + 1);
         } else if (type != kMKBEmpty && chunk.GetDataPointer()) {
             // The file holds a KUID packed: the whole user that a tag in
             // memory may add behind the packed form has no place in it.

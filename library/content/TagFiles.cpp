@@ -142,13 +142,11 @@ bool TDBContainer::Save(const char* substitution, const char* path) const
     const bool text = PathEndsWith(path, ".txt");
     if (!text && !PathEndsWith(path, ".chump") && !PathEndsWith(path, ".cdp"))
         return false;
-    // The binary writer builds the whole file first: false from it means
-    // nothing was written.
+    // Both writers build the whole file first: false from them means
+    // nothing was written (a tree deeper than the readers follow, one too
+    // large for the format).
     const auto write = [this, text](TStream& stream) {
-        if (!text)
-            return WriteBinaryTagFile(*this, stream);
-        WriteTextTagFile(*this, stream);
-        return true;
+        return text ? WriteTextTagFile(*this, stream) : WriteBinaryTagFile(*this, stream);
     };
     if (!namesSubstitution(substitution) && !pathNamesSubstitution(path)) {
         return host::ReplaceFileAtomicallyWith(host::normalizeSeparators(path), [&write](int fd) {

@@ -24,8 +24,10 @@ inline constexpr unsigned kTextTagMaxDepth = 1000;
 bool ReadTextTagFile(TDBContainer& target, TStream& stream, bool utf8);
 
 // Writes the source's tree at the stream's position; nothing at all for a
-// handle without a tree.
-void WriteTextTagFile(const TDBContainer& source, TStream& stream);
+// handle without a tree. False, with nothing written, for a tree that the
+// reader could not read back whole: one holding a container at a depth of
+// kTextTagMaxDepth or more (the root's children are at depth 0).
+bool WriteTextTagFile(const TDBContainer& source, TStream& stream);
 
 // What the reader makes of a value, from the bytes after a name.
 enum class TextValueKind { Empty, Container, Float, Integer, FloatList, Text };

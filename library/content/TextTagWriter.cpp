@@ -16,6 +16,10 @@
 // tag after it.
 // Of several tags with one name, the first is written each time, as a
 // lookup by name sees the tree.
+//
+// The file is built in memory and handed to the stream in one write. A
+// block nested as deep as the reader stops at (kTextTagMaxDepth) is not
+// written: the whole tree is refused, and nothing reaches the stream.
 #include "content/TextTagFile.h"
 
 #include "content/MKBConverter.h"
@@ -27,25 +31,23 @@
 namespace {
 
 constexpr std::size_t kMaxWrittenName = 512;
-constexpr std::size_t kFlushAt = 64 * 1024;
 
 class Writer {
 public:
     explicit Writer(TStream& s) : s(s) {}
 
     void Record(const MKBChunk& tag, const Qor::PString& name, long depth);
-    void Put(std::string_view bytes)
-    {
-        out.append(bytes);
-        if (out.size() >= kFlushAt)
-            Flush();
-    }
+    void Put(std::string_view bytes) { out.append(bytes); }
 
-    void Flush()
+    // Hands the whole file to the stream, or nothing when a part of the
+    // tree could not be written.
+    bool Flush()
     {
-        if (!out.empty())
+        if (!ok)
+            return false;
+        if (!out.empty() && out.size() <= 0xFFFFFFFFu)
             s.WriteBytes(out.data(), std::uint32_t(out.size()));
-        out.clear();
+        return out.size() <= 0xFFFFFFFFu;
     }
 
 private:
@@ -55,6 +57,7 @@ private:
 
     TStream& s;
     std::string out;
+    bool ok = true;
 };
 
 void Writer::Name(const Qor::PString& name)
@@ -92,11 +95,19 @@ void Writer::Value(const MKBChunk& tag)
 
 void Writer::Record(const MKBChunk& tag, const Qor::PString& name, long depth)
 {
+    if (!ok)
+        return;
     Tabs(depth);
     Name(name);
     if (tag.GetDataType() == kMKBContainer) {
+        // The reader stops at a block this deep: the tree is refused
+        // rather than written so that it reads back in part.
+        if (depth >= long(kTextTagMaxDepth)) {
+            ok = false;
+            return;
+        }
         out += " {\r\n";
-        for (unsigned i = 0, n = tag.Count(); i < n; ++i) {
+        for (unsigned i = 0, n = tag.Count(); i < n && ok; ++i) {
             const Qor::PString childName = tag.GetName(i);
             Record(*tag.Find(childName), childName, depth + 1);
             Put("\r\n");
@@ -112,11 +123,11 @@ void Writer::Record(const MKBChunk& tag, const Qor::PString& name, long depth)
 
 } // namespace
 
-void WriteTextTagFile(const TDBContainer& source, TStream& stream)
+bool WriteTextTagFile(const TDBContainer& source, TStream& stream)
 {
     Ref<MKBChunk> root = source.GetChunk();
     if (!root)
-        return;
+        return true;
     Writer writer(stream);
     writer.Put("\xEF\xBB\xBF\r\n");
     for (unsigned i = 0, n = root->Count(); i < n; ++i) {
@@ -124,5 +135,5 @@ void WriteTextTagFile(const TDBContainer& source, TStream& stream)
         writer.Record(*root->Find(name), name, 0);
         writer.Put("\r\n");
     }
-    writer.Flush();
+    return writer.Flush();
 }
