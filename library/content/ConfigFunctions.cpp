@@ -85,7 +85,13 @@ DAPPLEX_API void SaveNewAssetKUID(const char* configPath)
 
 DAPPLEX_API int GetNewUniqueKUID(void)
 {
-    return dapplex::guarded(-1, [] { return KUIDGenerator::NewUniqueKUID().content; });
+    // A KUID that "settings/kuid.txt" does not hold could be handed out
+    // again by the next process: -1 instead.
+    return dapplex::guarded(-1, [] {
+        bool recorded = false;
+        const KUID fresh = KUIDGenerator::NewUniqueKUID(&recorded);
+        return recorded ? fresh.content : -1;
+    });
 }
 
 DAPPLEX_API int GetMyKUID(void)
