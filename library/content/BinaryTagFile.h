@@ -52,9 +52,18 @@ struct BinaryTagRecord {
 // reaching past `end`, or a rest too short for its name and type byte.
 bool ReadBinaryTagRecord(const unsigned char* p, const unsigned char* end, BinaryTagRecord& out);
 
+// True when every byte of the body is seen by the views of its tree, so that
+// writing the tree back keeps all of it: every record of every container
+// fits, no container holds records deeper than kBinaryTagMaxDepth, no two
+// records of one container share a name, every name ends at its field's
+// end, and every record type is one the views read with its bytes.
+bool BinaryTagBodyIsWhole(const unsigned char* body, std::uint32_t size);
+
 // Writes the source's tree as a binary tag file at the stream's position.
 // The file is built in memory and handed to the stream in one write. False,
 // with nothing written, when the tree does not fit the format's 32-bit
-// lengths or memory runs out. Names of 255 bytes or more cannot be stored:
+// lengths, holds a container with tags deeper than the views follow (at
+// depth kBinaryTagMaxDepth or more, the root's children at depth 0), or
+// memory runs out. Names of 255 bytes or more cannot be stored:
 // such a tag is left out with its subtree.
 bool WriteBinaryTagFile(const TDBContainer& source, TStream& stream);

@@ -5,6 +5,7 @@
 // stream in one write.
 #include "content/BinaryTagFile.h"
 
+#include "content/KUID.h"
 #include "content/TDBContainer.h"
 #include "content/TStream.h"
 
@@ -95,11 +96,18 @@ private:
         const unsigned char fileType = fileTypeOf(type);
         Put(&fileType, 1);
         if (type == kMKBContainer) {
-            // Deeper than a reader follows, a container is written empty.
-            if (depth < kBinaryTagMaxDepth)
-                Children(chunk, depth + 1);
+            // Deeper than a reader follows, a container would read back
+            // empty: the tree is refused instead.
+            if (depth >= kBinaryTagMaxDepth && chunk.Count() > 0) {
+                ok = false;
+                return;
+            }
+            Children(chunk, depth + 1);
         } else if (type != kMKBEmpty && chunk.GetDataPointer()) {
-            Put(chunk.GetDataPointer(), chunk.GetDataSize());
+            // The file holds a KUID packed: the whole user that a tag in
+            // memory may add behind the packed form has no place in it.
+            const std::uint32_t size = chunk.GetDataSize();
+            Put(chunk.GetDataPointer(), type == kMKBKUID && size == KUID::kWideTagBytes ? KUID::kPackedBytes : size);
         }
         if (!ok || memory.GetSize() - start - 4 > 0xFFFFFFFFu) {
             ok = false;

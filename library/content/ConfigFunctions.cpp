@@ -3,7 +3,10 @@
 // one rename (TDBContainer::Save), so a failed write keeps the old file.
 //
 // An edit never turns an unreadable file into a new one: only a file that
-// is really absent is started from nothing.
+// is really absent is started from nothing. Nor does it write back a file
+// it read only in part (a stray "}", a NUL byte, a file in UTF-16, nesting
+// deeper than the readers follow, a damaged binary header or body): such a
+// file is left as it is.
 #include "dapplex_config.h"
 
 #include "content/ExportBoundary.h"
@@ -33,10 +36,15 @@ bool nothingAt(const char* path)
     return errno == ENOENT || errno == ENOTDIR;
 }
 
-// Reads the tag file for an edit; false when it is there but unreadable.
+// Reads the tag file for an edit; false when it is there but cannot be read
+// whole: written back, the tags it holds beyond what was read would be lost.
 bool loadForEdit(const char* path, TDBContainer& tags)
 {
-    return tags.Load(nullptr, path, nullptr) || nothingAt(path);
+    bool whole = false;
+    if (tags.Load(nullptr, path, nullptr, &whole))
+        return whole;
+    tags.Clear();
+    return nothingAt(path);
 }
 
 constexpr char kTestReply[] = "test successfull";
@@ -77,7 +85,13 @@ DAPPLEX_API void SaveNewAssetKUID(const char* configPath)
 
 DAPPLEX_API int GetNewUniqueKUID(void)
 {
-    return dapplex::guarded(-1, [] { return KUIDGenerator::NewUniqueKUID().content; });
+    // A KUID that "settings/kuid.txt" does not hold could be handed out
+    // again by the next process: -1 instead.
+    return dapplex::guarded(-1, [] {
+        bool recorded = false;
+        const KUID fresh = KUIDGenerator::NewUniqueKUID(&recorded);
+        return recorded ? fresh.content : -1;
+    });
 }
 
 DAPPLEX_API int GetMyKUID(void)

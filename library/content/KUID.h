@@ -11,7 +11,9 @@
 //   -33554432..33554431 and a version within 0..127;
 // - the packed form keeps 25 bits of the user: users from 16777216 upwards
 //   come back from it lowered by 33554432, and the null KUID comes back as
-//   user -1, content -1, version 127.
+//   user -1, content -1, version 127. Only the binary tag file needs it: a
+//   KUID tag in memory adds the whole user where the packed form cannot
+//   hold it (ToTagData), so text tag files keep every valid user.
 #pragma once
 
 #include "Qor/Tarvik/PString.h"
@@ -60,6 +62,16 @@ public:
     void Pack(unsigned char bytes[8]) const;
     static KUID Unpack(const std::uint32_t words[2]);
     static KUID Unpack(const unsigned char bytes[8]);
+
+    // The data of a KUID tag: the packed form, followed by the whole user as
+    // a third little-endian word when the packed form does not give this
+    // KUID back (a user from 16777216 up or below -16777216; never for the
+    // null KUID). Returns the bytes used, 8 or 12.
+    static constexpr std::uint32_t kPackedBytes = 8;
+    static constexpr std::uint32_t kWideTagBytes = 12;
+    std::uint32_t ToTagData(unsigned char bytes[kWideTagBytes]) const;
+    // Reads tag data of either size; false for any other size.
+    static bool FromTagData(const unsigned char* bytes, std::uint32_t size, KUID& out);
 
     int user = kMaxUser;
     int content = -1;

@@ -99,10 +99,16 @@ KUID readBaseKUID(const std::string& path)
     return file.GetKUID(baseKuidName(), kNullKUID);
 }
 
+// The null base is written as "base-kuid" without a value: as a KUID tag it
+// would be packed and read back as user -1, content -1, version 127, an
+// ordinary KUID that the next allocation would count on from.
 bool writeBaseKUID(const std::string& path, const KUID& base)
 {
     TDBContainer file;
-    file.SetKUID(baseKuidName(), base);
+    if (base.IsNull())
+        file.SetEmpty(baseKuidName());
+    else
+        file.SetKUID(baseKuidName(), base);
     return file.Save(nullptr, path.c_str());
 }
 

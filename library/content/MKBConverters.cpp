@@ -78,9 +78,9 @@ public:
     void Apply(const Ref<MKBRawDataCore>& input, Ref<MKBRawDataCore>& output) const override
     {
         const std::string text(textOf(input));
-        unsigned char packed[8];
-        KUID(text.c_str()).Pack(packed);
-        output = MKBRawDataCore::CreateCopy(packed, 8);
+        unsigned char data[KUID::kWideTagBytes];
+        const std::uint32_t size = KUID(text.c_str()).ToTagData(data);
+        output = MKBRawDataCore::CreateCopy(data, size);
     }
 };
 
@@ -115,7 +115,7 @@ public:
     void Apply(const Ref<MKBRawDataCore>& input, Ref<MKBRawDataCore>& output) const override
     {
         KUID k;
-        if (input && input->Data() && input->Size() >= 8)
+        if (input && input->Data() && !KUID::FromTagData(input->Data(), input->Size(), k) && input->Size() >= 8)
             k = KUID::Unpack(input->Data());
         const Qor::PString text = k.GetText();
         output = MKBRawDataCore::CreateCopy(text.Text(), text.Length() + 1);

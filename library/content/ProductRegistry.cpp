@@ -21,6 +21,31 @@ namespace {
 
 constexpr std::string_view kProductsKey = "SOFTWARE\\Kelmor\\Products";
 
+// A group text names one key below the products key, or a path of keys
+// ("Brantel\Beta"), and nothing else: no control character (a line break
+// would end a hive section's "[...]" line), no bracket (the hive's section
+// marks) and no empty component, so that "", "\" or "a\\b" cannot name the
+// products key itself or a key the caller did not spell out.
+bool isUsableGroup(std::string_view group)
+{
+    if (group.empty())
+        return false;
+    bool componentEmpty = true;
+    for (char ch : group) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        if (c < 0x20 || c == 0x7F || c == '[' || c == ']')
+            return false;
+        if (c == '\\' || c == '/') {
+            if (componentEmpty)
+                return false;
+            componentEmpty = true;
+        } else {
+            componentEmpty = false;
+        }
+    }
+    return !componentEmpty;
+}
+
 std::string groupKey(std::string_view group)
 {
     std::string key(kProductsKey);
@@ -131,7 +156,7 @@ void ProductRegistry::addProduct(std::string_view group, std::string_view produc
 {
     std::lock_guard<std::mutex> hold(lock_);
     open_.reset();
-    if (group.empty() || programPath.empty())
+    if (!isUsableGroup(group) || programPath.empty())
         return;
 
     std::string opened;
@@ -194,7 +219,7 @@ int ProductRegistry::query(std::string_view group, std::string_view productClass
     listedPaths_.clear();
     queryGroup_ = group;
     queryClass_ = productClass;
-    if (group.empty())
+    if (!isUsableGroup(group))
         return 0;
 
     host::RegistryHive hive = host::Registry::read(host::Hive::LocalMachine);
@@ -225,7 +250,7 @@ void ProductRegistry::openByPathLocked(const std::string& group, const std::stri
                                        const std::string& path)
 {
     open_.reset();
-    if (group.empty())
+    if (!isUsableGroup(group))
         return;
     host::RegistryHive hive = host::Registry::read(host::Hive::LocalMachine);
     if (std::optional<std::string> found = recordByPath(hive, group, path))

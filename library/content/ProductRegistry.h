@@ -11,8 +11,11 @@
 // change is one locked update of the hive, so a new record's index is chosen
 // and taken in one step even when processes register at once.
 //
-// An empty group names no group: nothing registers under it and a query of
-// it lists nothing, rather than treating the products key itself as a group.
+// A group is a caller's text that becomes a key path. One that is empty,
+// holds a control character or a bracket, or has an empty component
+// ("\", "a\", "a\\b") names no group: nothing registers under it, a query
+// of it lists nothing and nothing is opened in it, rather than reaching the
+// products key itself, another group, or a section line of the hive file.
 #pragma once
 
 #include <mutex>

@@ -75,6 +75,9 @@ void TDBBinaryFile::Read(TStream& stream)
     bodyLength = std::int32_t(length);
     if (bodyLength > 0 && magic == kBinaryTagMagic)
         body = readBody(stream, length);
+    const bool validHeader = magic == kBinaryTagMagic && version <= 1 && bodyLength >= 0;
+    emptyTree = validHeader && bodyLength == 0 && stream.AtEnd();
+    whole = emptyTree || (validHeader && body && stream.AtEnd() && BinaryTagBodyIsWhole(body, std::uint32_t(bodyLength)));
 }
 
 Ref<MKBChunk> TDBBinaryFile::GetRoot()

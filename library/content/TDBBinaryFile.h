@@ -50,6 +50,14 @@ public:
     Ref<MKBChunk> GetRoot() override;
 
     std::uint32_t Version() const { return version; }
+    // True when the stream held a valid header, its body to the last byte
+    // and nothing behind it, and the tree shows all of the body
+    // (BinaryTagBodyIsWhole). Only then may an edit write the tree back.
+    bool ReadWhole() const { return whole; }
+    // True for a valid header of a body of length 0 and nothing behind it:
+    // the file of an empty tree. Its root is the shared empty chunk all the
+    // same.
+    bool IsEmptyTree() const { return emptyTree; }
     const unsigned char* Body() const { return body; }
     std::uint32_t BodySize() const { return body ? std::uint32_t(bodyLength) : 0; }
 
@@ -78,6 +86,8 @@ private:
 
     std::uint32_t version = 0;
     std::int32_t bodyLength = 0;
+    bool whole = false;
+    bool emptyTree = false;
     unsigned char* body = nullptr;
     Qor::DynamicArray<OverlayEntry, 16> entries;
     Bucket index[kBuckets];

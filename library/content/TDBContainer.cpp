@@ -140,9 +140,10 @@ float TDBContainer::GetFloat(const Qor::PString& name, float defaultValue) const
 KUID TDBContainer::GetKUID(const Qor::PString& name, const KUID& defaultValue) const
 {
     Ref<MKBRawDataCore> value = ConvertedValue(name, kMKBKUID);
-    if (!value || value->Size() != 8 || !value->Data())
+    KUID kuid;
+    if (!value || !KUID::FromTagData(value->Data(), value->Size(), kuid))
         return defaultValue;
-    return KUID::Unpack(value->Data());
+    return kuid;
 }
 
 TDBContainer TDBContainer::GetContainer(const Qor::PString& name) const
@@ -200,9 +201,9 @@ void TDBContainer::SetString(const Qor::PString& name, const Qor::PString& text)
 
 void TDBContainer::SetKUID(const Qor::PString& name, const KUID& kuid)
 {
-    unsigned char packed[8];
-    kuid.Pack(packed);
-    Replace(name, kMKBKUID, MKBRawDataCore::CreateCopy(packed, 8));
+    unsigned char data[KUID::kWideTagBytes];
+    const std::uint32_t size = kuid.ToTagData(data);
+    Replace(name, kMKBKUID, MKBRawDataCore::CreateCopy(data, size));
 }
 
 void TDBContainer::SetData(const Qor::PString& name, const Ref<MKBRawDataCore>& data)

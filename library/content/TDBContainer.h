@@ -74,8 +74,12 @@ public:
 
     // Tag files by extension: "txt" is the text form, "chump" and "cdp" the
     // binary form. False only for a file that cannot be opened or written
-    // and for an extension not handled.
-    bool Load(const char* substitution, const char* path, const char* extension);
+    // and for an extension not handled. `readWhole`, when given, tells
+    // whether the tree holds all of the file (ReadTextTagFile,
+    // TDBBinaryFile::ReadWhole): a tree read in part may be looked at, but
+    // written back it would lose the rest of the file. A binary file of an
+    // empty tree loads as an empty handle, so that tags can be set on it.
+    bool Load(const char* substitution, const char* path, const char* extension, bool* readWhole = nullptr);
     bool Save(const char* substitution, const char* path) const;
 
     QOR_ALLOCATED_CLASS

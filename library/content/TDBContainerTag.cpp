@@ -5,8 +5,44 @@
 #include "content/TagNames.h"
 
 #include <cstring>
+#include <new>
+#include <vector>
 
-TDBContainerTag::~TDBContainerTag() = default;
+namespace {
+
+// The children that the outermost container destructor running on this
+// thread still has to release, or null when none runs.
+thread_local std::vector<Ref<MKBChunk>>* tReleasing = nullptr;
+
+} // namespace
+
+// Releasing a child may destroy it, and a container's children in turn: a
+// chain of containers would nest one destructor per level and run out of
+// stack. So a destructor inside another one only hands its children to the
+// outermost, which releases them one at a time.
+TDBContainerTag::~TDBContainerTag()
+{
+    std::vector<Ref<MKBChunk>> own;
+    const bool outermost = !tReleasing;
+    if (outermost)
+        tReleasing = &own;
+    try {
+        for (auto it = entries.begin(); !it.AtEnd(); it.Next())
+            if (it->child)
+                tReleasing->push_back(std::move(it->child));
+    } catch (const std::bad_alloc&) {
+        // Out of memory for the list: the rest are released in place.
+    }
+    entries.Clear();
+    if (outermost) {
+        while (!own.empty()) {
+            Ref<MKBChunk> next = std::move(own.back());
+            own.pop_back();
+            next.Reset();
+        }
+        tReleasing = nullptr;
+    }
+}
 
 bool TDBContainerTag::EntryOrder::operator()(const Entry& a, const Entry& b) const
 {

@@ -7,7 +7,9 @@
 //   and then compares pooled nodes, never texts;
 // - every entry holds a child: adding a null child does nothing;
 // - one chunk may be the child of several containers (and of one container
-//   under several names); a child knows nothing of its containers.
+//   under several names); a child knows nothing of its containers;
+// - destroying a tree takes no stack per level of nesting: however deep a
+//   chain of containers, it is released one container at a time.
 #pragma once
 
 #include "content/MKBChunk.h"

@@ -83,8 +83,10 @@ private:
 
 } // namespace
 
-bool TDBContainer::Load(const char* substitution, const char* path, const char* extension)
+bool TDBContainer::Load(const char* substitution, const char* path, const char* extension, bool* readWhole)
 {
+    if (readWhole)
+        *readWhole = false;
     if (!path)
         return false;
     std::string_view ext;
@@ -109,20 +111,27 @@ bool TDBContainer::Load(const char* substitution, const char* path, const char* 
     if (opened.Failed())
         return false;
     TFile stream(&file, false);
+    bool whole = false;
     try {
         if (form == TagFileForm::Text) {
-            ReadTextTagFile(*this, stream, false);
+            whole = ReadTextTagFile(*this, stream, false);
         } else {
             // The root holds the file; the handle holds the root.
             const Ref<TDBBinaryFile> binary = MakeRef<TDBBinaryFile>();
             binary->Read(stream);
-            root = binary->GetRoot();
+            whole = binary->ReadWhole();
+            if (binary->IsEmptyTree())
+                root.Reset();
+            else
+                root = binary->GetRoot();
         }
     } catch (const Qor::Exception&) {
         // The device failed under the reader: what was read stays, and the
         // caller learns that the file was not read whole.
         return false;
     }
+    if (readWhole)
+        *readWhole = whole;
     return true;
 }
 
@@ -133,13 +142,11 @@ bool TDBContainer::Save(const char* substitution, const char* path) const
     const bool text = PathEndsWith(path, ".txt");
     if (!text && !PathEndsWith(path, ".chump") && !PathEndsWith(path, ".cdp"))
         return false;
-    // The binary writer builds the whole file first: false from it means
-    // nothing was written.
+    // Both writers build the whole file first: false from them means
+    // nothing was written (a tree deeper than the readers follow, one too
+    // large for the format).
     const auto write = [this, text](TStream& stream) {
-        if (!text)
-            return WriteBinaryTagFile(*this, stream);
-        WriteTextTagFile(*this, stream);
-        return true;
+        return text ? WriteTextTagFile(*this, stream) : WriteBinaryTagFile(*this, stream);
     };
     if (!namesSubstitution(substitution) && !pathNamesSubstitution(path)) {
         return host::ReplaceFileAtomicallyWith(host::normalizeSeparators(path), [&write](int fd) {

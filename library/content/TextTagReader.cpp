@@ -3,7 +3,9 @@
 // The reader works byte by byte on the stream's read-ahead. The end of the
 // stream reads as NUL, like a NUL byte, and ends whatever is being read.
 // Names are lower-cased and cut at 511 bytes; number values at 32 bytes, a
-// float list at 256; a text value has no limit. Texts are collected in a
+// float list at 256; a text value has no limit. The reader tells whether it
+// read the whole stream to its end without meeting anything that a rewrite
+// of the tree would lose (see Reader::whole). Texts are collected in a
 // buffer of the read's own (never one shared between reads, so two threads
 // may read tag files at once).
 #include "content/TextTagFile.h"
@@ -48,6 +50,8 @@ bool hasHighBytes(std::string_view text)
     return false;
 }
 
+// The classifier's reads. It always returns to where it started, so the
+// reader meets every byte it looked at again.
 unsigned char next(TStream& s)
 {
     unsigned char c = 0;
@@ -78,6 +82,38 @@ struct Reader {
     FlatDynamicArray<char> text{kTextGrowth};
     unsigned depth = 0;
     bool stopped = false;
+    // Cleared by whatever a rewrite of the tree would lose: a NUL byte, a
+    // name or number cut at its limit, a block deeper than the limit, or
+    // anything left behind where the reading stopped.
+    bool whole = true;
+
+    // The reader's own reads: they tell a NUL byte from the end of the
+    // stream, which both read as NUL.
+    unsigned char Next()
+    {
+        const std::uint32_t before = s.Tell();
+        unsigned char c = 0;
+        s.ReadByte(c);
+        if (c == 0 && s.Tell() != before)
+            whole = false;
+        return c;
+    }
+    unsigned char SkipBlanks()
+    {
+        unsigned char c;
+        do
+            c = Next();
+        while (isBlank(c));
+        return c;
+    }
+    unsigned char SkipBlanksAndLineEnds()
+    {
+        unsigned char c;
+        do
+            c = Next();
+        while (isBlank(c) || isLineEnd(c));
+        return c;
+    }
 
     Qor::PString ReadName();
     // Collects the value text into `text`, keeping at most `limit` bytes
@@ -90,7 +126,7 @@ struct Reader {
 
 Qor::PString Reader::ReadName()
 {
-    unsigned char c = skipBlanksAndLineEnds(s);
+    unsigned char c = SkipBlanksAndLineEnds();
     if (c == '}' || c == 0) {
         s.Unget();
         return Qor::PString();
@@ -100,7 +136,9 @@ Qor::PString Reader::ReadName()
     while (!isBlank(c) && !isLineEnd(c) && c != '}' && c != 0) {
         if (length < kMaxNameBytes)
             name[length++] = host::asciiLower(char(c));
-        c = next(s);
+        else
+            whole = false;
+        c = Next();
     }
     s.Unget();
     return Qor::PString(name, length);
@@ -109,18 +147,18 @@ Qor::PString Reader::ReadName()
 void Reader::ReadValueText(unsigned limit)
 {
     text.Truncate(0);
-    unsigned char c = skipBlanks(s);
+    unsigned char c = SkipBlanks();
     if (c == '}' || c == 0 || isLineEnd(c)) {
         s.Unget();
         return;
     }
     const bool quoted = c == '"';
     if (quoted) {
-        c = next(s);
+        c = Next();
         if (c == '"')
             return;
     }
-    for (;; c = next(s)) {
+    for (;; c = Next()) {
         if (c == 0 || (quoted && c == '"'))
             break;
         if (!quoted && (isLineEnd(c) || c == '}')) {
@@ -132,6 +170,8 @@ void Reader::ReadValueText(unsigned limit)
             text[text.Count() - 1] = '\n';
         else if (limit == 0 || text.Count() < limit)
             text.Append(char(c));
+        else
+            whole = false;
     }
     if (limit != 0 && text.Count() > 0 && text[text.Count() - 1] == '\\')
         text.Truncate(text.Count() - 1);
@@ -223,6 +263,7 @@ void Reader::ReadLevel(TDBContainer& target, bool utf8)
         TDBContainer child;
         if (depth >= kTextTagMaxDepth) {
             stopped = true;
+            whole = false;
             target.SetContainer(name, child);
             return;
         }
@@ -233,7 +274,7 @@ void Reader::ReadLevel(TDBContainer& target, bool utf8)
         if (stopped)
             return;
         const std::uint32_t p = s.Tell();
-        if (skipBlanksAndLineEnds(s) != '}')
+        if (SkipBlanksAndLineEnds() != '}')
             s.SeekTo(p);
     }
 }
@@ -282,8 +323,10 @@ TextValueKind ReadValueKind(TStream& s)
     return b == 0 || isLineEnd(b) ? TextValueKind::FloatList : TextValueKind::Text;
 }
 
-void ReadTextTagFile(TDBContainer& target, TStream& stream, bool utf8)
+bool ReadTextTagFile(TDBContainer& target, TStream& stream, bool utf8)
 {
     Reader reader{stream};
     reader.ReadLevel(target, utf8);
+    // A stray "}" at the top level ends the reading before the end.
+    return reader.whole && (!stream.IsOpen() || stream.AtEnd());
 }

@@ -5,11 +5,21 @@
 // deeper, and "}" at its own depth; a data tag as its name, tabs up to
 // column 56 (at least one), and its value. Integer, float and KUID values
 // stand bare; every other text is quoted, with each double quote in it
-// turned into an apostrophe. A name is written with "_" for every blank,
-// control byte, byte of 0x80 and above, and brace: a brace in a name would
-// read back as the start or end of a block and shift every tag after it.
+// turned into an apostrophe and each line feed into the two bytes "\n",
+// which the reader turns back into a line feed. A text therefore reads
+// back as it was written, and its bytes stay the same across rewrites: the
+// format has no escape for a backslash, so a backslash followed by "n" in
+// a text always stands for a line feed, as the reader (and the game) take
+// it; every other backslash stands as it is. A name is written with "_"
+// for every blank, control byte, byte of 0x80 and above, and brace: a brace
+// in a name would read back as the start or end of a block and shift every
+// tag after it.
 // Of several tags with one name, the first is written each time, as a
 // lookup by name sees the tree.
+//
+// The file is built in memory and handed to the stream in one write. A
+// block nested as deep as the reader stops at (kTextTagMaxDepth) is not
+// written: the whole tree is refused, and nothing reaches the stream.
 #include "content/TextTagFile.h"
 
 #include "content/MKBConverter.h"
@@ -21,25 +31,23 @@
 namespace {
 
 constexpr std::size_t kMaxWrittenName = 512;
-constexpr std::size_t kFlushAt = 64 * 1024;
 
 class Writer {
 public:
     explicit Writer(TStream& s) : s(s) {}
 
     void Record(const MKBChunk& tag, const Qor::PString& name, long depth);
-    void Put(std::string_view bytes)
-    {
-        out.append(bytes);
-        if (out.size() >= kFlushAt)
-            Flush();
-    }
+    void Put(std::string_view bytes) { out.append(bytes); }
 
-    void Flush()
+    // Hands the whole file to the stream, or nothing when a part of the
+    // tree could not be written.
+    bool Flush()
     {
-        if (!out.empty())
+        if (!ok)
+            return false;
+        if (!out.empty() && out.size() <= 0xFFFFFFFFu)
             s.WriteBytes(out.data(), std::uint32_t(out.size()));
-        out.clear();
+        return out.size() <= 0xFFFFFFFFu;
     }
 
 private:
@@ -49,6 +57,7 @@ private:
 
     TStream& s;
     std::string out;
+    bool ok = true;
 };
 
 void Writer::Name(const Qor::PString& name)
@@ -73,18 +82,32 @@ void Writer::Value(const MKBChunk& tag)
         return;
     }
     out += '"';
-    for (char c : value)
-        out += c == '"' ? '\'' : c;
+    for (char c : value) {
+        if (c == '"')
+            out += '\'';
+        else if (c == '\n')
+            out += "\\n"; // the reader's own line feed: the record stays on one line
+        else
+            out += c;
+    }
     out += '"';
 }
 
 void Writer::Record(const MKBChunk& tag, const Qor::PString& name, long depth)
 {
+    if (!ok)
+        return;
     Tabs(depth);
     Name(name);
     if (tag.GetDataType() == kMKBContainer) {
+        // The reader stops at a block this deep: the tree is refused
+        // rather than written so that it reads back in part.
+        if (depth >= long(kTextTagMaxDepth)) {
+            ok = false;
+            return;
+        }
         out += " {\r\n";
-        for (unsigned i = 0, n = tag.Count(); i < n; ++i) {
+        for (unsigned i = 0, n = tag.Count(); i < n && ok; ++i) {
             const Qor::PString childName = tag.GetName(i);
             Record(*tag.Find(childName), childName, depth + 1);
             Put("\r\n");
@@ -100,11 +123,11 @@ void Writer::Record(const MKBChunk& tag, const Qor::PString& name, long depth)
 
 } // namespace
 
-void WriteTextTagFile(const TDBContainer& source, TStream& stream)
+bool WriteTextTagFile(const TDBContainer& source, TStream& stream)
 {
     Ref<MKBChunk> root = source.GetChunk();
     if (!root)
-        return;
+        return true;
     Writer writer(stream);
     writer.Put("\xEF\xBB\xBF\r\n");
     for (unsigned i = 0, n = root->Count(); i < n; ++i) {
@@ -112,5 +135,5 @@ void WriteTextTagFile(const TDBContainer& source, TStream& stream)
         writer.Record(*root->Find(name), name, 0);
         writer.Put("\r\n");
     }
-    writer.Flush();
+    return writer.Flush();
 }

@@ -8,7 +8,11 @@
 // Sets the text tag `tag` (lower-cased) of the tag file at configPath to
 // `text`: the old tag of that name goes and the new one is appended last.
 // A missing file is created holding the tag; a file that is there but
-// cannot be read is left as it is.
+// cannot be read whole (see TDBContainer::Load) is left as it is. The text
+// is taken in the tag file's own syntax, in which a backslash followed by
+// "n" is a line break and every other backslash stands as it is: "C:\new"
+// reads back as "C:", a line break and "ew", and its bytes in the file stay
+// the same through every later rewrite (a line break is written as "\n").
 DAPPLEX_API void SetConfigValue(const char* configPath, const char* tag, const char* text);
 
 // Gives the asset of the tag file at configPath a new local KUID: its old
@@ -17,7 +21,9 @@ DAPPLEX_API void SetConfigValue(const char* configPath, const char* tag, const c
 // "settings/kuid.txt".
 DAPPLEX_API void SaveNewAssetKUID(const char* configPath);
 
-// Allocates a new local KUID and returns its content number.
+// Allocates a new local KUID and returns its content number, once it is
+// recorded in "settings/kuid.txt". When it cannot be recorded (no usable
+// content root, a failed write) it is not handed out: the answer is -1.
 DAPPLEX_API int GetNewUniqueKUID(void);
 
 // The local user id, or -1 when the content root has none.

@@ -1,8 +1,14 @@
 // Replacing files by temporary-and-rename.
 //
-// The temporary is a hidden name beside the target (".name.tmp-<pid>-<n>",
-// opened with O_EXCL so two writers never share one), so the rename stays in
-// one file system and listings without hidden names never show it. Its bytes
+// The temporary is a hidden name beside the target, so the rename stays in
+// one file system and listings without hidden names never show it:
+// ".name.tmp-<pid>-<random>", the random part 64 bits from the system's
+// source, so that a later process with the same id (process 1 of every
+// container, say) never meets the name of one before it. It is opened with
+// O_EXCL, a new name drawn when one exists all the same, and locked
+// (flock) while it is written. A temporary of this scheme that nobody
+// holds locked is the leftover of a writer that was killed: every
+// replacement first removes those beside its target. Its bytes
 // are fsync()ed before the rename and the folder after it, so that after a
 // crash the target holds either the old or the new bytes. A replaced file
 // keeps its permission bits; a target that is a symbolic link has the file it
@@ -16,11 +22,18 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
+#include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace host {
 
@@ -68,12 +81,107 @@ bool writeChunk(int fd, const char* data, std::size_t size)
 // Bytes written to each temporary so far, for the fault hook.
 thread_local std::size_t tWrittenToTemporary = 0;
 
+// How many names a replacement tries before it gives up.
+constexpr int kTemporaryTries = 16;
+
+std::string temporaryPrefix(const std::string& target)
+{
+    return "." + fileNameOf(target) + ".tmp-";
+}
+
+std::uint64_t randomPart()
+{
+    std::uint64_t value = 0;
+    if (::getrandom(&value, sizeof value, 0) == ssize_t(sizeof value))
+        return value;
+    // Without the system's source: a counter mixed with the clock.
+    static std::atomic<std::uint64_t> counter{0};
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return (std::uint64_t(now.tv_sec) << 32) ^ std::uint64_t(now.tv_nsec) ^ (counter.fetch_add(1) * 0x9E3779B97F4A7C15ull);
+}
+
 std::string temporaryBeside(const std::string& target)
 {
-    static std::atomic<unsigned long> counter{0};
-    std::string folder = parentFolderOf(target);
-    return folder + "." + fileNameOf(target) + ".tmp-" + std::to_string(::getpid()) + "-"
-           + std::to_string(counter.fetch_add(1));
+    char random[17];
+    std::snprintf(random, sizeof random, "%016llx", static_cast<unsigned long long>(randomPart()));
+    return parentFolderOf(target) + temporaryPrefix(target) + std::to_string(::getpid()) + "-" + random;
+}
+
+// True for a name of the temporaries' scheme for this target: the prefix,
+// a process id, "-" and letters or digits (the random part, or the counter
+// of earlier builds).
+bool isTemporaryName(std::string_view name, const std::string& prefix)
+{
+    if (name.size() <= prefix.size() || name.substr(0, prefix.size()) != prefix)
+        return false;
+    std::string_view rest = name.substr(prefix.size());
+    std::size_t dash = rest.find('-');
+    if (dash == 0 || dash == std::string_view::npos || dash + 1 == rest.size())
+        return false;
+    for (std::size_t i = 0; i < rest.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(rest[i]);
+        const bool digit = c >= '0' && c <= '9';
+        const bool alnum = digit || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        if (i < dash ? !digit : (i > dash && !alnum))
+            return false;
+    }
+    return true;
+}
+
+// True while `path` still names the file open at `fd`.
+bool namesOpenFile(const std::string& path, int fd)
+{
+    struct stat byName, byDescriptor;
+    return ::lstat(path.c_str(), &byName) == 0 && ::fstat(fd, &byDescriptor) == 0 && byName.st_dev == byDescriptor.st_dev
+           && byName.st_ino == byDescriptor.st_ino;
+}
+
+// Removes the temporaries beside `target` that no writer holds: a writer
+// holds its lock from before its first byte until its temporary is renamed
+// or removed, so an unlocked one belongs to a writer that died.
+void removeStaleTemporaries(const std::string& target)
+{
+    const std::string folder = parentFolderOf(target);
+    const std::string prefix = temporaryPrefix(target);
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir)
+        return;
+    std::vector<std::string> candidates;
+    while (dirent* entry = ::readdir(dir))
+        if (isTemporaryName(entry->d_name, prefix))
+            candidates.push_back(folder + entry->d_name);
+    ::closedir(dir);
+    for (const std::string& path : candidates) {
+        int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat st;
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && namesOpenFile(path, fd))
+            ::unlink(path.c_str());
+        ::close(fd);
+    }
+}
+
+// Creates and locks a temporary of a name no other file has; -1 when none
+// could be made. A temporary that a cleaner removed between its creation
+// and its lock is given up for a new one.
+int createTemporary(const std::string& target, std::string& temporary)
+{
+    for (int attempt = 0; attempt < kTemporaryTries; ++attempt) {
+        temporary = temporaryBeside(target);
+        int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            return -1;
+        }
+        if (::flock(fd, LOCK_EX) == 0 && namesOpenFile(temporary, fd))
+            return fd;
+        ::close(fd);
+    }
+    errno = EEXIST;
+    return -1;
 }
 
 // The file that replacing `path` must put new bytes in: its case variant on
@@ -130,8 +238,9 @@ bool ReplaceFileAtomicallyWith(std::string_view path, const std::function<bool(i
     if (replacing && !S_ISREG(old.st_mode))
         return false;
 
-    std::string temporary = temporaryBeside(target);
-    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    removeStaleTemporaries(target);
+    std::string temporary;
+    int fd = createTemporary(target, temporary);
     if (fd < 0)
         return false;
     tWrittenToTemporary = 0;
@@ -144,14 +253,17 @@ bool ReplaceFileAtomicallyWith(std::string_view path, const std::function<bool(i
         ::unlink(temporary.c_str());
         throw;
     }
-    ok = ::close(fd) == 0 && ok;
+    // Renamed while still open and locked, so that no cleaner takes it for
+    // a leftover in between; its bytes are on disk already (fsync).
     ok = ok && ::rename(temporary.c_str(), target.c_str()) == 0;
     if (!ok) {
         int saved = errno;
         ::unlink(temporary.c_str());
+        ::close(fd);
         errno = saved;
         return false;
     }
+    ::close(fd);
     syncFolderOf(target);
     return true;
 }

@@ -34,7 +34,8 @@ struct RegistryHiveAccess;
 // One hive held in memory while an update runs. Key paths are below the
 // hive's root ("SOFTWARE\Brantel", no "HKEY_..." part) and use "\" or "/";
 // the value name "" is the key's default value. Keys nest at most 512 deep;
-// a deeper path is not created. Copies are independent.
+// a deeper path, or one with a control character in a key name (which the
+// text form cannot hold), is not created. Copies are independent.
 class RegistryHive {
 public:
     bool keyExists(std::string_view key) const;

@@ -13,7 +13,9 @@
 //     "name"=dword:0000002a
 //     "name"=hex:01,02,...   long lists continue on the next line after ",\"
 //     @=...                  the key's default value
-// Parsing is lenient: a line that cannot be read is skipped, never fatal.
+// Key names cannot be escaped there: a name holding a control character is
+// never stored. Parsing is lenient: a line that cannot be read is skipped,
+// never fatal.
 #include "host/Registry.h"
 
 #include "host/Text.h"
@@ -72,6 +74,18 @@ std::vector<std::string_view> keyComponents(std::string_view key)
         at = end + 1;
     }
     return parts;
+}
+
+// A key name is written bare inside a section's "[...]" line, where the
+// REGEDIT4 text has no escape: a control character (a line break above
+// all) would end the line and start another section. Such a name is not
+// stored.
+bool isStorableKeyName(std::string_view name)
+{
+    for (char ch : name)
+        if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F)
+            return false;
+    return true;
 }
 
 } // namespace
@@ -251,6 +265,9 @@ struct RegistryHiveAccess {
         std::vector<std::string_view> parts = keyComponents(path);
         if (parts.size() > kMaxKeyDepth)
             return nullptr;
+        for (std::string_view part : parts)
+            if (!isStorableKeyName(part))
+                return nullptr;
         Key* key = &root;
         for (std::string_view part : parts) {
             auto& slot = key->subkeys[asciiLowered(part)];

@@ -2,12 +2,14 @@
 // functions are called directly so that these run in sanitizer builds too,
 // where New and Delete forward to malloc.
 #include "Qor/Tarvik/Alloc.h"
+#include "Qor/Tarvik/Debugger.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <new>
 #include <thread>
 #include <vector>
@@ -145,4 +147,14 @@ TEST(Alloc, ReportNamesEveryCounter)
     Alloc::FormatReport(report, sizeof report);
     for (const char* line : {"\nAllocator:\nHits  : ", "\nMisses: ", "\nLarge : ", "\nSearch:        0 - Maximum 0\n", "\nAlloc : "})
         EXPECT_NE(std::strstr(report, line), nullptr) << line;
+}
+
+TEST(Alloc, DumpGoesThroughTheDebuggerOutput)
+{
+    std::string got;
+    Qor::Debugger::SetSink([](const char* text, void* context) { *static_cast<std::string*>(context) += text; }, &got);
+    Alloc::Dump();
+    Qor::Debugger::SetSink(nullptr, nullptr);
+    EXPECT_EQ(got.rfind("\nAllocator:\nHits  : ", 0), 0u) << got;
+    EXPECT_NE(got.find("\nAlloc : "), std::string::npos) << got;
 }

@@ -97,6 +97,33 @@ TEST(File, OpenModesGiveTheirResults)
     EXPECT_STREQ(File::Result(File::RES_FILEALREADYEXISTS).Text(), "File already exists");
 }
 
+TEST(File, ResultCodesCarryTheirNamesAndTexts)
+{
+    struct Row {
+        File::Results code;
+        const char* name;
+        const char* text;
+    };
+    const Row rows[] = {
+        {File::RES_OK, "", ""},
+        {File::RES_UNKNOWN, "RES_UNKNOWN", "Unknown file error"},
+        {File::RES_FILENOTFOUND, "RES_FILENOTFOUND", "File not found"},
+        {File::RES_ALREADYOPEN, "RES_ALREADYOPEN", "File is already open"},
+        {File::RES_MODENOTSUPPORTED, "RES_MODENOTSUPPORTED", "Open mode not supported"},
+        {File::RES_CANTWRITECOMPRESSED, "RES_CANTWRITECOMPRESSED", "Can't write to a compressed file"},
+        {File::RES_NOTCOMPRESSED, "RES_NOTCOMPRESSED", "Can't open non-compressed as read compressed file"},
+        {File::RES_SUBSTNOTFOUND, "RES_SUBSTNOTFOUND", "Subst not found"},
+        {File::RES_FILEALREADYEXISTS, "RES_FILEALREADYEXISTS", "File already exists"},
+    };
+    for (std::uint32_t k = 0; k < std::size(rows); ++k) {
+        const File::Result r(rows[k].code);
+        EXPECT_EQ(r.Code(), k) << rows[k].name;
+        EXPECT_STREQ(r.Name(), rows[k].name);
+        EXPECT_STREQ(r.Text(), rows[k].text);
+    }
+    EXPECT_STREQ(File::Result(static_cast<File::Results>(9)).Text(), "") << "past the table";
+}
+
 TEST(File, NamesResolveWithoutRegardToCase)
 {
     TempFolder dir;

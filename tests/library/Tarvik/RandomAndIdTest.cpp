@@ -65,6 +65,40 @@ TEST(Rand, TableSizesHaveTheirFloors)
     EXPECT_EQ(wide.SeedTableSize(), 100);
 }
 
+// The draws below were worked out from the generator's definition on paper
+// (a script of the steps: seed table from the congruential steps, the
+// shuffle into the main table, the top bits, the triangular set, then
+// main[i] ^= main[i - 147]), not by running this code.
+TEST(Rand, SetSeedGivesTheGoldenSequence)
+{
+    struct Golden {
+        std::uint32_t seed;
+        std::uint32_t stateAfterSeeding;
+        std::uint32_t first[6];
+        std::uint32_t afterWrap[3]; // draws 251 to 253: the table's index wrapped
+        std::uint32_t draw600;
+    };
+    const Golden cases[] = {
+        {1, 0xC79C3352u, {0x4741748Du, 0x90A913E5u, 0x0FBE2E1Fu, 0x6DE46DCBu, 0xB5332431u, 0xCED6B0D1u},
+         {0xB1537608u, 0xBA57AFA5u, 0x61E60E46u}, 0xD091EDAFu},
+        {12345, 0x85CE6175u, {0xEBC1DF3Cu, 0x2B6B69ECu, 0x50292D2Cu, 0x0E8F08DDu, 0x7ACFB1E2u, 0x8D364CC1u},
+         {0xDB1A94CDu, 0x6CE4D29Cu, 0x1E21C6A7u}, 0x22362ECCu},
+    };
+    for (const Golden& g : cases) {
+        Rand r;
+        r.SetSeed(g.seed);
+        EXPECT_EQ(r.GetSeed(), g.stateAfterSeeding) << g.seed;
+        std::vector<std::uint32_t> got;
+        for (int i = 0; i < 600; ++i)
+            got.push_back(r.GetRandom());
+        for (int i = 0; i < 6; ++i)
+            EXPECT_EQ(got[std::size_t(i)], g.first[i]) << "seed " << g.seed << ", draw " << i + 1;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(got[std::size_t(250 + i)], g.afterWrap[i]) << "seed " << g.seed << ", draw " << 251 + i;
+        EXPECT_EQ(got[599], g.draw600) << g.seed;
+    }
+}
+
 TEST(Rand, ASeededSequenceDependsOnItsSeedAlone)
 {
     auto draws = [](Rand& r, bool gaussianToo) {

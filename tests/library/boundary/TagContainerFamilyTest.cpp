@@ -284,4 +284,63 @@ TEST_F(TagContainerFamily, LongTextsAreCutToTheCallersBuffer)
     t.close(h);
 }
 
+// A chain of containers built parent first, `depth` containers deep below
+// the handle, with a tag "end" in the deepest.
+Handle chainOf(const TagFunctions& t, int depth)
+{
+    Handle top = t.create();
+    Handle at = top;
+    for (int i = 0; i < depth; ++i) {
+        Handle child = t.create();
+        t.setChild(at, "c", child);
+        if (at != top)
+            t.close(at);
+        at = child;
+    }
+    t.setInt(at, "end", 1);
+    if (at != top)
+        t.close(at);
+    return top;
+}
+
+// However deep a tree, closing it takes no stack per level, and no write
+// answers true for a tree that would not read back whole.
+TEST_F(TagContainerFamily, DeepChainsAreRefusedByTheWritersAndClosedWhole)
+{
+    const TagFunctions& t = tdb();
+    testing_support::TempFolder folder;
+    const std::string txt = folder / "deep.txt", chump = folder / "deep.chump";
+    Handle deep = chainOf(t, 100000);
+    EXPECT_FALSE(t.write(deep, txt.c_str()));
+    EXPECT_FALSE(t.write(deep, chump.c_str()));
+    EXPECT_FALSE(std::ifstream(txt).good());
+    EXPECT_FALSE(std::ifstream(chump).good());
+    t.close(deep);
+
+    // Right at the readers' limit both forms are written and read back.
+    for (const std::string& path : {txt, chump}) {
+        Handle deepest = chainOf(t, 1000);
+        ASSERT_TRUE(t.write(deepest, path.c_str())) << path;
+        t.close(deepest);
+        Handle tooDeep = chainOf(t, 1001);
+        EXPECT_FALSE(t.write(tooDeep, (path + ".2").c_str())) << path;
+        t.close(tooDeep);
+    }
+    Handle read = t.open(txt.c_str());
+    ASSERT_NE(read, nullptr);
+    Handle at = read;
+    for (int i = 0; i < 1000 && at; ++i) {
+        Handle next = t.childNamed(at, "c");
+        if (at != read)
+            t.close(at);
+        at = next;
+    }
+    ASSERT_NE(at, nullptr);
+    int end = 0;
+    t.intNamed(at, "end", &end);
+    EXPECT_EQ(end, 1);
+    t.close(at);
+    t.close(read);
+}
+
 } // namespace

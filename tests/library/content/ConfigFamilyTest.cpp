@@ -124,6 +124,34 @@ TEST_F(ConfigFamily, SetMyKuidStartsTheUserAtContent100000OnlyWhenItChanges)
     EXPECT_NE(fileBytes(temp / "game/settings/kuid.txt").find("<kuid:-2:100001>"), std::string::npos);
 }
 
+TEST_F(ConfigFamily, SetMyKuidOutOfRangeLeavesNoBaseSoTheNextKuidIsRandomAndLocal)
+{
+    setRoot(makeRoot("base-kuid <kuid:321:99>\n").c_str());
+    setMyKUID(40000000); // no valid user: the base becomes the null KUID
+    EXPECT_EQ(myKUID(), -1);
+    const int content = newUniqueKUID();
+    EXPECT_GE(content, 1);
+    EXPECT_LE(content, 1073741824);
+    EXPECT_NE(fileBytes(temp / "game/settings/kuid.txt").find("<kuid:-2:" + std::to_string(content) + ">"), std::string::npos);
+    EXPECT_EQ(newUniqueKUID(), content + 1);
+}
+
+TEST_F(ConfigFamily, NewUniqueKuidThatCannotBeRecordedIsNotHandedOut)
+{
+    fs::create_directories(temp / "bare");
+    setRoot((temp / "bare/").c_str()); // no "settings" folder to record in
+    testing::internal::CaptureStdout();
+    setMyKUID(321);
+    EXPECT_EQ(newUniqueKUID(), -1);
+    EXPECT_EQ(newUniqueKUID(), -1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Unable to write 'settings/kuid.txt' file.\nUnable to write 'settings/kuid.txt' file.\n");
+    fs::create_directories(temp / "bare/settings");
+    const int recorded = newUniqueKUID();
+    EXPECT_GT(recorded, 100000);
+    EXPECT_NE(fileBytes(temp / "bare/settings/kuid.txt").find("<kuid:321:" + std::to_string(recorded) + ">"), std::string::npos);
+}
+
 TEST_F(ConfigFamily, TestReturnValueAnswersItsFixedText)
 {
     char out[512] = {};

@@ -2,6 +2,7 @@
 // counting from the base, a first base drawn at random, the local user id,
 // reloading, several processes allocating at once, and edits that must
 // leave a file alone.
+#include "BinaryTags.h"
 #include "TagText.h"
 #include "TempFolder.h"
 
@@ -293,6 +294,132 @@ TEST_F(ConfigEdit, FileThatCannotBeReadIsLeftAsItIs)
         EXPECT_EQ(fileBytes(locked), "kind traincar\n");
     }
     ::chmod(locked.c_str(), 0644);
+}
+
+// Each file below reads only in part: written back, "keep" (or everything)
+// would be gone. An edit leaves such a file byte for byte.
+TEST_F(ConfigEdit, FileReadOnlyInPartIsLeftAsItIs)
+{
+    useRoot("base-kuid <kuid:321:99>\n");
+    using bintest::file;
+    using bintest::record;
+    using bintest::u32;
+    std::string deep;
+    for (int i = 0; i < 1001; ++i)
+        deep += "a {\r\n";
+    deep += "keep 2\r\n" + std::string(1001, '}');
+    std::string deepBinary = record("keep", 1, u32(2));
+    for (int i = 0; i < 1002; ++i)
+        deepBinary = record("a", 0, deepBinary);
+    const std::string utf16("\xFF\xFE" "a\0 \0" "1\0\r\0\n\0k\0e\0e\0p\0 \0" "2\0", 22);
+    const std::string keep = record("keep", 1, u32(2));
+    const std::pair<const char*, std::string> cases[] = {
+        {"stray brace.txt", "a 1\r\n}\r\nkeep 2\r\n"},
+        {"nul.txt", std::string("a 1\r\n\0keep 2", 12)},
+        {"nul in text.txt", std::string("a \"x\0y\"\r\nkeep 2", 15)},
+        {"deep.txt", deep},
+        {"utf16.txt", utf16},
+        {"long name.txt", std::string(600, 'n') + " 1\r\nkeep 2\r\n"},
+        {"long list.txt", "keep 1,2\r\nlist " + std::string(300, '1') + ",2\r\n"},
+        {"version 2.chump", file(keep, 2)},
+        {"magic.chump", "MKB#" + file(keep).substr(4)},
+        {"short body.chump", file(keep).substr(0, 20)},
+        {"length 0 with a body.chump", "MKB$" + u32(1) + u32(0) + u32(0) + keep},
+        {"trailing bytes.chump", file(keep) + "more"},
+        {"broken record.chump", file(keep + u32(99) + "x")},
+        {"two of a name.chump", file(keep + record("keep", 1, u32(3)))},
+        {"unknown type.chump", file(keep + record("odd", 9, "bytes"))},
+        {"empty tag with bytes.chump", file(keep + record("odd", 5, "bytes"))},
+        {"deep.chump", file(deepBinary)},
+    };
+    for (const auto& [name, bytes] : cases) {
+        const std::string path = temp / name;
+        writeFile(path, bytes);
+        SetConfigValue(path.c_str(), "name", "x");
+        SaveNewAssetKUID(path.c_str());
+        EXPECT_EQ(fileBytes(path), bytes) << name;
+    }
+    // No KUID was taken for the refused edits.
+    EXPECT_EQ(KUIDGenerator::GetBaseKUID(), KUID(321, 99));
+}
+
+// Files that read whole are edited: an unclosed block (nothing after it is
+// lost), the binary file of an empty tree, and nesting right at the limit.
+TEST_F(ConfigEdit, FileReadWholeIsEdited)
+{
+    using bintest::file;
+    std::string deepest;
+    for (int i = 0; i < 1000; ++i)
+        deepest += "a {\r\n";
+    deepest += "keep 2\r\n";
+    const std::pair<const char*, std::string> cases[] = {
+        {"unclosed.txt", "keep 2\r\nblock {\r\nb 1\r\n"},
+        {"empty tree.chump", file("")},
+        {"deepest.txt", deepest},
+    };
+    for (const auto& [name, bytes] : cases) {
+        const std::string path = temp / name;
+        writeFile(path, bytes);
+        SetConfigValue(path.c_str(), "name", "x");
+        TDBContainer tags;
+        bool whole = false;
+        ASSERT_TRUE(tags.Load(nullptr, path.c_str(), nullptr, &whole)) << name;
+        EXPECT_TRUE(whole) << name;
+        EXPECT_STREQ(tags.GetString(Qor::PString("name")).Text(), "x") << name;
+    }
+}
+
+// A user above 16777215 stays whole in a text tag file, however often it is
+// rewritten; only the binary file packs it into its 25 bits.
+TEST_F(ConfigEdit, UserAboveTwentyFiveBitsIsKeptByEveryTextRewrite)
+{
+    useRoot("base-kuid <kuid:20000001:7>\n");
+    const std::string config = temp / "config.txt";
+    writeFile(config, "kuid <kuid:20000000:5>\nother <kuid2:-20000000:6:3>\n");
+    SetConfigValue(config.c_str(), "name", "x");
+    SetConfigValue(config.c_str(), "name", "y");
+    SaveNewAssetKUID(config.c_str());
+    const std::string text = fileBytes(config);
+    EXPECT_NE(text.find("<kuid2:-20000000:6:3>"), std::string::npos) << text;
+    const TDBContainer tags = tagtest::readTags(text);
+    EXPECT_EQ(tags.GetKUID(Qor::PString("alias"), kNullKUID), KUID(20000000, 5));
+    EXPECT_EQ(tags.GetKUID(Qor::PString("kuid"), kNullKUID), KUID(20000001, 8));
+    EXPECT_EQ(baseOnDisk(temp / "game/"), KUID(20000001, 8));
+    EXPECT_EQ(KUIDGenerator::GetOwnUserId(), 20000001);
+
+    TDBContainer binary;
+    binary.SetKUID(Qor::PString("kuid"), KUID(20000000, 5));
+    const std::string bytes = bintest::write(binary);
+    EXPECT_EQ(bytes, bintest::file(bintest::record("kuid", 13, bintest::u32(20000000u & 0x1FFFFFFu) + bintest::u32(5))));
+}
+
+// A backslash followed by "n" is the format's line feed. A text set with
+// one reads back with the line feed from the first write on, and its bytes
+// in the file never change again, however often other tags are set.
+TEST_F(ConfigEdit, StoredTextKeepsItsBytesAcrossRewrites)
+{
+    const std::string config = temp / "config.txt";
+    writeFile(config, "kind traincar\n");
+    SetConfigValue(config.c_str(), "description", "C:\\new\\dir\\");
+    const std::string line = "description\t\t\t\t\t\t\"C:\\new\\dir\\\"\r\n";
+    std::vector<std::string> files;
+    for (const char* value : {"a", "b", "c"}) {
+        files.push_back(fileBytes(config));
+        SetConfigValue(config.c_str(), "name", value);
+    }
+    for (const std::string& bytes : files) {
+        EXPECT_NE(bytes.find(line), std::string::npos) << bytes;
+        EXPECT_EQ(tagtest::str(tagtest::readTags(bytes).GetString(Qor::PString("description"))), "C:\n" "ew\\dir\\");
+    }
+    EXPECT_NE(fileBytes(config).find(line), std::string::npos);
+
+    // A line feed held in memory is written as the reader's "\n", so every
+    // record stays on its own line.
+    TDBContainer tags;
+    tags.SetString(Qor::PString("t"), Qor::PString("one\ntwo\\\nthree"));
+    const std::string written = tagtest::writeTags(tags);
+    EXPECT_EQ(written, "\xEF\xBB\xBF\r\nt\t\t\t\t\t\t\t\"one\\ntwo\\\\nthree\"\r\n");
+    EXPECT_EQ(tagtest::str(tagtest::readTags(written).GetString(Qor::PString("t"))), "one\ntwo\\\nthree");
 }
 
 } // namespace

@@ -68,7 +68,9 @@ TEST(KUID, NamesFoldersAndTellsTheNullKUIDByAllThreeFields)
     EXPECT_TRUE(KUID(-2, 5).IsLocal());
 }
 
-TEST(KUID, PackedFormKeepsTwentyFiveBitsOfTheUser)
+// The packed form is the binary file's: it keeps 25 bits of the user. The
+// data of a KUID tag in memory keeps every valid user whole.
+TEST(KUID, PackedFormKeepsTwentyFiveBitsAndTagDataTheWholeUser)
 {
     unsigned char bytes[8];
     kNullKUID.Pack(bytes);
@@ -85,6 +87,30 @@ TEST(KUID, PackedFormKeepsTwentyFiveBitsOfTheUser)
     const unsigned char expected[8] = {0x40, 0xE2, 0x01, 0x06, 0xF9, 0xFF, 0xFF, 0xFF};
     EXPECT_EQ(std::memcmp(bytes, expected, 8), 0);
     EXPECT_EQ(KUID::Unpack(bytes), ordinary);
+
+    // Tag data: packed where that gives the KUID back (and for the null
+    // KUID, as tags have always held it), else the whole user behind it.
+    const std::pair<KUID, std::uint32_t> cases[] = {
+        {ordinary, 8},
+        {KUID(16777215, 1), 8},
+        {KUID(-16777216, 1), 8},
+        {KUID(16777216, 5), 12},
+        {KUID(20000000, 5), 12},
+        {KUID(33554431, 5), 12},
+        {KUID(-33554432, 5), 12},
+        {KUID::FromFields(20000000, 5, 3), 12},
+        {kNullKUID, 8},
+    };
+    for (const auto& [kuid, size] : cases) {
+        unsigned char data[KUID::kWideTagBytes];
+        ASSERT_EQ(kuid.ToTagData(data), size) << tagtest::str(kuid.GetText());
+        KUID back;
+        ASSERT_TRUE(KUID::FromTagData(data, size, back));
+        EXPECT_EQ(back, kuid == kNullKUID ? KUID::FromFields(-1, -1, 127) : kuid) << tagtest::str(kuid.GetText());
+        EXPECT_EQ(std::memcmp(data, (kuid.Pack(bytes), bytes), 8), 0) << "the packed form leads";
+    }
+    KUID back;
+    EXPECT_FALSE(KUID::FromTagData(bytes, 4, back));
 }
 
 TEST(KUIDList, KeepsInsertionOrderAndRemovesTheFirstEqualEntry)

@@ -240,6 +240,35 @@ TEST_F(ProductRegistryTest, NewRecordTakesTheSmallestIndexNoNameReadsAs)
     }
 }
 
+// Group names become key paths: one that is empty, has an empty component
+// or holds a control character or a bracket names no group. Neither the
+// groups themselves nor another group are reached through it, and nothing
+// reaches the hive file.
+TEST_F(ProductRegistryTest, GroupNamesThatAreNoKeyNameReachNothing)
+{
+    vnl.AddThisProduct("Brantel", "Dapplex");
+    vnl.AddThisProduct("Other", "Dapplex");
+    const std::string before = host::Registry::read(Hive::LocalMachine).serialise();
+    const std::string bad[] = {"", "\\", "/", "Brantel\\", "\\Brantel", "Brantel\\\\x", "Brantel//x",
+                               "a\nb", "a\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Kelmor\\Products\\Brantel\\9]", "[x]", "x]", "tab\tname"};
+    for (const std::string& group : bad) {
+        EXPECT_EQ(vnl.QueryProducts(group.c_str(), ""), 0) << group;
+        vnl.OpenIndexedProduct(0);
+        EXPECT_FALSE(vnl.DeleteProduct()) << group;
+        vnl.AddThisProduct(group.c_str(), "Dapplex");
+        vnl.SetProductName("planted");
+        EXPECT_FALSE(vnl.DeleteProduct()) << group;
+    }
+    EXPECT_EQ(host::Registry::read(Hive::LocalMachine).serialise(), before);
+    EXPECT_EQ(records("Brantel").size(), 1u);
+    EXPECT_EQ(records("Other").size(), 1u);
+
+    // A path of groups with every component named is a group like any other.
+    vnl.AddThisProduct("Brantel\\Beta", "Dapplex");
+    EXPECT_EQ(records("Brantel\\Beta"), std::vector<std::string>{"0"});
+    EXPECT_EQ(vnl.QueryProducts("Brantel/Beta", ""), 1);
+}
+
 TEST_F(ProductRegistryTest, WithoutAnOpenRecordNothingIsReadOrWritten)
 {
     EXPECT_EQ(vnl.QueryProducts("Nowhere", ""), 0);

@@ -211,12 +211,15 @@ TEST(TDBBinaryFile, NestingIsFollowedToABoundedDepth)
     }
     EXPECT_EQ(at->GetDataType(), kMKBContainer);
     EXPECT_EQ(levels, kBinaryTagMaxDepth + 1);
-    // Writing, copying and the text form all end on such a tree.
+    // Writing and copying end on such a tree. The binary form takes it (its
+    // deepest container is empty); the text form refuses it, since the text
+    // reader stops at a block that deep.
     const std::string again = bintest::write(root);
     EXPECT_EQ(bintest::write(bintest::read(again)), again);
     TDBContainer copy;
     copy.CopyFrom(root);
-    EXPECT_FALSE(tagtest::writeTags(copy).empty());
+    EXPECT_EQ(bintest::write(copy), again);
+    EXPECT_TRUE(tagtest::writeTags(copy).empty());
 }
 
 TEST(TDBBinaryFile, TextsOfTheOldestFilesAreTakenAsWindows1252)

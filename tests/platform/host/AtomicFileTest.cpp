@@ -5,10 +5,13 @@
 
 #include "TempFolder.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <fcntl.h>
 #include <fstream>
 #include <stdexcept>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -122,6 +125,40 @@ TEST(AtomicFile, CopyReadAndLinks)
     ASSERT_TRUE(host::ReplaceFileAtomically(root / "link.bin", "through"));
     EXPECT_TRUE(fs::is_symlink(root / "link.bin"));
     EXPECT_EQ(contentOf(root / "target.bin"), "through");
+}
+
+// A killed writer leaves its temporary behind. A later process with the same
+// process id (process 1 in every container) must still replace the file,
+// and the leftovers of that scheme go; a temporary that a live writer holds
+// and names of other schemes stay.
+TEST(AtomicFile, LeftoverTemporariesNeitherBlockNorStay)
+{
+    testing_support::TempFolder root;
+    const std::string pid = std::to_string(::getpid());
+    std::ofstream(root / "config.txt") << "old";
+    for (int n = 0; n < 300; ++n)
+        std::ofstream(root / (".config.txt.tmp-" + pid + "-" + std::to_string(n))) << "stale";
+    std::ofstream(root / (".config.txt.tmp-1-0123456789abcdef")) << "stale";
+    const std::string held = ".config.txt.tmp-1-fedcba9876543210";
+    std::ofstream(root / held) << "being written";
+    const int holder = ::open((root / held).c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    const std::vector<std::string> foreign = {".config.txt.tmp-", ".config.txt.tmp-x-1", ".config.txt.tmp-1-", ".other.txt.tmp-1-2",
+                                              "config.txt.tmp-1-2", ".config.txt.tmp-1-2.keep"};
+    for (const std::string& name : foreign)
+        std::ofstream(root / name) << "not ours";
+
+    ASSERT_TRUE(host::ReplaceFileAtomically(root / "config.txt", "new"));
+    EXPECT_EQ(contentOf(root / "config.txt"), "new");
+    std::vector<std::string> expected = foreign;
+    expected.push_back(held);
+    expected.push_back("config.txt");
+    std::vector<std::string> left = everythingIn(root.path());
+    std::sort(left.begin(), left.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(left, expected);
+    ::close(holder);
 }
 
 } // namespace

@@ -113,6 +113,26 @@ TEST(RegistryHive, WritesAndReadsRegedit4Text)
     EXPECT_EQ(back.serialise(), written);
 }
 
+// The section line "[...]" has no escape: a key name with a control
+// character is never stored, so no name can end the line and plant a
+// section of its own. Brackets inside a name read back as they are.
+TEST(RegistryHive, KeyNamesThatTheTextCannotHoldAreNotStored)
+{
+    RegistryHive hive;
+    hive.setValue("Software\\Good", "v", text("1"));
+    const std::string before = hive.serialise();
+    hive.createKey("Software\\Bad\n[HKEY_LOCAL_MACHINE\\Software\\Planted]");
+    hive.setValue("Software\\Bad\rName", "v", text("x"));
+    hive.setValue("Software\\Tab\tName\\Deeper", "v", text("x"));
+    EXPECT_EQ(hive.serialise(), before);
+    EXPECT_FALSE(hive.keyExists("Software\\Planted"));
+
+    hive.setValue("Software\\[Odd] name]", "v", text("2"));
+    const RegistryHive back = RegistryHive::parse(hive.serialise());
+    EXPECT_EQ(back.value("Software\\[Odd] name]", "v")->text, "2");
+    EXPECT_EQ(back.serialise(), hive.serialise());
+}
+
 TEST(RegistryHive, DamagedLinesAreSkipped)
 {
     const char* damaged =

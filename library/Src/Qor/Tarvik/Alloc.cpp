@@ -4,6 +4,7 @@
 // which static objects are built, and needs no teardown.
 #include "Qor/Tarvik/Alloc.h"
 
+#include "Qor/Tarvik/Debugger.h"
 #include "Qor/Tarvik/Format.h"
 
 #include <atomic>
@@ -206,7 +207,7 @@ void Alloc::Dump() noexcept
 {
     char report[1024];
     FormatReport(report, sizeof report);
-    std::fputs(report, stderr);
+    Debugger::Output(report);
 }
 
 } // namespace Qor

@@ -71,7 +71,8 @@ public:
 
     // The statistics report, as the debugger output shows it.
     static void FormatReport(char* out, std::size_t size) noexcept;
-    // Writes the report to the debugger output (standard error).
+    // Writes the report to the debugger output (Qor::Debugger): whatever
+    // sink is installed there gets it.
     static void Dump() noexcept;
 };
 
