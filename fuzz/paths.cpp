@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <string_view>
@@ -173,6 +174,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     if (!::mkdtemp(folder))
         std::abort();
     root = std::string(folder) + "/";
+    std::atexit([] {
+        std::error_code ignored;
+        std::filesystem::remove_all(root, ignored);
+    });
     for (const char* dir : {"Dir", "dir2", "Dir/Sub", "Dir/sub2", "DIR3", "Dir/Sub/Deep"})
         ::mkdir((root + dir).c_str(), 0700);
     for (const char* file : {"File.txt", "Dir/a.TXT", "Dir/Sub/Config.txt", "Dir/Sub/config.TXT", "dir2/x", "DIR3/.hidden"})
