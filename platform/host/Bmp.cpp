@@ -1,15 +1,23 @@
 // The BMP reader and the 24-bit writer.
 //
 // Every number of the headers is checked against the bytes that are really
-// there before anything is allocated or read: the header and palette must
-// lie before the pixel data, the rows must fit in the file, and the sides may
-// not pass kBmpMaxSide, so a damaged or hostile file is refused with a reason
-// and never read past its end. All file fields are little-endian; "long"
-// fields are 32 bits. The last row may lack its padding (some writers drop
-// it); every other row must be whole.
+// there before anything is allocated or read: the header, bit fields and
+// palette must lie before the pixel data, uncompressed rows must fit in the
+// file, and the sides may not pass kBmpMaxSide, so a damaged or hostile file
+// is refused with a reason and never read past its end. All file fields are
+// little-endian; "long" fields are 32 bits. The last row may lack its padding
+// (some writers drop it); every other row must be whole.
+//
+// Depths and layouts read: 1, 4 and 8 bits through a palette, 4 and 8 bits
+// run-length compressed (see BmpRle.h: a short stream is no error, what it
+// does not reach stays black), 16 bits as 5-5-5 or through bit fields (5-6-5
+// and any other masks), 24 bits, and 32 bits plain or through bit fields.
+// A mask of any width is scaled to a byte by rounding, so a 5-bit 31 and a
+// 10-bit 1023 both read as 255; an empty mask reads as 0.
 #include "host/Bmp.h"
 
 #include "host/AtomicFile.h"
+#include "host/BmpRle.h"
 #include "host/Paths.h"
 
 #include <algorithm>
@@ -23,7 +31,11 @@ constexpr std::size_t kFileHeaderSize = 14;
 constexpr std::uint32_t kCoreHeaderSize = 12;
 constexpr std::uint32_t kInfoHeaderSize = 40;
 constexpr std::uint32_t kCompressionNone = 0;
+constexpr std::uint32_t kCompressionRle8 = 1;
+constexpr std::uint32_t kCompressionRle4 = 2;
 constexpr std::uint32_t kCompressionBitfields = 3;
+// Bit fields inside the header start with headers of this size.
+constexpr std::uint32_t kMasksInHeaderSize = kInfoHeaderSize + 12;
 
 std::uint16_t u16At(std::string_view b, std::size_t at)
 {
@@ -60,6 +72,37 @@ std::uint32_t pixelFromBgr(std::uint8_t blue, std::uint8_t green, std::uint8_t r
     return std::uint32_t(blue) | (std::uint32_t(green) << 8) | (std::uint32_t(red) << 16);
 }
 
+// One colour of a pixel given by a mask: its bits, shifted down and scaled
+// to 0..255.
+class Channel {
+public:
+    explicit Channel(std::uint32_t mask) : mask_(mask)
+    {
+        if (mask == 0)
+            return;
+        shift_ = unsigned(__builtin_ctz(mask));
+        most_ = std::uint64_t(mask >> shift_);
+    }
+
+    std::uint8_t of(std::uint32_t pixel) const
+    {
+        if (most_ == 0)
+            return 0;
+        const std::uint64_t v = (pixel & mask_) >> shift_;
+        return std::uint8_t((v * 255 + most_ / 2) / most_);
+    }
+
+private:
+    std::uint32_t mask_;
+    unsigned shift_ = 0;
+    std::uint64_t most_ = 0;
+};
+
+struct Masks {
+    Channel red, green, blue;
+    std::uint32_t of(std::uint32_t pixel) const { return pixelFromBgr(blue.of(pixel), green.of(pixel), red.of(pixel)); }
+};
+
 } // namespace
 
 std::optional<Image> decodeBmp(std::string_view bytes, std::string* error)
@@ -95,26 +138,40 @@ std::optional<Image> decodeBmp(std::string_view bytes, std::string* error)
         height = -height;
     if (planes != 1)
         return refuse(error, "inconsistent BMP header (planes)");
-    if (bitsPerPixel != 1 && bitsPerPixel != 4 && bitsPerPixel != 8 && bitsPerPixel != 24 && bitsPerPixel != 32)
+    if (bitsPerPixel != 1 && bitsPerPixel != 4 && bitsPerPixel != 8 && bitsPerPixel != 16 && bitsPerPixel != 24
+        && bitsPerPixel != 32)
         return refuse(error, "unsupported BMP bit depth");
     if (width <= 0 || height <= 0)
         return refuse(error, "inconsistent BMP header (size)");
     if (width > kBmpMaxSide || height > kBmpMaxSide)
         return refuse(error, "BMP image too large");
 
+    const bool runLength = compression == kCompressionRle8 || compression == kCompressionRle4;
+    if (runLength) {
+        if (bitsPerPixel != (compression == kCompressionRle8 ? 8 : 4))
+            return refuse(error, "inconsistent BMP header (compression and bit depth)");
+        // The format has no top-down compressed picture.
+        if (topDown)
+            return refuse(error, "inconsistent BMP header (top-down compressed)");
+    } else if (compression == kCompressionBitfields) {
+        if (bitsPerPixel != 16 && bitsPerPixel != 32)
+            return refuse(error, "inconsistent BMP header (compression and bit depth)");
+    } else if (compression != kCompressionNone) {
+        return refuse(error, "unsupported BMP compression");
+    }
+
     std::uint64_t tablesEnd = kFileHeaderSize + std::uint64_t(headerSize);
-    if (compression == kCompressionBitfields && bitsPerPixel == 32) {
+    Masks masks{Channel(0x7C00), Channel(0x03E0), Channel(0x001F)}; // 16 bits without bit fields
+    if (compression == kCompressionBitfields) {
         // The masks follow a 40-byte header; headers of 52 bytes or more
         // hold them inside. A size between the two leaves no place for them.
         if (headerSize == kInfoHeaderSize)
             tablesEnd += 12;
-        else if (headerSize < kInfoHeaderSize + 12)
+        else if (headerSize < kMasksInHeaderSize)
             return refuse(error, "inconsistent BMP header (bit fields)");
-        if (tablesEnd > bytes.size() || u32At(bytes, 54) != 0x00FF0000u || u32At(bytes, 58) != 0x0000FF00u
-            || u32At(bytes, 62) != 0x000000FFu)
-            return refuse(error, "unsupported BMP bit fields");
-    } else if (compression != kCompressionNone) {
-        return refuse(error, "compressed BMP files are not supported");
+        if (tablesEnd > bytes.size())
+            return refuse(error, "truncated BMP header");
+        masks = {Channel(u32At(bytes, 54)), Channel(u32At(bytes, 58)), Channel(u32At(bytes, 62))};
     }
 
     std::uint32_t paletteEntries = 0;
@@ -131,13 +188,17 @@ std::optional<Image> decodeBmp(std::string_view bytes, std::string* error)
             paletteEntries = std::uint32_t(std::min<std::uint64_t>(most, (dataOffset - tablesEnd) / entrySize));
         tablesEnd += std::uint64_t(paletteEntries) * entrySize;
     }
+    // Deeper files may carry a palette for displays of few colours; the
+    // pixel data's offset passes over it.
     if (dataOffset < tablesEnd)
         return refuse(error, "inconsistent BMP header (pixel data overlaps the header)");
+    if (dataOffset > bytes.size())
+        return refuse(error, "truncated BMP file");
 
     std::uint64_t rowBytes = (std::uint64_t(width) * bitsPerPixel + 7) / 8;
     std::uint64_t stride = (std::uint64_t(width) * bitsPerPixel + 31) / 32 * 4;
     std::uint64_t needed = std::uint64_t(dataOffset) + stride * std::uint64_t(height - 1) + rowBytes;
-    if (needed > bytes.size())
+    if (!runLength && needed > bytes.size())
         return refuse(error, "truncated BMP file");
 
     std::uint32_t palette[256] = {};
@@ -148,6 +209,11 @@ std::optional<Image> decodeBmp(std::string_view bytes, std::string* error)
     // Indices past a short palette read as black, as the system draws them.
 
     Image image(static_cast<int>(width), static_cast<int>(height));
+    if (runLength) {
+        decodeBmpRunLength(bytes.substr(dataOffset), bitsPerPixel, palette, true, image);
+        return image;
+    }
+    const bool plain32 = compression == kCompressionNone;
     const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data()) + dataOffset;
     for (std::int64_t fileRow = 0; fileRow < height; ++fileRow) {
         const std::uint8_t* src = data + std::size_t(fileRow) * stride;
@@ -165,13 +231,23 @@ std::optional<Image> decodeBmp(std::string_view bytes, std::string* error)
             for (std::int64_t x = 0; x < width; ++x)
                 dst[x] = palette[src[x]];
             break;
+        case 16:
+            for (std::int64_t x = 0; x < width; ++x, src += 2)
+                dst[x] = masks.of(std::uint32_t(src[0]) | (std::uint32_t(src[1]) << 8));
+            break;
         case 24:
             for (std::int64_t x = 0; x < width; ++x, src += 3)
                 dst[x] = pixelFromBgr(src[0], src[1], src[2]);
             break;
         case 32:
-            for (std::int64_t x = 0; x < width; ++x, src += 4)
-                dst[x] = pixelFromBgr(src[0], src[1], src[2]);
+            if (plain32) {
+                for (std::int64_t x = 0; x < width; ++x, src += 4)
+                    dst[x] = pixelFromBgr(src[0], src[1], src[2]);
+            } else {
+                for (std::int64_t x = 0; x < width; ++x, src += 4)
+                    dst[x] = masks.of(std::uint32_t(src[0]) | (std::uint32_t(src[1]) << 8)
+                                      | (std::uint32_t(src[2]) << 16) | (std::uint32_t(src[3]) << 24));
+            }
             break;
         }
     }

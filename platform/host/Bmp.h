@@ -1,8 +1,11 @@
 // BMP files, read by a reader of our own and written as 24-bit BMP.
 //
-// The reader takes uncompressed 1, 4, 8, 24 and 32-bit files (bottom-up or
-// top-down) and refuses truncated files, sizes beyond the limit and headers
-// whose numbers do not add up, with a reason.
+// The reader takes the files a picture of the system can come as: 1, 4, 8,
+// 16, 24 and 32-bit files (bottom-up or top-down), 4 and 8-bit files
+// compressed by runs, and 16 and 32-bit files with bit fields. It refuses
+// truncated uncompressed files, sizes beyond the limit and headers whose
+// numbers do not add up, with a reason; a compressed stream that ends early
+// reads as far as it goes, the rest of the picture black.
 #pragma once
 
 #include "host/Image.h"

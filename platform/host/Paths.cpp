@@ -126,7 +126,7 @@ std::string normalizeSeparators(std::string_view path)
 std::optional<std::string> resolvePath(std::string_view path)
 {
     std::string given = normalizeSeparators(path);
-    if (given.empty())
+    if (given.empty() || given.find('\0') != std::string::npos)
         return std::nullopt;
     struct stat st;
     if (::stat(given.c_str(), &st) == 0)
@@ -140,6 +140,8 @@ std::optional<std::string> resolvePath(std::string_view path)
 std::string resolveForCreate(std::string_view path)
 {
     std::string given = normalizeSeparators(path);
+    if (given.find('\0') != std::string::npos)
+        return std::string();
     struct stat st;
     if (given.empty() || ::stat(given.c_str(), &st) == 0)
         return given;
@@ -156,6 +158,8 @@ std::string resolveForCreate(std::string_view path)
 
 bool createFolders(std::string_view folderPath)
 {
+    if (folderPath.find('\0') != std::string_view::npos)
+        return false;
     std::string target = resolveForCreate(folderPath);
     if (target.empty())
         return existsAs(".", true);

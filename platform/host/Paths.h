@@ -23,11 +23,14 @@ std::string normalizeSeparators(std::string_view path);
 // a trailing "/", matches folders only); nullopt when some component has no
 // match.
 // A trailing "/" is kept. Relative paths resolve against the working folder.
+// A path holding a NUL byte names nothing (the system would read it only up
+// to the NUL, another file).
 std::optional<std::string> resolvePath(std::string_view path);
 
 // The path to create `path` at: every leading component that exists in some
 // case is replaced by its spelling on disk; the rest stay as given. The file
-// itself is not created.
+// itself is not created. A path holding a NUL byte gives the empty text,
+// which no file operation opens.
 std::string resolveForCreate(std::string_view path);
 
 // Makes every missing folder of `folderPath` (reusing existing case variants);

@@ -8,30 +8,43 @@
 #include "host/Paths.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <utility>
 
 namespace document {
 
+namespace {
+
+// Rectangles may come from any position (see WholeNumber.h), so their
+// arithmetic is done in 64 bits and brought back into an int.
+int toInt(std::int64_t value)
+{
+    return int(std::clamp<std::int64_t>(value, INT_MIN, INT_MAX));
+}
+
+} // namespace
+
 BlitRects ClipBlitRects(Rect d, Rect s, Rect b, const clsImageProperties& layer, bool turned)
 {
-    const int left = d.left;
-    const int top = d.top;
+    const std::int64_t left = d.left;
+    const std::int64_t top = d.top;
     if (d.left < b.left) {
         if (!turned)
-            s.left = s.left - left;
+            s.left = toInt(s.left - left);
         d.left = 0;
     }
     if (d.top < b.top) {
-        s.top = s.top - top;
+        s.top = toInt(s.top - top);
         d.top = 0;
     }
     if (double(left) + layer.Width > b.right) {
-        s.right = b.right - left;
+        s.right = toInt(b.right - left);
         if (d.right > b.right)
             d.right = b.right;
     }
     if (double(top) + layer.Height > b.bottom) {
-        s.bottom = b.bottom - top;
+        s.bottom = toInt(b.bottom - top);
         if (d.bottom > b.bottom)
             d.bottom = b.bottom;
     }
@@ -40,19 +53,23 @@ BlitRects ClipBlitRects(Rect d, Rect s, Rect b, const clsImageProperties& layer,
 
 void blitKeyed(host::Image& destination, Rect d, const host::Image& source, Rect s)
 {
-    const int dw = d.width(), dh = d.height(), sw = s.width(), sh = s.height();
+    const std::int64_t dw = std::int64_t(d.right) - d.left, dh = std::int64_t(d.bottom) - d.top;
+    const std::int64_t sw = std::int64_t(s.right) - s.left, sh = std::int64_t(s.bottom) - s.top;
     if (dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0)
+        return;
+    // No picture is that large; below it the products of the scaling fit.
+    if (dw > INT_MAX || dh > INT_MAX || sw > INT_MAX || sh > INT_MAX)
         return;
     const int x0 = std::max(d.left, 0), x1 = std::min(d.right, destination.width);
     const int y0 = std::max(d.top, 0), y1 = std::min(d.bottom, destination.height);
     for (int y = y0; y < y1; ++y) {
-        const int sy = s.top + int((long long)(y - d.top) * sh / dh);
+        const std::int64_t sy = s.top + (std::int64_t(y) - d.top) * sh / dh;
         if (sy < 0 || sy >= source.height)
             continue;
-        const std::uint32_t* in = source.row(sy);
+        const std::uint32_t* in = source.row(int(sy));
         std::uint32_t* out = destination.row(y);
         for (int x = x0; x < x1; ++x) {
-            const int sx = s.left + int((long long)(x - d.left) * sw / dw);
+            const std::int64_t sx = s.left + (std::int64_t(x) - d.left) * sw / dw;
             if (sx < 0 || sx >= source.width)
                 continue;
             const std::uint32_t p = in[sx] & kRgbBits;

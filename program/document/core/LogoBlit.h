@@ -6,7 +6,8 @@
 // Clipping keeps the system's rule for turned views: the source keeps its left
 // edge, so a blit cut at the left squeezes the whole logo into the part that
 // remains. The blit therefore stretches whenever the two rectangles differ in
-// size, and it never reaches outside either image.
+// size, and it never reaches outside either image. Any rectangles are
+// taken, however far off the picture; their arithmetic cannot overflow.
 #pragma once
 
 #include "document/core/LayerRecords.h"

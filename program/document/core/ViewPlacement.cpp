@@ -2,6 +2,7 @@
 #include "document/core/ViewPlacement.h"
 
 #include "document/core/ViewIndex.h"
+#include "document/core/WholeNumber.h"
 
 #include "host/AtomicFile.h"
 #include "host/Numbers.h"
@@ -29,7 +30,8 @@ double numberAfterEquals(std::string_view line)
         return 0;
     std::size_t used = 0;
     const double value = host::scanDouble(line.substr(eq + 1), &used);
-    return used == 0 ? 0 : value;
+    // "1e400", "inf" and "nan" scan as numbers, but no pixel lies there.
+    return used == 0 || !isPositionNumber(value) ? 0 : value;
 }
 
 } // namespace

@@ -4,7 +4,8 @@
 // Lines are trimmed of blanks; "//" starts a comment; the word "flipped"
 // alone, in any case, marks the view as held turned by 180 degrees; a line
 // starting with "x" or "y" (either case) gives that offset as the number
-// after its first "=" (0 when no number follows). A later line overrides an
+// after its first "=" (0 when no number follows, and so for a number that
+// is not finite or lies beyond the whole pixels' range, see WholeNumber.h). A later line overrides an
 // earlier one; what a file does not give is 0 and not turned, and so is
 // everything for a missing file or a layer without a view.
 #pragma once

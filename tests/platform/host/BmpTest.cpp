@@ -127,11 +127,13 @@ TEST(DecodeBmp, RefusesTruncatedOversizedAndInconsistentFiles)
         {"zero width", changed(18, 0)},
         {"negative width", changed(18, std::uint32_t(-3))},
         {"two planes", changed(26, 2, true)},
-        {"16-bit", changed(28, 16, true)},
-        {"run-length compressed", changed(30, 1)},
+        {"16-bit rows past the end", changed(28, 16, true)},
+        {"run-length compression of another depth", changed(30, 2)},
+        {"bit fields at 8 bits", changed(30, 3)},
+        {"unknown compression", changed(30, 4)},
         {"more colours than the depth holds", changed(46, 300)},
         {"palette past the pixel data", changed(46, 200)},
-        {"32-bit with other bit fields", [] {
+        {"bit fields over the pixel data", [] {
              std::string s = pictures().back().second;
              put32(s, 30, 3);
              return s;
@@ -194,6 +196,183 @@ TEST(Bmp24, WritesWhatTheReaderReadsBack)
     std::string error;
     EXPECT_FALSE(host::readBmp(folder / "missing.bmp", &error).has_value());
     EXPECT_FALSE(error.empty());
+}
+
+// A file of any layout: `masks` are written after a 40-byte header or inside
+// a larger one, then the palette, then `data`.
+struct Layout {
+    int width;
+    int height;
+    int bits;
+    std::uint32_t compression = 0;
+    std::uint32_t headerSize = 40;
+    std::vector<std::uint32_t> masks;
+    std::vector<std::uint32_t> palette;
+    std::string data;
+};
+
+std::string layOut(const Layout& l)
+{
+    std::size_t masksAfter = l.headerSize == 40 ? l.masks.size() * 4 : 0;
+    std::size_t offset = 14 + l.headerSize + masksAfter + l.palette.size() * 4;
+    std::string s(offset, '\0');
+    s[0] = 'B';
+    s[1] = 'M';
+    put32(s, 10, std::uint32_t(offset));
+    put32(s, 14, l.headerSize);
+    put32(s, 18, std::uint32_t(l.width));
+    put32(s, 22, std::uint32_t(l.height));
+    put16(s, 26, 1);
+    put16(s, 28, std::uint16_t(l.bits));
+    put32(s, 30, l.compression);
+    put32(s, 34, std::uint32_t(l.data.size()));
+    put32(s, 46, std::uint32_t(l.palette.size()));
+    for (std::size_t i = 0; i < l.masks.size(); ++i)
+        put32(s, 54 + 4 * i, l.masks[i]);
+    for (std::size_t i = 0; i < l.palette.size(); ++i)
+        put32(s, 14 + l.headerSize + masksAfter + 4 * i, l.palette[i]);
+    s += l.data;
+    put32(s, 2, std::uint32_t(s.size()));
+    return s;
+}
+
+std::string littleEndian(std::initializer_list<std::uint32_t> values, int bytesEach)
+{
+    std::string out;
+    for (std::uint32_t v : values)
+        for (int i = 0; i < bytesEach; ++i)
+            out += char((v >> (8 * i)) & 0xFF);
+    return out;
+}
+
+TEST(DecodeBmp, SixteenAndThirtyTwoBitFilesThroughTheirMasks)
+{
+    using namespace std::string_literals;
+    const std::string pad2 = "\0\0"s;
+    struct Case {
+        const char* what;
+        Layout file;
+        std::vector<std::uint32_t> expected;
+    } cases[] = {
+        // 16 bits without bit fields are 5-5-5; the top bit is no colour.
+        {"16-bit 5-5-5", {3, 1, 16, 0, 40, {}, {}, littleEndian({0x7FFF, 0x7C00, 0xC210}, 2) + pad2},
+         {0xFFFFFF, 0xFF0000, 0x848484}},
+        {"16-bit 5-5-5 in a large header", {3, 1, 16, 0, 124, {}, {}, littleEndian({0x7FFF, 0x03E0, 0x001F}, 2) + pad2},
+         {0xFFFFFF, 0x00FF00, 0x0000FF}},
+        {"16-bit 5-5-5 as bit fields", {3, 1, 16, 3, 40, {0x7C00, 0x03E0, 0x001F}, {}, littleEndian({0x7FFF, 0x7C00, 0xC210}, 2) + pad2},
+         {0xFFFFFF, 0xFF0000, 0x848484}},
+        {"16-bit 5-6-5", {3, 1, 16, 3, 40, {0xF800, 0x07E0, 0x001F}, {}, littleEndian({0xFFFF, 0x07E0, 0x8410}, 2) + pad2},
+         {0xFFFFFF, 0x00FF00, 0x848284}},
+        {"16-bit 5-6-5 with a palette for small displays",
+         {3, 1, 16, 3, 40, {0xF800, 0x07E0, 0x001F}, {0x123456, 0x654321}, littleEndian({0xFFFF, 0x07E0, 0x8410}, 2) + pad2},
+         {0xFFFFFF, 0x00FF00, 0x848284}},
+        {"16-bit 4-4-4, masks inside the header",
+         {3, 1, 16, 3, 108, {0x0F00, 0x00F0, 0x000F}, {}, littleEndian({0x0F00, 0x0888, 0xF00F}, 2) + pad2},
+         {0xFF0000, 0x888888, 0x0000FF}},
+        {"32-bit, colours in the upper bytes",
+         {2, 1, 32, 3, 40, {0xFF000000, 0x00FF0000, 0x0000FF00}, {}, littleEndian({0x112233FF, 0xAABBCC00}, 4)},
+         {0x112233, 0xAABBCC}},
+        {"32-bit 10-10-10", {2, 1, 32, 3, 56, {0x3FF00000, 0x000FFC00, 0x000003FF}, {}, littleEndian({0x3FF00200, 0xC00FFC00}, 4)},
+         {0xFF0080, 0x00FF00}},
+        // A mask of all 32 bits, one of a single bit and an empty one.
+        {"32-bit masks of 32, 1 and 0 bits", {2, 1, 32, 3, 40, {0xFFFFFFFF, 0x80000000, 0}, {}, littleEndian({0xFFFFFFFF, 0x7FFFFFFF}, 4)},
+         {0xFFFF00, 0x7F0000}},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        std::optional<host::Image> image = host::decodeBmp(layOut(c.file), &error);
+        ASSERT_TRUE(image.has_value()) << c.what << ": " << error;
+        EXPECT_EQ(image->pixels, c.expected) << c.what;
+    }
+    // The masks of a 40-byte header must be in the file.
+    std::string cut = layOut(cases[3].file).substr(0, 60);
+    put32(cut, 10, 54);
+    EXPECT_FALSE(host::decodeBmp(cut).has_value());
+}
+
+constexpr std::uint32_t kBlack = 0;
+
+// Palette of the run-length files: index n is A, B, C and then grey levels.
+std::vector<std::uint32_t> runPalette()
+{
+    std::vector<std::uint32_t> p{A, B, C};
+    while (p.size() < 16)
+        p.push_back(std::uint32_t(p.size()) * 0x010101u);
+    return p;
+}
+
+// A run-length file of 4 x 3 pixels; its stream starts with the bottom row.
+std::optional<host::Image> decodeRuns(int bits, const std::string& stream)
+{
+    return host::decodeBmp(layOut({4, 3, bits, bits == 8 ? 1u : 2u, 40, {}, runPalette(), stream}));
+}
+
+TEST(DecodeBmp, RunLengthFilesOfEightAndFourBits)
+{
+    using namespace std::string_literals;
+    struct Case {
+        const char* what;
+        int bits;
+        std::string stream;
+        std::vector<std::uint32_t> expected; // top row first
+    } cases[] = {
+        // The stream starts with the bottom row.
+        {"8-bit runs and line ends", 8, "\x03\x00\x01\x01\x00\x00\x04\x02\x00\x00\x02\x01\x02\x00\x00\x01"s,
+         {B, B, A, A, C, C, C, C, A, A, A, B}},
+        // Literals of odd length are padded to whole 16-bit words.
+        {"8-bit literals with and without padding", 8,
+         "\x00\x03\x02\x01\x00\x00\x01\x02\x00\x00\x00\x04\x00\x01\x02\x01\x00\x00\x02\x02\x00\x01"s,
+         {C, C, kBlack, kBlack, A, B, C, B, C, B, A, C}},
+        {"8-bit delta skips pixels, which stay black", 8, "\x01\x01\x00\x02\x02\x01\x02\x02\x00\x01"s,
+         {kBlack, kBlack, kBlack, kBlack, kBlack, kBlack, kBlack, C, B, kBlack, kBlack, kBlack}},
+        // At 4 bits a run takes turns between the two halves of its byte.
+        {"4-bit runs", 4, "\x04\x01\x00\x00\x03\x22\x00\x00\x02\x10\x00\x01"s,
+         {B, A, kBlack, kBlack, C, C, C, kBlack, A, B, A, B}},
+        {"4-bit literal of odd length with its padding", 4, "\x00\x05\x01\x20\x10\x00\x00\x01"s,
+         {kBlack, kBlack, kBlack, kBlack, kBlack, kBlack, kBlack, kBlack, A, B, C, A}},
+    };
+    for (const Case& c : cases) {
+        std::optional<host::Image> image = decodeRuns(c.bits, c.stream);
+        ASSERT_TRUE(image.has_value()) << c.what;
+        EXPECT_EQ(image->pixels, c.expected) << c.what;
+    }
+}
+
+TEST(DecodeBmp, RunLengthStreamsNeverWriteOutsideThePicture)
+{
+    using namespace std::string_literals;
+    const std::vector<std::uint32_t> allBlack(12, kBlack);
+    struct Case {
+        const char* what;
+        std::string stream;
+        std::vector<std::uint32_t> expected;
+    } cases[] = {
+        // A run past the right edge is cut there, not carried to the next row.
+        {"run past the right edge", "\xFF\x01\x00\x00\x01\x02\x00\x01"s, {kBlack, kBlack, kBlack, kBlack, C, kBlack, kBlack, kBlack, B, B, B, B}},
+        {"literal past the right edge", "\x00\x06\x00\x01\x02\x00\x01\x02\x00\x01"s, {kBlack, kBlack, kBlack, kBlack, kBlack, kBlack, kBlack, kBlack, A, B, C, A}},
+        {"delta past the last row", "\x00\x02\x00\xFF\x02\x02\x00\x01"s, allBlack},
+        {"delta past the right edge", "\x00\x02\xFF\x00\x02\x02\x00\x00\x01\x01\x00\x01"s,
+         {kBlack, kBlack, kBlack, kBlack, B, kBlack, kBlack, kBlack, kBlack, kBlack, kBlack, kBlack}},
+        {"more line ends than rows", "\x00\x00\x00\x00\x00\x00\x00\x00\x02\x01\x00\x01"s, allBlack},
+        // A cut stream keeps what it gave; the rest is black.
+        {"cut after the first row", "\x04\x02\x00\x00"s, {kBlack, kBlack, kBlack, kBlack, kBlack, kBlack, kBlack, kBlack, C, C, C, C}},
+        {"cut inside a literal", "\x00\x04\x01\x02"s, {kBlack, kBlack, kBlack, kBlack, kBlack, kBlack, kBlack, kBlack, B, C, kBlack, kBlack}},
+        {"cut inside a delta", "\x01\x01\x00\x02\x01"s, {kBlack, kBlack, kBlack, kBlack, kBlack, kBlack, kBlack, kBlack, B, kBlack, kBlack, kBlack}},
+        {"no stream at all", ""s, allBlack},
+        {"indices past the palette", "\x02\xF0\x00\x01"s, allBlack},
+    };
+    for (const Case& c : cases) {
+        std::optional<host::Image> image = decodeRuns(8, c.stream);
+        ASSERT_TRUE(image.has_value()) << c.what;
+        EXPECT_EQ(image->pixels, c.expected) << c.what;
+    }
+
+    // Top-down is no layout of a compressed file.
+    EXPECT_FALSE(host::decodeBmp(layOut({4, -3, 8, 1, 40, {}, runPalette(), "\x00\x01"s})).has_value());
+    // Every cut of a file reads without passing its end or is refused.
+    const std::string whole = layOut({4, 3, 4, 2, 40, {}, runPalette(), "\x00\x05\x01\x20\x10\x00\x03\x12\x00\x02\x01\x01\x00\x01"s});
+    for (std::size_t n = 0; n < whole.size(); ++n)
+        (void)host::decodeBmp(whole.substr(0, n));
 }
 
 } // namespace

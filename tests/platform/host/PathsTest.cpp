@@ -71,6 +71,21 @@ TEST(ResolvePath, CreationReusesExistingCaseVariants)
     EXPECT_EQ(host::resolveForCreate(root / "World/New/"), root / "world/New/");
 }
 
+// The system reads a path only up to a NUL byte, so such a path would name
+// another file than the one given.
+TEST(ResolvePath, APathHoldingANulNamesNothing)
+{
+    testing_support::TempFolder root;
+    makeFile(root / "World/Config.txt");
+    using namespace std::string_literals;
+    const std::string cut = root / "World/Config.txt"s + "\0/../../elsewhere"s;
+    EXPECT_FALSE(host::resolvePath(cut).has_value());
+    EXPECT_FALSE(host::resolvePath(root / "World"s + "\0"s).has_value());
+    EXPECT_EQ("", host::resolveForCreate(cut));
+    EXPECT_FALSE(host::createFolders(root / "World/New"s + "\0x/"s));
+    EXPECT_FALSE(fs::exists(root / "World/New"));
+}
+
 TEST(PathSpelling, SplitsAndJoins)
 {
     EXPECT_EQ(host::normalizeSeparators("World\\Custom\\Trains\\"), "World/Custom/Trains/");

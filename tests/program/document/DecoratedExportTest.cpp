@@ -153,6 +153,20 @@ TEST_F(DecoratedExport, LogoOverTheEdgeIsCutAndOnATurnedViewSqueezed)
     EXPECT_EQ(0x808080u, squeezed.at(9, 5) & 0xFFFFFF);
 }
 
+TEST_F(DecoratedExport, PlacementNumbersBeyondAnyPixelCountAsNone)
+{
+    std::ofstream(skin / "left.txt", std::ios::trunc) << "x=1e400\ny=-1e400\n";
+    std::ofstream(skin / "front.txt", std::ios::trunc) << "x=nan\ny=inf\nflipped\n";
+    addLogo(document::ViewLeft, 1, 1);
+    addText(document::ViewFront, 0, 0);
+    ASSERT_EQ(ExportResult::Written, document::SaveBMPFile(request, colourMap, texts, logos, drawBlock, nullptr));
+    const host::Image image = written();
+    // The logo at its own (1, 1); the text at (0, 0) of the turned bitmap.
+    EXPECT_EQ(kLogoPixel, image.at(1, 1) & 0xFFFFFF);
+    EXPECT_EQ(kLogoPixel, image.at(3, 1) & 0xFFFFFF);
+    EXPECT_EQ(kTextPixel | 0x800000, image.at(11, 7) & 0xFFFFFF);
+}
+
 TEST_F(DecoratedExport, MissingShadingOrMaskWritesNothing)
 {
     request.filename = "preview";

@@ -3,7 +3,13 @@
 
 #include "ImageFixtures.h"
 
+#include "document/core/WholeNumber.h"
+
 #include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+#include <limits>
 
 namespace {
 
@@ -59,6 +65,44 @@ TEST(LogoBlit, SqueezedBlitAndBlitsOutsideTheImagesStayInside)
     EXPECT_EQ((std::vector<std::uint32_t>{1, 3, 0}), rgbOf(view));
     document::blitKeyed(view, {-5, -5, 50, 50}, logo, {-2, 0, 40, 9});
     SUCCEED() << "nothing read or written outside either image";
+}
+
+// Positions reach the blit from projects, placement files and the arrow
+// keys, which move a layer without limit.
+TEST(LogoBlit, PositionsOfAnySizeStayOffThePictureWithoutOverflow)
+{
+    const host::Image logo = imageOf({{5, 6}, {7, 8}});
+    const double far = 1e30, nan = std::nan("");
+    struct Case {
+        double x, y;
+        float width;
+    } cases[] = {{far, 0, 2}, {-far, 0, 2}, {0, far, 2}, {0, -far, 2}, {nan, nan, 2}, {-2147483648.0, 0, 2},
+                 {2147483647.0, 2147483647.0, 2}, {0, 0, 3e38f}, {-far, -far, -3e38f}, {-1, 0, nanf("")}};
+    for (const Case& c : cases) {
+        auto layer = logoOfSize(c.width, 2);
+        host::Image view(3, 2, 0);
+        const auto r = document::ClipBlitRects(document::logoRect(c.x, c.y, layer), Rect::of(logo), Rect::of(view), layer, false);
+        document::blitKeyed(view, r.destination, logo, r.source);
+        const auto turned = document::ClipBlitRects(document::logoRect(c.x, c.y, layer), Rect::of(logo), Rect::of(view), layer, true);
+        document::blitKeyed(view, turned.destination, logo, turned.source);
+        if (std::isfinite(c.x) && std::fabs(c.x) > 1e6) {
+            EXPECT_EQ((std::vector<std::uint32_t>(6, 0)), rgbOf(view)) << c.x << "," << c.y;
+        }
+    }
+    // Not a number is 0; beyond the range a position is as far as the limit.
+    EXPECT_EQ(0, document::toWhole(nan));
+    EXPECT_EQ(int(document::kMostWhole), document::toWhole(far));
+    EXPECT_EQ(-int(document::kMostWhole), document::toWhole(-std::numeric_limits<double>::infinity()));
+    EXPECT_EQ(2, document::toWhole(2.5));
+
+    // Rectangles at the ends of the int range.
+    host::Image view(3, 2, 0);
+    document::blitKeyed(view, {INT_MIN, INT_MIN, INT_MAX, INT_MAX}, logo, {INT_MIN, 0, INT_MAX, 2});
+    const auto layer = logoOfSize(2, 2);
+    const auto r = document::ClipBlitRects({INT_MIN, INT_MIN, INT_MIN + 2, INT_MIN + 2}, {0, 0, 2, 2}, Rect::of(view), layer, false);
+    EXPECT_EQ(INT_MAX, r.source.left);
+    document::blitKeyed(view, r.destination, logo, r.source);
+    EXPECT_EQ((std::vector<std::uint32_t>(6, 0)), rgbOf(view));
 }
 
 TEST(LogoBlit, MirroringBits)

@@ -27,6 +27,12 @@ TEST(ViewPlacement, Lines)
         {"X = 3\nx=4\nY=abc\n", {4, 0, false}},
         {"xoffset: 7\nwidth=3\n", {0, 0, false}},
         {"", {0, 0, false}},
+        // Numbers no pixel can be at count as no number.
+        {"x=1e400\ny=-1e400\n", {0, 0, false}},
+        {"x=inf\ny=nan\n", {0, 0, false}},
+        {"x=-Infinity\ny=3e8\n", {0, 0, false}},
+        {"x=268435456\ny=-268435456\n", {268435456, -268435456, false}},
+        {"x=7\nx=1e400\n", {0, 0, false}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.expected, document::parseViewPlacement(c.text)) << c.text;
