@@ -58,6 +58,8 @@ void sizeToPicture(window::PictureBox& element, int frames)
     if (picture.empty())
         return;
     element.Move(element.x(), element.y(), picture.width() / frames, picture.height());
+    // The picture was drawn at the old size; draw it again at the new one.
+    element.Cls();
 }
 
 } // namespace
