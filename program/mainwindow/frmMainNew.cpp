@@ -304,14 +304,14 @@ void frmMainNew::onUnload(bool&)
 
 void frmMainNew::savePaletteSettings()
 {
-    window::saveSetting(frame::kProgramTitle, "Palette", "Primary", colourSettingText(primaryColour()));
-    window::saveSetting(frame::kProgramTitle, "Palette", "Secondary", colourSettingText(secondaryColour()));
+    std::vector<std::pair<std::string, std::string>> values = {{"Primary", colourSettingText(primaryColour())},
+                                                                {"Secondary", colourSettingText(secondaryColour())}};
     // Colours that no layout restored are only the defaults: they never
     // replace the palette the user stored.
-    if (!palette_.restored)
-        return;
-    for (int i = 0; i < kPaletteCells; ++i)
-        window::saveSetting(frame::kProgramTitle, "Palette", cellSettingKey(i), colourSettingText(*palette_.colour(i)));
+    if (palette_.restored)
+        for (int i = 0; i < kPaletteCells; ++i)
+            values.emplace_back(cellSettingKey(i), colourSettingText(*palette_.colour(i)));
+    window::saveSettings(frame::kProgramTitle, "Palette", values);
 }
 
 // ---- the skin-project roads

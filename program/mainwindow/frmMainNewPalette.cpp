@@ -101,12 +101,13 @@ void frmMainNew::LayoutColorPalette(const std::string& spec, double x, double y)
 
     palette_.setDefault();
     if (window::getSetting(frame::kProgramTitle, "Palette", "Color1", kNoStoredPalette) != kNoStoredPalette) {
-        for (int i = 0; i < kPaletteCells; ++i) {
-            const std::string stored = window::getSetting(frame::kProgramTitle, "Palette", cellSettingKey(i),
-                                                          colourSettingText(*palette_.colour(i)));
-            if (const auto colour = colourFromSetting(stored))
+        std::vector<std::pair<std::string, std::string>> keys;
+        for (int i = 0; i < kPaletteCells; ++i)
+            keys.emplace_back(cellSettingKey(i), colourSettingText(*palette_.colour(i)));
+        const std::vector<std::string> stored = window::getSettings(frame::kProgramTitle, "Palette", keys);
+        for (int i = 0; i < kPaletteCells; ++i)
+            if (const auto colour = colourFromSetting(stored[std::size_t(i)]))
                 palette_.setColour(i, *colour);
-        }
     }
     palette_.restored = true;
     for (int i = 0; i < kPaletteCells; ++i)
