@@ -31,7 +31,7 @@ TEST(InterfaceVersionGate, AcceptsThisVersionAndOlderMinorsOfItsMajorOnly)
         {"version=\r\n", false},
         {"version=one.six\r\n", false},
         {"version=1.99999\r\n", false},
-        {std::string("\x89PNG\r\n\x1a\n\x00\x01\xff\xfe", 14), false},
+        {std::string("\x89PNG\r\n\x1a\n\x00\x01\xff\xfe", 12), false},
         {"", false},
     };
     for (const GateCase& c : cases) {
