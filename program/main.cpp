@@ -1,6 +1,10 @@
 // brantel-dapplex: the painting program's executable. All of start-up lives in
-// frame::Main; this file only makes the Qt application and runs its loop.
+// frame::Main; this file makes the Qt application, installs the main window
+// that the interface chooser hands over to, and runs the loop.
+#include "frame/MainWindowHandOver.h"
 #include "frame/mdlMain.h"
+#include "mainwindow/MainWindowLauncher.h"
+#include "mainwindow/frmMainNew.h"
 
 #include <QApplication>
 #include <QStringList>
@@ -8,11 +12,14 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    frame::setMainWindowLauncher(std::make_unique<mainwindow::frmMainNewLauncher>());
     QStringList arguments = QApplication::arguments();
     arguments.removeFirst();
     const std::string commandLine = arguments.join(QLatin1Char(' ')).toUtf8().toStdString();
     const frame::StartupOutcome outcome = frame::Main(commandLine);
     if (outcome != frame::StartupOutcome::WindowsLoaded)
         return frame::exitStatusOf(outcome);
-    return app.exec();
+    const int status = app.exec();
+    mainwindow::destroyMainWindow();
+    return status;
 }

@@ -35,6 +35,31 @@ bool saveSetting(std::string_view application, std::string_view section, std::st
     return host::Registry::setString(host::Hive::CurrentUser, settingsKey(application, section), key, value);
 }
 
+std::vector<std::string> getSettings(std::string_view application, std::string_view section,
+                                     const std::vector<std::pair<std::string, std::string>>& keysAndFallbacks)
+{
+    const host::RegistryHive hive = host::Registry::read(host::Hive::CurrentUser);
+    const std::string key = settingsKey(application, section);
+    std::vector<std::string> out;
+    out.reserve(keysAndFallbacks.size());
+    for (const auto& [name, fallback] : keysAndFallbacks) {
+        const auto stored = hive.value(key, name);
+        out.push_back(stored && stored->type == host::RegistryType::String ? stored->text : fallback);
+    }
+    return out;
+}
+
+bool saveSettings(std::string_view application, std::string_view section,
+                  const std::vector<std::pair<std::string, std::string>>& keysAndValues)
+{
+    const std::string key = settingsKey(application, section);
+    return host::Registry::update(host::Hive::CurrentUser, [&](host::RegistryHive& hive) {
+        for (const auto& [name, value] : keysAndValues)
+            hive.setValue(key, name, host::RegistryValue{host::RegistryType::String, value, 0, {}});
+        return true;
+    });
+}
+
 bool deleteSetting(std::string_view application, std::string_view section, std::string_view key)
 {
     if (section.empty())

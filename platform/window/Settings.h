@@ -6,6 +6,8 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace window {
 
@@ -18,6 +20,14 @@ std::string getSetting(std::string_view application, std::string_view section, s
 // False when the store could not be written.
 bool saveSetting(std::string_view application, std::string_view section, std::string_view key,
                  std::string_view value);
+// Several keys of one section read at once: for each (key, fallback), the
+// stored text or the fallback, in the order given.
+std::vector<std::string> getSettings(std::string_view application, std::string_view section,
+                                     const std::vector<std::pair<std::string, std::string>>& keysAndFallbacks);
+// Several (key, value) pairs of one section stored in one change of the store.
+bool saveSettings(std::string_view application, std::string_view section,
+                  const std::vector<std::pair<std::string, std::string>>& keysAndValues);
+
 // Deletes one key, or with an empty key the whole section; with an empty
 // section too, every setting of the application.
 bool deleteSetting(std::string_view application, std::string_view section = {}, std::string_view key = {});

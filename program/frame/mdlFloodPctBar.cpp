@@ -63,12 +63,15 @@ void FloodUpdate(int value)
     // Outside a display, or with no room for progress, there is nothing to draw.
     if (!state.active || !box || state.maximum <= 0)
         return;
+    // An interface without a percent-bar picture shows no progress at all.
+    if (state.picture.empty())
+        return;
     if (value > state.maximum)
         return;
     const int innerWidth = box->scaleWidth(), innerHeight = box->scaleHeight();
     const int filled = static_cast<int>(std::floor(static_cast<double>(value) / state.maximum * innerWidth));
     window::Surface& surface = box->surface();
-    if (value > 0 && !state.picture.empty()) {
+    if (value > 0) {
         const window::Surface full(state.picture.image());
         surface.blitFast(0, 0, full, {innerWidth, 0, innerWidth + filled, innerHeight});
     }

@@ -5,7 +5,8 @@
 // half over it and prints the caption inverted.
 //
 // Only one display runs at a time, between FloodShow and FloodHide. An update
-// outside a display, or with a maximum that is not above 0, draws nothing.
+// outside a display, with a maximum that is not above 0, or without a
+// picture, draws nothing.
 #pragma once
 
 #include "window/Picture.h"

@@ -38,4 +38,12 @@ TEST_F(SettingsStore, SavedTextsComeBackWithoutRegardToCase)
     EXPECT_EQ(window::getSetting("Brantel Dapplex", "Palette", "Color12", "gone"), "gone");
 }
 
+TEST_F(SettingsStore, SeveralKeysOfASectionAtOnce)
+{
+    ASSERT_TRUE(window::saveSetting("Brantel Dapplex", "Palette", "Color1", "old"));
+    ASSERT_TRUE(window::saveSettings("Brantel Dapplex", "Palette", {{"Color0", "5"}, {"color1", "6"}}));
+    EXPECT_EQ(window::getSettings("Brantel Dapplex", "palette", {{"COLOR0", "a"}, {"Color1", "b"}, {"Color2", "c"}}),
+              (std::vector<std::string>{"5", "6", "c"}));
+}
+
 } // namespace

@@ -117,3 +117,17 @@ TEST_F(FloodBar, NothingIsDrawnWithoutADisplayOrWithoutAMaximum)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(FloodBar, WithoutAPictureNothingIsDrawn)
+{
+    frame::SetFloodPicture({});
+    frame::FloodShow(100, "Coloring Left...");
+    const host::Image before = box.surface().image();
+    frame::FloodUpdate(50);
+    EXPECT_EQ(box.surface().image().pixels, before.pixels);
+    EXPECT_EQ(captionPixels(), 0);
+}
+
+} // namespace

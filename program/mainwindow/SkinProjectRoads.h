@@ -1,0 +1,36 @@
+// The seam through which the main window reaches the skin-project roads:
+// saving the skin, creating one from a template, opening a saved one and the
+// question whether to save changes first. The roads live above the main
+// window; the program installs them at start-up. Without them the commands
+// do nothing, and the save question cancels nothing.
+#pragma once
+
+#include <memory>
+
+namespace mainwindow {
+
+class frmMainNew;
+
+class SkinProjectRoads {
+public:
+    virtual ~SkinProjectRoads() = default;
+    virtual void SaveSkin(frmMainNew& main) = 0;
+    virtual void CreateNew(frmMainNew& main) = 0;
+    virtual void OpenExistingSkin(frmMainNew& main) = 0;
+    // Sets main.OperationCancelled when the user cancels.
+    virtual void AskSaveChanges(frmMainNew& main) = 0;
+};
+
+inline std::unique_ptr<SkinProjectRoads>& installedSkinProjectRoads()
+{
+    static std::unique_ptr<SkinProjectRoads> roads;
+    return roads;
+}
+
+// Installs the roads (null removes them).
+inline void setSkinProjectRoads(std::unique_ptr<SkinProjectRoads> roads)
+{
+    installedSkinProjectRoads() = std::move(roads);
+}
+
+} // namespace mainwindow

@@ -1,0 +1,200 @@
+// The skin engine: applying an interface folder to the main window.
+//
+// The version gate comes first; a refused interface changes nothing of the
+// layout and leaves the window its caption bar, so it can still be moved and
+// closed. Every line is applied on its own: a bad number leaves that place or
+// size as it was, a missing bitmap leaves the element without a picture and
+// at its size (it stays clickable and never shrinks on a second application).
+#include "mainwindow/frmMainNew.h"
+
+#include "frame/ProgramIdentity.h"
+#include "frame/ProgramState.h"
+#include "frame/mdlFloodPctBar.h"
+#include "frame/mdlPublicTypes.h"
+#include "frame/mdlTitleBar.h"
+
+#include "window/Dialogs.h"
+
+#include <cmath>
+
+namespace mainwindow {
+
+namespace {
+
+constexpr int kStepFrameCount = 3;
+constexpr int kButtonFrameCount = 4;
+
+window::Picture bitmapOf(const std::string& folder, const std::string& name)
+{
+    return frame::LoadPictureIfExists(folder + name + ".bmp");
+}
+
+int whole(double v)
+{
+    return int(std::nearbyint(v));
+}
+
+void applyVisibility(QWidget& element, Visibility visibility)
+{
+    if (visibility == Visibility::Hide)
+        element.setVisible(false);
+    else if (visibility == Visibility::Show)
+        element.setVisible(true);
+}
+
+// Moves an element to the value's first two fields, each only when it is a
+// number.
+void moveToFields(window::Control& element, const std::vector<std::string>& fields)
+{
+    QWidget& w = *element.widget();
+    const auto x = numberField(fieldAt(fields, 0));
+    const auto y = numberField(fieldAt(fields, 1));
+    element.Move(x ? whole(*x) : w.x(), y ? whole(*y) : w.y(), w.width(), w.height());
+}
+
+void sizeToPicture(window::PictureBox& element, int frames)
+{
+    const window::Picture& picture = element.picture();
+    if (picture.empty())
+        return;
+    element.Move(element.x(), element.y(), picture.width() / frames, picture.height());
+    // The picture was drawn at the old size; draw it again at the new one.
+    element.Cls();
+}
+
+} // namespace
+
+std::string frmMainNew::interfaceFolder(const std::string& skinname) const
+{
+    return frame::EnsureTrailingSlash(AppPath) + "Interfaces/" + skinname + "/";
+}
+
+void frmMainNew::Skin(const std::string& skinname)
+{
+    if (skinname.empty()) {
+        frame::ShowTitleBar(*this, true);
+        return;
+    }
+    const std::string folder = interfaceFolder(skinname);
+    const auto lines = readInterfaceFile(folder);
+    if (!lines || !interfaceVersionAccepted(interfaceVersionText(*lines))) {
+        refuseInterface();
+        return;
+    }
+    // The progress display draws only with a picture of this interface.
+    frame::SetFloodPicture({});
+    for (const std::string& text : *lines)
+        if (const auto line = classifyInterfaceLine(text))
+            applyInterfaceLine(folder, *line);
+
+    for (int i = 0; i < kStepCount; ++i)
+        step(i).setPicture(bitmapOf(folder, std::string(kStepTags[i])));
+    RenderAllSkinnedSteps();
+    tbFlood->setPicture(bitmapOf(folder, "percentbar"));
+    background_ = bitmapOf(folder, "background");
+    update();
+    frame::ShowTitleBar(*this, false);
+}
+
+void frmMainNew::refuseInterface()
+{
+    const auto entry = frame::Localisation().Item("InterfaceInvalidVersion", "frmMainNew");
+    const std::string text = entry ? entry->Value
+                                   : std::string("This interface does not fit this version of ") + frame::kProgramTitle +
+                                         " and cannot be used.";
+    window::dialogs().messageBox({text, frame::kProgramTitle, window::MessageButtons::Ok, window::MessageIcon::Exclamation});
+    // The built-in layout stays; the caption bar gives the window a frame
+    // with its close button.
+    frame::ShowTitleBar(*this, true);
+}
+
+void frmMainNew::applyInterfaceLine(const std::string& folder, const InterfaceLine& line)
+{
+    const std::vector<std::string> fields = splitFields(line.value);
+    switch (line.key.element) {
+    case InterfaceElement::Version:
+    case InterfaceElement::Author:
+        return;
+    case InterfaceElement::Resolution:
+        if (const auto size = resolutionValue(line.value))
+            resize(whole(size->first), whole(size->second));
+        return;
+    case InterfaceElement::Viewport:
+        moveToFields(*Viewport, fields);
+        Viewport->setPicture(bitmapOf(folder, "viewport"));
+        sizeToPicture(*Viewport, 1);
+        fitScrollBars();
+        return;
+    case InterfaceElement::Title:
+        picTopSide->setPicture(bitmapOf(folder, "title"));
+        sizeToPicture(*picTopSide, 1);
+        picTopSide->lower();
+        return;
+    case InterfaceElement::PercentBar: {
+        const window::Picture picture = bitmapOf(folder, "percentbar");
+        tbFlood->setPicture(picture);
+        frame::SetFloodPicture(picture);
+        sizeToPicture(*tbFlood, 2);
+        moveToFields(*tbFlood, fields);
+        return;
+    }
+    case InterfaceElement::ColorPalette:
+        LayoutColorPalette(line.value, kKeepPosition, kKeepPosition);
+        return;
+    case InterfaceElement::BackColor:
+    case InterfaceElement::ForeColor: {
+        window::PictureBox& swatch = line.key.element == InterfaceElement::BackColor ? *picBackColor : *picForeColor;
+        const auto x = numberField(fieldAt(fields, 0)), y = numberField(fieldAt(fields, 1));
+        const auto w = numberField(fieldAt(fields, 2)), h = numberField(fieldAt(fields, 3));
+        swatch.Move(x ? whole(*x) : swatch.x(), y ? whole(*y) : swatch.y(), w ? whole(*w) : swatch.width(),
+                    h ? whole(*h) : swatch.height());
+        applyVisibility(swatch, visibilityField(fieldAt(fields, 4)));
+        if (&swatch == picForeColor)
+            swatch.raise();
+        return;
+    }
+    case InterfaceElement::Step:
+        SkinStep(folder, line.key.index, line.value);
+        return;
+    case InterfaceElement::Button:
+        SkinButton(folder, line.key.index, line.value);
+        return;
+    }
+}
+
+void frmMainNew::fitScrollBars()
+{
+    const int w = Viewport->width(), h = Viewport->height();
+    HScroll1->setGeometry(0, h - HScroll1->height(), w - VScroll1->width(), HScroll1->height());
+    VScroll1->setGeometry(w - VScroll1->width(), 0, VScroll1->width(), h - HScroll1->height());
+}
+
+void frmMainNew::SkinStep(const std::string& folder, int index, const std::string& value)
+{
+    const std::vector<std::string> fields = splitFields(value);
+    window::PictureBox& panel = step(index);
+    const auto x = numberField(fieldAt(fields, 0)), y = numberField(fieldAt(fields, 1));
+    if (x && y) {
+        panel.setPicture(bitmapOf(folder, std::string(kStepTags[index])));
+        sizeToPicture(panel, kStepFrameCount);
+        panel.Move(whole(*x), whole(*y), panel.width(), panel.height());
+        applyVisibility(panel, visibilityField(fieldAt(fields, 2)));
+    }
+    picTopSide->lower();
+}
+
+void frmMainNew::SkinButton(const std::string& folder, int index, const std::string& value)
+{
+    const std::vector<std::string> fields = splitFields(value);
+    window::PictureBox& b = button(index);
+    const auto x = numberField(fieldAt(fields, 0)), y = numberField(fieldAt(fields, 1));
+    if (x && y) {
+        b.setPicture(bitmapOf(folder, std::string(kButtonTags[index])));
+        sizeToPicture(b, kButtonFrameCount);
+        b.Move(whole(*x), whole(*y), b.width(), b.height());
+        applyVisibility(b, visibilityField(fieldAt(fields, 2)));
+    }
+    picTopSide->lower();
+}
+
+} // namespace mainwindow

@@ -1,0 +1,207 @@
+// The main window's commands and life: the seams of later steps, the close
+// question, Return to Interface Selector, keys without a document, F5 in
+// design mode, Always on Top on activation, the game folder and an empty
+// interface name.
+#include "MainWindowFixture.h"
+
+#include "mainwindow/LayerDialogs.h"
+#include "mainwindow/SkinProjectRoads.h"
+
+#include "document/frmDocument.h"
+
+#include "frame/ProgramState.h"
+#include "frame/mdlFloodPctBar.h"
+#include "host/Registry.h"
+#include "window/InputCodes.h"
+#include "window/WindowState.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+namespace {
+
+using namespace mainwindow_test;
+
+struct Calls {
+    std::vector<std::string> names;
+    bool cancelSaveQuestion = false;
+};
+
+class RecordingRoads : public mainwindow::SkinProjectRoads {
+public:
+    explicit RecordingRoads(Calls& calls) : calls_(calls) {}
+    void SaveSkin(mainwindow::frmMainNew&) override { calls_.names.push_back("SaveSkin"); }
+    void CreateNew(mainwindow::frmMainNew&) override { calls_.names.push_back("CreateNew"); }
+    void OpenExistingSkin(mainwindow::frmMainNew&) override { calls_.names.push_back("OpenExistingSkin"); }
+    void AskSaveChanges(mainwindow::frmMainNew& main) override
+    {
+        calls_.names.push_back("AskSaveChanges");
+        main.OperationCancelled = calls_.cancelSaveQuestion;
+    }
+
+private:
+    Calls& calls_;
+};
+
+class RecordingDialogs : public mainwindow::LayerDialogs {
+public:
+    explicit RecordingDialogs(Calls& calls) : calls_(calls) {}
+    void addText(mainwindow::frmMainNew& main) override { calls_.names.push_back("addText " + std::to_string(main.CurrentStep)); }
+    void addLogo(mainwindow::frmMainNew& main) override { calls_.names.push_back("addLogo " + std::to_string(main.CurrentStep)); }
+    void editText(mainwindow::frmMainNew&, document::clsFontProperties&) override {}
+    void editLogo(mainwindow::frmMainNew&, document::clsImageProperties&, const std::string&) override {}
+
+private:
+    Calls& calls_;
+};
+
+class Commands : public MainWindowTest {
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        mainwindow::setSkinProjectRoads(std::make_unique<RecordingRoads>(calls));
+        mainwindow::setLayerDialogs(std::make_unique<RecordingDialogs>(calls));
+        writeInterface("Test", {});
+    }
+    void TearDown() override
+    {
+        calls.cancelSaveQuestion = false;
+        MainWindowTest::TearDown();
+        mainwindow::setSkinProjectRoads(nullptr);
+        mainwindow::setLayerDialogs(nullptr);
+        frame::InterfaceDesignMode = false;
+    }
+    void clickOn(QWidget& w)
+    {
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(2, 2), QPointF(w.mapToGlobal(QPoint(2, 2))), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&w, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(2, 2), QPointF(w.mapToGlobal(QPoint(2, 2))),
+                            Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&w, &release);
+    }
+    void key(Qt::Key k, Qt::KeyboardModifiers mods, const QString& text = {})
+    {
+        QKeyEvent press(QEvent::KeyPress, k, mods, text);
+        QCoreApplication::sendEvent(main.get(), &press);
+    }
+    Calls calls;
+};
+
+TEST_F(Commands, ButtonsAndStepsReachTheirSeams)
+{
+    open("Test");
+    clickOn(main->picSkinnedButtons(0));
+    clickOn(main->picSkinnedButtons(1));
+    clickOn(main->picSkinnedButtons(7));
+    clickOn(main->picSkinnedButtons(2)); // no document: nothing, the step stays
+    EXPECT_EQ(main->CurrentStep, 0);
+    EXPECT_EQ(calls.names, (std::vector<std::string>{"CreateNew", "OpenExistingSkin", "SaveSkin"}));
+
+    writeSkin();
+    main->CreateNewFromTemplate(skin.path(), templ.path());
+    calls.names.clear();
+    clickOn(main->picSkinnedSteps(2));
+    clickOn(main->picSkinnedSteps(2)); // the current step again runs its action again
+    clickOn(main->picSkinnedButtons(6));
+    clickOn(main->picSkinnedSteps(4));
+    EXPECT_EQ(calls.names, (std::vector<std::string>{"addText 2", "addText 2", "addLogo 3", "SaveSkin"}));
+
+    main->setPrimaryColour(0x123456);
+    main->setSecondaryColour(0x654321);
+    clickOn(main->picSkinnedButtons(10));
+    EXPECT_EQ(main->primaryColour(), 0x654321u);
+    EXPECT_EQ(main->secondaryColour(), 0x123456u);
+    clickOn(main->picSkinnedButtons(11));
+    EXPECT_EQ(main->primaryColour(), 0u);
+    EXPECT_EQ(main->secondaryColour(), 16777215u);
+    clickOn(main->picSkinnedButtons(12));
+    ASSERT_EQ(dialogs->helpShown.size(), 1u);
+}
+
+TEST_F(Commands, TheCloseQuestionCanKeepTheWindowAndReturnToTheChooser)
+{
+    open("Test");
+    window::Form other("frmOther");
+    other.Load();
+    calls.cancelSaveQuestion = true;
+    main->ReturnToInterfaceSelector();
+    EXPECT_TRUE(main->isLoaded()) << "cancelled at the save question";
+    EXPECT_TRUE(other.isLoaded());
+    calls.cancelSaveQuestion = false;
+    main->FontList.Add("a", "text", "");
+    main->ReturnToInterfaceSelector();
+    EXPECT_FALSE(main->isLoaded());
+    EXPECT_FALSE(other.isLoaded()) << "every other window goes with it";
+
+    // Shown again: new empty lists, step 0 and the interface then chosen.
+    main->CurrentStep = 3;
+    open("Test");
+    EXPECT_EQ(main->FontList.Count(), 0u);
+    EXPECT_EQ(main->CurrentStep, 0);
+}
+
+TEST_F(Commands, KeysWithoutADocumentAndF5InDesignModeOnly)
+{
+    open("Test");
+    key(Qt::Key_Z, Qt::ControlModifier);
+    key(Qt::Key_Space, Qt::NoModifier, " ");
+    window::PictureBox& undo = main->picSkinnedButtons(3);
+    undo.Move(1, 1, undo.width(), undo.height());
+    key(Qt::Key_F5, Qt::NoModifier);
+    EXPECT_EQ(undo.pos(), QPoint(1, 1)) << "F5 outside design mode does nothing";
+    frame::InterfaceDesignMode = true;
+    key(Qt::Key_F5, Qt::NoModifier);
+    EXPECT_EQ(undo.pos(), QPoint(90, 100)) << "the interface applied again";
+}
+
+TEST_F(Commands, AlwaysOnTopIsReappliedOnlyWhenLost)
+{
+    open("Test");
+    main->show();
+    main->cmdOnTop->action().trigger();
+    ASSERT_TRUE(window::isTopmost(*main));
+    const WId before = main->winId();
+    QEvent activation(QEvent::ActivationChange);
+    QCoreApplication::sendEvent(main.get(), &activation);
+    main->activateWindow();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(main->winId(), before) << "already on top: the window is left alone";
+    window::setTopmost(*main, false);
+    main->activateWindow();
+    QCoreApplication::processEvents();
+    if (main->isActiveWindow()) {
+        EXPECT_TRUE(window::isTopmost(*main));
+    }
+}
+
+TEST_F(Commands, NoGameFolderIsNoGameAndAnEmptyInterfaceNameGivesAFrame)
+{
+    open("");
+    EXPECT_EQ(main->TrainsPath, "");
+    EXPECT_TRUE(window::hasCaptionBar(*main));
+    EXPECT_TRUE(dialogs->shown.empty());
+    main->Unload();
+
+    ASSERT_TRUE(host::Registry::setString(host::Hive::LocalMachine,
+                                          "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\malvek.exe", "Path",
+                                          "/games/brantel"));
+    open("Test");
+    EXPECT_EQ(main->TrainsPath, "/games/brantel/");
+    EXPECT_EQ(main->AppPath, program.path());
+}
+
+TEST_F(Commands, TheDocumentsProgressDrawsInThePercentBar)
+{
+    open("Test");
+    document::DocumentHost& host = main->documentHost();
+    host.FloodShow(10, "Colouring");
+    EXPECT_FALSE(main->tbFlood->isHidden());
+    host.FloodUpdate(10);
+    EXPECT_EQ(pixelOf(*main->tbFlood, 99, 0), 0x00FF00u) << "the full half of percentbar.bmp";
+    host.FloodHide();
+    EXPECT_TRUE(main->tbFlood->isHidden());
+}
+
+} // namespace
