@@ -89,6 +89,10 @@ CopyReport CopySkinFolder(const std::string& source, const std::string& destinat
         return report;
     }
 
+    if (!host::createFolders(host::resolveForCreate(to))) {
+        report.failures.push_back(to);
+        return report;
+    }
     const auto files = host::listFolder(*resolved, host::ListFiles);
     if (progress)
         progress->show(int(files.size()), caption);
