@@ -35,4 +35,10 @@ void colFolderKuids::Remove(std::string_view key)
     records_.removeKey(key);
 }
 
+void colFolderKuids::Clear()
+{
+    records_.clear();
+    product_.clear();
+}
+
 } // namespace frame

@@ -1,7 +1,8 @@
 // The program-wide cache from KUID text to asset folder: records in the order
 // they were added, keyed by KUID text without regard to case. Creating it
-// makes it empty; the skin-project code fills it on its first lookup, and it
-// is never refreshed afterwards.
+// makes it empty; the skin-project code fills it on its first lookup for a
+// product and fills it anew when the lookups move to another product or the
+// user asks for a refresh, so it always describes the product it names.
 //
 // Adding a key that is taken never stores a second record: the caller gets
 // the stored record when the key matches it exactly, so that filling it in
@@ -15,6 +16,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace frame {
 
@@ -35,12 +37,19 @@ public:
     void Remove(long position);
     void Remove(std::string_view key);
 
+    // Empties the collection and forgets its product.
+    void Clear();
+    // The product folder the records were read for; empty before a fill.
+    const std::string& Product() const { return product_; }
+    void setProduct(std::string product) { product_ = std::move(product); }
+
     // Enumeration in order (NewEnum).
     auto begin() const { return records_.begin(); }
     auto end() const { return records_.end(); }
 
 private:
     KeyedCollection<clsFoldersWithKuids> records_;
+    std::string product_;
 };
 
 } // namespace frame

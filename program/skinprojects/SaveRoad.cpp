@@ -1,0 +1,171 @@
+// The save road.
+#include "skinprojects/SaveRoad.h"
+
+#include "skinprojects/DapplexContentLibrary.h"
+#include "skinprojects/LocalText.h"
+#include "skinprojects/frmSave.h"
+
+#include "document/frmDocument.h"
+
+#include "frame/ProgramIdentity.h"
+#include "frame/mdlFloodPctBar.h"
+
+#include "window/Dialogs.h"
+
+namespace skinprojects {
+
+namespace {
+
+// The percent bar of the main window.
+class FloodProgress : public CopyProgress {
+public:
+    void show(int maximum, const std::string& caption) override { frame::FloodShow(maximum, caption); }
+    void update(int value) override { frame::FloodUpdate(value); }
+    void hide() override { frame::FloodHide(); }
+};
+
+class DocumentExporter : public BitmapExporter {
+public:
+    DocumentExporter(document::frmDocument& document, float mode) : document_(document), mode_(mode) {}
+    document::ExportResult SaveBMPFile(const std::string& srcpath, const std::string& tmppath,
+                                       const std::string& filename, const std::string& destfile,
+                                       bool saveDecoration) override
+    {
+        return document_.SaveBMPFile(srcpath, tmppath, filename, destfile, saveDecoration, mode_);
+    }
+
+private:
+    document::frmDocument& document_;
+    float mode_;
+};
+
+std::string reasonOf(SaveProblem problem)
+{
+    switch (problem) {
+    case SaveProblem::None: return {};
+    case SaveProblem::BaseMissing: return localText("SaveBaseMissing", "frmMainNew", "The base skin folder was not found.");
+    case SaveProblem::TemplateMissing: return localText("SaveTemplateMissing", "frmMainNew", "The template folder was not found.");
+    case SaveProblem::TrainFolderMissing: return localText("SaveTrainMissing", "frmMainNew", "The base skin has no train folder.");
+    case SaveProblem::TrainConfigMissing: return localText("SaveTrainConfigMissing", "frmMainNew", "The base skin's train has no config.txt.");
+    case SaveProblem::ArtFolderMissing: return localText("SaveArtMissing", "frmMainNew", "The base skin's train has no art folder.");
+    case SaveProblem::MaskMissing: return localText("SaveMaskMissing", "frmMainNew", "The template lacks a mask of the export bitmaps.");
+    case SaveProblem::UnsafeName: return localText("SaveUnsafeName", "frmMainNew", "The skin name cannot be a folder name.");
+    case SaveProblem::TrainsFolderUnusable: return localText("SaveTrainsUnusable", "frmMainNew", "The skin folder of the game cannot be used.");
+    case SaveProblem::StagingFailed: return localText("SaveStagingFailed", "frmMainNew", "The skin could not be prepared in the game folder.");
+    case SaveProblem::CopyFailed: return localText("SaveCopyFailed", "frmMainNew", "A file of the base skin could not be copied.");
+    case SaveProblem::ConfigFailed: return localText("SaveConfigFailed", "frmMainNew", "The skin's config.txt could not be edited.");
+    case SaveProblem::KuidNotNew: return localText("SaveKuidNotNew", "frmMainNew", "No new KUID could be recorded in settings/kuid.txt.");
+    case SaveProblem::ExportFailed: return localText("SaveExportFailed", "frmMainNew", "A skin bitmap could not be written.");
+    case SaveProblem::ProjectFilesFailed: return localText("SaveFilesFailed", "frmMainNew", "colormap.dat or skin.dat could not be written.");
+    case SaveProblem::SwapFailed: return localText("SaveSwapFailed", "frmMainNew", "The saved skin could not take its place; the old one is unchanged.");
+    }
+    return {};
+}
+
+void tell(const std::string& text, window::MessageIcon icon)
+{
+    window::dialogs().messageBox({text, frame::kProgramTitle, window::MessageButtons::Ok, icon});
+}
+
+} // namespace
+
+std::string SaveFailureMessage(const SaveResult& result)
+{
+    std::string text = localText("SaveFailed", "frmMainNew", "The skin was not saved.") + "\r\n\r\n" + reasonOf(result.problem);
+    if (!result.detail.empty())
+        text += "\r\n" + result.detail;
+    return text;
+}
+
+CopyReport CopySkinFolder(const std::string& source, const std::string& destination, const std::string& find,
+                          const std::string& replacement)
+{
+    FloodProgress progress;
+    std::string from = source;
+    if (from.empty() || from.back() != '/')
+        from += '/';
+    return skinprojects::CopySkinFolder(source, destination, find, replacement, &progress,
+                                        localText("Copying", "global", "Copying") + " " + from + "*.*");
+}
+
+SaveOutcome SaveSkin(SaveRoadWindow& window)
+{
+    document::frmDocument* document = window.ActiveForm();
+    if (!document)
+        return SaveOutcome::NoDocument;
+    if (window.CurrentSkinTemplateDirectory().empty()) {
+        tell("current template path is blank!?", window::MessageIcon::None);
+        return SaveOutcome::Failed;
+    }
+
+    SaveRequest request;
+    request.CurrentSkinDirectory = window.CurrentSkinDirectory();
+    request.CurrentSkinTemplateDirectory = window.CurrentSkinTemplateDirectory();
+    // The sources are checked before the user is asked anything.
+    request.skinName = "check";
+    if (const SaveResult checked = CheckSaveSources(request); !checked.ok()) {
+        tell(SaveFailureMessage(checked), window::MessageIcon::Exclamation);
+        return SaveOutcome::Failed;
+    }
+
+    frmSave dialog(window);
+    dialog.SetupDefault();
+    dialog.Show(window::ShowMode::Modal);
+    window.mainForm().repaint();
+    if (dialog.tag().empty()) {
+        window.setOperationCancelled(true);
+        dialog.Unload();
+        return SaveOutcome::Cancelled;
+    }
+    window.setOperationCancelled(false);
+
+    request.TrainsPath = window.TrainsPath();
+    request.skinName = dialog.tag();
+    request.company = dialog.txtCompany.caption();
+    request.origin = dialog.cmboCountry.text();
+    request.eras = dialog.txtEra.caption();
+    request.CurrentSkinTemplateDirectoryKUID = window.CurrentSkinTemplateDirectoryKUID();
+    request.CurrentSkinDirectoryKUID = window.CurrentSkinDirectoryKUID();
+    request.colourMap = document->lstColourMap().items();
+    request.FontList = &window.FontList();
+    request.ImageList = &window.ImageList();
+    request.copyingCaption = localText("Copying", "global", "Copying");
+    const float mode = dialog.CurMode;
+    dialog.Unload();
+
+    DapplexContentLibrary library;
+    DocumentExporter exporter(*document, mode);
+    FloodProgress progress;
+    const SaveResult result = SaveSkinProject(request, library, exporter, &progress);
+    if (!result.ok()) {
+        tell(SaveFailureMessage(result), window::MessageIcon::Exclamation);
+        return SaveOutcome::Failed;
+    }
+    window.setCurrentSkinName(result.projectFolder);
+    window::dialogs().beep();
+    window.setSaved(true);
+    return SaveOutcome::Saved;
+}
+
+void AskSaveChanges(SaveRoadWindow& window)
+{
+    if (!window.ActiveForm() || window.Saved())
+        return;
+    const window::MessageAnswer answer = window::dialogs().messageBox(
+        {localText("AskSave", "frmMainNew", "The skin has changes that are not saved. Do you want to save them first?"),
+         frame::kProgramTitle, window::MessageButtons::YesNoCancel, window::MessageIcon::Question});
+    if (answer == window::MessageAnswer::Yes) {
+        window.setOperationCancelled(false);
+        const SaveOutcome outcome = SaveSkin(window);
+        if (outcome == SaveOutcome::Failed)
+            window.setOperationCancelled(true);
+        if (window.OperationCancelled())
+            return;
+    } else if (answer == window::MessageAnswer::Cancel) {
+        window.setOperationCancelled(true);
+        return;
+    }
+    window.closeDocument();
+}
+
+} // namespace skinprojects

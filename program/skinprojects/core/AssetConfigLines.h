@@ -1,0 +1,58 @@
+// The lines of an asset's "config.txt" that the program reads itself: the
+// "kuid", "username" and "name" lines, without the content library. The
+// lookups of skin projects and base skins depend on exactly these rules, so
+// they stay as the system gives them:
+//   - the file is "config.txt" in the folder, matched without regard to case;
+//     a hidden file does not count;
+//   - a line matches a tag when the line, trimmed of blanks (not tabs) and
+//     lower-cased, begins with the tag name; its value is the trimmed line
+//     without as many leading characters as the name has, trimmed again, so
+//     tabs between name and value stay at the value's front, and quotes stay.
+// Lines end at LF with an optional CR before it. A file with the UTF-8 byte
+// order mark is UTF-8; any other is Windows-1252. Values come back in UTF-8.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace skinprojects {
+
+// The lines of `folder`'s "config.txt" (UTF-8), or nullopt without one.
+std::optional<std::vector<std::string>> ReadConfigLines(const std::string& folder);
+
+// `GetKuidFromDirectory`: the value of the first line that matches "kuid";
+// empty when none does or there is no file. `folder` with or without "/".
+std::string GetKuidFromDirectory(const std::string& folder);
+
+// `GetUserNameFromDirectory`: the first "username" value, else the last
+// "name" value, else empty.
+std::string GetUserNameFromDirectory(const std::string& folder);
+
+// `FindDirectoryWithKuid`: the first subfolder (name order, with "/") of
+// `folder` whose KUID text is exactly `kuid`; then, when `searchTrain`, the
+// first subfolder's "train/" whose KUID text is. Empty when none is.
+std::string FindDirectoryWithKuid(const std::string& folder, const std::string& kuid, bool searchTrain);
+
+// A blank-trimmed KUID text without the tabs that a tag file writer puts
+// between name and value: the form in which two KUID texts are compared
+// when the question is which asset they name.
+std::string KuidTextCore(std::string_view kuidText);
+
+// One asset folder found by `AddFolderKuids`' scan.
+struct FolderAsset {
+    std::string path;     // with a trailing "/"
+    std::string Kuid;
+    std::string UserName;
+};
+
+// The assets of `AddFolderKuids` for one folder, in the order it registers
+// them: each direct subfolder S in name order, first S/ then S/train/, when
+// its "config.txt" gives a KUID text. Nothing when the folder is missing.
+std::vector<FolderAsset> ScanFolderKuids(const std::string& folder);
+
+// The folders the cache is filled from, in scan order.
+std::vector<std::string> FolderKuidSources(const std::string& AppPath, const std::string& TrainsPath);
+
+} // namespace skinprojects

@@ -1,0 +1,77 @@
+// The two project files of a skin project folder, from which the program
+// reopens a saved livery:
+//   "colormap.dat"  the version line, then one colour-map entry text a line,
+//                   in the order of the document's colour map;
+//   "skin.dat"      the version line; the template's and the base skin's
+//                   KUID texts joined by "\"; the text layers (count, then one
+//                   record each) and the logo layers (the same).
+// Both are 8-bit Windows-1252 text with CR LF after every line, the last one
+// included; values are written as ValueLines.h describes. Records of files
+// older than 1.2 lack the background flag, the mirror style and the link
+// block: text-layer records are then 13 lines and logo-layer records 7.
+//
+// A link block is the line "NOTHING" (exact, capitals) for a layer without a
+// clone, or five lines describing the clone: its key, its text, its view, X
+// and Y. Reading turns the five lines into a placeholder, which relinking
+// replaces by the layer of the list that it describes.
+//
+// Reading never fails: what cannot be read stays as a new record has it, a
+// file shorter than its counts ends the reading there, and counts above
+// 32767 read as 0 records.
+#pragma once
+
+#include "document/core/LayerRecords.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace skinprojects {
+
+// The five lines of a link block.
+struct LayerLinkPlaceholder {
+    std::string Key;
+    std::string LayerText;
+    std::int16_t DisplayView = 0;
+    float X = 0;
+    float Y = 0;
+};
+
+// File bytes. Texts of the program are UTF-8; they are written in
+// Windows-1252.
+std::string ColourMapFileBytes(const std::vector<std::string>& entries);
+std::string SkinFileBytes(const std::string& templateKuid, const std::string& baseKuid,
+                          const document::clsFontLayers& fonts, const document::clsImageLayers& images);
+
+// Writes a file atomically; false when it could not be written.
+bool WriteColourMapFile(const std::string& path, const std::vector<std::string>& entries);
+bool WriteSkinFile(const std::string& path, const std::string& templateKuid, const std::string& baseKuid,
+                   const document::clsFontLayers& fonts, const document::clsImageLayers& images);
+
+// What "skin.dat" gives back.
+struct SkinFileContents {
+    std::string version;
+    std::string kuidLine;  // line 2, which the open road does not use
+    document::clsFontLayers fonts;
+    document::clsImageLayers images;
+    // One entry per layer, in list order: the link block's placeholder, or
+    // none when the file says "NOTHING" or carries no link blocks.
+    std::vector<std::optional<LayerLinkPlaceholder>> fontLinks;
+    std::vector<std::optional<LayerLinkPlaceholder>> imageLinks;
+};
+
+SkinFileContents ParseSkinFile(std::string_view bytes);
+// An unreadable file gives what a file without lines gives.
+SkinFileContents ReadSkinFile(const std::string& path);
+
+// Points every layer's LinkedLayer at the layer of its list that its
+// placeholder describes (text layers by key, text, view, X and Y; logo
+// layers by key, view, X and Y), the last match winning. A placeholder that
+// matches no layer stays in the contents and leaves LinkedLayer empty.
+void RelinkLayers(SkinFileContents& contents);
+
+// The entry lines of "colormap.dat" after its version line, unchanged.
+std::vector<std::string> ParseColourMapFile(std::string_view bytes);
+std::vector<std::string> ReadColourMapFile(const std::string& path);
+
+} // namespace skinprojects

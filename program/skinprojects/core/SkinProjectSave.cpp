@@ -1,0 +1,232 @@
+// The staged save of a skin project.
+#include "skinprojects/core/SkinProjectSave.h"
+
+#include "skinprojects/core/AssetConfigLines.h"
+#include "skinprojects/core/ConfigPlaceholders.h"
+#include "skinprojects/core/SkinName.h"
+#include "skinprojects/core/SkinProjectFiles.h"
+#include "skinprojects/core/StagedFolder.h"
+#include "skinprojects/core/TrainAssetCopy.h"
+
+#include "document/core/BitmapFiles.h"
+
+#include "host/AtomicFile.h"
+#include "host/FolderListing.h"
+#include "host/Paths.h"
+#include "host/Text.h"
+
+#include <array>
+
+namespace skinprojects {
+
+namespace {
+
+constexpr const char* kTrainsFolder = "World/Custom/Trains/";
+constexpr std::array<const char*, 3> kExports = {"main", "preview", "consist"};
+
+std::function<bool(int)>& stepHook()
+{
+    static std::function<bool(int)> hook;
+    return hook;
+}
+
+bool stepAllowed(int step)
+{
+    return !stepHook() || stepHook()(step);
+}
+
+std::string withSlash(std::string folder)
+{
+    folder = host::normalizeSeparators(folder);
+    if (folder.empty() || folder.back() != '/')
+        folder += '/';
+    return folder;
+}
+
+SaveResult failure(SaveProblem problem, std::string detail = {})
+{
+    SaveResult result;
+    result.problem = problem;
+    result.detail = std::move(detail);
+    return result;
+}
+
+// The sources, resolved on disk.
+struct Sources {
+    std::string base;        // base skin folder, "/"
+    std::string templ;       // template folder, "/"
+    std::string train;       // base's train folder, "/"
+    std::string baseName;    // last folder name of the base
+    std::vector<std::string> exports;  // the export bitmaps the base holds
+};
+
+SaveResult checkSources(const SaveRequest& request, Sources& out)
+{
+    const auto base = request.CurrentSkinDirectory.empty()
+                          ? std::nullopt
+                          : host::resolvePath(withSlash(request.CurrentSkinDirectory));
+    if (!base)
+        return failure(SaveProblem::BaseMissing, request.CurrentSkinDirectory);
+    const auto templ = request.CurrentSkinTemplateDirectory.empty()
+                           ? std::nullopt
+                           : host::resolvePath(withSlash(request.CurrentSkinTemplateDirectory));
+    if (!templ)
+        return failure(SaveProblem::TemplateMissing, request.CurrentSkinTemplateDirectory);
+    out.base = withSlash(*base);
+    out.templ = withSlash(*templ);
+    out.baseName = host::fileNameOf(out.base);
+
+    const auto train = host::resolvePath(out.base + "train/");
+    if (!train)
+        return failure(SaveProblem::TrainFolderMissing, out.base + "train/");
+    out.train = withSlash(*train);
+    if (!ReadConfigLines(out.train))
+        return failure(SaveProblem::TrainConfigMissing, out.train + "config.txt");
+    if (!host::resolvePath(out.train + out.baseName + "_art/"))
+        return failure(SaveProblem::ArtFolderMissing, out.train + out.baseName + "_art/");
+
+    for (const char* name : kExports) {
+        const auto shading = document::readBitmapFile(out.base, std::string(name) + ".bmp");
+        if (!shading || shading->empty())
+            continue;
+        const auto mask = document::readBitmapFile(out.templ, std::string(name) + "_mask.bmp");
+        if (!mask || mask->width != shading->width || mask->height != shading->height)
+            return failure(SaveProblem::MaskMissing, out.templ + name + "_mask.bmp");
+        out.exports.push_back(name);
+    }
+    if (!IsSafeSkinName(request.skinName))
+        return failure(SaveProblem::UnsafeName, request.skinName);
+    return {};
+}
+
+bool setTags(const SaveRequest& request, ContentLibrary& library, const std::string& config)
+{
+    const std::string& N = request.skinName;
+    bool reached = library.SetConfigValue(config, "username", N);
+    reached = library.SetConfigValue(config, "description", "dapplex skin") && reached;
+    reached = library.SetConfigValue(config, "asset-filename", N) && reached;
+    reached = library.SetConfigValue(config, "category-region-0", ConfigSafeText(RegionOfOrigin(request.origin))) && reached;
+    reached = library.SetConfigValue(config, "name", N) && reached;
+    int k = 0;
+    for (const std::string& era : SplitEras(request.eras))
+        reached = library.SetConfigValue(config, "category-era-" + std::to_string(k++), ConfigSafeText(era)) && reached;
+    return reached;
+}
+
+} // namespace
+
+void setSaveStepHook(std::function<bool(int)> hook)
+{
+    stepHook() = std::move(hook);
+}
+
+std::string ExistingProjectFolder(const std::string& trainsFolder, const std::string& skinName)
+{
+    const auto trains = host::resolvePath(withSlash(trainsFolder));
+    if (!trains || skinName.empty())
+        return {};
+    for (const host::FolderEntry& entry : host::listFolder(*trains, host::ListAll | host::ListHidden))
+        if (host::asciiEqualNoCase(entry.name, skinName))
+            return withSlash(*trains) + entry.name + "/";
+    return {};
+}
+
+SaveResult CheckSaveSources(const SaveRequest& request)
+{
+    Sources sources;
+    return checkSources(request, sources);
+}
+
+SaveResult SaveSkinProject(const SaveRequest& request, ContentLibrary& library, BitmapExporter& exporter,
+                           CopyProgress* progress)
+{
+    Sources sources;
+    if (SaveResult checked = checkSources(request, sources); !checked.ok())
+        return checked;
+    const std::string& N = request.skinName;
+
+    // The project folder: a direct child of Trains, named as an existing
+    // project of that name in any case is, else as typed.
+    const std::string product = withSlash(request.TrainsPath);
+    const std::string trainsWanted = host::resolveForCreate(product + kTrainsFolder);
+    if (!host::createFolders(trainsWanted))
+        return failure(SaveProblem::TrainsFolderUnusable, trainsWanted);
+    const std::string trains = withSlash(host::resolvePath(trainsWanted).value_or(trainsWanted));
+    std::string folder = ExistingProjectFolder(trains, N);
+    if (!folder.empty()) {
+        const std::string name = host::fileNameOf(folder);
+        const auto entries = host::listFolder(trains, host::ListAll | host::ListHidden);
+        for (const host::FolderEntry& entry : entries)
+            if (entry.name == name && (entry.isSymlink || !entry.isFolder))
+                return failure(SaveProblem::TrainsFolderUnusable, folder);
+    } else {
+        folder = trains + N + "/";
+    }
+    if (host::parentFolderOf(folder.substr(0, folder.size() - 1)) != trains)
+        return failure(SaveProblem::UnsafeName, N);
+
+    StagedFolder staged(product, folder);
+    if (!staged.ready() || !staged.carryExisting())
+        return failure(SaveProblem::StagingFailed, staged.path());
+    const std::string S = staged.path();
+
+    // 1. The renaming copy.
+    if (!stepAllowed(1))
+        return failure(SaveProblem::CopyFailed, sources.train);
+    const std::string caption = request.copyingCaption + " " + sources.train + "*.*";
+    const CopyReport copied = CopySkinFolder(sources.train, S, sources.baseName, N, progress, caption);
+    if (!copied.ok())
+        return failure(SaveProblem::CopyFailed, copied.failures.front());
+    const std::string art = host::resolveForCreate(S + N + "_art/");
+    if (!host::createFolders(art))
+        return failure(SaveProblem::CopyFailed, art);
+    const std::string config = host::resolvePath(S + "config.txt").value_or(S + "config.txt");
+
+    // 2. The tags.
+    if (!stepAllowed(2) || !library.MKB_SetBrantelBuildPath(product) || !setTags(request, library, config))
+        return failure(SaveProblem::ConfigFailed, config);
+    if (KuidTextCore(GetUserNameFromDirectory(S)) != "\"" + N + "\"")
+        return failure(SaveProblem::ConfigFailed, config);
+
+    // 3. The new KUID, read back.
+    if (!stepAllowed(3) || !library.SaveNewAssetKUID(config))
+        return failure(SaveProblem::KuidNotNew, config);
+    const std::string kuid = KuidTextCore(GetKuidFromDirectory(S));
+    if (kuid.empty() || kuid == KuidTextCore(GetKuidFromDirectory(sources.train)))
+        return failure(SaveProblem::KuidNotNew, product + "settings/kuid.txt");
+
+    // 4. The placeholders.
+    std::string bytes;
+    if (!stepAllowed(4) || !host::ReadWholeFile(config, bytes) ||
+        !host::ReplaceFileAtomically(config, ReplaceConfigPlaceholders(bytes, request.company, request.origin)))
+        return failure(SaveProblem::ConfigFailed, config);
+
+    // 5. The export bitmaps.
+    if (!stepAllowed(5))
+        return failure(SaveProblem::ExportFailed, S);
+    for (const std::string& name : sources.exports) {
+        const bool main = name == "main";
+        const document::ExportResult result =
+            exporter.SaveBMPFile(sources.base, sources.templ, name, main ? S : art, main);
+        if (result != document::ExportResult::Written)
+            return failure(SaveProblem::ExportFailed, (main ? S : art) + name + ".bmp");
+    }
+
+    // 6. The project files.
+    static const document::clsFontLayers noFonts;
+    static const document::clsImageLayers noImages;
+    if (!stepAllowed(6) || !WriteColourMapFile(host::resolveForCreate(S + "colormap.dat"), request.colourMap) ||
+        !WriteSkinFile(host::resolveForCreate(S + "skin.dat"), request.CurrentSkinTemplateDirectoryKUID,
+                       request.CurrentSkinDirectoryKUID, request.FontList ? *request.FontList : noFonts,
+                       request.ImageList ? *request.ImageList : noImages))
+        return failure(SaveProblem::ProjectFilesFailed, S);
+
+    if (!stepAllowed(7) || !staged.commit())
+        return failure(SaveProblem::SwapFailed, folder);
+    SaveResult done;
+    done.projectFolder = folder;
+    done.kuid = kuid;
+    return done;
+}
+
+} // namespace skinprojects

@@ -1,0 +1,123 @@
+// Staging a folder and swapping it in.
+#include "skinprojects/core/StagedFolder.h"
+
+#include "host/AtomicFile.h"
+#include "host/FolderListing.h"
+#include "host/Paths.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace skinprojects {
+
+namespace {
+
+constexpr const char* kAreaName = ".dapplex-staging/";
+constexpr unsigned kRenameExchange = 1u << 1; // RENAME_EXCHANGE
+constexpr int kMaxCarryDepth = 32;
+
+void (*commitHook)(int) = nullptr;
+
+std::string withoutSlash(std::string path)
+{
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
+// An exchange of two paths in one step, or -1 with errno set.
+int exchange(const std::string& a, const std::string& b)
+{
+#ifdef SYS_renameat2
+    return int(::syscall(SYS_renameat2, AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), kRenameExchange));
+#else
+    errno = ENOSYS;
+    return -1;
+#endif
+}
+
+bool carryTree(const std::string& from, const std::string& to, int depth)
+{
+    if (depth > kMaxCarryDepth || !host::createFolders(to))
+        return false;
+    bool ok = true;
+    for (const host::FolderEntry& entry : host::listFolder(from, host::ListAll | host::ListHidden)) {
+        if (entry.isSymlink)
+            continue;
+        if (entry.isFolder)
+            ok = carryTree(from + entry.name + "/", to + entry.name + "/", depth + 1) && ok;
+        else
+            ok = host::CopyFileReplacing(from + entry.name, to + entry.name) && ok;
+    }
+    return ok;
+}
+
+} // namespace
+
+void StagedFolder::setCommitHook(void (*hook)(int))
+{
+    commitHook = hook;
+}
+
+StagedFolder::StagedFolder(const std::string& productFolder, const std::string& target)
+    : target_(withoutSlash(host::normalizeSeparators(target)))
+{
+    area_ = host::resolveForCreate(host::joinPath(host::normalizeSeparators(productFolder), kAreaName));
+    removeArea();
+    staging_ = area_ + "new/";
+    ready_ = host::createFolders(staging_);
+}
+
+StagedFolder::~StagedFolder()
+{
+    removeArea();
+}
+
+void StagedFolder::removeArea()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(withoutSlash(area_), ignored);
+}
+
+bool StagedFolder::carryExisting()
+{
+    std::error_code error;
+    if (!std::filesystem::is_directory(std::filesystem::symlink_status(target_, error)))
+        return true;
+    return carryTree(target_ + "/", staging_, 0);
+}
+
+bool StagedFolder::commit()
+{
+    if (!ready_ || committed_)
+        return false;
+    const std::string staged = withoutSlash(staging_);
+    std::error_code error;
+    const bool existing = std::filesystem::exists(std::filesystem::symlink_status(target_, error));
+    bool placed = false;
+    if (!existing) {
+        placed = ::rename(staged.c_str(), target_.c_str()) == 0;
+    } else if (exchange(staged, target_) == 0) {
+        placed = true;
+    } else if (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP) {
+        const std::string old = area_ + "old";
+        if (::rename(target_.c_str(), old.c_str()) == 0) {
+            placed = ::rename(staged.c_str(), target_.c_str()) == 0;
+            if (!placed)
+                ::rename(old.c_str(), target_.c_str());
+        }
+    }
+    if (!placed)
+        return false;
+    committed_ = true;
+    if (commitHook)
+        commitHook(1);
+    removeArea();
+    return true;
+}
+
+} // namespace skinprojects

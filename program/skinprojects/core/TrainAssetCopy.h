@@ -1,0 +1,49 @@
+// `CopySkinFolder`: the renaming copy of a base skin's train asset into a
+// skin project folder. Every file of the source folder and of its direct
+// subfolders is copied with the base name (`find`) exchanged for the skin
+// name (`replacement`) in its name, its folder's name and, for files whose
+// new name ends in ".txt" exactly, in its text. The top-level "config.txt"
+// (name in any case) is the exception: only the template marker text is
+// removed from it, its line staying empty. An edited text is written back
+// followed by CR LF.
+//
+// Hidden files are not copied, a subfolder without files is not created,
+// and folders below the first level are not copied; folders reached through
+// a symbolic link are not entered. Exchanges are exact and case-sensitive;
+// an empty `find` changes nothing. Texts are exchanged in the file's own
+// encoding: UTF-8 when it starts with the byte order mark, else
+// Windows-1252.
+//
+// A name that the exchange would turn into "." or "..", or into a name with
+// a "/", is refused: the copy writes below `destination` only. Every target
+// is written through a temporary and a rename.
+#pragma once
+
+#include "skinprojects/core/CopyProgress.h"
+
+#include <string>
+#include <vector>
+
+namespace skinprojects {
+
+// The exact text removed from the copied top-level "config.txt".
+inline constexpr const char* kTemplateMarker = "kelmor-product \"dapplex 1.3 template\"";
+
+struct CopyReport {
+    int filesCopied = 0;
+    std::vector<std::string> failures;  // source paths that could not be copied
+    bool ok() const { return failures.empty(); }
+};
+
+// `source` is a folder path with or without its trailing "/"; `caption` is
+// shown on the progress display (the program passes the localised
+// "Copying", a blank, the source folder and "*.*").
+CopyReport CopySkinFolder(const std::string& source, const std::string& destination, const std::string& find,
+                          const std::string& replacement, CopyProgress* progress = nullptr,
+                          const std::string& caption = {});
+
+// Every occurrence of `find` in `text` replaced by `replacement`; an empty
+// `find` changes nothing.
+std::string ReplaceAll(std::string text, std::string_view find, std::string_view replacement);
+
+} // namespace skinprojects

@@ -1,0 +1,37 @@
+// The existing-name chooser: the names of the skin project folders of one
+// product (`BrantelPath`), sorted without regard to case. Primed with the
+// save dialog's name in its Tag, `RefreshFolders` fills the list and
+// preselects that name in any case; OK hands back the chosen folder's name
+// as spelled on disk, Cancel and the close box the empty text.
+#pragma once
+
+#include "window/Form.h"
+#include "window/StandardControls.h"
+
+namespace skinprojects {
+
+class frmChooseExisting : public window::Form {
+    Q_OBJECT
+public:
+    frmChooseExisting();
+
+    void RefreshFolders();
+
+    std::string BrantelPath;
+
+    window::Label lblInfo;
+    window::ListBox lstFolders;
+    window::CommandButton cmdOk;
+    window::CommandButton cmdCancel;
+
+protected:
+    void onLoad() override;
+    void onQueryUnload(bool& cancel, window::UnloadMode mode) override;
+
+private:
+    std::string noTrainsText() const;
+    void updateOk();
+    void ok();
+};
+
+} // namespace skinprojects

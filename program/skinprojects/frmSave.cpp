@@ -1,0 +1,282 @@
+// The save dialog.
+#include "skinprojects/frmSave.h"
+
+#include "skinprojects/LocalText.h"
+#include "skinprojects/core/InstallCopy.h"
+#include "skinprojects/core/OriginList.h"
+#include "skinprojects/core/SkinName.h"
+#include "skinprojects/core/SkinProjectSave.h"
+#include "skinprojects/frmChooseEra.h"
+#include "skinprojects/frmChooseExisting.h"
+#include "skinprojects/frmInstall.h"
+
+#include "frame/ProgramIdentity.h"
+#include "frame/ProgramState.h"
+#include "frame/mdlMain.h"
+#include "frame/mdlOnTop.h"
+
+#include "host/Paths.h"
+#include "window/Dialogs.h"
+#include "window/Settings.h"
+
+#include <QGridLayout>
+
+namespace skinprojects {
+
+namespace {
+
+constexpr const char* kSection = "Settings";
+
+std::string setting(const char* key, const char* fallback)
+{
+    return window::getSetting(frame::kProgramTitle, kSection, key, fallback);
+}
+
+window::MessageAnswer ask(const std::string& text, window::MessageButtons buttons, window::MessageIcon icon,
+                          const std::string& title = frame::kProgramTitle)
+{
+    return window::dialogs().messageBox({text, title, buttons, icon});
+}
+
+} // namespace
+
+std::string ProposedSkinName(std::string CurrentSkinName)
+{
+    CurrentSkinName = host::normalizeSeparators(CurrentSkinName);
+    if (!CurrentSkinName.empty() && CurrentSkinName.back() == '/')
+        CurrentSkinName.pop_back();
+    const std::size_t slash = CurrentSkinName.rfind('/');
+    return slash == std::string::npos ? std::string() : CurrentSkinName.substr(slash + 1);
+}
+
+frmSave::frmSave(SaveRoadWindow& mainWindow)
+    : window::Form("frmSave"), Frame1(*this, "Frame1", this), cmboSaveTo(*this, "cmboSaveTo", &Frame1),
+      lstSaveTo(*this, "lstSaveTo", this), txtPath(*this, "txtPath", &Frame1), fraSkinProps(*this, "fraSkinProps", this),
+      txtName(*this, "txtName", &fraSkinProps), cmdChoose(*this, "cmdChoose", &fraSkinProps),
+      txtCompany(*this, "txtCompany", &fraSkinProps), cmboCountry(*this, "cmboCountry", &fraSkinProps),
+      txtEra(*this, "txtEra", &fraSkinProps), cmdEra(*this, "cmdEra", &fraSkinProps), cmdSave(*this, "cmdSave", this),
+      cmdCancel(*this, "cmdCancel", this),
+      lblInfo([this](int index) {
+          QWidget* parent = index >= 4 ? static_cast<QWidget*>(&Frame1) : static_cast<QWidget*>(&fraSkinProps);
+          return new window::Label(*this, "lblInfo", parent, index);
+      }),
+      main_(mainWindow)
+{
+    setCaption("Save");
+    setWindowFlag(Qt::WindowMinMaxButtonsHint, false);
+    Frame1.setCaption("Save Options");
+    fraSkinProps.setCaption("Skin Properties");
+    const char* labels[] = {"Name:", "Company:", "Origin:", "Era:", "Save to:", "Path:"};
+    for (int i = 0; i < 6; ++i)
+        lblInfo.Load(i).setCaption(labels[i]);
+    lstSaveTo.setVisible(false);
+    txtPath.setReadOnly(true);
+    txtName.setCaption("NewTrain");
+    cmdChoose.setCaption("Choose Existing...");
+    txtCompany.setCaption("Kelmor");
+    cmboCountry.setFontSpec(window::FontSpec{"Lucida Console", 8.25f});
+    txtEra.setReadOnly(true);
+    cmdEra.setCaption("Choose Era...");
+    cmdSave.setCaption("&Save");
+    cmdSave.setDefault(true);
+    cmdSave.setEnabled(false);
+    cmdCancel.setCaption("&Cancel");
+
+    auto* options = new QGridLayout(&Frame1);
+    options->addWidget(&lblInfo(4), 0, 0);
+    options->addWidget(&cmboSaveTo, 0, 1);
+    options->addWidget(&lblInfo(5), 1, 0);
+    options->addWidget(&txtPath, 1, 1);
+    auto* props = new QGridLayout(&fraSkinProps);
+    props->addWidget(&lblInfo(0), 0, 0);
+    props->addWidget(&txtName, 0, 1);
+    props->addWidget(&cmdChoose, 0, 2);
+    props->addWidget(&lblInfo(1), 1, 0);
+    props->addWidget(&txtCompany, 1, 1, 1, 2);
+    props->addWidget(&lblInfo(2), 2, 0);
+    props->addWidget(&cmboCountry, 2, 1, 1, 2);
+    props->addWidget(&lblInfo(3), 3, 0);
+    props->addWidget(&txtEra, 3, 1);
+    props->addWidget(&cmdEra, 3, 2);
+    auto* layout = new QGridLayout(this);
+    layout->addWidget(&Frame1, 0, 0, 1, 2);
+    layout->addWidget(&fraSkinProps, 1, 0, 1, 2);
+    layout->addWidget(&cmdSave, 2, 0);
+    layout->addWidget(&cmdCancel, 2, 1);
+    resize(460, 300);
+
+    connect(&cmboSaveTo, &QComboBox::currentIndexChanged, this, [this](int index) {
+        txtPath.setCaption(lstSaveTo.entry(index));
+    });
+    connect(&cmboCountry, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (cmboCountry.entry(index).rfind("----", 0) == 0)
+            cmboCountry.setListIndex(index - 1);
+    });
+    connect(&txtName, &QLineEdit::textChanged, this, [this] { cmdSave.setEnabled(!txtName.caption().empty()); });
+    connect(&cmdChoose, &QPushButton::clicked, this, [this] { ChooseExisting(); });
+    connect(&cmdEra, &QPushButton::clicked, this, [this] { ChooseEra(); });
+    connect(&cmdSave, &QPushButton::clicked, this, [this] { SaveCheck(); });
+    connect(&cmdCancel, &QPushButton::clicked, this, [this] {
+        setTag("");
+        Unload();
+    });
+}
+
+frmSave::~frmSave() = default;
+
+void frmSave::onLoad()
+{
+    frame::Localisation().LoadStringsForForm(*this);
+    cmdCancel.setCaption(localText("Cancel", "global", "&Cancel"));
+    cmdSave.setCaption(localText("Save", "global", "&Save"));
+    txtName.setCaption(ProposedSkinName(main_.CurrentSkinName()));
+    cmdSave.setEnabled(!txtName.caption().empty());
+    txtCompany.setCaption(setting("Company", "Kelmor"));
+    txtEra.setCaption(setting("Era", "2000"));
+    if (main_.alwaysOnTop())
+        frame::SetOnTop(*this, true, false);
+    frame::FillProductList(cmboSaveTo, lstSaveTo);
+    txtPath.setCaption(lstSaveTo.entry(cmboSaveTo.listIndex()));
+
+    tooltips_ = std::make_unique<frame::cTooltips>();
+    tooltips_->Create(*this, frame::cTooltips::kBalloonStyle);
+    tooltips_->AddTool(cmdChoose, 256, localText("tipChooseExisting", "frmSave", ""));
+    tooltips_->AddTool(txtName, 256, localText("tipSkinName", "frmSave", ""));
+    tooltips_->AddTool(txtCompany, 256, localText("tipSkinCompany", "frmSave", ""));
+    tooltips_->AddTool(cmboCountry, 256, localText("tipSkinOrigin", "frmSave", ""));
+    tooltips_->setMaxTipWidth(120);
+    tooltips_->setTitle(std::string(frame::kProgramTitle) + " " + localText("QuickTip", "global", "Quick tip"));
+    tooltips_->setIcon(1);
+    tooltips_->SetDelayTime(frame::cTooltips::kDelayAutoPop, 30000);
+
+    cmboCountry.clear();
+    for (std::string_view origin : OriginList())
+        cmboCountry.addEntry(std::string(origin));
+    cmboCountry.setListIndex(-1);
+    const std::string origin = setting("Origin", "Australasia");
+    for (int i = 0; i < cmboCountry.entryCount(); ++i)
+        if (cmboCountry.entry(i) == origin) {
+            cmboCountry.setListIndex(i);
+            break;
+        }
+}
+
+void frmSave::onQueryUnload(bool&, window::UnloadMode)
+{
+    setTag("");
+    tooltips_.reset();
+}
+
+void frmSave::onActivate()
+{
+    txtName.setFocus();
+    txtName.selectAll();
+}
+
+void frmSave::SetupDefault()
+{
+    Load();
+    txtName.setCaption(ProposedSkinName(main_.CurrentSkinName()));
+    CurMode = 0;
+}
+
+void frmSave::ChooseExisting()
+{
+    frmChooseExisting chooser;
+    chooser.Load();
+    chooser.setTag(txtName.caption());
+    chooser.BrantelPath = frame::GetProductPath(cmboSaveTo.listIndex(), lstSaveTo);
+    chooser.RefreshFolders();
+    chooser.Show(window::ShowMode::Modal);
+    if (!chooser.tag().empty())
+        txtName.setCaption(chooser.tag());
+    chooser.Unload();
+}
+
+void frmSave::ChooseEra()
+{
+    frmChooseEra chooser;
+    chooser.Load();
+    chooser.setTag(txtEra.caption());
+    chooser.RefreshEras();
+    chooser.Show(window::ShowMode::Modal);
+    if (!chooser.tag().empty())
+        txtEra.setCaption(chooser.tag());
+    chooser.Unload();
+}
+
+void frmSave::SaveCheck()
+{
+    const std::string name = CleanSkinName(txtName.caption());
+    txtName.setCaption(name);
+
+    const std::string product = frame::GetProductPath(cmboSaveTo.listIndex(), lstSaveTo);
+    const auto productFolder = product.empty() ? std::nullopt : host::resolvePath(product);
+    if (!productFolder) {
+        ask(localText("NoProduct", "frmSave", "Choose a game to save the skin into."), window::MessageButtons::Ok,
+            window::MessageIcon::Exclamation);
+        return;
+    }
+    // P as the messages name it: the folder without its trailing "/".
+    std::string P = *productFolder;
+    if (P.size() > 1 && P.back() == '/')
+        P.pop_back();
+    if (!ProductIsPrepared(P)) {
+        const std::string notSaving = withValue(localText("NotSaving", "global", "The skin was not saved: %s is not prepared."), P);
+        if (ask(withValue(localText("NotInstalled", "global", "The game in %s is not prepared for skins. Prepare it now?"), P),
+                window::MessageButtons::YesNo, window::MessageIcon::Question) != window::MessageAnswer::Yes) {
+            ask(notSaving, window::MessageButtons::Ok, window::MessageIcon::Exclamation);
+            return;
+        }
+        InstallTargetPath = P;
+        frmInstall install;
+        install.Show(window::ShowMode::Modal);
+        if (!ProductIsPrepared(P)) {
+            ask(notSaving, window::MessageButtons::Ok, window::MessageIcon::Exclamation);
+            return;
+        }
+    }
+
+    const std::string trains = host::resolveForCreate(host::joinPath(P, "World/Custom/Trains/"));
+    host::createFolders(trains);
+    window::saveSetting(frame::kProgramTitle, kSection, "Company", txtCompany.caption());
+    window::saveSetting(frame::kProgramTitle, kSection, "Origin", cmboCountry.text());
+    window::saveSetting(frame::kProgramTitle, kSection, "Era", txtEra.caption());
+
+    if (name.empty()) {
+        // No folder has an empty name: the save road takes this as a cancel.
+        setTag("");
+        Hide();
+        return;
+    }
+    if (!IsSafeSkinName(name)) {
+        ask(localText("UnsafeName", "frmSave",
+                      "A skin name cannot be \".\" or \"..\", begin or end with a blank, end with a dot or hold control characters."),
+            window::MessageButtons::Ok, window::MessageIcon::Exclamation);
+        return;
+    }
+    const std::string existing = ExistingProjectFolder(trains, name);
+    if (existing.empty()) {
+        accept(name, product);
+        return;
+    }
+    if (!host::resolvePath(existing + "colormap.dat") || !host::resolvePath(existing + "skin.dat")) {
+        ask(localText("UnableToSave", "frmSave", "A folder of that name exists and is not a skin; choose another name."),
+            window::MessageButtons::Ok, window::MessageIcon::Critical);
+        return;
+    }
+    if (ask(name + " " + localText("AlreadyExists", "global", "already exists. Do you want to replace it?"),
+            window::MessageButtons::YesNoCancel, window::MessageIcon::Question,
+            localText("OverwriteExisting", "global", "Replace existing")) == window::MessageAnswer::Yes)
+        accept(name, product);
+}
+
+void frmSave::accept(const std::string& name, const std::string& product)
+{
+    setTag(name);
+    main_.setTrainsPath(product);
+    frame::SaveLastProduct(lstSaveTo.entry(cmboSaveTo.listIndex()));
+    Hide();
+}
+
+} // namespace skinprojects

@@ -1,0 +1,203 @@
+// The era and existing-name choosers, the save dialog's own fields, and the
+// install copy with its overwrite rules and its dialog.
+#include "skinprojects/core/InstallCopy.h"
+#include "skinprojects/core/OriginList.h"
+#include "skinprojects/core/SkinName.h"
+#include "skinprojects/frmChooseEra.h"
+#include "skinprojects/frmChooseExisting.h"
+#include "skinprojects/frmInstall.h"
+#include "skinprojects/frmSave.h"
+
+#include "DemoGame.h"
+#include "QtTestApplication.h"
+
+#include "window/Dialogs.h"
+
+#include <gtest/gtest.h>
+
+#include <QProgressBar>
+
+#include <filesystem>
+#include <sys/stat.h>
+#include <utime.h>
+
+namespace {
+
+using namespace skinprojects;
+namespace fs = std::filesystem;
+
+void put(const std::string& path, const std::string& bytes)
+{
+    fs::create_directories(fs::path(path).parent_path());
+    ASSERT_TRUE(host::ReplaceFileAtomically(path, bytes));
+}
+
+void setTime(const std::string& path, long seconds)
+{
+    struct utimbuf t{seconds, seconds};
+    ::utime(path.c_str(), &t);
+}
+
+std::string read(const std::string& path)
+{
+    return testing_support::DemoGame::read(path);
+}
+
+class Choosers : public ::testing::Test {
+protected:
+    void SetUp() override { testing_support::qtTestApplication(); }
+};
+
+TEST_F(Choosers, EraChooserSelectsWhatItsTagNamesAndAnswersInListOrder)
+{
+    struct Case {
+        const char* tag;
+        std::vector<std::string> select;  // clicked after the refresh
+        const char* answer;
+    };
+    for (const Case& c : {Case{"1900,1910", {}, "1900,1910"}, Case{"1900, 1910", {}, "1900"}, Case{"2000", {}, "2000"},
+                          Case{"", {"1950", "1820"}, "1820,1950"}, Case{"all eras", {}, ""}}) {
+        frmChooseEra chooser;
+        chooser.Load();
+        ASSERT_EQ(chooser.lstEras.entryCount(), 18);
+        EXPECT_EQ(chooser.lstEras.entry(0), "1800");
+        EXPECT_EQ(chooser.lstEras.entry(17), "Future");
+        chooser.setTag(c.tag);
+        chooser.RefreshEras();
+        for (const std::string& era : c.select)
+            chooser.lstEras.findItems(QString::fromStdString(era), Qt::MatchExactly).front()->setSelected(true);
+        EXPECT_EQ(chooser.cmdOk.isEnabled(), std::string(c.answer) != "") << c.tag;
+        if (chooser.cmdOk.isEnabled())
+            chooser.cmdOk.click();
+        else
+            chooser.cmdCancel.click();
+        EXPECT_EQ(chooser.tag(), c.answer) << c.tag;
+    }
+}
+
+TEST_F(Choosers, ExistingNameChooserListsTheProductsProjects)
+{
+    testing_support::TempFolder product;
+    frmChooseExisting empty;
+    empty.Load();
+    empty.BrantelPath = product.path();
+    empty.RefreshFolders();
+    EXPECT_TRUE(fs::exists(product / "World/Custom/Trains"));
+    EXPECT_FALSE(empty.lstFolders.isEnabled());
+    EXPECT_FALSE(empty.cmdOk.isEnabled());
+
+    fs::create_directories(product / "World/Custom/Trains/MySkin");
+    fs::create_directories(product / "World/Custom/Trains/another");
+    frmChooseExisting chooser;
+    chooser.Load();
+    chooser.setTag("MYSKIN");
+    chooser.BrantelPath = product.path();
+    chooser.RefreshFolders();
+    EXPECT_EQ(chooser.lstFolders.entry(0), "another");
+    chooser.cmdOk.click();
+    EXPECT_EQ(chooser.tag(), "MySkin");
+}
+
+TEST(SkinNames, CleaningAndTheFolderTest)
+{
+    EXPECT_EQ(CleanSkinName("a\\b/c:d*e?f\"g<h>i|j"), "abcdefghij");
+    for (const char* bad : {"", ".", "..", " a", "a ", "a.", "a\tb", "a\x7f"})
+        EXPECT_FALSE(IsSafeSkinName(bad)) << bad;
+    for (const char* good : {"Blue Line", "a.b", "Caf\xC3\xA9", "..a"})
+        EXPECT_TRUE(IsSafeSkinName(good)) << good;
+}
+
+TEST(OriginEntries, ListHoldsTheContinentsSeparatorAndCountries)
+{
+    const auto& list = OriginList();
+    EXPECT_EQ(list[0], "Australasia");
+    EXPECT_EQ(list[kOriginSeparator], std::string(58, '-'));
+    EXPECT_EQ(list[7], "AF - AFGHANISTAN");
+    EXPECT_EQ(list[kOriginCount - 1], "ZW - ZIMBABWE");
+    EXPECT_NE(std::find(list.begin(), list.end(), "GA - GABON "), list.end());
+}
+
+TEST(InstallCopy, RulesDecideWhichTargetIsReplaced)
+{
+    testing_support::TempFolder temp;
+    const std::string source = temp / "source.txt", target = temp / "target.txt";
+    struct Case {
+        int rule;
+        long sourceTime, targetTime;
+        bool replaced;
+    };
+    for (const Case& c : {Case{0, 100, 100, true}, Case{0, 50, 100, false}, Case{1, 100, 100, false},
+                          Case{1, 200, 100, true}, Case{2, 50, 100, true}, Case{3, 200, 100, false},
+                          Case{9, 200, 100, false}}) {
+        put(source, "new");
+        put(target, "old");
+        setTime(source, c.sourceTime);
+        setTime(target, c.targetTime);
+        const CopyOutcome outcome = CopyFileByRule(source, target, c.rule);
+        EXPECT_EQ(read(target), c.replaced ? "new" : "old") << c.rule << " " << c.sourceTime;
+        EXPECT_EQ(outcome, c.replaced ? CopyOutcome::Copied : CopyOutcome::Kept);
+    }
+    // Rule 4 asks; a missing target is made whatever the rule.
+    put(target, "old");
+    InstallCallbacks ask;
+    std::string asked;
+    ask.askOverwrite = [&](const std::string& t) { asked = t; return true; };
+    EXPECT_EQ(CopyFileByRule(source, target, 4, ask), CopyOutcome::Copied);
+    EXPECT_EQ(asked, target);
+    EXPECT_EQ(CopyFileByRule(source, temp / "deep/new/file.txt", 3), CopyOutcome::Copied);
+    EXPECT_EQ(read(temp / "deep/new/file.txt"), "new");
+}
+
+TEST(InstallCopy, WholeTreeIsCopiedFilesBeforeSubfoldersAndFailuresAreCounted)
+{
+    testing_support::TempFolder temp;
+    const std::string set = temp / "_inst";
+    put(set + "/World/Dapplex.qa", "marker");
+    put(set + "/top.txt", "top");
+    put(set + "/a/b/c/deep.txt", "deep");
+    fs::create_directories(set + "/empty");
+    const std::string product = temp / "product";
+    put(product + "/top.txt", "newer in the product");
+    setTime(product + "/top.txt", 4000000000L);
+    // A folder in the way of a file: that one file cannot be copied.
+    fs::create_directories(product + "/a/b/c/deep.txt/inside");
+
+    InstallCallbacks callbacks;
+    int files = 0;
+    callbacks.fileDone = [&] { ++files; };
+    InstallReport report;
+    BackupAllSubFolders(set, set, product, 2, callbacks, report);
+    EXPECT_EQ(read(product + "/top.txt"), "top");
+    EXPECT_TRUE(ProductIsPrepared(product));
+    EXPECT_TRUE(fs::is_directory(product + "/empty"));
+    EXPECT_EQ(files, 3);
+    EXPECT_EQ(report.filesCopied, 2);
+    ASSERT_EQ(report.failures.size(), 1u);
+    EXPECT_NE(report.failures[0].find("deep.txt"), std::string::npos);
+    // The same with a trailing "/" on the target.
+    testing_support::TempFolder other;
+    InstallReport second;
+    BackupAllSubFolders(set, set, other.path(), 2, {}, second);
+    EXPECT_TRUE(second.ok());
+    EXPECT_EQ(read(other / "a/b/c/deep.txt"), "deep");
+}
+
+TEST(InstallDialog, CopiesTheContentSetAndFillsItsBar)
+{
+    testing_support::qtTestApplication();
+    testing_support::DemoGame demo;
+    auto* dialogs = new window::ScriptedDialogService;
+    window::installDialogs(std::unique_ptr<window::DialogService>(dialogs));
+    InstallTargetPath = demo.game.substr(0, demo.game.size() - 1);
+    frmInstall install;
+    install.Show(window::ShowMode::Modal);
+    EXPECT_FALSE(install.isLoaded());
+    EXPECT_TRUE(ProductIsPrepared(demo.game));
+    EXPECT_GT(install.lastReport.filesCopied, 4);
+    EXPECT_TRUE(install.lastReport.ok());
+    EXPECT_EQ(install.pctFile->value(), 4);
+    EXPECT_TRUE(dialogs->shown.empty());
+    window::installDialogs(nullptr);
+}
+
+} // namespace

@@ -1,0 +1,80 @@
+// A demo game folder made by the demo generator in a temporary folder, with
+// a registry of its own that lists it as a product, the program folder
+// (with its "_inst" content set) beside it, and the real libdapplex.so bound.
+#pragma once
+
+#include "demo/core/DemoContent.h"
+#include "demo/core/DemoIdentity.h"
+
+#include "frame/DapplexLibrary.h"
+#include "frame/ProgramState.h"
+
+#include "TempFolder.h"
+
+#include "host/AtomicFile.h"
+#include "host/FolderListing.h"
+#include "host/ProgramFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+class DemoGame {
+public:
+    DemoGame()
+    {
+        ::setenv("DAPPLEX_REGISTRY_DIR", registry.path().c_str(), 1);
+        game = root.path() + "Demo Game/";
+        EXPECT_TRUE(demo::installGameFolder(game).ok());
+        EXPECT_TRUE(demo::registerGame(game));
+        EXPECT_TRUE(demo::generateProgramFolder(program.path()).ok());
+        host::overrideProgramFolder(program.path());
+        frame::DapplexLibrary::instance().setLibraryPath(std::string(DAPPLEX_BIN_DIR) + "/libdapplex.so");
+        frame::resetProgramState();
+        base = game + "World/Custom/Dapplex/" + demo::kBaseSkinFolder + "/";
+        templ = game + "World/Custom/Dapplex/" + demo::kTemplateFolder + "/";
+        trains = game + "World/Custom/Trains/";
+    }
+    ~DemoGame()
+    {
+        frame::DapplexLibrary::instance().VNL_Shutdown();
+        frame::DapplexLibrary::instance().setLibraryPath("");
+        frame::resetProgramState();
+        host::overrideProgramFolder("");
+        ::unsetenv("DAPPLEX_REGISTRY_DIR");
+    }
+
+    // Every file below `folder`, relative, with its bytes.
+    static std::map<std::string, std::string> tree(const std::string& folder, const std::string& prefix = {})
+    {
+        std::map<std::string, std::string> out;
+        for (const host::FolderEntry& e : host::listFolder(folder + prefix, host::ListAll | host::ListHidden)) {
+            if (e.isFolder) {
+                auto inner = tree(folder, prefix + e.name + "/");
+                out.insert(inner.begin(), inner.end());
+                out[prefix + e.name + "/"] = "";
+            } else {
+                std::string bytes;
+                host::ReadWholeFile(folder + prefix + e.name, bytes);
+                out[prefix + e.name] = bytes;
+            }
+        }
+        return out;
+    }
+    static std::string read(const std::string& path)
+    {
+        std::string bytes;
+        return host::ReadWholeFile(path, bytes) ? bytes : std::string("<missing>");
+    }
+
+    TempFolder registry, root, program;
+    std::string game, base, templ, trains;
+};
+
+} // namespace testing_support

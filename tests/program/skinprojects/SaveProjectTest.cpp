@@ -1,0 +1,247 @@
+// The staged save of a skin project into the demo game, through the real
+// content library, with the document's export done by the pixel core: what
+// it writes, what it refuses before writing anything, and what a fault or a
+// kill in the middle of an overwrite leaves.
+#include "skinprojects/DapplexContentLibrary.h"
+#include "skinprojects/core/AssetConfigLines.h"
+#include "skinprojects/core/SkinProjectSave.h"
+#include "skinprojects/core/StagedFolder.h"
+
+#include "DemoGame.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace skinprojects;
+namespace fs = std::filesystem;
+
+class CoreExporter : public BitmapExporter {
+public:
+    document::ExportResult SaveBMPFile(const std::string& srcpath, const std::string& tmppath,
+                                       const std::string& filename, const std::string& destfile,
+                                       bool saveDecoration) override
+    {
+        const document::ExportRequest request{srcpath, tmppath, filename, destfile, saveDecoration, srcpath};
+        return document::SaveBMPFile(request, colourMap, fonts, images, nullptr, nullptr);
+    }
+    document::ColourMap colourMap;
+    document::clsFontLayers fonts;
+    document::clsImageLayers images;
+};
+
+class SaveProject : public ::testing::Test {
+protected:
+    SaveRequest request(const std::string& name = "Blue Line")
+    {
+        SaveRequest r;
+        r.TrainsPath = demo.game;
+        r.skinName = name;
+        r.company = "Kelmor Rail";
+        r.origin = "GB - UNITED KINGDOM";
+        r.eras = "1990,2000";
+        r.CurrentSkinDirectory = demo.base;
+        r.CurrentSkinTemplateDirectory = demo.templ;
+        r.CurrentSkinTemplateDirectoryKUID = demo::kTemplateKuid;
+        r.CurrentSkinDirectoryKUID = demo::kTrainKuid;
+        r.colourMap = {"64\t0\t0\t0\t32\t160"};
+        return r;
+    }
+    SaveResult save(const SaveRequest& r) { return SaveSkinProject(r, library, exporter); }
+    std::vector<std::string> trainsEntries() const
+    {
+        std::vector<std::string> names;
+        for (const auto& e : host::listFolder(demo.trains, host::ListAll | host::ListHidden))
+            names.push_back(e.name);
+        return names;
+    }
+    void TearDown() override
+    {
+        setSaveStepHook(nullptr);
+        StagedFolder::setCommitHook(nullptr);
+    }
+
+    testing_support::DemoGame demo;
+    DapplexContentLibrary library;
+    CoreExporter exporter;
+};
+
+TEST_F(SaveProject, WritesTheProjectWithANewKuid)
+{
+    const SaveResult result = save(request());
+    ASSERT_TRUE(result.ok()) << int(result.problem) << " " << result.detail;
+    EXPECT_EQ(result.projectFolder, demo.trains + "Blue Line/");
+    EXPECT_EQ(result.kuid, "<kuid:382021:1>");
+    EXPECT_EQ(KuidTextCore(GetKuidFromDirectory(result.projectFolder)), "<kuid:382021:1>");
+    EXPECT_NE(demo.read(demo.game + "settings/kuid.txt").find("<kuid:382021:1>"), std::string::npos);
+    EXPECT_TRUE(fs::exists(result.projectFolder + "Blue Line_art/preview.bmp"));
+    EXPECT_TRUE(fs::exists(result.projectFolder + "skin.dat"));
+    // Nothing of the staging stays behind.
+    EXPECT_FALSE(fs::exists(demo.game + ".dapplex-staging"));
+    EXPECT_EQ(trainsEntries(), std::vector<std::string>{"Blue Line"});
+}
+
+TEST_F(SaveProject, RefusesBeforeWritingAnything)
+{
+    struct Case {
+        const char* what;
+        std::function<void(SaveRequest&)> arrange;
+        SaveProblem problem;
+    };
+    const std::vector<Case> cases = {
+        {"no base folder", [&](SaveRequest& r) { r.CurrentSkinDirectory = demo.game + "nowhere/"; }, SaveProblem::BaseMissing},
+        {"empty base", [&](SaveRequest& r) { r.CurrentSkinDirectory = ""; }, SaveProblem::BaseMissing},
+        {"no template", [&](SaveRequest& r) { r.CurrentSkinTemplateDirectory = demo.game + "nowhere/"; }, SaveProblem::TemplateMissing},
+        {"base without train/", [&](SaveRequest&) { fs::rename(demo.base + "train", demo.base + "gone"); }, SaveProblem::TrainFolderMissing},
+        {"no art folder", [&](SaveRequest&) { fs::rename(demo.base + "train/corvel_d40_art", demo.base + "train/.gone"); }, SaveProblem::ArtFolderMissing},
+        {"no train config", [&](SaveRequest&) { fs::remove(demo.base + "train/config.txt"); }, SaveProblem::TrainConfigMissing},
+        {"template lacking a mask", [&](SaveRequest&) { fs::remove(demo.templ + "consist_mask.bmp"); }, SaveProblem::MaskMissing},
+        {"..", [](SaveRequest& r) { r.skinName = ".."; }, SaveProblem::UnsafeName},
+        {".", [](SaveRequest& r) { r.skinName = "."; }, SaveProblem::UnsafeName},
+        {"slash", [](SaveRequest& r) { r.skinName = "../../../escape"; }, SaveProblem::UnsafeName},
+        {"leading blank", [](SaveRequest& r) { r.skinName = " Blue"; }, SaveProblem::UnsafeName},
+        {"trailing dot", [](SaveRequest& r) { r.skinName = "Blue."; }, SaveProblem::UnsafeName},
+        {"control character", [](SaveRequest& r) { r.skinName = "Bl\nue"; }, SaveProblem::UnsafeName},
+    };
+    for (const Case& c : cases) {
+        testing_support::DemoGame fresh;
+        SaveRequest r = request();
+        r.TrainsPath = fresh.game;
+        r.CurrentSkinDirectory = fresh.base;
+        r.CurrentSkinTemplateDirectory = fresh.templ;
+        demo.base = fresh.base;
+        demo.templ = fresh.templ;
+        demo.game = fresh.game;
+        c.arrange(r);
+        const std::string kuidBefore = fresh.read(fresh.game + "settings/kuid.txt");
+        const SaveResult result = SaveSkinProject(r, library, exporter);
+        EXPECT_EQ(result.problem, c.problem) << c.what;
+        EXPECT_TRUE(host::listFolder(fresh.trains, host::ListAll | host::ListHidden).empty()) << c.what;
+        EXPECT_FALSE(fs::exists(fresh.game + ".dapplex-staging")) << c.what;
+        EXPECT_FALSE(fs::exists(fresh.game + "escape")) << c.what;
+        EXPECT_EQ(fresh.read(fresh.game + "settings/kuid.txt"), kuidBefore) << c.what;
+    }
+}
+
+TEST_F(SaveProject, HostileCompanyCannotAddATag)
+{
+    SaveRequest r = request();
+    r.company = "Evil\"\r\nkuid <kuid:1:1>\r\nx \"";
+    r.origin = "CI - C\xC3\x94TE D'IVOIRE";
+    const SaveResult result = save(r);
+    ASSERT_TRUE(result.ok());
+    const std::string config = demo.read(result.projectFolder + "config.txt");
+    EXPECT_NE(config.find("company\t\t\t\t\t\t\t\"Evil'kuid <kuid:1:1>x '\"\r\n"), std::string::npos) << config;
+    EXPECT_NE(config.find("origin\t\t\t\t\t\t\t\"CI - C\xC3\x94TE D'IVOIRE\"\r\n"), std::string::npos) << config;
+    EXPECT_EQ(KuidTextCore(GetKuidFromDirectory(result.projectFolder)), result.kuid);
+    const auto lines = ReadConfigLines(result.projectFolder);
+    ASSERT_TRUE(lines);
+    for (const std::string& line : *lines)
+        EXPECT_NE(line.rfind("kuid <kuid:1:1>", 0), 0u) << line;
+}
+
+TEST_F(SaveProject, KuidFileThatCannotBeWrittenFailsTheSave)
+{
+    const std::string settings = demo.game + "settings/";
+    const std::string before = demo.read(settings + "kuid.txt");
+    // A superuser writes through permissions; a folder where the lock file
+    // goes stops the allocator for anyone.
+    fs::create_directory(settings + "kuid.txt.lock");
+    ::chmod((settings + "kuid.txt").c_str(), 0444);
+    ::chmod(settings.c_str(), 0555);
+    const SaveResult result = save(request());
+    ::chmod(settings.c_str(), 0755);
+    ::chmod((settings + "kuid.txt").c_str(), 0644);
+    EXPECT_EQ(result.problem, SaveProblem::KuidNotNew);
+    EXPECT_TRUE(trainsEntries().empty());
+    EXPECT_EQ(demo.read(settings + "kuid.txt"), before);
+}
+
+class Overwrite : public SaveProject {
+protected:
+    void SetUp() override
+    {
+        const SaveResult first = save(request());
+        ASSERT_TRUE(first.ok());
+        project = first.projectFolder;
+        ASSERT_TRUE(host::ReplaceFileAtomically(project + "readme.extra", "kept"));
+        old = testing_support::DemoGame::tree(project);
+    }
+    std::string project;
+    std::map<std::string, std::string> old;
+};
+
+TEST_F(Overwrite, KeepsFilesBeyondTheCopyAndNamesTheProjectInAnyCase)
+{
+    const SaveResult second = save(request("BLUE LINE"));
+    ASSERT_TRUE(second.ok());
+    EXPECT_EQ(second.projectFolder, project);
+    EXPECT_EQ(trainsEntries(), std::vector<std::string>{"Blue Line"});
+    EXPECT_EQ(demo.read(project + "readme.extra"), "kept");
+    EXPECT_EQ(second.kuid, "<kuid:382021:2>");
+    EXPECT_NE(demo.read(project + "config.txt").find("\"BLUE LINE\""), std::string::npos);
+}
+
+TEST_F(Overwrite, FaultAtAnyStepLeavesTheOldProjectWhole)
+{
+    for (int failing = 1; failing <= 7; ++failing) {
+        setSaveStepHook([failing](int step) { return step != failing; });
+        EXPECT_FALSE(save(request()).ok()) << failing;
+        EXPECT_EQ(testing_support::DemoGame::tree(project), old) << failing;
+        EXPECT_FALSE(fs::exists(demo.game + ".dapplex-staging")) << failing;
+    }
+    // A write that fails halfway through a project file.
+    setSaveStepHook(nullptr);
+    host::setAtomicWriteFaultHook([](std::size_t) { return false; });
+    EXPECT_FALSE(save(request()).ok());
+    host::setAtomicWriteFaultHook(nullptr);
+    EXPECT_EQ(testing_support::DemoGame::tree(project), old);
+}
+
+// The save runs in a child process that is killed at a step.
+int killedAt(SaveProject& test, const SaveRequest& r, int step, bool afterSwap)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (afterSwap)
+            StagedFolder::setCommitHook([](int) { ::_exit(9); });
+        else
+            setSaveStepHook([step](int at) {
+                if (at == step)
+                    ::_exit(9);
+                return true;
+            });
+        DapplexContentLibrary library;
+        CoreExporter exporter;
+        SaveSkinProject(r, library, exporter);
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    (void)test;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(Overwrite, KillInTheMiddleLeavesOldOrNewProjectWhole)
+{
+    for (int step : {2, 5, 7}) {
+        ASSERT_EQ(killedAt(*this, request(), step, false), 9);
+        EXPECT_EQ(testing_support::DemoGame::tree(project), old) << step;
+    }
+    // Killed after the swap: the new project stands complete, the old one
+    // lies in the staging area until the next save clears it.
+    ASSERT_EQ(killedAt(*this, request(), 0, true), 9);
+    auto now = testing_support::DemoGame::tree(project);
+    EXPECT_EQ(now.count("skin.dat"), 1u);
+    EXPECT_EQ(now["readme.extra"], "kept");
+    EXPECT_NE(now["config.txt"], old["config.txt"]);
+    EXPECT_TRUE(save(request()).ok());
+    EXPECT_FALSE(fs::exists(demo.game + ".dapplex-staging"));
+}
+
+} // namespace

@@ -1,0 +1,280 @@
+// The save road from the main window's side: a real document made from the
+// demo base skin and template, a stand-in for the main window, the save
+// dialog answered by script, and the demo game as the product.
+#include "skinprojects/SaveRoad.h"
+#include "skinprojects/core/AssetConfigLines.h"
+#include "skinprojects/frmSave.h"
+
+#include "document/frmDocument.h"
+
+#include "DemoGame.h"
+#include "QtTestApplication.h"
+
+#include "host/Paths.h"
+#include "window/Dialogs.h"
+
+#include <gtest/gtest.h>
+
+#include <QTimer>
+
+#include <filesystem>
+
+namespace {
+
+using namespace skinprojects;
+namespace fs = std::filesystem;
+
+class StandInMainWindow : public SaveRoadWindow, public document::DocumentHost {
+public:
+    // SaveRoadWindow
+    std::string TrainsPath() const override { return trainsPath; }
+    void setTrainsPath(const std::string& f) override { trainsPath = f; }
+    std::string CurrentSkinName() const override { return skinName; }
+    void setCurrentSkinName(const std::string& n) override { skinName = n; }
+    std::string CurrentSkinDirectory() const override { return skin; }
+    std::string CurrentSkinTemplateDirectory() const override { return templ; }
+    std::string CurrentSkinDirectoryKUID() const override { return skinKuid; }
+    std::string CurrentSkinTemplateDirectoryKUID() const override { return templKuid; }
+    bool Saved() const override { return saved; }
+    void setSaved(bool s) override { saved = s; }
+    bool OperationCancelled() const override { return cancelled; }
+    void setOperationCancelled(bool c) override { cancelled = c; }
+    document::clsFontLayers& FontList() override { return fonts; }
+    document::clsImageLayers& ImageList() override { return images; }
+    document::frmDocument* ActiveForm() override { return document.get(); }
+    void closeDocument() override { document.reset(); }
+    window::Form& mainForm() override { return *document; }
+    bool alwaysOnTop() const override { return false; }
+
+    // DocumentHost
+    int CurrentStep() const override { return document::StepSave; }
+    std::uint32_t primaryColour() const override { return 0; }
+    std::uint32_t secondaryColour() const override { return 0xFFFFFF; }
+    void setPrimaryColour(std::uint32_t) override {}
+    void setSecondaryColour(std::uint32_t) override {}
+    int viewportWidth() const override { return 800; }
+    int viewportHeight() const override { return 600; }
+    window::Picture viewportPicture() const override { return {}; }
+    int verticalScrollBarWidth() const override { return 16; }
+    int horizontalScrollBarHeight() const override { return 16; }
+    void bringScrollBarsToFront(bool) override {}
+    void bringToForeground() override {}
+    void FloodShow(int, const std::string&) override {}
+    void FloodUpdate(int) override {}
+    void FloodHide() override {}
+    void editFontLayer(document::clsFontProperties&) override {}
+    void editImageLayer(document::clsImageProperties&, const std::string&) override {}
+
+    std::string trainsPath = "/", skinName, skin, templ, skinKuid, templKuid;
+    bool saved = false, cancelled = false;
+    document::clsFontLayers fonts;
+    document::clsImageLayers images;
+    std::unique_ptr<document::frmDocument> document;
+};
+
+const std::string kFixtures = std::string(DAPPLEX_TEST_SOURCE_DIR) + "/fixtures/";
+
+class SaveRoad : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        testing_support::qtTestApplication();
+        dialogs = new window::ScriptedDialogService;
+        window::installDialogs(std::unique_ptr<window::DialogService>(dialogs));
+        main.skin = demo.base;
+        main.templ = demo.templ;
+        main.skinKuid = GetKuidFromDirectory(demo.base + "train/");
+        main.templKuid = GetKuidFromDirectory(demo.templ);
+        main.document = std::make_unique<document::frmDocument>(main);
+        main.document->Load();
+        main.document->CreateDocument(main.skin, main.templ);
+        main.document->AddColourStringToColourMap("64\t0\t0\t0\t32\t160");
+        main.document->AddColourStringToColourMap("0\t64\t0\t200\t200\t0");
+        ASSERT_TRUE(main.document->ColourViewsFromColourMap());
+        addLayers();
+    }
+    void TearDown() override
+    {
+        main.document.reset();
+        window::installDialogs(nullptr);
+    }
+
+    // The layers of the hand-written skin.dat: a text on the left view
+    // cloned onto the right, and a logo on the front.
+    void addLayers()
+    {
+        auto text = [&](std::int16_t view, float x) {
+            auto& layer = *main.fonts.Add("t1", "BLUE LINE");
+            layer.DisplayView = view;
+            layer.FontBold = true;
+            layer.FontColor = 0xFF0000;
+            layer.FontName = "Arial";
+            layer.FontSize = 24;
+            layer.X = x;
+            layer.Y = 8.25f;
+            layer.MirrorStyle = 1;
+            return &layer;
+        };
+        auto* left = text(0, 120);
+        auto* right = text(4, 30.5f);
+        left->LinkedLayer = right;
+        right->LinkedLayer = left;
+        auto& logo = *main.images.Add("logo1", "crest");
+        logo.DisplayView = 2;
+        logo.path = "/opt/logos/crest.bmp";
+        logo.Mirroring = 1;
+        logo.X = -4;
+        logo.Y = 10;
+    }
+
+    // Fills the save dialog once it shows and presses Save; `then` runs
+    // after the check when the dialog stays open.
+    void answerSaveDialog(const std::string& name, std::function<void(frmSave&)> then = {})
+    {
+        QTimer::singleShot(0, [this, name, then] {
+            frmSave* dialog = nullptr;
+            for (window::Form* form : window::Form::loadedForms())
+                if (form->formName() == "frmSave")
+                    dialog = static_cast<frmSave*>(form);
+            ASSERT_NE(dialog, nullptr);
+            proposed = dialog->txtName.caption();
+            dialog->txtName.setCaption(name);
+            dialog->txtCompany.setCaption("Kelmor Rail");
+            dialog->cmboCountry.setListIndex(dialog->cmboCountry.findText("GB - UNITED KINGDOM"));
+            dialog->txtEra.setCaption("1990,2000");
+            dialog->SaveCheck();
+            if (dialog->isVisible()) {
+                if (then)
+                    then(*dialog);
+                if (dialog->isVisible())
+                    dialog->cmdCancel.click();
+            }
+        });
+    }
+
+    std::string fixture(const std::string& name) { return testing_support::DemoGame::read(kFixtures + name); }
+
+    testing_support::DemoGame demo;
+    StandInMainWindow main;
+    window::ScriptedDialogService* dialogs = nullptr;
+    std::string proposed;
+};
+
+TEST_F(SaveRoad, SaveOfTheDemoSkinGivesTheExpectedFilesByteForByte)
+{
+    // The product is not prepared: the first answer installs the content set.
+    answerSaveDialog("Blue Line");
+    EXPECT_EQ(SaveSkin(main), SaveOutcome::Saved);
+    EXPECT_TRUE(main.saved);
+    EXPECT_FALSE(main.cancelled);
+    EXPECT_EQ(main.trainsPath, demo.game);
+    const std::string project = demo.trains + "Blue Line/";
+    EXPECT_EQ(main.skinName, project);
+    EXPECT_TRUE(fs::exists(demo.game + "World/Dapplex.qa"));
+    EXPECT_EQ(dialogs->beeps, 1);
+
+    EXPECT_EQ(demo.read(project + "config.txt"), fixture("demo-save/config.txt"));
+    EXPECT_EQ(demo.read(project + "skin.dat"), fixture("demo-save/skin.dat"));
+    EXPECT_EQ(demo.read(project + "colormap.dat"), fixture("demo-save/colormap.dat"));
+    std::string listing;
+    for (const auto& [path, bytes] : testing_support::DemoGame::tree(project))
+        listing += path + "\n";
+    EXPECT_EQ(listing, fixture("demo-save/listing.txt"));
+
+    // The next save proposes the name just used, asks before overwriting,
+    // and a name in another case names the same project.
+    answerSaveDialog("BLUE line");
+    EXPECT_EQ(SaveSkin(main), SaveOutcome::Saved);
+    EXPECT_EQ(proposed, "Blue Line");
+    EXPECT_EQ(dialogs->shown.back().title, "Replace existing");
+    EXPECT_EQ(main.skinName, project);
+    EXPECT_EQ(host::listFolder(demo.trains).size(), 1u);
+}
+
+TEST_F(SaveRoad, FolderOfThatNameWithoutProjectFilesIsNotOverwritten)
+{
+    ASSERT_TRUE(host::ReplaceFileAtomically(demo.game + "World/Dapplex.qa", "ready"));
+    fs::create_directories(demo.trains + "Other");
+    answerSaveDialog("other");
+    EXPECT_EQ(SaveSkin(main), SaveOutcome::Cancelled);
+    EXPECT_TRUE(main.cancelled);
+    EXPECT_EQ(dialogs->shown.back().icon, window::MessageIcon::Critical);
+    EXPECT_TRUE(host::listFolder(demo.trains + "Other").empty());
+}
+
+TEST_F(SaveRoad, DecliningTheInstallSavesNothing)
+{
+    dialogs->answers = {window::MessageAnswer::No};
+    answerSaveDialog("Blue Line");
+    EXPECT_EQ(SaveSkin(main), SaveOutcome::Cancelled);
+    EXPECT_FALSE(fs::exists(demo.game + "World/Dapplex.qa"));
+    EXPECT_TRUE(host::listFolder(demo.trains).empty());
+    EXPECT_EQ(dialogs->shown.back().icon, window::MessageIcon::Exclamation);
+}
+
+TEST_F(SaveRoad, SaveIsRefusedWithAMessageWhenTheSourcesAreIncomplete)
+{
+    fs::remove(demo.templ + "main_mask.bmp");
+    EXPECT_EQ(SaveSkin(main), SaveOutcome::Failed);
+    ASSERT_EQ(dialogs->shown.size(), 1u);
+    EXPECT_NE(dialogs->shown[0].text.find("main_mask.bmp"), std::string::npos);
+    EXPECT_TRUE(main.document);  // the export never closed the document
+    EXPECT_FALSE(main.saved);
+
+    main.templ.clear();
+    EXPECT_EQ(SaveSkin(main), SaveOutcome::Failed);
+    EXPECT_EQ(dialogs->shown.back().text, "current template path is blank!?");
+}
+
+TEST_F(SaveRoad, AskSaveChangesFollowsTheCancelProtocol)
+{
+    // Cancel: the document stays.
+    dialogs->answers = {window::MessageAnswer::Cancel};
+    AskSaveChanges(main);
+    EXPECT_TRUE(main.cancelled);
+    EXPECT_TRUE(main.document);
+
+    // Yes, then the save dialog cancelled: the document stays.
+    main.cancelled = false;
+    dialogs->answers = {window::MessageAnswer::Yes};
+    QTimer::singleShot(0, [] {
+        for (window::Form* form : window::Form::loadedForms())
+            if (form->formName() == "frmSave")
+                static_cast<frmSave*>(form)->cmdCancel.click();
+    });
+    AskSaveChanges(main);
+    EXPECT_TRUE(main.cancelled);
+    EXPECT_TRUE(main.document);
+
+    // Yes, and the save fails: the document stays, unsaved.
+    main.cancelled = false;
+    fs::remove_all(demo.base + "train");
+    dialogs->answers = {window::MessageAnswer::Yes};
+    AskSaveChanges(main);
+    EXPECT_TRUE(main.cancelled);
+    EXPECT_TRUE(main.document);
+    EXPECT_FALSE(main.saved);
+
+    // No: the document is closed.
+    main.cancelled = false;
+    dialogs->answers = {window::MessageAnswer::No};
+    AskSaveChanges(main);
+    EXPECT_FALSE(main.cancelled);
+    EXPECT_FALSE(main.document);
+
+    // Nothing open: nothing asked.
+    const std::size_t asked = dialogs->shown.size();
+    AskSaveChanges(main);
+    EXPECT_EQ(dialogs->shown.size(), asked);
+    EXPECT_EQ(SaveSkin(main), SaveOutcome::NoDocument);
+}
+
+TEST_F(SaveRoad, SavedDocumentIsClosedWithoutAQuestion)
+{
+    main.saved = true;
+    AskSaveChanges(main);
+    EXPECT_TRUE(dialogs->shown.empty());
+    EXPECT_TRUE(main.document);  // AskSaveChanges leaves a saved document to its caller
+}
+
+} // namespace

@@ -1,0 +1,190 @@
+// "skin.dat" and "colormap.dat": the bytes written for layers with a clone
+// pair and a logo, against files written by hand; reading them back with
+// their links; files older than 1.2; and the value forms of a line.
+#include "skinprojects/core/SkinProjectFiles.h"
+#include "skinprojects/core/ValueLines.h"
+#include "skinprojects/core/VersionText.h"
+
+#include "TempFolder.h"
+
+#include "host/AtomicFile.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace skinprojects;
+using document::clsFontLayers;
+using document::clsFontProperties;
+using document::clsImageLayers;
+
+const std::string kFixtures = std::string(DAPPLEX_TEST_SOURCE_DIR) + "/fixtures/";
+
+std::string fixture(const std::string& name)
+{
+    std::string bytes;
+    EXPECT_TRUE(host::ReadWholeFile(kFixtures + name, bytes)) << name;
+    return bytes;
+}
+
+// A text layer on the left view cloned onto the right view, and a logo.
+void makeLayers(clsFontLayers& fonts, clsImageLayers& images)
+{
+    auto text = [&](std::int16_t view, float x) {
+        clsFontProperties& layer = *fonts.Add("t1", "BLUE LINE");
+        layer.DisplayView = view;
+        layer.FontBold = true;
+        layer.FontColor = 0xFF0000;
+        layer.FontName = "Arial";
+        layer.FontSize = 24;
+        layer.X = x;
+        layer.Y = 8.25f;
+        layer.MirrorStyle = 1;
+        return &layer;
+    };
+    clsFontProperties* left = text(0, 120);
+    clsFontProperties* right = text(4, 30.5f);
+    left->LinkedLayer = right;
+    right->LinkedLayer = left;
+    document::clsImageProperties& logo = *images.Add("logo1", "crest");
+    logo.DisplayView = 2;
+    logo.path = "/opt/logos/crest.bmp";
+    logo.Mirroring = 1;
+    logo.X = -4;
+    logo.Y = 10;
+}
+
+TEST(SkinProjectFiles, SkinFileOfAClonePairAndALogoIsWrittenByteForByte)
+{
+    clsFontLayers fonts;
+    clsImageLayers images;
+    makeLayers(fonts, images);
+    testing_support::TempFolder temp;
+    ASSERT_TRUE(WriteSkinFile(temp / "skin.dat", "<kuid:294117:102>", "<kuid:294117:101>", fonts, images));
+    std::string written;
+    ASSERT_TRUE(host::ReadWholeFile(temp / "skin.dat", written));
+    EXPECT_EQ(written, fixture("layers-skin.dat"));
+}
+
+TEST(SkinProjectFiles, SkinFileReadsBackWithItsLinks)
+{
+    SkinFileContents read = ParseSkinFile(fixture("layers-skin.dat"));
+    RelinkLayers(read);
+    EXPECT_EQ(read.version, "1.6");
+    ASSERT_EQ(read.fonts.Count(), 2u);
+    ASSERT_EQ(read.images.Count(), 1u);
+    clsFontProperties* left = read.fonts.Item(1);
+    clsFontProperties* right = read.fonts.Item(2);
+    EXPECT_EQ(left->LayerText, "BLUE LINE");
+    EXPECT_EQ(left->Key, "t1");
+    EXPECT_TRUE(left->FontBold);
+    EXPECT_EQ(left->FontColor, 0xFF0000u);
+    EXPECT_EQ(left->FontName, "Arial");
+    EXPECT_FLOAT_EQ(left->Y, 8.25f);
+    EXPECT_FLOAT_EQ(left->MirrorStyle, 1);
+    EXPECT_EQ(right->DisplayView, 4);
+    EXPECT_EQ(left->LinkedLayer, right);
+    EXPECT_EQ(right->LinkedLayer, left);
+    const auto& logo = *read.images.Item(1);
+    EXPECT_EQ(logo.path, "/opt/logos/crest.bmp");
+    EXPECT_FLOAT_EQ(logo.X, -4);
+    EXPECT_EQ(logo.LinkedLayer, nullptr);
+    EXPECT_FALSE(read.imageLinks[0]);
+
+    // Written again, the same bytes.
+    EXPECT_EQ(SkinFileBytes("<kuid:294117:102>", "<kuid:294117:101>", read.fonts, read.images), fixture("layers-skin.dat"));
+}
+
+TEST(SkinProjectFiles, VersionOneOneFileReadsWithoutLinks)
+{
+    // 13 lines a text layer, 7 a logo layer, no link blocks; "," decimals as
+    // a file written under another locale carries them.
+    const std::string v11 =
+        "1.1\r\n<kuid:1:2>\\<kuid:1:3>\r\n 1 \r\nNOTHING\r\n 2 \r\nFalse\r\n 255 \r\n 0 \r\nTrue\r\nArial\r\n 12,5 \r\n"
+        "False\r\nTrue\r\nk\r\n 3,75 \r\n 4 \r\n 1 \r\nlogo\r\n 1 \r\nk2\r\nc:\\logos\\a.bmp\r\n 2 \r\n 5 \r\n 6 \r\n";
+    SkinFileContents read = ParseSkinFile(v11);
+    RelinkLayers(read);
+    ASSERT_EQ(read.fonts.Count(), 1u);
+    ASSERT_EQ(read.images.Count(), 1u);
+    const clsFontProperties& text = *read.fonts.Item(1);
+    EXPECT_EQ(text.LayerText, "NOTHING");  // an ordinary text in the first field
+    EXPECT_TRUE(text.FontItalic);
+    EXPECT_FLOAT_EQ(text.FontSize, 12.5f);
+    EXPECT_FLOAT_EQ(text.X, 3.75f);
+    EXPECT_FALSE(text.UseBackColor);
+    EXPECT_FLOAT_EQ(text.MirrorStyle, 0);
+    EXPECT_EQ(text.LinkedLayer, nullptr);
+    EXPECT_FALSE(read.fontLinks[0]);
+    const auto& logo = *read.images.Item(1);
+    EXPECT_FLOAT_EQ(logo.Mirroring, 2);
+    EXPECT_FLOAT_EQ(logo.Y, 6);
+    EXPECT_EQ(logo.LinkedLayer, nullptr);
+}
+
+TEST(SkinProjectFiles, DamagedFilesGiveWhatCouldBeRead)
+{
+    // A count far beyond what follows, a count beyond 16 bits, no file.
+    SkinFileContents shortFile = ParseSkinFile("1.6\r\nx\r\n 5 \r\nonly\r\n 1 \r\n");
+    EXPECT_EQ(shortFile.fonts.Count(), 1u);
+    EXPECT_EQ(shortFile.fonts.Item(1)->DisplayView, 1);
+    EXPECT_EQ(ParseSkinFile("1.6\r\nx\r\n 40000 \r\na\r\n").fonts.Count(), 0u);
+    EXPECT_EQ(ReadSkinFile("/nonexistent/skin.dat").fonts.Count(), 0u);
+    // A placeholder that describes no layer stays unlinked.
+    SkinFileContents orphan = ParseSkinFile(fixture("layers-skin.dat"));
+    orphan.fonts.Remove(orphan.fonts.Item(2));
+    orphan.fontLinks.pop_back();
+    RelinkLayers(orphan);
+    EXPECT_EQ(orphan.fonts.Item(1)->LinkedLayer, nullptr);
+    ASSERT_TRUE(orphan.fontLinks[0]);
+    EXPECT_EQ(orphan.fontLinks[0]->DisplayView, 4);
+}
+
+TEST(SkinProjectFiles, ColourMapRoundTrip)
+{
+    const std::vector<std::string> entries = {"64\t0\t0\t0\t32\t160", "0\t64\t0\t200\t200\t0", "12\t200\t7\t255\t0\t0"};
+    EXPECT_EQ(ColourMapFileBytes(entries), fixture("three-entries-colormap.dat"));
+    EXPECT_EQ(ParseColourMapFile(fixture("three-entries-colormap.dat")), entries);
+}
+
+TEST(SkinProjectFiles, ValueForms)
+{
+    EXPECT_EQ(formatWholeNumber(7), " 7 ");
+    EXPECT_EQ(formatWholeNumber(-1), "-1 ");
+    EXPECT_EQ(formatSingle(120), " 120 ");
+    EXPECT_EQ(formatSingle(8.25f), " 8.25 ");
+    EXPECT_EQ(formatSingle(-0.5f), "-0.5 ");
+    EXPECT_EQ(formatSingle(1.0f / 3), " 0.3333333 ");
+    // Layer texts lose their line breaks and go out in Windows-1252.
+    clsFontLayers fonts;
+    fonts.Add("k", "CAF\xC3\x89\r\nLINE");
+    const std::string bytes = SkinFileBytes("a", "b", fonts, clsImageLayers{});
+    EXPECT_NE(bytes.find("\r\nCAF\xC9LINE\r\n"), std::string::npos);
+
+    EXPECT_EQ(parseWholeNumber(" 2.5 ", -10, 10), 2);  // halves to even
+    EXPECT_EQ(parseWholeNumber("3,5", -10, 10), 4);
+    EXPECT_EQ(parseWholeNumber("x", -10, 10), std::nullopt);
+    EXPECT_EQ(parseBoolean(" TRUE "), true);
+    EXPECT_EQ(parseBoolean("0"), false);
+    EXPECT_EQ(parseBoolean("-1"), true);
+    EXPECT_EQ(parseCount(" 12abc"), 12);
+    EXPECT_EQ(parseCount("abc"), 0);
+}
+
+TEST(SkinProjectFiles, VersionComparison)
+{
+    struct Case {
+        const char* first;
+        const char* second;
+        std::optional<bool> newer;
+    };
+    for (const Case& c : {Case{"1.2", "1.6", true}, Case{"1.2", "1.2", false}, Case{"1.2", "2.0", true},
+                          Case{"1.2", "1.10", true}, Case{"1.2", "0.9", false}, Case{"", "1.6", false},
+                          Case{"1.2", "abc", std::nullopt}})
+        EXPECT_EQ(IsVersionNewer(c.first, c.second), c.newer) << c.first << " " << c.second;
+    EXPECT_TRUE(CarriesVersion12Fields("1.2"));
+    EXPECT_TRUE(CarriesVersion12Fields("1.6"));
+    EXPECT_FALSE(CarriesVersion12Fields("1.1"));
+    EXPECT_TRUE(CarriesVersion12Fields("garbled"));
+}
+
+} // namespace

@@ -1,0 +1,122 @@
+// The renaming copy of a train asset and the program's own readers of an
+// asset's "config.txt", with the folder cache that they fill.
+#include "skinprojects/FolderKuidLookups.h"
+#include "skinprojects/core/AssetConfigLines.h"
+#include "skinprojects/core/TrainAssetCopy.h"
+
+#include "frame/ProgramState.h"
+
+#include "TempFolder.h"
+
+#include "host/AtomicFile.h"
+#include "host/Paths.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+using namespace skinprojects;
+namespace fs = std::filesystem;
+
+void put(const std::string& path, const std::string& bytes)
+{
+    fs::create_directories(fs::path(path).parent_path());
+    ASSERT_TRUE(host::ReplaceFileAtomically(path, bytes)) << path;
+}
+
+std::string bytesOf(const std::string& path)
+{
+    std::string bytes;
+    return host::ReadWholeFile(path, bytes) ? bytes : "<missing>";
+}
+
+TEST(TrainAssetCopy, NamesAndTextsTakeTheSkinName)
+{
+    testing_support::TempFolder temp;
+    const std::string train = temp / "loco/train/";
+    put(train + "config.txt", "kuid <kuid:1:2>\r\nkelmor-product \"dapplex 1.3 template\"\r\nname loco\r\n");
+    put(train + "loco.texture.txt", "Primary=loco.bmp\r\n");
+    put(train + "NOTES.TXT", "loco\r\n");
+    put(train + "main.bmp", "BM-loco");
+    put(train + ".hidden", "x");
+    put(train + "loco_art/preview.bmp", "BM");
+    put(train + "loco_art/config.txt", "loco inside\r\n");
+    put(train + "loco_art/deeper/skipped.txt", "x");
+    fs::create_directories(train + "empty");
+    const std::string dest = temp / "out/";
+
+    const CopyReport report = CopySkinFolder(train, dest, "loco", "loco2");
+    EXPECT_TRUE(report.ok());
+    // The top-level config keeps every loco and loses only the marker.
+    EXPECT_EQ(bytesOf(dest + "config.txt"), "kuid <kuid:1:2>\r\n\r\nname loco\r\n\r\n");
+    EXPECT_EQ(bytesOf(dest + "loco2.texture.txt"), "Primary=loco2.bmp\r\n\r\n");
+    EXPECT_EQ(bytesOf(dest + "NOTES.TXT"), "loco\r\n");    // ".txt" is tested exactly
+    EXPECT_EQ(bytesOf(dest + "main.bmp"), "BM-loco");      // no text edit outside ".txt"
+    EXPECT_EQ(bytesOf(dest + "loco2_art/config.txt"), "loco2 inside\r\n\r\n");
+    EXPECT_EQ(bytesOf(dest + "loco2_art/preview.bmp"), "BM");
+    EXPECT_FALSE(fs::exists(dest + ".hidden"));
+    EXPECT_FALSE(fs::exists(dest + "empty"));
+    EXPECT_FALSE(fs::exists(dest + "loco2_art/deeper"));
+}
+
+TEST(TrainAssetCopy, CapitalisedConfigNameStillLosesTheMarkerButAnUpperCaseEndingKeepsIt)
+{
+    testing_support::TempFolder temp;
+    put(temp / "a/Config.txt", "kelmor-product \"dapplex 1.3 template\"\r\n");
+    put(temp / "b/CONFIG.TXT", "kelmor-product \"dapplex 1.3 template\"\r\n");
+    EXPECT_TRUE(CopySkinFolder(temp / "a", temp / "a-out", "loco", "loco2").ok());
+    EXPECT_TRUE(CopySkinFolder(temp / "b", temp / "b-out", "loco", "loco2").ok());
+    EXPECT_EQ(bytesOf(temp / "a-out/Config.txt"), "\r\n\r\n");
+    EXPECT_EQ(bytesOf(temp / "b-out/CONFIG.TXT"), "kelmor-product \"dapplex 1.3 template\"\r\n");
+}
+
+TEST(TrainAssetCopy, MissingSourceIsReported)
+{
+    testing_support::TempFolder temp;
+    EXPECT_FALSE(CopySkinFolder(temp / "none", temp / "out", "a", "b").ok());
+}
+
+TEST(AssetConfigLines, KuidAndNameLinesAsTheProgramReadsThem)
+{
+    testing_support::TempFolder temp;
+    put(temp / "a/CONFIG.TXT", "  kuid   <kuid:5:6>  \r\nname \"one\"\r\nname \"two\"\r\n");
+    put(temp / "b/config.txt", "kuid\t\t<kuid:5:7>\nname \"one\"\nusername \"user\"\nname \"later\"\n");
+    put(temp / "c/config.txt", "kind traincar\n");
+    put(temp / "d/.config.txt", "kuid <kuid:9:9>\n");
+    EXPECT_EQ(GetKuidFromDirectory(temp / "a"), "<kuid:5:6>");
+    EXPECT_EQ(GetUserNameFromDirectory(temp / "a/"), "\"two\"");
+    EXPECT_EQ(GetKuidFromDirectory(temp / "b"), "\t\t<kuid:5:7>");  // tabs stay
+    EXPECT_EQ(GetUserNameFromDirectory(temp / "b"), "\"user\"");
+    EXPECT_EQ(GetKuidFromDirectory(temp / "c"), "");
+    EXPECT_EQ(GetKuidFromDirectory(temp / "d"), "");
+    EXPECT_EQ(FindDirectoryWithKuid(temp.path(), "<kuid:5:6>", false), temp / "a/");
+    EXPECT_EQ(FindDirectoryWithKuid(temp.path(), "<KUID:5:6>", false), "");
+}
+
+TEST(FolderKuidCache, FilledPerProductAndLaterFoldersWin)
+{
+    frame::resetProgramState();
+    testing_support::TempFolder app, one, two;
+    put(app / "skins/base/config.txt", "kuid <kuid:1:1>\n");
+    put(app / "skins/base/train/config.txt", "kuid <kuid:1:2>\n");
+    put(one / "world/custom/dapplex/base/config.txt", "kuid <kuid:1:1>\n");
+    put(one / "World/Custom/Trains/mine/config.txt", "kuid <kuid:1:3>\n");
+    put(two / "World/Custom/Trains/theirs/config.txt", "kuid <kuid:1:4>\n");
+
+    EXPECT_EQ(GetDirectoryFromKuid("<kuid:1:1>", false, app.path(), one.path()), one / "world/custom/dapplex/base/");
+    EXPECT_EQ(GetDirectoryFromKuid("<kuid:1:2>", false, app.path(), one.path()), app / "skins/base/train/");
+    EXPECT_EQ(GetDirectoryFromKuid("<KUID:1:3>", false, app.path(), one.path()), "");
+    // Another product fills the cache anew.
+    EXPECT_EQ(GetDirectoryFromKuid("<kuid:1:4>", false, app.path(), two.path()), two / "World/Custom/Trains/theirs/");
+    EXPECT_EQ(GetDirectoryFromKuid("<kuid:1:3>", false, app.path(), two.path()), "");
+    // A project saved after the fill is found after a refresh.
+    put(two / "World/Custom/Trains/new/config.txt", "kuid <kuid:1:5>\n");
+    EXPECT_EQ(GetDirectoryFromKuid("<kuid:1:5>", false, app.path(), two.path()), "");
+    RefreshFolderKuids();
+    EXPECT_EQ(GetDirectoryFromKuid("<kuid:1:5>", false, app.path(), two.path()), two / "World/Custom/Trains/new/");
+    frame::resetProgramState();
+}
+
+} // namespace
