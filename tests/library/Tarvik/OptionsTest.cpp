@@ -182,17 +182,17 @@ TEST(Options, NumbersAndRanges)
 
     Qor::Range<int> r{-1, -1};
     EXPECT_TRUE(options.Get("r", r));
-    EXPECT_EQ(r.lower, 1);
-    EXPECT_EQ(r.upper, 5);
+    EXPECT_EQ(r.min, 1);
+    EXPECT_EQ(r.max, 5);
     Qor::Range<float> rf{};
     EXPECT_TRUE(options.Get("rf", rf));
-    EXPECT_FLOAT_EQ(rf.lower, 0.5f);
-    EXPECT_FLOAT_EQ(rf.upper, 1.25f);
+    EXPECT_FLOAT_EQ(rf.min, 0.5f);
+    EXPECT_FLOAT_EQ(rf.max, 1.25f);
     for (const char* refused : {"open", "nocolon", "none", "missing"}) {
         Qor::Range<int> kept{-1, -2};
         EXPECT_FALSE(options.Get(refused, kept)) << refused;
-        EXPECT_EQ(kept.lower, -1);
-        EXPECT_EQ(kept.upper, -2);
+        EXPECT_EQ(kept.min, -1);
+        EXPECT_EQ(kept.max, -2);
     }
 }
 

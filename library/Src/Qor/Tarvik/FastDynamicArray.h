@@ -53,6 +53,14 @@ public:
     PointerBlockList& operator=(const PointerBlockList& other);
     ~PointerBlockList() { FreeAll(); }
 
+    // Exchanges the blocks of the two lists; no element is copied.
+    void Swap(PointerBlockList& other) noexcept
+    {
+        Block* mine = head;
+        head = other.head;
+        other.head = mine;
+    }
+
     void Add(void* element);
     std::size_t Count() const;
     bool IsEmpty() const { return head == nullptr; }

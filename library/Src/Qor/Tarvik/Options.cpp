@@ -433,8 +433,8 @@ bool Options::Get(const char* name, Range<float>& out) const
     String lower, upper;
     if (!SplitRange(Find(name), lower, upper))
         return false;
-    out.lower = lower.GetFloat();
-    out.upper = upper.GetFloat();
+    out.min = lower.GetFloat();
+    out.max = upper.GetFloat();
     return true;
 }
 
@@ -443,8 +443,8 @@ bool Options::Get(const char* name, Range<int>& out) const
     String lower, upper;
     if (!SplitRange(Find(name), lower, upper))
         return false;
-    out.lower = lower.GetInt();
-    out.upper = upper.GetInt();
+    out.min = lower.GetInt();
+    out.max = upper.GetInt();
     return true;
 }
 

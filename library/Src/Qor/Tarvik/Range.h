@@ -1,14 +1,15 @@
-// Qor::Range, a lower and an upper end read together from one value (the
-// option lists write it as two numbers with a colon between them). The ends
-// are kept as given: nothing orders them.
+// Qor::Range, a pair of bounds of one element type, used as Range<int> and
+// Range<float>: the option lists read it from two numbers with a colon
+// between them, the configuration tree stores it. The ends are kept as
+// given: nothing orders them.
 #pragma once
 
 namespace Qor {
 
 template <class T>
 struct Range {
-    T lower{};
-    T upper{};
+    T min{};
+    T max{};
 };
 
 } // namespace Qor
