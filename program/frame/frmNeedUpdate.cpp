@@ -11,6 +11,9 @@
 #include "window/Dialogs.h"
 #include "window/StandardControls.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+
 #include <filesystem>
 
 namespace frame {
@@ -76,11 +79,30 @@ frmNeedUpdate::frmNeedUpdate(QWidget* parent) : Form("frmNeedUpdate", parent)
 void frmNeedUpdate::onLoad()
 {
     Localisation().LoadStringsForForm(*this);
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->geometry();
+        move(area.center().x() - width() / 2, area.center().y() - height() / 2);
+    }
 }
 
 std::string frmNeedUpdate::AddSlash(const std::string& text)
 {
     return AddTrailingSlash(text);
+}
+
+void frmNeedUpdate::reportSkinsLeftBehind(const std::vector<std::string>& skins, const std::string& oldBase)
+{
+    if (skins.empty())
+        return;
+    std::string names;
+    for (const std::string& name : skins)
+        names += "\r\n" + name;
+    window::MessageRequest message;
+    message.text = localised("NotUpgraded", formName(), "These skins could not be upgraded and were left as they were in") +
+                   " " + oldBase + ":" + names;
+    message.title = caption();
+    message.icon = window::MessageIcon::Exclamation;
+    window::dialogs().messageBox(message);
 }
 
 void frmNeedUpdate::UpgradeAll()
@@ -110,8 +132,10 @@ void frmNeedUpdate::UpgradeAll()
                 question.icon = window::MessageIcon::Question;
                 question.buttons = window::MessageButtons::YesNoCancel;
                 const window::MessageAnswer answer = window::dialogs().messageBox(question);
-                if (answer == window::MessageAnswer::Cancel)
+                if (answer == window::MessageAnswer::Cancel) {
+                    reportSkinsLeftBehind(upgrade.failedSkins(), oldBase);
                     return;
+                }
                 go = answer == window::MessageAnswer::Yes;
             }
             if (go)
@@ -119,18 +143,7 @@ void frmNeedUpdate::UpgradeAll()
         }
         pctTot_->setValue(++done);
     }
-    if (!upgrade.failedSkins().empty()) {
-        std::string names;
-        for (const std::string& name : upgrade.failedSkins())
-            names += "\r\n" + name;
-        window::MessageRequest message;
-        message.text = localised("NotUpgraded", formName(),
-                                 "These skins could not be upgraded and were left as they were in") +
-                       " " + oldBase + ":" + names;
-        message.title = caption();
-        message.icon = window::MessageIcon::Exclamation;
-        window::dialogs().messageBox(message);
-    }
+    reportSkinsLeftBehind(upgrade.failedSkins(), oldBase);
     Unload();
 }
 

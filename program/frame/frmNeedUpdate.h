@@ -9,6 +9,7 @@
 #include "window/Form.h"
 
 #include <string>
+#include <vector>
 
 namespace window {
 class CommandButton;
@@ -39,6 +40,9 @@ protected:
     void onLoad() override;
 
 private:
+    // One message naming the skins that were not upgraded; none when all were.
+    void reportSkinsLeftBehind(const std::vector<std::string>& skins, const std::string& oldBase);
+
     window::Label* lblInfo_;
     window::Label* lblBackup_;
     window::CommandButton* cmdUpgrade_;
