@@ -89,6 +89,12 @@ const std::vector<LanguageLine> kLines = {
     {"frmNeedUpdate", "Form", "Caption", "Old %APPTITLE% skins found"},
     {"frmNeedUpdate", kVariable, "AlreadyExistsIn", "already exists in"},
     {"frmNeedUpdate", kVariable, "DoYouWantToOverwrite", "Do you want to replace it with the upgraded skin?"},
+    {"frmNeedUpdate", kVariable, "NotUpgraded", "These skins could not be upgraded and were left as they were in"},
+    {"frmNeedUpdate", "lblInfo", "Caption",
+     "Skins saved by an earlier %APPTITLE% were found in the game folder.  Do you want to upgrade them to the current layout?"},
+    {"frmNeedUpdate", "lblBackup", "Caption", "The original files will be kept in the game's Obsolete folder"},
+    {"frmNeedUpdate", "cmdUpgrade", "Caption", "&Upgrade"},
+    {"frmNeedUpdate", "cmdDontUpgrade", "Caption", "&Don't Upgrade"},
     {"frmNeedUpdate", "lblStatus", "Caption", "Ready"},
 
     // The logo library.

@@ -167,4 +167,13 @@ bool asciiEqualNoCase(std::string_view a, std::string_view b)
     return a.size() == b.size() && asciiCompareNoCase(a, b) == 0;
 }
 
+std::string_view trimBlanks(std::string_view s)
+{
+    const std::size_t first = s.find_first_not_of(" \t");
+    if (first == std::string_view::npos)
+        return {};
+    const std::size_t last = s.find_last_not_of(" \t");
+    return s.substr(first, last - first + 1);
+}
+
 } // namespace host

@@ -25,4 +25,7 @@ std::string asciiUppered(std::string_view s);
 int asciiCompareNoCase(std::string_view a, std::string_view b);
 bool asciiEqualNoCase(std::string_view a, std::string_view b);
 
+// The text without the blanks and tabs at both ends.
+std::string_view trimBlanks(std::string_view s);
+
 } // namespace host

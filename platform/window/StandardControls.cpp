@@ -176,6 +176,13 @@ ScrollBar::ScrollBar(Form& form, std::string name, Qt::Orientation orientation, 
     attach(this);
 }
 
+ProgressBar::ProgressBar(Form& form, std::string name, QWidget* parent, int index)
+    : QProgressBar(parentOr(form, parent)), Control(form, ControlKind::ProgressBar, std::move(name), index)
+{
+    attach(this);
+    setTextVisible(false);
+}
+
 Timer::Timer(Form& form, std::string name, int intervalMs, int index)
     : QTimer(&form), Control(form, ControlKind::Timer, std::move(name), index)
 {

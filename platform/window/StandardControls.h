@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -118,6 +119,14 @@ class ScrollBar : public QScrollBar, public Control {
     Q_OBJECT
 public:
     ScrollBar(Form& form, std::string name, Qt::Orientation orientation, QWidget* parent = nullptr, int index = -1);
+    QWidget* widget() override { return this; }
+};
+
+// A progress bar from `minimum` to `maximum` (0 to 100 until set).
+class ProgressBar : public QProgressBar, public Control {
+    Q_OBJECT
+public:
+    ProgressBar(Form& form, std::string name, QWidget* parent = nullptr, int index = -1);
     QWidget* widget() override { return this; }
 };
 

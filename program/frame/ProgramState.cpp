@@ -23,6 +23,8 @@ void resetProgramState()
     localisationTable().reset();
     FolderKuids.reset();
     InterfaceDesignMode = false;
+    StartupGameFolder.clear();
+    HelpFile.clear();
 }
 
 } // namespace frame

@@ -1,12 +1,14 @@
 // The program-wide state that start-up creates and that lives until the
-// program ends: the localisation table, the folder-to-KUID cache and the
-// interface design-mode flag.
+// program ends: the localisation table, the folder-to-KUID cache, the
+// interface design-mode flag, the game folder start-up chose and the help
+// file.
 #pragma once
 
 #include "frame/colFolderKuids.h"
 #include "frame/colLocalisationVariables.h"
 
 #include <memory>
+#include <string>
 
 namespace frame {
 
@@ -19,6 +21,13 @@ inline std::unique_ptr<colFolderKuids> FolderKuids;
 
 // Set by "-interfaceinfo" on the command line.
 inline bool InterfaceDesignMode = false;
+
+// The game folder start-up handed to the library (empty when it found none);
+// code that points the library at another game sets it back afterwards.
+inline std::string StartupGameFolder;
+
+// The program's help file, set by the interface chooser.
+inline std::string HelpFile;
 
 // Forgets all of it, as if the program had just started; for tests, which
 // run start-up more than once in one process.

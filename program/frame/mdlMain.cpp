@@ -11,10 +11,13 @@
 #include "frame/ProgramIdentity.h"
 #include "frame/ProgramState.h"
 #include "frame/SingleInstance.h"
+#include "frame/frmIntro.h"
+#include "frame/frmSplash.h"
 #include "frame/mdlPublicTypes.h"
 #include "host/ProgramFolder.h"
 #include "host/Text.h"
 #include "window/Dialogs.h"
+#include "window/Form.h"
 #include "window/Settings.h"
 #include "window/StandardControls.h"
 
@@ -91,7 +94,28 @@ bool chooseLanguageFile(const std::string& language)
     return languageFileExists(table.LocalizationFilename());
 }
 
+std::function<void()>& startupWindows()
+{
+    static std::function<void()> show;
+    return show;
+}
+
 } // namespace
+
+void setStartupWindows(std::function<void()> show)
+{
+    startupWindows() = std::move(show);
+}
+
+void showStartupWindows()
+{
+    {
+        frmSplash splash;
+        splash.Show(window::ShowMode::Modal);
+        splash.Unload();
+    }
+    InterfaceChooser().Load();
+}
 
 std::string libraryMissingMessage()
 {
@@ -222,6 +246,7 @@ StartupOutcome Main(const std::string& commandLine)
     FindGameInstall(gameFolder, language);
     if (!gameFolder.empty())
         library.MKB_SetBrantelBuildPath(gameFolder);
+    StartupGameFolder = gameFolder;
     if (library.lastFailure() == LibraryFailure::LibraryMissing) {
         showMessage(libraryMissingMessage(), window::MessageIcon::Critical);
         return StartupOutcome::LibraryMissing;
@@ -238,8 +263,11 @@ StartupOutcome Main(const std::string& commandLine)
     if (!acquireSingleInstance())
         return StartupOutcome::SecondInstance;
 
-    // The splash window and the interface chooser follow here once they exist.
-    return StartupOutcome::Ended;
+    if (startupWindows())
+        startupWindows()();
+    else
+        showStartupWindows();
+    return window::Form::loadedForms().empty() ? StartupOutcome::Ended : StartupOutcome::WindowsLoaded;
 }
 
 } // namespace frame

@@ -8,6 +8,7 @@
 // running instance.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -35,6 +36,14 @@ StartupOutcome Main(const std::string& commandLine);
 // that end in failure (library missing, no language file), so a script that
 // starts the program can tell them apart; 0 for every other end.
 int exitStatusOf(StartupOutcome outcome);
+
+// The windows Main opens once it has passed the single-instance test: by
+// default the splash window, shown modally, then the interface chooser,
+// loaded (it shows itself or goes on to the main window). Tests of start-up
+// put something else in their place; null restores the default. Main
+// reports WindowsLoaded when a form is loaded afterwards.
+void setStartupWindows(std::function<void()> show);
+void showStartupWindows();
 
 // The game installation: the record whose folder is the setting
 // "LastProduct" (without regard to case), else the first record; a

@@ -11,6 +11,7 @@
 #include "document/frmDocument.h"
 
 #include "frame/ProgramIdentity.h"
+#include "frame/frmIntro.h"
 #include "frame/ProgramState.h"
 #include "frame/mdlFloodPctBar.h"
 #include "frame/mdlOnTop.h"
@@ -495,8 +496,7 @@ void destroyMainWindow()
 
 void returnToInterfaceSelector()
 {
-    // The chooser of the frame lists the interfaces again with ForceShow set;
-    // its entry point is connected here.
+    frame::showInterfaceChooser(true);
 }
 
 } // namespace mainwindow

@@ -210,7 +210,7 @@ void destroyMainWindow();
 
 // Shows the interface chooser again, listing the interfaces even when it is
 // set to load the last one at once: it sets the chooser's ForceShow and shows
-// it (frame::showInterfaceChooser with ForceShow, once the chooser exists).
+// it, with a list built afresh.
 void returnToInterfaceSelector();
 
 } // namespace mainwindow

@@ -54,9 +54,12 @@ protected:
         frame::releaseSingleInstance();
         scripted = new window::ScriptedDialogService;
         previous = window::installDialogs(std::unique_ptr<window::DialogService>(scripted));
+        // The windows themselves have tests of their own.
+        frame::setStartupWindows([this] { ++startupWindowsShown; });
     }
     void TearDown() override
     {
+        frame::setStartupWindows(nullptr);
         window::installDialogs(std::move(previous));
         frame::DapplexLibrary::instance().VNL_Shutdown();
         frame::DapplexLibrary::instance().setLibraryPath("");
@@ -98,6 +101,7 @@ protected:
     testing_support::TempFolder program;
     window::ScriptedDialogService* scripted = nullptr;
     std::unique_ptr<window::DialogService> previous;
+    int startupWindowsShown = 0;
 };
 
 TEST_F(Startup, WithoutALanguageFileItSaysSoAndEnds)
@@ -227,6 +231,7 @@ TEST_F(Startup, InterfaceInfoSwitchAndTheProgramWideState)
     languageFile("Brantel Dapplex_US.lang");
     ASSERT_EQ(frame::Main(""), frame::StartupOutcome::Ended);
     EXPECT_EQ(frame::exitStatusOf(frame::StartupOutcome::Ended), 0);
+    EXPECT_EQ(frame::StartupGameFolder, "");
     EXPECT_FALSE(frame::InterfaceDesignMode);
     ASSERT_NE(frame::FolderKuids, nullptr);
     EXPECT_EQ(frame::FolderKuids->Count(), 0);
@@ -251,9 +256,11 @@ TEST_F(Startup, ASecondInstanceEndsSilentlyAfterReadingTheLanguageFile)
     EXPECT_EQ(frame::exitStatusOf(outcome), 0); // not a failure: the first one runs
     EXPECT_TRUE(scripted->shown.empty());
     EXPECT_EQ(chosenLanguageFile(), "Brantel Dapplex_US.lang");
+    EXPECT_EQ(startupWindowsShown, 0); // not even the splash
 
     ::close(other); // the first instance ends
     EXPECT_EQ(frame::Main(""), frame::StartupOutcome::Ended);
+    EXPECT_EQ(startupWindowsShown, 1);
 }
 
 TEST_F(Startup, ProductListShowsOnlyValidInstallationsAndSelectsTheLastUsed)
