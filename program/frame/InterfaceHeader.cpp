@@ -57,6 +57,11 @@ std::optional<InterfaceHeader> ReadInterfaceHeader(const std::string& folder)
     std::string bytes;
     if (!file || !host::ReadWholeFile(*file, bytes))
         return std::nullopt;
+    return parseInterfaceHeader(bytes);
+}
+
+InterfaceHeader parseInterfaceHeader(std::string_view bytes)
+{
     InterfaceHeader header;
     for (const std::string& raw : decodeLanguageFile(bytes)) {
         const std::string_view line = host::trimBlanks(raw);

@@ -24,6 +24,9 @@ struct InterfaceHeader {
 // The interface file of a folder ("Interface.txt" in any case), or nothing.
 std::optional<std::string> findInterfaceFile(const std::string& folder);
 
+// The header of an interface file's bytes.
+InterfaceHeader parseInterfaceHeader(std::string_view bytes);
+
 // The header of the folder's interface file; nothing when it cannot be read.
 std::optional<InterfaceHeader> ReadInterfaceHeader(const std::string& folder);
 

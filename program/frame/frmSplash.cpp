@@ -24,6 +24,8 @@ namespace frame {
 frmSplash::frmSplash(QWidget* parent) : Form("frmSplash", parent)
 {
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::Tool);
+    // The keys of the credit view come to the form first, so words typed
+    // while a page runs count too.
     setKeyPreview(true);
     setFocusPolicy(Qt::StrongFocus);
     resize(480, 300);
@@ -47,7 +49,6 @@ frmSplash::frmSplash(QWidget* parent) : Form("frmSplash", parent)
         if (PaintCreditsView(main, pageText_, offset_))
             Unload();
     });
-    connect(DV_, &DirectView::KeyPress, this, [this](int keyAscii) { onKeyPress(keyAscii); });
 }
 
 void frmSplash::onLoad()

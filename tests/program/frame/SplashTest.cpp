@@ -112,6 +112,11 @@ TEST_F(Splash, TypedWordsOpenCreditPages)
     EXPECT_EQ(splash.offset(), 120.0f);
     splash.CreditsTick();
     EXPECT_EQ(splash.offset(), 117.0f);
+
+    // Keys typed into the running view count once each.
+    type(&splash.DV(), "palette");
+    EXPECT_EQ(splash.pageText(), frame::creditPages()[19].text);
+    EXPECT_EQ(splash.offset(), 117.0f); // a new page goes on from where the last one was
     splash.Unload();
 }
 
