@@ -210,7 +210,7 @@ std::optional<Image> decodeBmp(std::string_view bytes, std::string* error)
 
     Image image(static_cast<int>(width), static_cast<int>(height));
     if (runLength) {
-        decodeBmpRunLength(bytes.substr(dataOffset), bitsPerPixel, palette, true, image);
+        decodeBmpRunLength(bytes.substr(dataOffset), bitsPerPixel, palette, image);
         return image;
     }
     const bool plain32 = compression == kCompressionNone;

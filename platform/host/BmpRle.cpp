@@ -17,16 +17,14 @@ namespace {
 
 class Cursor {
 public:
-    Cursor(Image& image, const std::uint32_t* palette, bool bottomUp)
-        : image_(image), palette_(palette), bottomUp_(bottomUp) {}
+    Cursor(Image& image, const std::uint32_t* palette) : image_(image), palette_(palette) {}
 
     bool inside() const { return row_ < image_.height; }
 
     void put(std::uint8_t index)
     {
         if (column_ < image_.width && row_ < image_.height) {
-            const int y = int(bottomUp_ ? image_.height - 1 - row_ : row_);
-            image_.at(int(column_), y) = palette_[index];
+            image_.at(int(column_), int(image_.height - 1 - row_)) = palette_[index];
         }
         ++column_;
     }
@@ -46,14 +44,13 @@ public:
 private:
     Image& image_;
     const std::uint32_t* palette_;
-    bool bottomUp_;
     std::int64_t column_ = 0;
     std::int64_t row_ = 0;
 };
 
 } // namespace
 
-void decodeBmpRunLength(std::string_view stream, int bits, const std::uint32_t* palette, bool bottomUp, Image& image)
+void decodeBmpRunLength(std::string_view stream, int bits, const std::uint32_t* palette, Image& image)
 {
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(stream.data());
     const std::size_t size = stream.size();
@@ -64,7 +61,7 @@ void decodeBmpRunLength(std::string_view stream, int bits, const std::uint32_t* 
         const std::uint8_t both = bytes[from + std::size_t(i / 2)];
         return std::uint8_t(i % 2 == 0 ? both >> 4 : both & 0xF);
     };
-    Cursor cursor(image, palette, bottomUp);
+    Cursor cursor(image, palette);
     std::size_t at = 0;
     while (size - at >= 2 && cursor.inside()) {
         const std::uint8_t count = bytes[at];

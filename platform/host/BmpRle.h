@@ -17,8 +17,8 @@
 namespace host {
 
 // `bits` is 4 or 8; `palette` holds 256 entries, those past the file's
-// palette black. `bottomUp` tells that the stream's first row is the image's
-// last (the only order the format defines; top-down is read as given).
-void decodeBmpRunLength(std::string_view stream, int bits, const std::uint32_t* palette, bool bottomUp, Image& image);
+// palette black. The stream's first row is the image's last, the only
+// order the format defines.
+void decodeBmpRunLength(std::string_view stream, int bits, const std::uint32_t* palette, Image& image);
 
 } // namespace host
