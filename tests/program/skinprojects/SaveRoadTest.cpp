@@ -214,6 +214,18 @@ TEST_F(SaveRoad, DecliningTheInstallSavesNothing)
     EXPECT_EQ(dialogs->shown.back().icon, window::MessageIcon::Exclamation);
 }
 
+TEST_F(SaveRoad, InstallThatLeavesNoMarkerSavesNothing)
+{
+    fs::remove(demo.program / "_inst/World/Dapplex.qa");
+    dialogs->answers = {window::MessageAnswer::Yes};
+    answerSaveDialog("Blue Line");
+    EXPECT_EQ(SaveSkin(main), SaveOutcome::Cancelled);
+    EXPECT_FALSE(fs::exists(demo.game + "World/Dapplex.qa"));
+    EXPECT_TRUE(fs::exists(demo.game + "World/Custom/Dapplex/corvel_d40/config.txt"));
+    EXPECT_TRUE(host::listFolder(demo.trains).empty());
+    EXPECT_NE(dialogs->shown.back().text.find("not saved"), std::string::npos);
+}
+
 TEST_F(SaveRoad, SaveIsRefusedWithAMessageWhenTheSourcesAreIncomplete)
 {
     fs::remove(demo.templ + "main_mask.bmp");
