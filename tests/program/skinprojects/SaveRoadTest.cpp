@@ -3,6 +3,7 @@
 // dialog answered by script, and the demo game as the product.
 #include "skinprojects/SaveRoad.h"
 #include "skinprojects/core/AssetConfigLines.h"
+#include "skinprojects/core/OriginList.h"
 #include "skinprojects/frmSave.h"
 
 #include "document/frmDocument.h"
@@ -12,6 +13,7 @@
 
 #include "host/Paths.h"
 #include "window/Dialogs.h"
+#include "window/Settings.h"
 
 #include <gtest/gtest.h>
 
@@ -212,6 +214,18 @@ TEST_F(SaveRoad, DecliningTheInstallSavesNothing)
     EXPECT_EQ(dialogs->shown.back().icon, window::MessageIcon::Exclamation);
 }
 
+TEST_F(SaveRoad, InstallThatLeavesNoMarkerSavesNothing)
+{
+    fs::remove(demo.program / "_inst/World/Dapplex.qa");
+    dialogs->answers = {window::MessageAnswer::Yes};
+    answerSaveDialog("Blue Line");
+    EXPECT_EQ(SaveSkin(main), SaveOutcome::Cancelled);
+    EXPECT_FALSE(fs::exists(demo.game + "World/Dapplex.qa"));
+    EXPECT_TRUE(fs::exists(demo.game + "World/Custom/Dapplex/corvel_d40/config.txt"));
+    EXPECT_TRUE(host::listFolder(demo.trains).empty());
+    EXPECT_NE(dialogs->shown.back().text.find("not saved"), std::string::npos);
+}
+
 TEST_F(SaveRoad, SaveIsRefusedWithAMessageWhenTheSourcesAreIncomplete)
 {
     fs::remove(demo.templ + "main_mask.bmp");
@@ -269,7 +283,37 @@ TEST_F(SaveRoad, AskSaveChangesFollowsTheCancelProtocol)
     EXPECT_EQ(SaveSkin(main), SaveOutcome::NoDocument);
 }
 
-TEST_F(SaveRoad, SavedDocumentIsClosedWithoutAQuestion)
+TEST_F(SaveRoad, SaveDialogFields)
+{
+    ASSERT_TRUE(host::ReplaceFileAtomically(demo.game + "World/Dapplex.qa", "ready"));
+    {
+        frmSave dialog(main);
+        dialog.SetupDefault();
+        EXPECT_EQ(dialog.txtName.caption(), "");  // after a create
+        EXPECT_FALSE(dialog.cmdSave.isEnabled());
+        EXPECT_TRUE(dialog.txtEra.isReadOnly());
+        EXPECT_EQ(dialog.txtEra.caption(), "2000");
+        EXPECT_EQ(dialog.cmboCountry.text(), "Australasia");
+        EXPECT_EQ(dialog.txtPath.caption() + "/", demo.game);
+        dialog.cmboCountry.setListIndex(int(kOriginSeparator));
+        EXPECT_EQ(dialog.cmboCountry.text(), "Africa");
+        // A name of removed characters only: stored settings, empty result.
+        dialog.txtName.setCaption("???");
+        dialog.SaveCheck();
+        EXPECT_EQ(dialog.txtName.caption(), "");
+        EXPECT_EQ(dialog.tag(), "");
+        EXPECT_FALSE(dialog.isVisible());
+        dialog.Unload();
+    }
+    window::saveSetting("Brantel Dapplex", "Settings", "Origin", "Atlantis");
+    frmSave dialog(main);
+    dialog.SetupDefault();
+    EXPECT_EQ(dialog.cmboCountry.listIndex(), -1);
+    EXPECT_EQ(dialog.cmboCountry.text(), "");
+    dialog.Unload();
+}
+
+TEST_F(SaveRoad, SavedDocumentIsLeftToItsCallerWithoutAQuestion)
 {
     main.saved = true;
     AskSaveChanges(main);
