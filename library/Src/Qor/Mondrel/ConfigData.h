@@ -31,6 +31,7 @@
 #include "Qor/Mondrel/Quaternion.h"
 #include "Qor/Mondrel/Vector.h"
 #include "Qor/Tarvik/FastDynamicArray.h"
+#include "Qor/Tarvik/File.h"
 #include "Qor/Tarvik/PString.h"
 #include "Qor/Tarvik/Range.h"
 #include "Qor/Tarvik/Rect.h"
@@ -202,6 +203,20 @@ public:
     void operator>>(Range<int>& v) const;
     void operator>>(Range<float>& v) const;
 
+    // The binary file "CD": the magic 0x4443, the version 0x0101, then the
+    // records of this node and its subtree. Reading replaces the node's
+    // name and data and appends the file's children after its own; it
+    // refuses a file of another magic or version without touching the node.
+    // The file is outside data: counts are held to what it still holds,
+    // values cut short fail, and nesting stops at kMaxDepth levels.
+    static constexpr int kMaxDepth = 1000;
+    bool WriteBin(File& file) const;
+    bool WriteBin(const char* fileName, bool compress = false) const;
+    bool WriteBin(const PString& subst, const char* fileName, bool compress = false) const;
+    bool ReadBin(File& file);
+    bool ReadBin(const char* fileName);
+    bool ReadBin(const PString& subst, const char* fileName);
+
     // The decimal text of v to 7 significant digits: fixed notation for
     // exponents -1 to 6 (1.0, 0.5, 1234567), else one digit, the point, up
     // to six digits and a three-digit exponent (5.e-002, 1.e+010).
@@ -215,8 +230,13 @@ protected:
     void SetIntData(long v);
     void SetFloatData(float v);
     void SetPStringData(const PString& v);
+    bool WriteBinFile(File& file) const;
+    bool ReadBinFile(File& file);
 
 private:
+    // One record's name, kind and data, and its child count.
+    bool WriteRecordHead(File& file) const;
+    bool ReadRecordHead(File& file, std::int32_t& childCount);
     bool operator==(const PString& other) const { return name == other; }
     unsigned long CalcCRC(unsigned long previous, const PString& exclude) const;
     bool Writable() const { return this != &unknownItem; }
