@@ -203,6 +203,11 @@ public:
     void operator>>(Range<int>& v) const;
     void operator>>(Range<float>& v) const;
 
+    // The children of this node, and their subtrees, as indented text with
+    // CR LF line ends (the node's own name and data are not written); false
+    // when a write failed. There is no reader for the text.
+    bool Write(File& file) const;
+
     // The binary file "CD": the magic 0x4443, the version 0x0101, then the
     // records of this node and its subtree. Reading replaces the node's
     // name and data and appends the file's children after its own; it
@@ -231,6 +236,14 @@ protected:
     void SetFloatData(float v);
     void SetPStringData(const PString& v);
     bool WriteBinFile(File& file) const;
+    bool WriteDataItem(File& file, int depth) const;
+    // A block's header, down to its opening brace.
+    bool WriteDataBlock(File& file, int depth) const;
+    static bool WriteTabs(File& file, int depth);
+    static bool WriteWrap(File& file, const char* piece, unsigned length, unsigned& column, long indent);
+    // Removes double quotes and line breaks, and quotes a text that begins
+    // with a digit or holds a blank, a comma, a parenthesis or a brace.
+    static void FormatDataString(String& text);
     bool ReadBinFile(File& file);
 
 private:
@@ -252,6 +265,8 @@ private:
     ConfigData* FindIf(Match match, std::int32_t n) const;
     template <class Match>
     bool RemoveIf(Match match, std::int32_t n);
+    // A name or text formatted for the text form; null stays absent.
+    static String FormatText(const PString& text);
     std::int32_t ToInt() const;
     std::uint32_t ToUnsigned() const;
 
