@@ -30,6 +30,7 @@
 #include "Qor/Mondrel/Color.h"
 #include "Qor/Mondrel/Quaternion.h"
 #include "Qor/Mondrel/Vector.h"
+#include "Qor/Tarvik/DynamicArray.h"
 #include "Qor/Tarvik/FastDynamicArray.h"
 #include "Qor/Tarvik/File.h"
 #include "Qor/Tarvik/PString.h"
@@ -158,6 +159,8 @@ public:
     void SetIntArray(const std::int32_t* items, std::int32_t count);
     void SetFloatArray(const float* items, std::int32_t count);
     void SetPStringArray(const PString* items, std::int32_t count);
+    // Kind 6 with every text of the list, in its order.
+    void SetPStringList(const DynamicArray<PString, 13>& list);
     void AddIntArray(const std::int32_t* items, std::int32_t count);
     void AddFloatArray(const float* items, std::int32_t count);
     void AddPStringArray(const PString* items, std::int32_t count);
@@ -253,6 +256,8 @@ private:
     bool operator==(const PString& other) const { return name == other; }
     unsigned long CalcCRC(unsigned long previous, const PString& exclude) const;
     bool Writable() const { return this != &unknownItem; }
+    // A scalar read takes a found node that is not an array.
+    bool Readable() const { return this != &unknownItem && type <= kText; }
     std::uint32_t Word() const;
     template <class T>
     void SetArray(std::int32_t kind, const T* items, std::int32_t count);
