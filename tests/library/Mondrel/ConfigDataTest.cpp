@@ -145,6 +145,18 @@ TEST(ConfigData, ConvertsScalarsByTheTable)
     b = true;
     n >> b;
     EXPECT_TRUE(b);
+    // An array is the wrong kind for every scalar read: targets stay.
+    const std::int32_t one = 1;
+    n.SetIntArray(&one, 1);
+    int i = 7;
+    float f = 7;
+    PString text("kept");
+    n >> i;
+    n >> f;
+    n >> text;
+    EXPECT_EQ(i, 7);
+    EXPECT_EQ(f, 7.0f);
+    EXPECT_STREQ(text.Text(), "kept");
 
     n << PString("0x1F");
     EXPECT_EQ(int(n), 0);
@@ -271,6 +283,12 @@ TEST(ConfigData, BuildsAndExtendsArrays)
     ASSERT_EQ(n.GetArrayCount(), 4);
     EXPECT_TRUE(n.GetPStringArray()[1].IsNull());
     EXPECT_EQ(n.GetPStringArray()[3], PString("a"));
+    DynamicArray<PString, 13> list;
+    for (int i = 0; i < 20; ++i)
+        list.Add(PString(std::to_string(i).c_str()));
+    n.SetPStringList(list);
+    ASSERT_EQ(n.GetArrayCount(), 20);
+    EXPECT_STREQ(n.GetPStringArray()[19].Text(), "19");
     n << PString("solo");
     ASSERT_NE(n.GetPStringArray(), nullptr);
     EXPECT_STREQ(n.GetPStringArray()[0].Text(), "solo");

@@ -509,6 +509,14 @@ void ConfigData::AddArray(std::int32_t kind, const T* items, std::int32_t count)
 void ConfigData::SetIntArray(const std::int32_t* items, std::int32_t count) { SetArray(kIntArray, items, count); }
 void ConfigData::SetFloatArray(const float* items, std::int32_t count) { SetArray(kFloatArray, items, count); }
 void ConfigData::SetPStringArray(const PString* items, std::int32_t count) { SetArray(kTextArray, items, count); }
+void ConfigData::SetPStringList(const DynamicArray<PString, 13>& list)
+{
+    std::vector<PString> texts;
+    for (auto it = list.begin(); !it.AtEnd(); it.Next())
+        texts.push_back(*it);
+    SetPStringArray(texts.data(), std::int32_t(texts.size()));
+}
+
 void ConfigData::AddIntArray(const std::int32_t* items, std::int32_t count) { AddArray(kIntArray, items, count); }
 void ConfigData::AddFloatArray(const float* items, std::int32_t count) { AddArray(kFloatArray, items, count); }
 void ConfigData::AddPStringArray(const PString* items, std::int32_t count) { AddArray(kTextArray, items, count); }
@@ -721,32 +729,32 @@ void ConfigData::operator>>(Quaternion& v) const
 
 void ConfigData::operator>>(int& v) const
 {
-    if (*this)
+    if (Readable())
         v = ToInt();
 }
 void ConfigData::operator>>(long& v) const
 {
-    if (*this)
+    if (Readable())
         v = ToInt();
 }
 void ConfigData::operator>>(unsigned int& v) const
 {
-    if (*this)
+    if (Readable())
         v = ToUnsigned();
 }
 void ConfigData::operator>>(unsigned long& v) const
 {
-    if (*this)
+    if (Readable())
         v = ToUnsigned();
 }
 void ConfigData::operator>>(unsigned short& v) const
 {
-    if (*this)
+    if (Readable())
         v = std::uint16_t(ToUnsigned());
 }
 void ConfigData::operator>>(float& v) const
 {
-    if (*this)
+    if (Readable())
         v = float(*this);
 }
 
@@ -764,13 +772,13 @@ void ConfigData::operator>>(bool& v) const
 
 void ConfigData::operator>>(PString& v) const
 {
-    if (*this)
+    if (Readable())
         v = DataToPString();
 }
 
 void ConfigData::operator>>(String& v) const
 {
-    if (!*this)
+    if (!Readable())
         return;
     const PString text = DataToPString();
     v.SetANSI(text.Text(), int(text.Length()));

@@ -30,7 +30,9 @@
 #include "Qor/Mondrel/Color.h"
 #include "Qor/Mondrel/Quaternion.h"
 #include "Qor/Mondrel/Vector.h"
+#include "Qor/Tarvik/DynamicArray.h"
 #include "Qor/Tarvik/FastDynamicArray.h"
+#include "Qor/Tarvik/File.h"
 #include "Qor/Tarvik/PString.h"
 #include "Qor/Tarvik/Range.h"
 #include "Qor/Tarvik/Rect.h"
@@ -157,6 +159,8 @@ public:
     void SetIntArray(const std::int32_t* items, std::int32_t count);
     void SetFloatArray(const float* items, std::int32_t count);
     void SetPStringArray(const PString* items, std::int32_t count);
+    // Kind 6 with every text of the list, in its order.
+    void SetPStringList(const DynamicArray<PString, 13>& list);
     void AddIntArray(const std::int32_t* items, std::int32_t count);
     void AddFloatArray(const float* items, std::int32_t count);
     void AddPStringArray(const PString* items, std::int32_t count);
@@ -202,6 +206,25 @@ public:
     void operator>>(Range<int>& v) const;
     void operator>>(Range<float>& v) const;
 
+    // The children of this node, and their subtrees, as indented text with
+    // CR LF line ends (the node's own name and data are not written); false
+    // when a write failed. There is no reader for the text.
+    bool Write(File& file) const;
+
+    // The binary file "CD": the magic 0x4443, the version 0x0101, then the
+    // records of this node and its subtree. Reading replaces the node's
+    // name and data and appends the file's children after its own; it
+    // refuses a file of another magic or version without touching the node.
+    // The file is outside data: counts are held to what it still holds,
+    // values cut short fail, and nesting stops at kMaxDepth levels.
+    static constexpr int kMaxDepth = 1000;
+    bool WriteBin(File& file) const;
+    bool WriteBin(const char* fileName, bool compress = false) const;
+    bool WriteBin(const PString& subst, const char* fileName, bool compress = false) const;
+    bool ReadBin(File& file);
+    bool ReadBin(const char* fileName);
+    bool ReadBin(const PString& subst, const char* fileName);
+
     // The decimal text of v to 7 significant digits: fixed notation for
     // exponents -1 to 6 (1.0, 0.5, 1234567), else one digit, the point, up
     // to six digits and a three-digit exponent (5.e-002, 1.e+010).
@@ -215,11 +238,26 @@ protected:
     void SetIntData(long v);
     void SetFloatData(float v);
     void SetPStringData(const PString& v);
+    bool WriteBinFile(File& file) const;
+    bool WriteDataItem(File& file, int depth) const;
+    // A block's header, down to its opening brace.
+    bool WriteDataBlock(File& file, int depth) const;
+    static bool WriteTabs(File& file, int depth);
+    static bool WriteWrap(File& file, const char* piece, unsigned length, unsigned& column, long indent);
+    // Removes double quotes and line breaks, and quotes a text that begins
+    // with a digit or holds a blank, a comma, a parenthesis or a brace.
+    static void FormatDataString(String& text);
+    bool ReadBinFile(File& file);
 
 private:
+    // One record's name, kind and data, and its child count.
+    bool WriteRecordHead(File& file) const;
+    bool ReadRecordHead(File& file, std::int32_t& childCount);
     bool operator==(const PString& other) const { return name == other; }
     unsigned long CalcCRC(unsigned long previous, const PString& exclude) const;
     bool Writable() const { return this != &unknownItem; }
+    // A scalar read takes a found node that is not an array.
+    bool Readable() const { return this != &unknownItem && type <= kText; }
     std::uint32_t Word() const;
     template <class T>
     void SetArray(std::int32_t kind, const T* items, std::int32_t count);
@@ -232,6 +270,8 @@ private:
     ConfigData* FindIf(Match match, std::int32_t n) const;
     template <class Match>
     bool RemoveIf(Match match, std::int32_t n);
+    // A name or text formatted for the text form; null stays absent.
+    static String FormatText(const PString& text);
     std::int32_t ToInt() const;
     std::uint32_t ToUnsigned() const;
 
