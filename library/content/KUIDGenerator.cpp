@@ -34,6 +34,9 @@ struct GeneratorState {
     std::mutex lock;
     Qor::File::Path buildPath;
     bool buildPathSet = false;
+    // The last root given was too long to be kept: no settings file is
+    // read or written until a root that fits is set.
+    bool rootRefused = false;
     KUID baseKUID;
     FlatDynamicArray<KUIDGenerator::KUIDAlias> aliases{1024};
     TDBContainer cachingConfig;
@@ -123,20 +126,27 @@ KUID laterBase(const KUID& held, const KUID& onDisk)
     return onDisk;
 }
 
-// Writes the base under the lock; false when the lock or the write fails.
+// Writes the base under the lock; false when the lock or the write fails
+// (and always under a refused root: no lock is taken there).
 bool writeBaseLocked(const std::string& root, const KUID& base, const host::ExclusiveFileLock& lock)
 {
     return lock.held() && writeBaseKUID(settingsPathUnder(root, kKuidFile), base);
 }
 
-std::string lockPathUnder(const std::string& root)
+// The lock file under the root; "" (which no lock can be taken on) for a
+// refused root.
+std::string lockPathUnder(const GeneratorState& s, const std::string& root)
 {
-    return host::resolveForCreate(settingsPathUnder(root, kKuidLockFile));
+    return s.rootRefused ? std::string() : host::resolveForCreate(settingsPathUnder(root, kKuidLockFile));
 }
 
 void loadSettingsLocked(GeneratorState& s)
 {
     const std::string root = rootOf(s);
+    if (s.rootRefused) {
+        s.baseKUID = kNullKUID;
+        return;
+    }
 
     // The base is replaced whatever the file holds: no file, no base.
     s.baseKUID = readBaseKUID(settingsPathUnder(root, kKuidFile));
@@ -157,14 +167,18 @@ void loadSettingsLocked(GeneratorState& s)
 
 } // namespace
 
-void KUIDGenerator::SetBuildPath(std::string_view root)
+bool KUIDGenerator::SetBuildPath(std::string_view root)
 {
-    const std::string kept = host::normalizeSeparators(root.substr(0, std::min(root.size(), kMaxRootCharacters)));
     GeneratorState& s = state();
     std::lock_guard<std::mutex> hold(s.lock);
+    // Cut to what a path holds, a longer root would name another folder,
+    // the one its first 259 characters name: it is refused instead.
+    s.rootRefused = root.size() > kMaxRootCharacters;
+    const std::string kept = s.rootRefused ? std::string() : host::normalizeSeparators(root);
     s.buildPath.Set(kept.c_str());
-    s.buildPathSet = true;
+    s.buildPathSet = !s.rootRefused;
     loadSettingsLocked(s);
+    return !s.rootRefused;
 }
 
 std::string KUIDGenerator::GetBuildPath()
@@ -213,7 +227,7 @@ KUID KUIDGenerator::NewUniqueKUID(bool* written)
     GeneratorState& s = state();
     std::lock_guard<std::mutex> hold(s.lock);
     const std::string root = rootOf(s);
-    const host::ExclusiveFileLock fileLock(lockPathUnder(root));
+    const host::ExclusiveFileLock fileLock(lockPathUnder(s, root));
 
     // Another process may have allocated since this one last looked.
     if (fileLock.held())
@@ -240,7 +254,7 @@ bool KUIDGenerator::SaveBaseKUID(const KUID& base)
     GeneratorState& s = state();
     std::lock_guard<std::mutex> hold(s.lock);
     const std::string root = rootOf(s);
-    const host::ExclusiveFileLock fileLock(lockPathUnder(root));
+    const host::ExclusiveFileLock fileLock(lockPathUnder(s, root));
     s.baseKUID = base;
     return writeBaseLocked(root, base, fileLock);
 }

@@ -34,13 +34,17 @@ public:
         KUID target;
     };
 
-    // The longest root kept; longer texts are cut.
+    // The longest root kept, in bytes.
     static constexpr std::size_t kMaxRootCharacters = 259;
 
     KUIDGenerator() = delete;
 
     // Stores the root ("\" read as "/") and reloads the settings from it.
-    static void SetBuildPath(std::string_view root);
+    // A longer root than kMaxRootCharacters is refused (false): cut, it would
+    // name another folder. Until a root that fits is set, no base is held,
+    // nothing is read, and no settings file is written (a new KUID is then
+    // never recorded).
+    static bool SetBuildPath(std::string_view root);
     // The root; "-foobar-" (a folder not expected to exist, relative to the
     // working folder) while none was ever set.
     static std::string GetBuildPath();

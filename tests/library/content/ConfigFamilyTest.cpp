@@ -152,6 +152,37 @@ TEST_F(ConfigFamily, NewUniqueKuidThatCannotBeRecordedIsNotHandedOut)
     EXPECT_NE(fileBytes(temp / "bare/settings/kuid.txt").find("<kuid:321:" + std::to_string(recorded) + ">"), std::string::npos);
 }
 
+// A root longer than 259 characters is refused: neither it nor the folder
+// its first 259 characters name is read or written.
+TEST_F(ConfigFamily, RootLongerThanAPathHoldsIsRefused)
+{
+    const std::string longRoot = temp / (std::string(200, 'x') + "/" + std::string(100, 'y') + "/");
+    ASSERT_GT(longRoot.size(), 259u);
+    const std::string cut = longRoot.substr(0, 259);
+    for (const std::string& root : {longRoot, cut + "/"}) {
+        fs::create_directories(root + "settings");
+        std::ofstream(root + "settings/kuid.txt", std::ios::binary) << "base-kuid <kuid:321:99>\n";
+    }
+    const std::string config = temp / "config.txt";
+    std::ofstream(config, std::ios::binary) << "kuid <kuid:321:5>\n";
+
+    setRoot(longRoot.c_str());
+    EXPECT_EQ(myKUID(), -1) << "no base is read";
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(newUniqueKUID(), -1);
+    saveNewAssetKUID(config.c_str());
+    testing::internal::GetCapturedStdout();
+    setMyKUID(500);
+    for (const std::string& root : {longRoot, cut + "/"})
+        EXPECT_EQ(fileBytes(root + "settings/kuid.txt"), "base-kuid <kuid:321:99>\n") << root;
+    EXPECT_EQ(fileBytes(config), "kuid <kuid:321:5>\n");
+
+    // A root that fits is taken again.
+    setRoot(makeRoot("base-kuid <kuid:321:99>\n").c_str());
+    EXPECT_EQ(myKUID(), 321);
+    EXPECT_EQ(newUniqueKUID(), 100);
+}
+
 TEST_F(ConfigFamily, TestReturnValueAnswersItsFixedText)
 {
     char out[512] = {};

@@ -116,8 +116,11 @@ TEST_F(KUIDGeneratorTest, SettingsPathsGetOneSeparatorWhateverTheRootEndsIn)
         KUIDGenerator::SetBuildPath(root);
         EXPECT_EQ(KUIDGenerator::SettingsFilePath("settings/kuid.txt"), expected) << root;
     }
-    KUIDGenerator::SetBuildPath(std::string(400, 'r'));
-    EXPECT_EQ(KUIDGenerator::GetBuildPath().size(), KUIDGenerator::kMaxRootCharacters);
+    // A root is kept whole up to 259 characters and refused beyond.
+    EXPECT_TRUE(KUIDGenerator::SetBuildPath(std::string(259, 'r')));
+    EXPECT_EQ(KUIDGenerator::GetBuildPath(), std::string(259, 'r'));
+    EXPECT_FALSE(KUIDGenerator::SetBuildPath(std::string(260, 'r')));
+    EXPECT_FALSE(KUIDGenerator::IsBuildPathSet());
 }
 
 TEST_F(KUIDGeneratorTest, SettingTheRootLoadsBaseAliasesAndCaching)
