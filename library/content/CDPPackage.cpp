@@ -44,7 +44,11 @@ Qor::PString OpenPackageFile(TDBContainer& package, const char* path)
         package.Clear();
         return text("This content requires a newer Brantel version");
     }
-    package.Assign(loaded);
+    // Edits go to a tree of our own: tags of the file's read view set back
+    // into that view would hold the view that holds them. The copy shares
+    // the file's data blocks.
+    package = TDBContainer();
+    package.CopyFrom(loaded);
     return text("");
 }
 
