@@ -140,3 +140,34 @@ TEST(PackageFamily, ScanConfigChecksTheRequiredTags)
 }
 
 } // namespace
+
+#include "content/KUIDGenerator.h"
+
+namespace {
+
+TEST(PackageFamily, AddToPackageSpecialGivesANewLocalKUID)
+{
+    TempFolder dir;
+    fs::create_directories(dir / "game/settings");
+    put(dir / "game/settings/kuid.txt", "base-kuid <kuid:321:99>\n");
+    KUIDGenerator::SetBuildPath(dir / "game/");
+    put(dir / "skin/config.txt", "kuid <kuid:523:1000>\nname \"Old\"\n");
+    put(dir / "skin/main.bmp", "BM");
+
+    ClosePackage();
+    char err[512] = {};
+    ASSERT_TRUE(AddToPackageSpecial((dir / "skin").c_str(), "New Skin", "dapplex skin", "XC", err)) << err;
+    ASSERT_EQ(GetCount(), 1);
+    int user = 0, content = 0, version = 0;
+    GetKUIDfromIndex(0, &user, &content, &version);
+    EXPECT_EQ(user, 321);
+    EXPECT_EQ(content, 100);
+    char name[256] = {};
+    GetFilenameFromIndex(0, name, nullptr, nullptr);
+    EXPECT_STREQ(name, "New Skin");
+    EXPECT_FALSE(AddToPackageSpecial((dir / "missing").c_str(), "x", nullptr, nullptr, err));
+    EXPECT_STREQ(err, "Unable to read from specified folder");
+    ClosePackage();
+}
+
+} // namespace
