@@ -5,6 +5,7 @@
 #include "dapplex_packages.h"
 
 #include "content/CDPPackage.h"
+#include "content/CurrentPackage.h"
 #include "content/DsidChecksum.h"
 #include "content/ExportBoundary.h"
 #include "content/FolderPacking.h"
@@ -22,16 +23,7 @@
 
 namespace {
 
-struct CurrentPackage {
-    TDBContainer package;
-    std::string path;
-};
-
-CurrentPackage& current()
-{
-    static CurrentPackage* state = new CurrentPackage; // lives to the end of the process
-    return *state;
-}
+CurrentPackageState& current() { return CurrentPackage(); }
 
 const TagNames& names() { return tagNames(); }
 
@@ -115,6 +107,12 @@ bool copyData(const Ref<MKBRawDataCore>& block, void** data, unsigned* size)
 }
 
 } // namespace
+
+CurrentPackageState& CurrentPackage()
+{
+    static CurrentPackageState* state = new CurrentPackageState; // lives to the end of the process
+    return *state;
+}
 
 DAPPLEX_API void CreatePackage(const char* path)
 {

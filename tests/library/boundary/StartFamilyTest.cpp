@@ -36,7 +36,8 @@ TEST_F(LoadedLibrary, ExportsThePackageFamilyUnderPlainNames)
           "ExtractFromPackage", "CheckPackForVerification", "SetStringData", "SetStringDataForAllAssets",
           "GetStringData", "SetFileData", "GetFileDataCopy", "GetFileDataCopyFromIndex", "ReleaseFileDataCopy",
           "SetAssetFileData", "HasScreenShot", "GetCount", "ClosePackage", "WritePackage", "GetIndexFromFilename",
-          "GetFilenameFromIndex", "GetKUIDfromIndex"})
+          "GetFilenameFromIndex", "GetKUIDfromIndex", "VerifyKUID", "VerifyKUIDType", "VerifyPackage",
+          "HasFileBeenValidated"})
         EXPECT_NE(::dlsym(handle, name), nullptr) << name;
 }
 
