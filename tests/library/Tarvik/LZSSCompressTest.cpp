@@ -1,6 +1,8 @@
 // The LZSS codec: the exact choices of byte 0, the flag-word coding of runs and
 // long matches, round trips at every level in one call and in pieces, a
 // receiver that stops a stream, and decoding that stays inside its areas.
+#include "Qor/Tarvik/AdaptiveHuffmanTree.h"
+#include "Qor/Tarvik/Crc.h"
 #include "Qor/Tarvik/LZSSCompress.h"
 
 #include <gtest/gtest.h>
@@ -53,6 +55,38 @@ Bytes mixed(std::size_t size, unsigned seed)
         }
     }
     out.resize(size);
+    return out;
+}
+
+// A level 9 stream (window 2) of the given literal/length symbols coded in
+// fresh adaptive trees; a length symbol is followed by no extra bits (code
+// 256) and the distance `distance`, split into the tree's high part and 8 raw
+// bits. No end symbol is added.
+Bytes huffmanStream(std::initializer_list<unsigned> symbols, unsigned distance = 0)
+{
+    Qor::AdaptiveHuffmanTree literals(256 + 17), distances(64);
+    std::vector<unsigned> bits;
+    auto code = [&](Qor::AdaptiveHuffmanTree& tree, unsigned symbol) {
+        std::uint8_t path[64];
+        const unsigned n = tree.Code(symbol, path, sizeof path);
+        bits.insert(bits.end(), path, path + n);
+        tree.Update(symbol);
+    };
+    for (unsigned symbol : symbols) {
+        code(literals, symbol);
+        if (symbol == 256) {
+            code(distances, distance >> 8);
+            for (unsigned b = 0; b < 8; ++b)
+                bits.push_back((distance >> b) & 1u);
+        }
+    }
+    Bytes out = {0x29};
+    for (std::size_t i = 0; i < bits.size(); i += 8) {
+        std::uint8_t byte = 0;
+        for (std::size_t b = 0; b < 8 && i + b < bits.size(); ++b)
+            byte = std::uint8_t(byte | bits[i + b] << b);
+        out.push_back(byte);
+    }
     return out;
 }
 
@@ -114,9 +148,20 @@ TEST(LZSSCompress, StoresSmallInputsAndReportsNoRoom)
     for (auto& b : noise)
         b = std::uint8_t(random());
     Qor::LZSSCompress codec;
-    Bytes out(noise.size());
+    Bytes out(noise.size() + 1);
+    EXPECT_EQ(codec.CompressBuffer(out.data(), unsigned(noise.size()), noise.data(), unsigned(noise.size()), 9), 0u);
+    EXPECT_EQ(codec.CompressBuffer(out.data(), 0, noise.data(), unsigned(noise.size()), 0), 0u);
+    // One byte more than the input always takes a stream: here the stored form.
     EXPECT_EQ(codec.CompressBuffer(out.data(), unsigned(out.size()), noise.data(), unsigned(noise.size()), 9),
-              noise.size());
+              noise.size() + 1);
+    EXPECT_EQ(out[0], 0);
+
+    // A packed stream that fills its area exactly is a stream, not a failure,
+    // and one byte less is too little for it.
+    const Bytes packed = compress(plain, 9);
+    ASSERT_LT(packed.size(), plain.size());
+    EXPECT_EQ(compress(plain, 9, packed.size()), packed);
+    EXPECT_EQ(compress(plain, 9, packed.size() - 1).size(), 0u);
 }
 
 TEST(LZSSCompress, CodesRunsAndLongMatchesUnderFlagWords)
@@ -159,6 +204,64 @@ TEST(LZSSCompress, RoundTripsEveryLevel)
         for (int level = 0; level <= 9; ++level)
             EXPECT_EQ(decompress(compress(plain, level), plain.size()), plain)
                 << plain.size() << " bytes at level " << level;
+}
+
+// Streams pinned byte for byte (by length and CRC-32) for the format's edge
+// cases at every level. The long streams of levels 7 to 9 code far more than
+// 32768 symbols, so their trees are rebuilt several times on the way: a
+// rebuild that moved one node differently would change every byte after it.
+TEST(LZSSCompress, GoldenStreams)
+{
+    Bytes noise(100000);
+    std::mt19937 random(12);
+    for (auto& b : noise)
+        b = std::uint8_t(random());
+    Bytes ab;
+    for (int i = 0; i < 300; ++i)
+        ab.push_back(std::uint8_t("ab"[i % 2]));
+    const Bytes zeros(5000, 0);
+    const Bytes text = mixed(20000, 13);
+    const Bytes longText = mixed(100000, 14);
+    const Bytes small = mixed(200, 15);
+    const Bytes exact256 = mixed(256, 16);
+
+    struct Case {
+        const char* what;
+        const Bytes* plain;
+        int level;
+        std::size_t length;
+        std::uint32_t crc;
+    };
+    const Case cases[] = {
+        {"200 bytes", &small, 9, 75, 0x765E65A9},
+        {"256 bytes", &exact256, 9, 193, 0xF9504871},
+        {"300 bytes ab", &ab, 9, 11, 0xE197F22E},
+        {"zeros", &zeros, 1, 66, 0x103B603B},
+        {"text", &text, 1, 2204, 0x7E834D69},
+        {"text", &text, 2, 2199, 0xC648580E},
+        {"text", &text, 3, 2200, 0x7AF581DF},
+        {"text", &text, 4, 2229, 0xCCC9CE42},
+        {"text", &text, 5, 2226, 0x0AD5FFB9},
+        {"text", &text, 6, 2223, 0xC612B674},
+        {"text", &text, 7, 2151, 0xAA9DCCA6},
+        {"text", &text, 8, 2147, 0x92D50B3B},
+        {"text", &text, 9, 2145, 0x39884A1A},
+        {"noise", &noise, 7, 100135, 0x15515EE5},
+        {"noise", &noise, 9, 100135, 0x1327CB83},
+        {"long text", &longText, 7, 8531, 0x3F7F58F2},
+        {"long text", &longText, 8, 8493, 0x0CF0D262},
+        {"long text", &longText, 9, 8449, 0x72C62354},
+    };
+    for (const Case& c : cases) {
+        const Bytes stream = compress(*c.plain, c.level);
+        const auto crc = std::uint32_t(Qor::Crc::Calc(stream.data(), stream.size(), 0));
+        EXPECT_EQ(stream.size(), c.length) << c.what << " at " << c.level;
+        EXPECT_EQ(crc, c.crc) << c.what << " at " << c.level;
+        EXPECT_EQ(decompress(stream, c.plain->size()), *c.plain) << c.what << " at " << c.level;
+    }
+    // A short Huffman stream in full: two literals of a fresh tree, then a
+    // match of 298 bytes at distance 2, coded as 258 and 40, and the end.
+    EXPECT_EQ(compress(ab, 9), Bytes({0x19, 0xBC, 0x7C, 0xD7, 0x7E, 0x40, 0x38, 0xA7, 0x5F, 0xE0, 0x03}));
 }
 
 TEST(LZSSCompress, StreamsInPiecesMatchOneCall)
@@ -224,11 +327,38 @@ TEST(LZSSCompress, DamagedStreamsStayInsideTheirAreas)
         // Too little room: decoding stops at the end of the area.
         EXPECT_EQ(decompress(stream, 100), Bytes(plain.begin(), plain.begin() + 100));
     }
-    // A match that reaches back before the first byte ends the output.
-    EXPECT_TRUE(decompress(Bytes({0x15, 0x01, 0, 0, 0, 0x05, 0x00}), 100).empty());
-    // Unknown levels and windows give nothing.
-    EXPECT_TRUE(decompress(Bytes({0x0A, 1, 2, 3}), 100).empty());
-    EXPECT_TRUE(decompress(Bytes({0x35, 1, 2, 3}), 100).empty());
+    // Hand-built damage: each stream holds the literal 'x' and then an item
+    // the format cannot hold; decoding gives the 'x' and stops there, in one
+    // call and in pieces.
+    struct Case {
+        const char* what;
+        Bytes stream;
+        Bytes expected;
+    };
+    const Case cases[] = {
+        {"distance 0", {0x15, 0x04, 0, 0, 0, 'x', 0x00, 0x00}, {'x'}},
+        {"distance beyond the output", {0x15, 0x04, 0, 0, 0, 'x', 0x02, 0x00}, {'x'}},
+        {"window 0, distance 0", {0x01, 0x02, 0, 0, 0, 'x', 0x00}, {'x'}},
+        {"window 0, distance beyond the output", {0x01, 0x02, 0, 0, 0, 'x', 0x07}, {'x'}},
+        {"match before the first byte", {0x15, 0x01, 0, 0, 0, 0x05, 0x00}, {}},
+        {"Huffman symbol past the length table", huffmanStream({'x', 273}), {'x'}},
+        {"Huffman distance 0", huffmanStream({'x', 256}, 0), {'x'}},
+        {"Huffman distance beyond the output", huffmanStream({'x', 256}, 5), {'x'}},
+        {"Huffman stream without its end", huffmanStream({'x', 'y'}), {'x', 'y'}},
+        {"level with no table entry", {0x0A, 1, 2, 3}, {}},
+        {"window with no table entry", {0x35, 1, 2, 3}, {}},
+        {"Huffman level, window with no table entry", {0x39, 1, 2, 3}, {}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(decompress(c.stream, 100), c.expected) << c.what;
+        Collect sink;
+        Qor::LZSSCompress decoder;
+        ASSERT_TRUE(decoder.InitStreamDecompress(sink));
+        for (std::uint8_t b : c.stream)
+            decoder.StreamDecompress(&b, 1);
+        EXPECT_FALSE(decoder.DoneStreamDecompress()) << c.what;
+        EXPECT_EQ(sink.bytes, c.expected) << c.what;
+    }
 
     Collect sink;
     Qor::LZSSCompress decoder;
@@ -236,6 +366,49 @@ TEST(LZSSCompress, DamagedStreamsStayInsideTheirAreas)
     const Bytes stream = compress(plain, 9);
     ASSERT_TRUE(decoder.StreamDecompress(stream.data(), unsigned(stream.size() / 2)));
     EXPECT_FALSE(decoder.DoneStreamDecompress());
+}
+
+} // namespace
+
+namespace {
+
+class CountedCollect : public Qor::CallBack {
+public:
+    explicit CountedCollect(Bytes& into, bool& gone) : into(into), gone(gone) {}
+    ~CountedCollect() override { gone = true; }
+    void Receive(Qor::CompressPiece& piece) override { into.insert(into.end(), piece.data, piece.data + piece.size); }
+    Bytes& into;
+    bool& gone;
+};
+
+TEST(LZSSCompress, InstancesAndReceiversAreCounted)
+{
+    Qor::Compress* one = Qor::Compress::CreateInstance();
+    Qor::Compress* two = Qor::Compress::CreateInstance();
+    ASSERT_TRUE(one && two);
+    EXPECT_NE(one, two);
+    EXPECT_EQ(one->RefCount(), 1);
+
+    // The stream holds its receiver: the creator may let go of it at once.
+    Bytes packed;
+    bool gone = false;
+    auto* receiver = new CountedCollect(packed, gone);
+    ASSERT_TRUE(one->InitStreamCompress(*receiver, 9));
+    receiver->Release();
+    EXPECT_FALSE(gone);
+    const Bytes plain = mixed(30000, 21);
+    ASSERT_TRUE(one->StreamCompress(plain.data(), unsigned(plain.size())));
+    ASSERT_TRUE(one->DoneStreamCompress());
+    EXPECT_TRUE(gone);
+    EXPECT_EQ(decompress(packed, plain.size()), plain);
+
+    // One instance's stream does not disturb another's one-shot call.
+    Bytes out(plain.size() + 64);
+    const unsigned n = two->CompressBuffer(out.data(), unsigned(out.size()), plain.data(), unsigned(plain.size()), 5);
+    out.resize(n);
+    EXPECT_EQ(decompress(out, plain.size()), plain);
+    EXPECT_TRUE(one->Release());
+    EXPECT_TRUE(two->Release());
 }
 
 } // namespace

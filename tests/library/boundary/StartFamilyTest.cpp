@@ -29,6 +29,18 @@ TEST_F(LoadedLibrary, ExportsTheStartFamilyUnderPlainNames)
         EXPECT_NE(::dlsym(handle, name), nullptr) << name;
 }
 
+TEST_F(LoadedLibrary, ExportsThePackageFamilyUnderPlainNames)
+{
+    for (const char* name :
+         {"CreatePackage", "OpenPackage", "AddToPackage", "AddToPackageSpecial", "RemoveFromPackage", "ScanConfig",
+          "ExtractFromPackage", "CheckPackForVerification", "SetStringData", "SetStringDataForAllAssets",
+          "GetStringData", "SetFileData", "GetFileDataCopy", "GetFileDataCopyFromIndex", "ReleaseFileDataCopy",
+          "SetAssetFileData", "HasScreenShot", "GetCount", "ClosePackage", "WritePackage", "GetIndexFromFilename",
+          "GetFilenameFromIndex", "GetKUIDfromIndex", "VerifyKUID", "VerifyKUIDType", "VerifyPackage",
+          "HasFileBeenValidated"})
+        EXPECT_NE(::dlsym(handle, name), nullptr) << name;
+}
+
 TEST_F(LoadedLibrary, KeepsInternalFunctionsHidden)
 {
     // KUIDGenerator::SetBuildPath(std::string_view) and KUIDGenerator::GetBuildPath()

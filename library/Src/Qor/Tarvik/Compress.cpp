@@ -1,10 +1,23 @@
 // The compressor interface's own behaviour: a base that compresses nothing,
-// keeps a stream's receiver and level, and hands pieces to the receiver.
+// keeps a stream's receiver and level, and hands pieces to the receiver; and
+// the factory of the built-in compressor.
 #include "Qor/Tarvik/Compress.h"
+
+#include "Qor/Tarvik/LZSSCompress.h"
 
 namespace Qor {
 
-Compress::~Compress() = default;
+Compress::~Compress() { ReleaseCallBack(); }
+
+Compress* Compress::CreateInstance()
+{
+    Compress* made = new LZSSCompress;
+    if (!made->Init()) {
+        made->Release();
+        return nullptr;
+    }
+    return made;
+}
 
 unsigned Compress::CompressBuffer(void*, unsigned, const void*, unsigned, int) { return 0; }
 
@@ -12,7 +25,7 @@ unsigned Compress::DecompressBuffer(void*, unsigned, const void*, unsigned) { re
 
 bool Compress::InitStreamCompress(CallBack& receiver, unsigned level)
 {
-    callback = &receiver;
+    HoldCallBack(receiver);
     streamLevel = level;
     return true;
 }
@@ -27,7 +40,7 @@ bool Compress::DoneStreamCompress()
 
 bool Compress::InitStreamDecompress(CallBack& receiver)
 {
-    callback = &receiver;
+    HoldCallBack(receiver);
     return true;
 }
 
@@ -40,6 +53,21 @@ bool Compress::DoneStreamDecompress()
 }
 
 bool Compress::Init() { return true; }
+
+void Compress::HoldCallBack(CallBack& receiver)
+{
+    receiver.AddRef();
+    ReleaseCallBack();
+    callback = &receiver;
+}
+
+void Compress::ReleaseCallBack()
+{
+    CallBack* held = callback;
+    callback = nullptr;
+    if (held)
+        held->Release();
+}
 
 bool Compress::WriteBuf(const unsigned char* data, unsigned size)
 {

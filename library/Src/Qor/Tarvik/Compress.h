@@ -3,15 +3,20 @@
 // stream: Init, any number of pieces, Done, each piece of output going to the
 // held receiver, which may stop the stream by answering "not ok".
 //
-// The codecs are made by the codec factories of the plug-in framework
-// (CreateInstance, with Init telling whether an instance is ready); until that
-// framework stands, a compressor is an ordinary object owned by its caller,
-// and the receiver is held by plain reference for the length of a stream, the
-// caller keeping it alive.
+// Compressors and receivers are reference counted: an instance starts with one
+// reference, its creator's, and deletes itself when the last one is released.
+// A stream holds a counted reference on its receiver from its Init call until
+// its Done call (or until the compressor goes), so a receiver made on the heap
+// may be released by its creator while a stream still feeds it.
+//
+// CreateInstance without arguments makes the built-in compressor. The plug-in
+// forms (by id and by name) and the plug-in instance base come with the
+// plug-in framework; they will sit between Compress and ReferenceCount without
+// changing anything below.
 #pragma once
 
 #include "DapplexExport.h"
-#include "Qor/Tarvik/Alloc.h"
+#include "Qor/Tarvik/ReferenceCount.h"
 
 namespace Qor {
 
@@ -22,17 +27,26 @@ struct CompressPiece {
     bool ok; // cleared by a receiver that wants the stream stopped
 };
 
-class QOR_API CallBack {
+class QOR_API CallBack : public virtual ReferenceCount {
 public:
-    virtual ~CallBack() = default;
+    ~CallBack() override = default;
     virtual void Receive(CompressPiece& piece) = 0;
 };
 
-class QOR_API Compress : public Allocated {
+class QOR_API Compress : public virtual ReferenceCount {
 public:
-    virtual ~Compress();
+    Compress() = default;
+    ~Compress() override;
+    Compress(const Compress&) = delete;
+    Compress& operator=(const Compress&) = delete;
 
-    // Answers the bytes written; a result not below outSize means failure.
+    // A new built-in compressor with one reference, or null when it is not
+    // ready (its Init answered false; it is gone again).
+    static Compress* CreateInstance();
+
+    // Answers the length of the stream written into out, at most outSize, or
+    // 0 when none fits. Every stream holds at least its first byte, so 0 is
+    // never the length of a stream.
     virtual unsigned CompressBuffer(void* out, unsigned outSize, const void* in, unsigned inSize, int level);
     // Answers the bytes written into out, never more than outSize.
     virtual unsigned DecompressBuffer(void* out, unsigned outSize, const void* in, unsigned inSize);
@@ -45,12 +59,15 @@ public:
     virtual bool StreamDecompress(const void* data, unsigned size);
     virtual bool DoneStreamDecompress();
 
+    // Whether the instance is ready for use.
     virtual bool Init();
 
 protected:
     // Hands a piece to the receiver; false without one or when it refuses.
     bool WriteBuf(const unsigned char* data, unsigned size);
-    void ReleaseCallBack() { callback = nullptr; }
+    // Holds a counted reference on the receiver, letting go of the one held.
+    void HoldCallBack(CallBack& receiver);
+    void ReleaseCallBack();
 
     CallBack* callback = nullptr;
     unsigned streamLevel = 0;

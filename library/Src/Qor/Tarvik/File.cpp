@@ -51,6 +51,7 @@ File::CallBack File::callback = nullptr;
 namespace {
 
 constexpr std::uint32_t kMaxOffset = 0xFFFFFFFEu; // all ones means "unknown"
+constexpr int ArchiveShortHeaderVersion = 0xF101;
 
 int creationPermission() { return 0666; }
 
@@ -181,12 +182,17 @@ File::Result File::OpenNamed(const PString& subst, const char* inner, const char
     }
 
     if (create != CreateTruncate && create != CreateNew && (ReadBits() == ReadDetect || ReadBits() == ReadCompressed)) {
-        Result told = TellCompressed(unsigned(cb::HeaderSize));
+        // Members of the older archives carry the magic alone.
+        const bool shortHeader = layer_ && layer_->Version() == ArchiveShortHeaderVersion;
+        Result told = TellCompressed(unsigned(shortHeader ? cb::ArchiveHeaderSize : cb::HeaderSize));
         if (told.Failed()) {
             Abandon();
             return told;
         }
     }
+    // The stored bytes of an archive member are all it may read as they are.
+    if ((flags_ & SharedDescriptor) && ReadBits() == ReadStored && storedEnd_ >= dataStart_)
+        length_ = std::uint32_t(std::min<std::uint64_t>(length_, storedEnd_ - dataStart_));
     // A new file is plain, whatever reading it was asked for.
     if ((create == CreateTruncate || create == CreateNew) && ReadBits() != ReadNone)
         mode_ = (mode_ & ~ReadMask) | ReadStored;
@@ -233,9 +239,12 @@ File::Result File::OpenOnDisk(const char* name, int flags)
 File::Result File::TellCompressed(unsigned headerSize)
 {
     std::uint8_t header[cb::HeaderSize];
-    ssize_t got;
+    // A short file (an archive member above all) is never read past its end.
+    const std::uint64_t stored = storedEnd_ > dataStart_ ? storedEnd_ - dataStart_ : 0;
+    const unsigned want = unsigned(std::min<std::uint64_t>(headerSize, stored));
+    ssize_t got = 0;
     do
-        got = ::pread(descriptor_, header, headerSize, off_t(dataStart_));
+        got = want ? ::pread(descriptor_, header, want, off_t(dataStart_)) : 0;
     while (got < 0 && errno == EINTR);
     if (got < 0)
         return RES_UNKNOWN;
@@ -244,8 +253,8 @@ File::Result File::TellCompressed(unsigned headerSize)
         if (ReadBits() == ReadCompressed)
             return RES_NOTCOMPRESSED;
         mode_ = (mode_ & ~ReadMask) | ReadStored;
-        std::memcpy(buffer_, header, std::size_t(got));
-        buffered_ = std::uint32_t(got);
+        buffered_ = std::min(std::uint32_t(got), length_);
+        std::memcpy(buffer_, header, buffered_);
         return RES_OK;
     }
     mode_ = (mode_ & ~ReadMask) | ReadCompressed;
@@ -384,7 +393,7 @@ std::uint32_t File::DecodeNextBlock(std::uint8_t* out)
         std::uint8_t wordBytes[2];
         std::uint32_t got = 0;
         RawRead(nextBlockRaw_, wordBytes, 2, got, "ReadNext() Failed to read block size");
-        if (got < 2)
+        if (got < 2 || nextBlockRaw_ + 2 > storedEnd_)
             Fail("ReadNext() Failed to read block size");
         const std::uint16_t word = std::uint16_t(wordBytes[0] | wordBytes[1] << 8);
         const std::uint32_t storedSize = std::uint32_t(cb::StoredSize(word));
@@ -397,6 +406,10 @@ std::uint32_t File::DecodeNextBlock(std::uint8_t* out)
             packed_ = static_cast<std::uint8_t*>(Alloc::NewOrThrow(kBufferSize));
         const char* shortRead = cb::IsStored(word) ? "ReadNext() Failed to read uncompressed block"
                                                    : "ReadNext() Failed to read compressed block";
+        // A block never reaches past the stored bytes (into the next member
+        // of an archive): what lies beyond is missing, as at a file's end.
+        if (nextBlockRaw_ + 2 + storedSize > storedEnd_)
+            Fail("%s", shortRead);
         RawRead(nextBlockRaw_ + 2, packed_, storedSize, got, shortRead);
         if (got < storedSize)
             Fail("%s", shortRead);

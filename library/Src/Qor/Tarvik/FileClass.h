@@ -198,6 +198,10 @@ public:
     // Named substitutions. A target ending in a separator adds a folder
     // layer in front of the substitution's layers (made when missing); any
     // other target names an archive. A null target removes the substitution.
+    // `readOnly` true makes a layer that never writes: a read-only archive is
+    // opened for reading only and a missing one stays absent (its layer finds
+    // nothing); a writable archive is opened for reading and writing and
+    // created when missing (or throws Qor::FileEx when it cannot be).
     static void Subst(const PString& name, const char* target, bool readOnly);
     // Appends a link to `other` behind the layers of `name`; throws
     // Qor::FileEx when `other` is unknown.

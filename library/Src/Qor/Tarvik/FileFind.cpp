@@ -8,6 +8,7 @@
 #include "Qor/Tarvik/FileFind.h"
 
 #include "Qor/Tarvik/Exception.h"
+#include "Qor/Tarvik/FileSubArchive.h"
 #include "Qor/Tarvik/FileSubPath.h"
 #include "Qor/Tarvik/FileSubstList.h"
 #include "Qor/Tarvik/FileSubstitute.h"
@@ -66,7 +67,7 @@ bool File::Find::Open(const char* pattern, const PString& subst)
     if (!OpenLayers(subst))
         throw FileEx(__FILE__, __LINE__, "Open() Subst not found");
     if (!pattern) {
-        layers_.clear();
+        DropLayers();
         return false;
     }
     name_ = pattern;
@@ -74,7 +75,7 @@ bool File::Find::Open(const char* pattern, const PString& subst)
     folder_ = pattern;
     folder_.DelName(false);
     if (hasWildcard(folder_)) {
-        layers_.clear();
+        DropLayers();
         return false;
     }
     return Next();
@@ -87,7 +88,46 @@ bool File::Find::OpenLayers(const PString& subst)
 
 void File::Find::PushLayer(FileSub* layer, const char* folder)
 {
-    layers_.push_back({layer, folder ? folder : ""});
+    layers_.push_back({layer, folder ? folder : "", nullptr});
+}
+
+void File::Find::PushArchive(FileSubArchive* archive)
+{
+    archive->AddUser();
+    layers_.push_back({archive, "", archive});
+}
+
+bool File::Find::NextArchiveMember()
+{
+    Path pattern = folder_;
+    pattern.Add(name_);
+    if (archive_->NextMatch(archiveCursor_, pattern, entry_)) {
+        // A member path reports its last component, as a folder listing does.
+        const char* last = Path::GetFileName(entry_.name);
+        std::memmove(entry_.name, last, std::strlen(last) + 1);
+        return true;
+    }
+    DropArchive();
+    return false;
+}
+
+void File::Find::DropLayers()
+{
+    for (PushedLayer& left : layers_)
+        if (left.archive)
+            left.archive->ReleaseFile();
+    layers_.clear();
+}
+
+void File::Find::DropArchive()
+{
+    if (!archive_)
+        return;
+    archive_->ReleaseCursor(archiveCursor_);
+    FileSubArchive* done = archive_;
+    archive_ = nullptr;
+    archiveCursor_ = -1;
+    done->ReleaseFile();
 }
 
 bool File::Find::Next()
@@ -101,6 +141,8 @@ bool File::Find::Next()
 bool File::Find::NextCandidate()
 {
     for (;;) {
+        if (archive_ && NextArchiveMember())
+            return true;
         while (listingIndex_ >= 0 && std::size_t(listingIndex_) < listing_.size()) {
             const host::FolderEntry& listed = listing_[std::size_t(listingIndex_++)];
             if (listed.name.size() < Entry::kNameSize && Path::IsMatch(listed.name.c_str(), name_)) {
@@ -120,6 +162,11 @@ bool File::Find::ListNextLayer()
     while (!layers_.empty()) {
         PushedLayer next = std::move(layers_.back());
         layers_.pop_back();
+        if (next.archive) {
+            archive_ = next.archive;
+            archiveCursor_ = archive_->TakeCursor();
+            return true;
+        }
         // Only folder layers list here; a pattern's folder never leads out
         // of the layer's folder.
         Path folder = next.folder.c_str();
@@ -160,7 +207,8 @@ void File::Find::Close()
     listing_.clear();
     listing_.shrink_to_fit();
     listingIndex_ = -1;
-    layers_.clear();
+    DropArchive();
+    DropLayers();
     reported_.clear();
 }
 

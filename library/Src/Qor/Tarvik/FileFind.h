@@ -20,6 +20,8 @@
 
 namespace Qor {
 
+class FileSubArchive;
+
 class QOR_API File::Find {
 public:
     Find();
@@ -44,6 +46,9 @@ public:
     // A substitution's layer offers itself to the search; a folder layer
     // gives the folder it lists. Layers are searched last pushed first.
     void PushLayer(FileSub* layer, const char* folder = nullptr);
+    // An archive layer offers itself; it stays alive (counted as a user)
+    // until the search is done with it.
+    void PushArchive(FileSubArchive* archive);
 
     Entry entry_;
 
@@ -51,6 +56,7 @@ private:
     struct PushedLayer {
         FileSub* layer;
         std::string folder;
+        FileSubArchive* archive = nullptr;
     };
 
     // Takes the layers of the substitution `subst` and starts the search;
@@ -58,6 +64,9 @@ private:
     bool OpenLayers(const PString& subst);
     bool NextCandidate();
     bool ListNextLayer();
+    bool NextArchiveMember();
+    void DropArchive();
+    void DropLayers();
     bool Report();
     void FillEntry(const host::FolderEntry& listed);
 
@@ -67,6 +76,8 @@ private:
     std::vector<host::FolderEntry> listing_;
     std::vector<PushedLayer> layers_;
     std::vector<std::string> reported_; // lower case, ascending byte order
+    FileSubArchive* archive_ = nullptr;  // the archive being searched, counted as its user
+    int archiveCursor_ = -1;
 };
 
 } // namespace Qor

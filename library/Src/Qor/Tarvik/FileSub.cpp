@@ -9,6 +9,7 @@
 #include "Qor/Tarvik/FileSubstList.h"
 #include "Qor/Tarvik/PString.h"
 
+#include <cstring>
 #include <unistd.h>
 
 namespace Qor {
@@ -77,6 +78,48 @@ File::Result FileSub::CloseOnDisk(File& file)
     File::Result closed = file.CloseOnDisk();
     ReleaseFile();
     return closed;
+}
+
+void FileSub::OpenShared(File& file, int descriptor, const char* name, std::uint64_t dataStart,
+                         std::uint32_t storedSize, std::uint32_t length)
+{
+    file.descriptor_ = descriptor;
+    file.flags_ = std::uint8_t(file.flags_ | File::SharedDescriptor);
+    SetFileName(file, name);
+    file.dataStart_ = std::uint32_t(dataStart);
+    file.storedEnd_ = dataStart + storedSize;
+    file.length_ = length;
+    file.position_ = file.bufferBase_ = 0;
+    file.layer_ = this;
+    AddUser();
+}
+
+void FileSub::DetachWritten(File& file, int& descriptor, std::uint32_t& length, unsigned& writeBits)
+{
+    descriptor = file.descriptor_;
+    length = file.length_ == 0xFFFFFFFFu ? 0 : file.length_;
+    writeBits = file.WriteBits();
+    auto closeState = [&file] {
+        file.descriptor_ = -1;
+        file.layer_ = nullptr;
+        file.substitution_ = nullptr;
+        file.cursor_ = file.buffered_ = file.dirtyFrom_ = file.dirtyTo_ = 0;
+    };
+    try {
+        file.Flush();
+    } catch (...) {
+        closeState();
+        throw;
+    }
+    length = file.length_ == 0xFFFFFFFFu ? 0 : file.length_;
+    closeState();
+}
+
+void FileSub::SetFileName(File& file, const char* name)
+{
+    const std::size_t n = strnlen(name, File::kNameSize - 1);
+    std::memcpy(file.name_, name, n);
+    file.name_[n] = 0;
 }
 
 } // namespace Qor

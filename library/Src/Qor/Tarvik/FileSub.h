@@ -68,6 +68,9 @@ public:
     virtual bool IsTarget(const char* text) const;
 
     long OpenFiles() const { return openFiles_.load(std::memory_order_acquire); }
+    // Counts one more user of the layer besides its open files (a running
+    // search); ReleaseFile ends it. The caller holds the substitution lock.
+    void AddUser() { openFiles_.fetch_add(1, std::memory_order_acq_rel); }
     // A file this layer opened is closed or given up; a retired layer goes
     // with its last file.
     void ReleaseFile();
@@ -85,6 +88,18 @@ protected:
     // Closes a file this layer opened on disk, as File::Close closes any
     // disk file, and stops counting it.
     File::Result CloseOnDisk(File& file);
+
+    // For layers that keep files inside a file of their own (archives).
+    // Makes `file` a view of `storedSize` bytes at `dataStart` of the
+    // layer's descriptor, `length` plain bytes long, named `name`; the
+    // descriptor stays the layer's. Counts the file.
+    void OpenShared(File& file, int descriptor, const char* name, std::uint64_t dataStart, std::uint32_t storedSize,
+                    std::uint32_t length);
+    // Writes out what the file still holds and leaves it closed, handing
+    // over its descriptor, its length and its write bits. Throws what a
+    // failed write throws, with the file already closed.
+    static void DetachWritten(File& file, int& descriptor, std::uint32_t& length, unsigned& writeBits);
+    static void SetFileName(File& file, const char* name);
 
 private:
     std::atomic<long> openFiles_{0};

@@ -10,6 +10,7 @@
 
 #include "Qor/Tarvik/Exception.h"
 #include "Qor/Tarvik/FileSub.h"
+#include "Qor/Tarvik/FileSubArchive.h"
 #include "Qor/Tarvik/FileSubLink.h"
 #include "Qor/Tarvik/FileSubPath.h"
 #include "Qor/Tarvik/FileSubstList.h"
@@ -27,9 +28,9 @@ bool endsInSeparator(const char* text)
     return length > 0 && (text[length - 1] == '/' || text[length - 1] == '\\');
 }
 
-// An archive file as a layer comes with the archive files; until then such
-// a target adds no layer, and the substitution holds what it held.
-FileSub* makeArchiveLayer(const char*, bool) { return nullptr; }
+// Opens or creates the archive; a writable archive that cannot be created
+// throws, and the substitution keeps what it held.
+FileSub* makeArchiveLayer(const char* target, bool readOnly) { return new FileSubArchive(target, readOnly); }
 
 FileSub* makeLayer(const char* target, bool readOnly)
 {
@@ -79,7 +80,10 @@ void File::Subst(const PString& name, const char* target, bool readOnly)
     }
     if (!*target)
         return;
-    FileSubstList::FindOrCreate(name);
+    {
+        SingleLock hold(&FileSubstList::Lock(), true);
+        FileSubstList::FindOrCreate(name);
+    }
     // The layer looks at its folder or archive outside the lock.
     FileSub* layer = makeLayer(target, readOnly);
     if (!layer)

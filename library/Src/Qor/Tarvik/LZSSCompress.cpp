@@ -50,7 +50,7 @@ unsigned LZSSCompress::CompressBuffer(void* out, unsigned outSize, const void* i
     const auto* src = static_cast<const std::uint8_t*>(in);
     const unsigned lvl = unsigned(std::clamp(askedLevel, 0, 9));
 
-    if (lvl >= 1 && inSize >= MinPackedInput && outSize >= 3) {
+    if (lvl >= 1 && inSize >= MinPackedInput && outSize >= 2) {
         FreeBuffers();
         ReleaseCallBack();
         unsigned useLevel = lvl;
@@ -67,10 +67,8 @@ unsigned LZSSCompress::CompressBuffer(void* out, unsigned outSize, const void* i
         base = src;
         held = inSize;
         dst[0] = std::uint8_t(useWindow << 4 | useLevel);
-        // The packed form must end below outSize, so that an answer of
-        // outSize or more is never a packed stream.
         outBase = dst + 1;
-        outCapacity = outSize - 2;
+        outCapacity = outSize - 1;
         outUsed = 0;
         runLoop(0);
         emitPendingLiterals();
@@ -87,7 +85,7 @@ unsigned LZSSCompress::CompressBuffer(void* out, unsigned outSize, const void* i
             std::memmove(dst + 1, src, inSize);
         return inSize + 1;
     }
-    return inSize;
+    return 0; // no stream fits
 }
 
 bool LZSSCompress::InitStreamCompress(CallBack& receiver, unsigned askedLevel)

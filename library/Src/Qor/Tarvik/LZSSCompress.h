@@ -27,10 +27,12 @@ public:
     LZSSCompress(const LZSSCompress&) = delete;
     LZSSCompress& operator=(const LZSSCompress&) = delete;
 
-    // Writes a stream for inSize bytes at the level (cut to 9). Answers its
-    // length; the stored form (byte 0 = 0, then the input) when packing does
-    // not fit or is not tried; and inSize, with nothing usable written, when
-    // not even that fits (inSize >= outSize).
+    // Writes a stream for inSize bytes at the level (cut to 9) and answers
+    // its length: the packed stream; the stored form (byte 0 = 0, then the
+    // input, inSize + 1 bytes) when packing does not fit or is not tried;
+    // and 0, with nothing usable written, when not even that fits. So an
+    // area of inSize + 1 bytes always takes the stream, and a packed stream
+    // of exactly inSize bytes is told from failure.
     unsigned CompressBuffer(void* out, unsigned outSize, const void* in, unsigned inSize, int level) override;
     unsigned DecompressBuffer(void* out, unsigned outSize, const void* in, unsigned inSize) override;
 

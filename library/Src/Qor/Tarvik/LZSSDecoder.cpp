@@ -253,16 +253,22 @@ bool LZSSCompress::handOverOutput(std::size_t keep)
 bool LZSSCompress::decodeAvailable(std::size_t lookahead)
 {
     std::size_t at = 0;
-    while (!failed && !streamEnded && carry.size() - at > lookahead) {
+    // At the end, bits still held from the last byte may finish more items.
+    auto more = [&] { return carry.size() - at > lookahead || (lookahead == 0 && huffman && bitCount > 0); };
+    while (!failed && !streamEnded && more()) {
         if (outCapacity - outUsed < MaxItemOutput && !handOverOutput(windowSize)) {
             failed = true;
             break;
         }
         const Step step = decodeItem(carry.data(), carry.size(), at);
-        if (step == Step::End)
+        if (step == Step::End) {
             streamEnded = true; // nothing after the end belongs to the stream
-        else if (step != Step::Item)
-            failed = true;      // cut short or damaged
+        } else if (step != Step::Item) {
+            // Cut short or damaged: what decoded before the damage still
+            // reaches the receiver, as a one-shot call would give it.
+            failed = true;
+            handOverOutput(0);
+        }
     }
     if (failed || streamEnded)
         carry.clear();
@@ -311,8 +317,10 @@ bool LZSSCompress::DoneStreamDecompress()
         return false;
     bool ok = !failed;
     if (ok && headerSeen && level != 0) {
-        // A Huffman stream is whole only with its end symbol.
-        ok = decodeAvailable(0) && (!huffman || streamEnded) && handOverOutput(0);
+        // A Huffman stream is whole only with its end symbol; what decoded
+        // before the stream broke off is handed over all the same.
+        ok = decodeAvailable(0);
+        ok = handOverOutput(0) && ok && (!huffman || streamEnded);
     }
     FreeBuffers();
     ReleaseCallBack();

@@ -1,0 +1,532 @@
+// The archive layer: opening or creating the archive, the lazy walk over its
+// chunks into the member cache, lookups for opens and searches, and the
+// append of a member written through a temporary file.
+//
+// All transfers on the archive's descriptor are positioned (pread/pwrite),
+// so member files sharing it never disturb one another or a running append.
+// An append makes two passes over the temporary: the first learns the CRC
+// and the stored size (packing each block and throwing the result away), so
+// that the chunk head can be written with its final length before a byte of
+// the member; the second writes the chunk. A short read of the temporary, a
+// failed write, or a second pass that disagrees with the first cuts the
+// archive back to where it was and fails the close.
+#include "Qor/Tarvik/FileSubArchive.h"
+
+#include "Qor/Tarvik/CompressedBlocks.h"
+#include "Qor/Tarvik/Crc.h"
+#include "Qor/Tarvik/Exception.h"
+#include "Qor/Tarvik/FileFind.h"
+#include "Qor/Tarvik/Log.h"
+#include "Qor/Tarvik/SingleLock.h"
+#include "Qor/Tarvik/Thread.h"
+#include "host/Paths.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Qor {
+
+namespace cb = CompressedBlocks;
+
+namespace {
+
+constexpr std::uint8_t ArchMagic[4] = {'A', 'R', 'C', 'H'};
+constexpr std::uint8_t InfoId[4] = {'I', 'N', 'F', 'O'};
+constexpr std::uint8_t MemberId[4] = {'F', 'I', 'L', ' '};
+constexpr std::uint32_t InfoSize = 32;
+constexpr std::uint64_t MaxArchiveSize = 0xFFFFFFFEu; // member offsets are 32-bit in a file
+constexpr std::uint16_t FolderAttributes = File::Entry::AttrFolder | File::Entry::AttrReadOnly;
+
+// The process-wide number of the next temporary file; it wraps at 256.
+std::atomic<unsigned> temporaryCounter{0};
+
+std::uint32_t le32(const std::uint8_t* p)
+{
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+}
+
+void putLe32(std::uint8_t* p, std::uint32_t v)
+{
+    p[0] = std::uint8_t(v);
+    p[1] = std::uint8_t(v >> 8);
+    p[2] = std::uint8_t(v >> 16);
+    p[3] = std::uint8_t(v >> 24);
+}
+
+// Reads up to `count` bytes at `offset`; the bytes read, short only at the
+// end of the file; -1 on an error.
+long long readAt(int fd, void* out, std::size_t count, std::uint64_t offset)
+{
+    std::size_t got = 0;
+    while (got < count) {
+        ssize_t n = ::pread(fd, static_cast<char*>(out) + got, count - got, off_t(offset + got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
+        got += std::size_t(n);
+    }
+    return (long long)got;
+}
+
+bool writeAt(int fd, const void* data, std::size_t count, std::uint64_t offset)
+{
+    std::size_t done = 0;
+    while (done < count) {
+        ssize_t n = ::pwrite(fd, static_cast<const char*>(data) + done, count - done, off_t(offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += std::size_t(n);
+    }
+    return true;
+}
+
+std::uint64_t sizeOf(int fd)
+{
+    struct stat st;
+    return ::fstat(fd, &st) == 0 ? std::uint64_t(st.st_size) : 0;
+}
+
+bool asksToChange(int flags) { return (flags & O_ACCMODE) != O_RDONLY || (flags & (O_CREAT | O_TRUNC)) != 0; }
+
+char fold(char c)
+{
+    if (c >= 'A' && c <= 'Z')
+        return char(c - 'A' + 'a');
+    return c == '\\' ? '/' : c;
+}
+
+const char* skipSeparator(const char* name) { return name && (*name == '/' || *name == '\\') ? name + 1 : name; }
+
+} // namespace
+
+bool FileSubArchive::SameName(const char* a, const char* b)
+{
+    for (;; ++a, ++b) {
+        if (fold(*a) != fold(*b))
+            return false;
+        if (!*a)
+            return true;
+    }
+}
+
+FileSubArchive::FileSubArchive(const char* path, bool readOnly) : readOnly_(readOnly), lock_("archive")
+{
+    const std::size_t length = path ? std::strlen(path) : 0;
+    if (length > 0 && length < sizeof path_)
+        std::memcpy(path_, path, length + 1);
+    if (path_[0])
+        openExisting();
+    if (descriptor_ < 0 && !readOnly_ && (!path_[0] || !host::resolvePath(host::normalizeSeparators(path_))))
+        create();
+    if (descriptor_ >= 0 && !readOnly_)
+        cutTornTail();
+}
+
+FileSubArchive::~FileSubArchive()
+{
+    if (descriptor_ >= 0)
+        ::close(descriptor_);
+    for (auto& [file, pending] : pending_)
+        ::unlink(pending.temporary.c_str());
+}
+
+void FileSubArchive::openExisting()
+{
+    std::optional<std::string> found = host::resolvePath(host::normalizeSeparators(path_));
+    if (!found)
+        return;
+    int fd;
+    do
+        fd = ::open(found->c_str(), (readOnly_ ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return;
+    struct stat st;
+    std::uint8_t magic[4];
+    bool sound = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && readAt(fd, magic, 4, 0) == 4
+                 && std::memcmp(magic, ArchMagic, 4) == 0;
+    // The information record is the first "INFO" chunk.
+    bool info = false;
+    const std::uint64_t size = sound ? std::uint64_t(st.st_size) : 0;
+    for (std::uint64_t at = FirstChunk; sound && !info && at + HeadSize <= size;) {
+        std::uint8_t head[HeadSize];
+        if (readAt(fd, head, HeadSize, at) != HeadSize)
+            break;
+        const std::uint64_t end = at + HeadSize + le32(head + 4);
+        if (std::memcmp(head, InfoId, 4) == 0) {
+            std::uint8_t record[InfoSize] = {};
+            const std::size_t want = std::min<std::size_t>(InfoSize, le32(head + 4));
+            info = want >= 8 && readAt(fd, record, want, at + HeadSize) == (long long)want
+                   && le32(record) == InfoMagic
+                   && (le32(record + 4) == std::uint32_t(VersionShortHeader)
+                       || le32(record + 4) == std::uint32_t(VersionCurrent));
+            if (info)
+                version_ = le32(record + 4);
+            break;
+        }
+        at = end;
+    }
+    if (!info) {
+        ::close(fd);
+        version_ = 0;
+        return;
+    }
+    descriptor_ = fd;
+    diskPath_ = *found;
+}
+
+void FileSubArchive::create()
+{
+    const std::string disk = path_[0] ? host::resolveForCreate(host::normalizeSeparators(path_)) : std::string();
+    int fd = -1;
+    if (!disk.empty() && disk.size() < File::kNameSize) {
+        do
+            fd = ::open(disk.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        while (fd < 0 && errno == EINTR);
+    }
+    std::uint8_t start[FirstChunk + HeadSize + InfoSize] = {};
+    std::memcpy(start, ArchMagic, 4);
+    std::memcpy(start + 4, InfoId, 4);
+    putLe32(start + 8, InfoSize);
+    putLe32(start + 12, InfoMagic);
+    putLe32(start + 16, std::uint32_t(VersionCurrent));
+    if (fd < 0 || !writeAt(fd, start, sizeof start, 0)) {
+        if (fd >= 0) {
+            ::close(fd);
+            ::unlink(disk.c_str());
+        }
+        throw FileEx(__FILE__, __LINE__, "Substitute() Open new archive failed");
+    }
+    descriptor_ = fd;
+    version_ = std::uint32_t(VersionCurrent);
+    diskPath_ = disk;
+}
+
+void FileSubArchive::cutTornTail()
+{
+    const std::uint64_t size = sizeOf(descriptor_);
+    std::uint64_t at = FirstChunk;
+    while (at < size) {
+        std::uint8_t head[HeadSize];
+        if (readAt(descriptor_, head, HeadSize, at) != HeadSize || at + HeadSize + le32(head + 4) > size)
+            break;
+        at += HeadSize + le32(head + 4);
+    }
+    if (at < size) {
+        report(at, "an append that did not finish is cut off");
+        if (::ftruncate(descriptor_, off_t(at)) != 0)
+            report(at, "the unfinished append could not be cut off");
+    }
+}
+
+void FileSubArchive::report(std::uint64_t offset, const char* why)
+{
+    if (offset < reportedUpTo_)
+        return;
+    reportedUpTo_ = offset + 1;
+    ++skipped_;
+    if (LogClient* log = Log::GetClient("Archive"))
+        log->OutputString("Archive %s: chunk at %llu skipped: %s", path_, (unsigned long long)offset, why);
+}
+
+FileSubArchive::Chunk FileSubArchive::readChunk()
+{
+    std::uint8_t head[HeadSize];
+    if (readAt(descriptor_, head, HeadSize, scanned_) != HeadSize)
+        return Chunk::End;
+    const std::uint32_t length = le32(head + 4);
+    const std::uint64_t end = scanned_ + HeadSize + length;
+    if (end > sizeOf(descriptor_) || end > MaxArchiveSize) {
+        // A torn append, or a length no chunk can have: nothing after it
+        // can be found.
+        report(scanned_, "the chunk reaches past the end of the archive");
+        return Chunk::End;
+    }
+    const std::uint64_t at = scanned_;
+    scanned_ = end;
+    if (std::memcmp(head, MemberId, 4) != 0)
+        return Chunk::Skipped;
+    if (length < EntrySize) {
+        report(at, "the chunk is shorter than a member entry");
+        return Chunk::Skipped;
+    }
+    Member member{at + HeadSize + EntrySize, length - EntrySize, File::Entry()};
+    if (readAt(descriptor_, &member.entry, EntrySize, at + HeadSize) != EntrySize) {
+        scanned_ = at;
+        return Chunk::End;
+    }
+    if (!std::memchr(member.entry.name, 0, sizeof member.entry.name)) {
+        report(at, "the member name does not end inside its entry");
+        return Chunk::Skipped;
+    }
+    if (!member.entry.IsCompressed() && member.entry.size > member.storedSize) {
+        report(at, "the plain size is above the stored size");
+        return Chunk::Skipped;
+    }
+    cache_.push_back(member);
+    return Chunk::Member;
+}
+
+template <class Accept>
+const FileSubArchive::Member* FileSubArchive::findFrom(std::size_t& from, Accept accept)
+{
+    if (descriptor_ < 0)
+        return nullptr;
+    for (;;) {
+        while (from >= cache_.size()) {
+            Chunk chunk = readChunk();
+            if (chunk == Chunk::End)
+                return nullptr;
+        }
+        const Member& member = cache_[from++];
+        if (accept(member))
+            return &member;
+    }
+}
+
+const FileSubArchive::Member* FileSubArchive::findExact(const char* name)
+{
+    name = skipSeparator(name);
+    if (!name || std::strlen(name) >= File::kNameSize)
+        return nullptr;
+    std::size_t from = 0;
+    return findFrom(from, [name](const Member& m) { return SameName(m.entry.name, name); });
+}
+
+int FileSubArchive::TakeCursor()
+{
+    SingleLock hold(&lock_, true);
+    for (std::size_t i = 0; i < cursors_.size(); ++i)
+        if (cursors_[i] < 0) {
+            cursors_[i] = 0;
+            return int(i);
+        }
+    cursors_.push_back(0);
+    return int(cursors_.size() - 1);
+}
+
+void FileSubArchive::ReleaseCursor(int cursor)
+{
+    SingleLock hold(&lock_, true);
+    if (cursor >= 0 && std::size_t(cursor) < cursors_.size())
+        cursors_[std::size_t(cursor)] = -1;
+}
+
+bool FileSubArchive::NextMatch(int cursor, const char* pattern, File::Entry& entry)
+{
+    SingleLock hold(&lock_, true);
+    if (cursor < 0 || std::size_t(cursor) >= cursors_.size() || cursors_[std::size_t(cursor)] < 0 || !pattern)
+        return false;
+    std::size_t from = std::size_t(cursors_[std::size_t(cursor)]);
+    const char* cut = nullptr;
+    const Member* found = findFrom(from, [&](const Member& m) {
+        const char* matched = nullptr;
+        if (File::Path::IsMatch(m.entry.name, pattern, &matched))
+            return true;
+        // The pattern reached a separator inside the name: the folder there.
+        cut = matched && matched > m.entry.name ? matched : nullptr;
+        return cut != nullptr;
+    });
+    cursors_[std::size_t(cursor)] = long(from);
+    if (!found)
+        return false;
+    entry = found->entry;
+    if (cut) {
+        entry.name[cut - found->entry.name] = 0;
+        entry.attributes = std::uint16_t(entry.attributes | FolderAttributes);
+    }
+    return true;
+}
+
+bool FileSubArchive::OpenRead(File& file, const char* name, int flags, int)
+{
+    if (descriptor_ < 0 || asksToChange(flags))
+        return false;
+    SingleLock hold(&lock_, true);
+    const Member* member = findExact(name);
+    if (!member)
+        return false;
+    OpenShared(file, descriptor_, member->entry.name, member->dataOffset, member->storedSize, member->entry.size);
+    return true;
+}
+
+std::string FileSubArchive::temporaryPath()
+{
+    const std::size_t slash = diskPath_.rfind('/');
+    std::string folder = slash == std::string::npos ? std::string() : diskPath_.substr(0, slash + 1);
+    char name[32];
+    std::snprintf(name, sizeof name, ".%08lX.T%02X", Thread::GetProcessId() & 0xFFFFFFFFul,
+                  temporaryCounter.fetch_add(1) & 0xFFu);
+    return folder + name;
+}
+
+bool FileSubArchive::OpenWrite(File& file, const char* name, int, int)
+{
+    name = skipSeparator(name);
+    if (descriptor_ < 0 || readOnly_ || !name || !*name || std::strlen(name) >= File::kNameSize)
+        return false;
+    const std::string temporary = temporaryPath();
+    if (temporary.size() >= File::kNameSize || !OpenOnDisk(file, temporary.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC))
+        return false;
+    SetFileName(file, name);
+    SingleLock hold(&lock_, true);
+    Pending& pending = pending_[&file];
+    pending.temporary = temporary;
+    std::memcpy(pending.name, name, std::strlen(name) + 1);
+    return true;
+}
+
+File::Result FileSubArchive::CloseFile(File& file)
+{
+    SingleLock hold(&lock_, true);
+    auto at = pending_.find(&file);
+    if (at == pending_.end()) {
+        hold.Unlock();
+        return CloseOnDisk(file); // a member read from the shared descriptor
+    }
+    const Pending pending = at->second;
+    pending_.erase(at);
+    hold.Unlock();
+
+    File::Result result = File::RES_OK;
+    int temporary = -1;
+    std::uint32_t length = 0;
+    unsigned writeBits = 0;
+    try {
+        DetachWritten(file, temporary, length, writeBits);
+    } catch (...) {
+        result = File::RES_UNKNOWN; // the member's bytes never all reached the temporary
+    }
+    if (result.Succeeded() && (writeBits == File::WritePlain || writeBits == File::WriteCompressed)) {
+        hold.Lock();
+        if (!append(pending, temporary, length, writeBits))
+            result = File::RES_UNKNOWN;
+        hold.Unlock();
+    }
+    if (temporary >= 0)
+        ::close(temporary);
+    ::unlink(pending.temporary.c_str());
+    ReleaseFile();
+    return result;
+}
+
+bool FileSubArchive::append(const Pending& pending, int temporary, std::uint32_t, unsigned writeBits)
+{
+    const bool compressed = writeBits == File::WriteCompressed;
+    // The member's byte count is what the temporary holds.
+    const std::uint64_t plainSize = sizeOf(temporary);
+    if (plainSize > MaxArchiveSize)
+        return false;
+    const std::size_t headerSize = !compressed ? 0
+                                   : version_ == std::uint32_t(VersionShortHeader) ? cb::ArchiveHeaderSize
+                                                                                   : cb::HeaderSize;
+    std::vector<std::uint8_t> plain(cb::BlockSize), packed(cb::BlockSize);
+
+    // Each block of the temporary, read whole: a short read is a failure.
+    auto eachBlock = [&](auto&& use) {
+        for (std::uint64_t done = 0; done < plainSize;) {
+            const std::size_t want = std::size_t(std::min<std::uint64_t>(cb::BlockSize, plainSize - done));
+            if (readAt(temporary, plain.data(), want, done) != (long long)want)
+                return false;
+            done += want;
+            if (!use(want, done))
+                return false;
+        }
+        return true;
+    };
+
+    // First pass: the CRC and the stored size.
+    unsigned long crc = 0;
+    std::uint64_t storedSize = headerSize;
+    const bool measured = eachBlock([&](std::size_t n, std::uint64_t) {
+        crc = Crc::Calc(plain.data(), n, crc);
+        storedSize += compressed ? 2 + cb::StoredSize(cb::EncodeBlock(packed.data(), {plain.data(), n})) : n;
+        return true;
+    });
+    const std::uint64_t start = sizeOf(descriptor_);
+    if (!measured || start + HeadSize + EntrySize + storedSize > MaxArchiveSize)
+        return false;
+
+    File::Entry entry;
+    std::memcpy(entry.name, pending.name, std::strlen(pending.name) + 1);
+    entry.storedSize = std::uint32_t(storedSize);
+    entry.crc = std::uint32_t(crc);
+    entry.attributes = compressed ? File::Entry::AttrCompressed : 0;
+    entry.size = std::uint32_t(plainSize);
+    std::uint8_t head[HeadSize];
+    std::memcpy(head, MemberId, 4);
+    putLe32(head + 4, std::uint32_t(EntrySize + storedSize));
+
+    // Second pass: the chunk, head first with its final length.
+    std::uint64_t at = start;
+    auto put = [&](const void* data, std::size_t n) {
+        if (!writeAt(descriptor_, data, n, at))
+            return false;
+        at += n;
+        return true;
+    };
+    bool written = put(head, HeadSize) && put(&entry, EntrySize);
+    if (written && compressed) {
+        std::uint8_t header[cb::HeaderSize];
+        cb::WriteHeader(header, std::uint32_t(plainSize));
+        written = put(header, headerSize);
+    }
+    written = written && eachBlock([&](std::size_t n, std::uint64_t done) {
+        if (!compressed) {
+            if (!put(plain.data(), n))
+                return false;
+            if (File::callback)
+                File::callback(std::uint32_t(done), 0);
+            return true;
+        }
+        const std::uint16_t word = cb::EncodeBlock(packed.data(), {plain.data(), n});
+        const std::uint8_t wordBytes[2] = {std::uint8_t(word), std::uint8_t(word >> 8)};
+        if (!put(wordBytes, 2) || !put(packed.data(), cb::StoredSize(word)))
+            return false;
+        if (File::callback)
+            File::callback(std::uint32_t(done), std::uint32_t(at - start - HeadSize - EntrySize));
+        return true;
+    });
+    // The second pass must have written exactly what the head announced.
+    if (!written || at != start + HeadSize + EntrySize + storedSize) {
+        if (::ftruncate(descriptor_, off_t(start)) != 0)
+            report(start, "a failed append could not be cut off");
+        return false;
+    }
+    return true;
+}
+
+bool FileSubArchive::Exists(PString&, const char* name)
+{
+    SingleLock hold(&lock_, true);
+    return findExact(name) != nullptr;
+}
+
+bool FileSubArchive::GetStamp(File::Time& stamp, const char* name)
+{
+    SingleLock hold(&lock_, true);
+    const Member* member = findExact(name);
+    if (member)
+        stamp = member->entry.modified;
+    return member != nullptr;
+}
+
+void FileSubArchive::AddToFind(File::Find& find) { find.PushArchive(this); }
+
+void FileSubArchive::Lock() { lock_.Lock(SyncObject::Infinite); }
+
+void FileSubArchive::Unlock() { lock_.Unlock(); }
+
+bool FileSubArchive::IsTarget(const char* text) const { return text && std::strcmp(text, path_) == 0; }
+
+} // namespace Qor

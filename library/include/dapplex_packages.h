@@ -1,0 +1,35 @@
+// Package family: building, reading, changing, writing and extracting CDP
+// content packages. Every function works on the one current package of the
+// process and its remembered path; callers use the family from one thread at
+// a time. Error texts are copied into the caller's 512-character buffer
+// (never more than 511 bytes and a NUL); name outputs are 256 bytes.
+#pragma once
+
+#include "DapplexExport.h"
+
+#include <stdbool.h>
+
+DAPPLEX_API void CreatePackage(const char* path);
+DAPPLEX_API bool OpenPackage(const char* path, char* err);
+DAPPLEX_API bool AddToPackage(const char* folder, const char* assetName, int folderIcon);
+DAPPLEX_API bool AddToPackageSpecial(const char* folder, const char* displayName, const char* description,
+                                     const char* categoryClass, char* err);
+DAPPLEX_API bool RemoveFromPackage(int index);
+DAPPLEX_API bool ScanConfig(const char* configPath, const char* defaultName, char* name, int* kuid, char* err);
+DAPPLEX_API bool ExtractFromPackage(const char* destination, const char* folderName, void* packageBar, void* fileBar);
+DAPPLEX_API bool CheckPackForVerification(void);
+DAPPLEX_API void SetStringData(const char* tag, const char* text);
+DAPPLEX_API void SetStringDataForAllAssets(const char* tag, const char* text);
+DAPPLEX_API bool GetStringData(const char* tag, char* out);
+DAPPLEX_API void SetFileData(const char* tag, const void* data, unsigned size);
+DAPPLEX_API bool GetFileDataCopy(const char* tag, void** data, unsigned* size);
+DAPPLEX_API bool GetFileDataCopyFromIndex(int index, const char* tag, void** data, unsigned* size);
+DAPPLEX_API void ReleaseFileDataCopy(void* data);
+DAPPLEX_API void SetAssetFileData(int index, const char* tag, const void* data, unsigned size);
+DAPPLEX_API bool HasScreenShot(int index);
+DAPPLEX_API int GetCount(void);
+DAPPLEX_API bool ClosePackage(void);
+DAPPLEX_API bool WritePackage(void);
+DAPPLEX_API int GetIndexFromFilename(const char* name);
+DAPPLEX_API void GetFilenameFromIndex(int index, char* name, int* folderIcon, bool* hasObsolete);
+DAPPLEX_API void GetKUIDfromIndex(int index, int* user, int* content, int* version);

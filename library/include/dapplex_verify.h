@@ -1,0 +1,21 @@
+// Verification family: who owns a content item or the assets of the current
+// package, whether an item names its category class, and whether a packed
+// asset's files are still those its "dsid" was made for. The err buffers are
+// the caller's 512-character buffers.
+#pragma once
+
+#include "DapplexExport.h"
+
+#include <stdbool.h>
+
+// True when the item of the tag file belongs to the local user. Without a
+// known local user id the answer is false and err is left alone.
+DAPPLEX_API bool VerifyKUID(const char* configPath, char* err, bool ignoreScanErrors);
+// True when the tag file has a non-empty "category-class".
+DAPPLEX_API bool VerifyKUIDType(const char* configPath, char* err);
+// True when every asset of the current package has the local user id as its
+// user; false whenever there is no known local user id, even for a package
+// without assets.
+DAPPLEX_API bool VerifyPackage(void);
+// True when the asset at `index` of the current package passes its "dsid".
+DAPPLEX_API bool HasFileBeenValidated(int index);

@@ -1,0 +1,425 @@
+// Archive layers: the bytes of a new archive and of each kind of member,
+// round trips through a substitution (write, append, reopen, read, search),
+// exact member names, damaged archives read as far as they are sound, an
+// append killed half way, and names at the length limit.
+#include "Qor/Tarvik/CompressedBlocks.h"
+#include "Qor/Tarvik/Crc.h"
+#include "Qor/Tarvik/Exception.h"
+#include "Qor/Tarvik/File.h"
+#include "Qor/Tarvik/FileSubArchive.h"
+#include "SubstitutionTestSupport.h"
+#include "TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstring>
+#include <set>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using Qor::File;
+using Qor::FileSubArchive;
+using substitution_test::readDisk;
+using substitution_test::readThrough;
+using substitution_test::ScopedSubst;
+using substitution_test::writeDisk;
+using substitution_test::writeThrough;
+using testing_support::TempFolder;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string le32(std::uint32_t v)
+{
+    std::string out(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        out[std::size_t(i)] = char(v >> (8 * i));
+    return out;
+}
+
+std::string archiveStart(std::uint32_t version = 0xF102)
+{
+    return "ARCH" + std::string("INFO") + le32(32) + le32(0x41524330) + le32(version) + std::string(24, '\0');
+}
+
+// A member chunk as a writer lays it out; `chunkLength` and the entry's
+// fields may be given wrong on purpose.
+struct Chunk {
+    std::string name;
+    std::string data;
+    std::uint32_t plainSize = 0xFFFFFFFF; // all ones: the data's size
+    std::uint16_t attributes = 0;
+    long long chunkLength = -1;           // -1: 288 + data
+    bool nameWithoutEnd = false;
+    std::string id = "FIL ";
+
+    std::string bytes() const
+    {
+        std::string entry(288, '\0');
+        std::memcpy(entry.data(), name.data(), std::min<std::size_t>(name.size(), 260));
+        if (nameWithoutEnd)
+            std::memset(entry.data() + name.size(), 'x', 260 - name.size());
+        entry.replace(260, 4, le32(std::uint32_t(data.size())));
+        entry.replace(264, 4, le32(std::uint32_t(Qor::Crc::Calc(data.data(), data.size(), 0))));
+        entry[280] = char(attributes);
+        entry.replace(284, 4, le32(plainSize == 0xFFFFFFFF ? std::uint32_t(data.size()) : plainSize));
+        std::string body = entry + data;
+        const std::uint32_t length = chunkLength < 0 ? std::uint32_t(body.size()) : std::uint32_t(chunkLength);
+        if (length < body.size())
+            body.resize(length); // a chunk that really is that short
+        return id + le32(length) + body;
+    }
+};
+
+std::string pattern(std::size_t n, unsigned seed)
+{
+    std::string out;
+    const char* words[] = {"kuid ", "<kuid:523:1000>\n", "mesh-table ", "asset-filename "};
+    while (out.size() < n)
+        out += words[(seed = seed * 1103515245 + 12345) >> 16 & 3];
+    out.resize(n);
+    return out;
+}
+
+std::set<std::string> search(const std::string& pattern, std::set<std::string>* folders = nullptr)
+{
+    std::set<std::string> found;
+    File::Find find;
+    for (bool more = find.Open(pattern.c_str()); more; more = find.Next()) {
+        found.insert(find.GetEntry().name);
+        if (folders && (find.GetEntry().attributes & 0x11) == 0x11)
+            folders->insert(find.GetEntry().name);
+    }
+    return found;
+}
+
+TEST(FileSubArchive, ANewArchiveIsItsHeaderAndNothingMore)
+{
+    TempFolder dir;
+    {
+        FileSubArchive made((dir / "new.qa").c_str(), false);
+        EXPECT_TRUE(made.IsOpen());
+        EXPECT_EQ(made.Version(), 0xF102);
+    }
+    EXPECT_EQ(readDisk(dir / "new.qa"), archiveStart());
+
+    FileSubArchive readOnly((dir / "none.qa").c_str(), true);
+    EXPECT_FALSE(readOnly.IsOpen());
+    EXPECT_EQ(readOnly.Version(), 0);
+    EXPECT_FALSE(fs::exists(dir / "none.qa"));
+
+    // A file that is no archive stays as it is, even for a writable layer.
+    writeDisk(dir / "text.qa", "not an archive at all");
+    FileSubArchive text((dir / "text.qa").c_str(), false);
+    EXPECT_FALSE(text.IsOpen());
+    EXPECT_EQ(readDisk(dir / "text.qa"), "not an archive at all");
+    writeDisk(dir / "v3.qa", archiveStart(0xF103));
+    EXPECT_FALSE(FileSubArchive((dir / "v3.qa").c_str(), true).IsOpen());
+
+    // No folder to make it in: a writable layer cannot exist.
+    EXPECT_THROW(FileSubArchive((dir / "missing/x.qa").c_str(), false), Qor::FileEx);
+}
+
+TEST(FileSubArchive, MembersAreStoredAsTheFormatLaysThemOut)
+{
+    TempFolder dir;
+    ScopedSubst arc("arc-layout");
+    arc.Add(dir / "a.qa");
+    const std::string plain = "plain bytes";
+    const std::string big = pattern(2 * 16384 + 100, 1);
+    ASSERT_TRUE(writeThrough(arc("p.txt"), plain, 0x101));
+    ASSERT_TRUE(writeThrough(arc("dir/big.bin"), big, 0x102));
+
+    const std::string bytes = readDisk(dir / "a.qa");
+    const Chunk expected{"p.txt", plain};
+    ASSERT_GE(bytes.size(), 44 + expected.bytes().size());
+    EXPECT_EQ(bytes.substr(44, expected.bytes().size()), expected.bytes());
+
+    const std::size_t second = 44 + expected.bytes().size();
+    const std::string entry = bytes.substr(second + 8, 288);
+    EXPECT_EQ(std::string(entry.c_str()), "dir/big.bin");
+    EXPECT_EQ(std::uint8_t(entry[280]), 0x80);
+    EXPECT_EQ(entry.substr(284, 4), le32(std::uint32_t(big.size())));
+    EXPECT_EQ(entry.substr(264, 4), le32(std::uint32_t(Qor::Crc::Calc(big.data(), big.size(), 0))));
+    const std::string data = bytes.substr(second + 8 + 288);
+    EXPECT_EQ(bytes.substr(second + 4, 4), le32(std::uint32_t(288 + data.size())));
+    EXPECT_EQ(entry.substr(260, 4), le32(std::uint32_t(data.size())));
+    EXPECT_EQ(data.substr(0, 12), "CFIL" + le32(0xF101) + le32(std::uint32_t(big.size())));
+    // Three blocks, the last for 100 bytes.
+    std::size_t at = 12, blocks = 0;
+    std::uint32_t lastCover = 0;
+    while (at + 2 <= data.size()) {
+        const std::uint16_t word = std::uint16_t(std::uint8_t(data[at]) | std::uint8_t(data[at + 1]) << 8);
+        lastCover = word & 0x8000 ? word & 0x7FFF : 0;
+        at += 2 + (word & 0x7FFF);
+        ++blocks;
+    }
+    EXPECT_EQ(at, data.size());
+    EXPECT_EQ(blocks, 3u);
+    EXPECT_TRUE(lastCover == 0 || lastCover == 100);
+
+    EXPECT_EQ(readThrough(arc("dir/big.bin")), big);
+    EXPECT_EQ(readThrough(arc("p.txt")), plain);
+}
+
+TEST(FileSubArchive, RoundTripsThroughWriteAppendAndReopen)
+{
+    TempFolder dir;
+    const std::string big = pattern(40000, 2);
+    {
+        ScopedSubst arc("arc-trip");
+        arc.Add(dir / "t.qa");
+        ASSERT_TRUE(writeThrough(arc("one.txt"), "first"));
+        ASSERT_TRUE(writeThrough(arc("sub/two.bin"), big, 0x102));
+        ASSERT_TRUE(writeThrough(arc("empty"), ""));
+        // Written under a name that exists: the first chunk still answers.
+        ASSERT_TRUE(writeThrough(arc("one.txt"), "second"));
+        EXPECT_EQ(readThrough(arc("one.txt")), "first");
+        EXPECT_EQ(readThrough(arc("sub/two.bin")), big);
+    }
+    {
+        ScopedSubst arc("arc-trip");
+        arc.Add(dir / "t.qa");
+        ASSERT_TRUE(writeThrough(arc("three.txt"), pattern(20000, 3), 0x102));
+        EXPECT_EQ(readThrough(arc("one.txt")), "first");
+        EXPECT_EQ(readThrough(arc("sub/two.bin")), big);
+        EXPECT_EQ(readThrough(arc("empty")), "");
+        EXPECT_EQ(readThrough(arc("three.txt")), pattern(20000, 3));
+        EXPECT_EQ(readThrough(arc("sub/two.bin"), 0x20).substr(0, 4), "CFIL");
+    }
+    // A read-only layer reads the same and writes nothing.
+    ScopedSubst ro("arc-trip-ro");
+    ro.Add(dir / "t.qa", true);
+    EXPECT_EQ(readThrough(ro("three.txt")), pattern(20000, 3));
+    const std::string before = readDisk(dir / "t.qa");
+    File f;
+    EXPECT_EQ(f.Open(ro("new.txt").c_str(), 0x101), File::RES_FILENOTFOUND);
+    EXPECT_EQ(readDisk(dir / "t.qa"), before);
+}
+
+TEST(FileSubArchive, MemberNamesMatchExactlyWithoutRegardToCase)
+{
+    TempFolder dir;
+    ScopedSubst arc("arc-names");
+    arc.Add(dir / "n.qa");
+    ASSERT_TRUE(writeThrough(arc("Sub/Name.txt"), "x"));
+    EXPECT_EQ(readThrough(arc("SUB\\NAME.TXT")), "x");
+    EXPECT_EQ(File::Exists(arc("sub/name.txt").c_str()), File::RES_OK);
+    for (const char* notAName : {"*.txt", "sub/*", "Sub/Name.tx?", "Sub/Name", "Name.txt"}) {
+        EXPECT_EQ(readThrough(arc(notAName)), "<none>") << notAName;
+        EXPECT_EQ(File::Exists(arc(notAName).c_str()), File::RES_FILENOTFOUND) << notAName;
+    }
+}
+
+TEST(FileSubArchive, SearchesListMembersAndFoldersOnce)
+{
+    TempFolder dir;
+    writeDisk(dir / "folder/a.txt", "from the folder");
+    ScopedSubst arc("arc-find");
+    arc.Add(dir / "folder/");
+    arc.Add(dir / "f.qa");
+    for (const char* name : {"sub/a.txt", "sub/deep/b.txt", "sub/deep/c.txt", "top.txt", "a.txt", "x.bin"})
+        ASSERT_TRUE(writeThrough(arc(name), name));
+
+    std::set<std::string> folders;
+    EXPECT_EQ(search(arc("sub/*"), &folders), (std::set<std::string>{"a.txt", "deep"}));
+    EXPECT_EQ(folders, std::set<std::string>{"deep"});
+    EXPECT_EQ(search(arc("*.txt")), (std::set<std::string>{"top.txt", "a.txt"}));
+    EXPECT_EQ(search(arc("sub/deep/?.txt")), (std::set<std::string>{"b.txt", "c.txt"}));
+    EXPECT_EQ(search(arc("*")), (std::set<std::string>{"sub", "top.txt", "a.txt", "x.bin"}));
+
+    // a.txt is in both layers: the oldest layer, the folder, is searched first.
+    File::Find find;
+    ASSERT_TRUE(find.Open("a.txt", arc.name));
+    EXPECT_EQ(find.GetEntry().size, 15u);
+    EXPECT_FALSE(find.Next());
+}
+
+TEST(FileSubArchive, ArchiveTargetsOfSubstitutions)
+{
+    TempFolder dir;
+    fs::create_directories(dir / "ro");
+    writeDisk(dir / "ro/old.txt", "old");
+    ScopedSubst data("arc-subst");
+    data.Add(dir / "ro/", true);
+    data.Add(dir / "w.qa");
+    ASSERT_TRUE(fs::exists(dir / "w.qa"));
+    ASSERT_TRUE(writeThrough(data("x.bin"), "into the archive"));
+    EXPECT_FALSE(fs::exists(dir / "ro/x.bin"));
+    EXPECT_EQ(readThrough(data("x.bin")), "into the archive");
+    EXPECT_EQ(readThrough(data("old.txt")), "old");
+
+    // Md through the archive answers true and makes nothing.
+    EXPECT_TRUE(File::Md(data("x/y").c_str()));
+    EXPECT_FALSE(fs::exists(dir / "ro/x"));
+
+    ScopedSubst both("arc-subst-ro");
+    both.Add(dir / "ro/", true);
+    both.Add(dir / "w.qa", true);
+    File f;
+    EXPECT_EQ(f.Open(both("new.bin").c_str(), 0x101), File::RES_FILENOTFOUND);
+    EXPECT_EQ(readThrough(both("x.bin")), "into the archive");
+
+    // A writable archive that cannot be made: the substitution stays.
+    ScopedSubst failing("arc-subst-fail");
+    EXPECT_THROW(failing.Add(dir / "none/x.qa"), Qor::FileEx);
+    EXPECT_EQ(File::SubstExists(failing.name), File::RES_OK);
+}
+
+TEST(FileSubArchive, DamagedMembersAreSkippedAndTheRestStaysReadable)
+{
+    struct Case {
+        const char* what;
+        Chunk bad;
+        bool laterReadable;
+    };
+    const Case cases[] = {
+        {"chunk shorter than an entry", {"bad", "xyz", 0xFFFFFFFF, 0, 100}, true},
+        {"plain size above stored size", {"bad", "xyz", 4}, true},
+        {"name without its end", {"bad", "xyz", 0xFFFFFFFF, 0, -1, true}, true},
+        {"chunk past the end of the file", {"bad", "xyz", 0xFFFFFFFF, 0, 100000}, false},
+    };
+    for (const Case& c : cases) {
+        TempFolder dir;
+        const std::string other = Chunk{"unknown", "zz", 0xFFFFFFFF, 0, -1, false, "XTRA"}.bytes();
+        writeDisk(dir / "d.qa", archiveStart() + Chunk{"first", "one"}.bytes() + other + c.bad.bytes()
+                                    + Chunk{"last", "three"}.bytes());
+        {
+            FileSubArchive layer((dir / "d.qa").c_str(), true);
+            Qor::PString none;
+            EXPECT_TRUE(layer.Exists(none, "first")) << c.what;
+            EXPECT_FALSE(layer.Exists(none, "bad")) << c.what;
+            EXPECT_FALSE(layer.Exists(none, "unknown")) << c.what;
+            EXPECT_EQ(layer.Exists(none, "last"), c.laterReadable) << c.what;
+            EXPECT_EQ(layer.SkippedMembers(), 1u) << c.what; // reported once, however often walked
+        }
+        ScopedSubst arc("arc-damage");
+        arc.Add(dir / "d.qa", true);
+        EXPECT_EQ(readThrough(arc("first")), "one") << c.what;
+        EXPECT_EQ(readThrough(arc("last")), c.laterReadable ? "three" : "<none>") << c.what;
+        EXPECT_EQ(search(arc("*")).count("first"), 1u) << c.what;
+    }
+}
+
+TEST(FileSubArchive, AMemberNeverReadsIntoTheNextChunk)
+{
+    TempFolder dir;
+    // "C" followed by the next chunk's "FIL " would spell the magic.
+    Chunk packed{"packed", "CFIL" + le32(0xF101) + le32(100000) + std::string("\x10\x80", 2) + "abc", 100000, 0x80};
+    writeDisk(dir / "m.qa", archiveStart() + Chunk{"c", "C"}.bytes() + packed.bytes() + Chunk{"next", std::string(20000, 'n')}.bytes());
+    ScopedSubst arc("arc-bounds");
+    arc.Add(dir / "m.qa", true);
+    EXPECT_EQ(readThrough(arc("c")), "C");
+    EXPECT_EQ(readThrough(arc("c"), 0x20), "C");
+    // Read as stored bytes, a compressed member is its stored bytes only.
+    EXPECT_EQ(readThrough(arc("packed"), 0x20).size(), packed.data.size());
+    File f;
+    ASSERT_TRUE(f.Open(arc("packed").c_str(), 0x10).Succeeded());
+    std::string out(100000, '\0');
+    EXPECT_THROW(f.Read(out.data(), out.size(), 1), Qor::FileEx);
+}
+
+TEST(FileSubArchive, OlderArchivesCarryTheShortHeader)
+{
+    TempFolder dir;
+    const std::string text = pattern(30000, 4);
+    std::vector<std::uint8_t> file = Qor::CompressedBlocks::EncodeFile({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+    const std::string blocks(file.begin() + 12, file.end());
+    writeDisk(dir / "old.qa", archiveStart(0xF101) + Chunk{"old.txt", "CFIL" + blocks, std::uint32_t(text.size()), 0x80}.bytes());
+    ScopedSubst arc("arc-old");
+    arc.Add(dir / "old.qa");
+    EXPECT_EQ(readThrough(arc("old.txt")), text);
+    // What this library appends to such an archive reads back the same way.
+    ASSERT_TRUE(writeThrough(arc("new.txt"), text, 0x102));
+    EXPECT_EQ(readThrough(arc("new.txt")), text);
+}
+
+TEST(FileSubArchive, AnAppendKilledHalfWayLeavesEveryEarlierMember)
+{
+    TempFolder dir;
+    {
+        ScopedSubst arc("arc-kill");
+        arc.Add(dir / "k.qa");
+        ASSERT_TRUE(writeThrough(arc("a.txt"), "alpha"));
+        ASSERT_TRUE(writeThrough(arc("b.bin"), pattern(20000, 5), 0x102));
+    }
+    const std::string before = readDisk(dir / "k.qa");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The child dies after the first block of the member reached the archive.
+        File::SetCallBack([](std::uint32_t, std::uint32_t) -> bool { ::kill(::getpid(), SIGKILL); return true; });
+        File::Subst(Qor::PString("arc-kill"), (dir / "k.qa").c_str(), false);
+        writeThrough("arc-kill:c.txt", std::string(3 * 16384, 'c'));
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    const std::string torn = readDisk(dir / "k.qa");
+    ASSERT_GT(torn.size(), before.size());
+    EXPECT_EQ(torn.substr(0, before.size()), before);
+
+    {
+        ScopedSubst ro("arc-kill-ro");
+        ro.Add(dir / "k.qa", true);
+        EXPECT_EQ(readThrough(ro("a.txt")), "alpha");
+        EXPECT_EQ(readThrough(ro("b.bin")), pattern(20000, 5));
+        EXPECT_EQ(readThrough(ro("c.txt")), "<none>");
+        EXPECT_EQ(readDisk(dir / "k.qa"), torn);
+    }
+    // Opened for writing, the torn tail goes and new members are reachable.
+    ScopedSubst arc("arc-kill");
+    arc.Add(dir / "k.qa");
+    EXPECT_EQ(readDisk(dir / "k.qa"), before);
+    ASSERT_TRUE(writeThrough(arc("d.txt"), "delta"));
+    EXPECT_EQ(readThrough(arc("d.txt")), "delta");
+    EXPECT_EQ(readThrough(arc("a.txt")), "alpha");
+}
+
+TEST(FileSubArchive, AFailedReadOfTheTemporaryFailsTheClose)
+{
+    TempFolder dir;
+    ScopedSubst arc("arc-shortread");
+    arc.Add(dir / "s.qa");
+    ASSERT_TRUE(writeThrough(arc("a.txt"), "alpha"));
+    const std::string before = readDisk(dir / "s.qa");
+    static std::string folder;
+    folder = dir.path();
+    // After the first block is copied, the temporary loses its tail.
+    File::SetCallBack([](std::uint32_t, std::uint32_t) -> bool {
+        for (const auto& e : fs::directory_iterator(folder))
+            if (e.path().filename().string().find(".T") != std::string::npos)
+                fs::resize_file(e.path(), 100);
+        return true;
+    });
+    EXPECT_FALSE(writeThrough(arc("b.txt"), std::string(3 * 16384, 'b')));
+    File::SetCallBack(nullptr);
+    EXPECT_EQ(readDisk(dir / "s.qa"), before);
+    EXPECT_EQ(readThrough(arc("b.txt")), "<none>");
+    EXPECT_EQ(readThrough(arc("a.txt")), "alpha");
+    for (const auto& e : fs::directory_iterator(dir.path()))
+        EXPECT_EQ(e.path().filename().string().find(".T"), std::string::npos) << "temporary left behind";
+}
+
+TEST(FileSubArchive, NamesAtAndPastTheLengthLimit)
+{
+    TempFolder dir;
+    ScopedSubst arc("arc-long");
+    arc.Add(dir / "l.qa");
+    const std::string longest(259, 'n');
+    ASSERT_TRUE(writeThrough(arc(longest.c_str()), "fits"));
+    EXPECT_EQ(readThrough(arc(longest.c_str())), "fits");
+    const std::string tooLong(260, 'n');
+    File f;
+    EXPECT_EQ(f.Open(arc(tooLong.c_str()).c_str(), 0x101), File::RES_FILENOTFOUND);
+    EXPECT_EQ(File::Exists(arc(tooLong.c_str()).c_str()), File::RES_FILENOTFOUND);
+    EXPECT_EQ(search(arc("*")), std::set<std::string>{longest});
+
+    const std::string longPath = dir / (std::string(300, 'p') + ".qa");
+    EXPECT_THROW(FileSubArchive(longPath.c_str(), false), Qor::FileEx);
+    EXPECT_FALSE(FileSubArchive(longPath.c_str(), true).IsOpen());
+}
+
+} // namespace

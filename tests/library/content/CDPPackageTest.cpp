@@ -1,0 +1,147 @@
+// CDP packages in memory and on disk: the rebuilt tables, adding and removing
+// assets, and opening files that are or are not packages.
+#include "content/CDPPackage.h"
+
+#include "TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+using testing_support::TempFolder;
+
+namespace {
+
+std::vector<std::string> names(const TDBContainer& c)
+{
+    std::vector<std::string> out;
+    for (unsigned i = 0; i < c.Count(); ++i)
+        out.push_back(c.GetName(i).Text());
+    return out;
+}
+
+std::vector<KUID> table(const TDBContainer& package, const char* name)
+{
+    KUIDList list;
+    KUIDList::FromContainer(package.GetContainer(Qor::PString(name)), list);
+    std::vector<KUID> out;
+    for (const KUID& k : list)
+        out.push_back(k);
+    return out;
+}
+
+TDBContainer asset(const KUID& kuid, const std::vector<KUID>& depends = {})
+{
+    TDBContainer config;
+    config.EnsureCreated();
+    config.SetKUID(Qor::PString("kuid"), kuid);
+    config.SetString(Qor::PString("username"), Qor::PString("asset"));
+    KUIDList list;
+    for (const KUID& k : depends)
+        list.Append(k);
+    TDBContainer kuidTable = KUIDList::ToContainer(list);
+    config.SetContainer(Qor::PString("kuid-table"), kuidTable);
+    TDBContainer made;
+    AssetInitFromConfig(made, config);
+    return made;
+}
+
+std::string text(const Qor::PString& s) { return s.Text() ? s.Text() : ""; }
+
+const KUID A = KUID::FromFields(1, 2, 0), A1 = KUID::FromFields(1, 2, 1), B = KUID::FromFields(1, 3, 0),
+           C = KUID::FromFields(5, 9, 0), Local = KUID::FromFields(-2, 7, 0);
+
+TEST(CDPPackage, TablesAreRebuiltFromTheAssets)
+{
+    TDBContainer package;
+    TDBContainer a = asset(A, {B, C, A1});
+    TDBContainer b = asset(B, {A, C, Local});
+    b.SetKUID(Qor::PString("bogey"), Local);
+    b.SetKUID(Qor::PString("alias"), C);
+    ASSERT_EQ(text(PackageAddAsset(package, a)), "");
+    ASSERT_EQ(text(PackageAddAsset(package, b)), "");
+    EXPECT_EQ(table(package, "contents-table"), (std::vector<KUID>{A, B}));
+    // Each other's KUIDs go; C stays once; A1 differs from A in its version;
+    // a local KUID counts inside "kuid-table" only.
+    EXPECT_EQ(table(package, "kuid-table"), (std::vector<KUID>{C, A1, Local}));
+    const std::vector<std::string> root = names(package);
+    EXPECT_EQ(std::vector<std::string>(root.end() - 5, root.end()),
+              (std::vector<std::string>{"contents-table", "kuid-table", "obsolete-table", "kind", "package-version"}));
+    EXPECT_EQ(PackageFindAsset(package, B), 1);
+    EXPECT_EQ(PackageFindAsset(package, A1), -1);
+
+    TDBContainer again = asset(A);
+    EXPECT_EQ(text(PackageAddAsset(package, again)), "Unable to add content as an item with KUID <kuid:1:2> is already present");
+    TDBContainer none = asset(A);
+    none.Remove(Qor::PString("kuid"));
+    EXPECT_EQ(text(PackageAddAsset(package, none)), "Unable to add content as it doesnt not contain a valid KUID");
+    EXPECT_EQ(PackageGetAssetCount(package), 2u);
+
+    EXPECT_EQ(text(PackageRemoveAsset(package, 5)), "Unable to remove specified asset");
+    ASSERT_EQ(text(PackageRemoveAsset(package, 0)), "");
+    ASSERT_EQ(text(PackageRemoveAsset(package, 0)), "");
+    EXPECT_EQ(PackageGetAssetCount(package), 0u);
+    EXPECT_TRUE(table(package, "contents-table").empty());
+    EXPECT_TRUE(table(package, "kuid-table").empty());
+    EXPECT_EQ(text(package.GetString(Qor::PString("kind"))), "archive");
+    EXPECT_EQ(package.GetInt(Qor::PString("package-version"), 0), 1);
+}
+
+TEST(CDPPackage, WritesAndOpensPackageFiles)
+{
+    TempFolder dir;
+    TDBContainer package;
+    TDBContainer a = asset(A, {C});
+    TDBContainer files;
+    files.EnsureCreated();
+    files.SetData(Qor::PString("config.txt"), MKBRawDataCore::CreateCopy("abcdefgh", 8));
+    AssetSetFiles(a, files);
+    ASSERT_EQ(text(PackageAddAsset(package, a)), "");
+    ASSERT_EQ(text(WritePackageFile(package, (dir / "p.cdp").c_str())), "");
+    EXPECT_EQ(text(WritePackageFile(package, (dir / "p.zip").c_str())),
+              "Unable to write archive file. Needs to be .cdp file extension");
+
+    TDBContainer opened;
+    ASSERT_EQ(text(OpenPackageFile(opened, (dir / "p.cdp").c_str())), "");
+    EXPECT_EQ(PackageGetAssetCount(opened), 1u);
+    EXPECT_EQ(AssetGetKUID(PackageGetAsset(opened, 0)), A);
+    EXPECT_EQ(text(AssetGetCompression(PackageGetAsset(opened, 0))), "LZSS");
+    EXPECT_EQ(AssetGetFiles(PackageGetAsset(opened, 0)).Count(), 1u);
+    EXPECT_FALSE(AssetCopyConfig(PackageGetAsset(opened, 0)).Has(Qor::PString("files")));
+    // Edited after opening: an asset added, one removed, read back.
+    TDBContainer b = asset(B);
+    ASSERT_EQ(text(PackageAddAsset(opened, b)), "");
+    ASSERT_EQ(text(PackageRemoveAsset(opened, 0)), "");
+    ASSERT_EQ(text(WritePackageFile(opened, (dir / "q.cdp").c_str())), "");
+    TDBContainer reread;
+    ASSERT_EQ(text(OpenPackageFile(reread, (dir / "q.cdp").c_str())), "");
+    EXPECT_EQ(table(reread, "contents-table"), std::vector<KUID>{B});
+
+    struct Case {
+        const char* what;
+        const char* content;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"capital kind", "kind \"ARCHIVE\"\npackage-version 1\n", ""},
+        {"no kind", "package-version 1\n", "Content could not be read, as the file is not a valid CDP"},
+        {"version 2", "kind \"archive\"\npackage-version 2\n", "This content requires a newer Brantel version"},
+        {"no version", "kind \"archive\"\n", "This content requires a newer Brantel version"},
+        {"counts differ", "kind \"archive\"\npackage-version 1\ncontents-table\n{\n  0 <kuid:1:2>\n}\n",
+         "Content could not be read, as the CDP file is damaged"},
+    };
+    for (const Case& c : cases) {
+        std::ofstream(dir / "t.txt") << c.content;
+        TDBContainer p = opened;
+        EXPECT_EQ(text(OpenPackageFile(p, (dir / "t.txt").c_str())), c.error) << c.what;
+        EXPECT_EQ(p.IsNull(), *c.error != 0) << c.what;
+    }
+    TDBContainer p = opened;
+    EXPECT_EQ(text(OpenPackageFile(p, (dir / "missing.cdp").c_str())),
+              "Content could not be read, as the file is not a valid CDP");
+    EXPECT_TRUE(p.IsNull());
+}
+
+} // namespace

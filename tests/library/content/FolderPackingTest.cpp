@@ -1,0 +1,211 @@
+// Packing folders into "files" containers and extracting them: which files go
+// in, the stored form, a round trip through another folder, and hostile
+// containers that must write nothing outside their destination and never
+// destroy a good file.
+#include "content/FolderPacking.h"
+
+#include "TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace fs = std::filesystem;
+using testing_support::TempFolder;
+
+namespace {
+
+void put(const std::string& path, const std::string& bytes)
+{
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string get(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+std::vector<std::string> names(const TDBContainer& c)
+{
+    std::vector<std::string> out;
+    for (unsigned i = 0; i < c.Count(); ++i)
+        out.push_back(c.GetName(i).Text());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+std::string text(const Qor::PString& s) { return s.Text() ? s.Text() : ""; }
+
+const Qor::PString LZSS("LZSS");
+
+Ref<MKBRawDataCore> block(const std::string& bytes)
+{
+    return MKBRawDataCore::CreateCopy(bytes.data(), std::uint32_t(bytes.size()));
+}
+
+std::string le32(std::uint32_t v) { return {char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; }
+
+TEST(FolderPacking, PacksPackableFilesAndRoundTrips)
+{
+    TempFolder dir;
+    std::string big;
+    for (int i = 0; i < 3000; ++i)
+        big += "mesh-table line " + std::to_string(i % 17) + "\n";
+    put(dir / "asset/Main.BMP", "BM pretend bitmap");
+    put(dir / "asset/notes.doc", "not packed");
+    put(dir / "asset/config.txt", big);
+    put(dir / "asset/empty.txt", "");
+    put(dir / "asset/Sub/a.txt", "inner");
+    fs::create_symlink(dir / "asset/config.txt", dir / "asset/link.txt");
+    put(dir / "outside/secret.txt", "secret");
+    fs::create_directory_symlink(dir / "outside", dir / "asset/linked");
+
+    TDBContainer files;
+    EXPECT_EQ(text(AddFolderToContainer(files, (dir / "asset").c_str(), LZSS)), "");
+    EXPECT_EQ(names(files), (std::vector<std::string>{"config.txt", "empty.txt", "main.bmp", "sub"}));
+    Ref<MKBRawDataCore> empty = files.GetData(Qor::PString("empty.txt"));
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(empty->Data()), empty->Size()), std::string("\0\0\0\0\0", 5));
+    Ref<MKBRawDataCore> config = files.GetData(Qor::PString("config.txt"));
+    ASSERT_TRUE(config);
+    EXPECT_LT(config->Size(), big.size() / 4);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(config->Data()), 4), le32(std::uint32_t(big.size())));
+
+    EXPECT_EQ(text(ExtractContainerToFolder(files, (dir / "copy").c_str(), LZSS, nullptr)), "");
+    EXPECT_EQ(get(dir / "copy/config.txt"), big);
+    EXPECT_EQ(get(dir / "copy/main.bmp"), "BM pretend bitmap");
+    EXPECT_EQ(get(dir / "copy/sub/a.txt"), "inner");
+    EXPECT_TRUE(fs::exists(dir / "copy/empty.txt"));
+    EXPECT_EQ(fs::file_size(dir / "copy/empty.txt"), 0u);
+    EXPECT_FALSE(fs::exists(dir / "copy/notes.doc"));
+
+    // Stored without compression, and with a compression nobody knows.
+    TDBContainer plain;
+    EXPECT_EQ(text(AddFolderToContainer(plain, (dir / "asset/Sub").c_str(), Qor::PString(""))), "");
+    Ref<MKBRawDataCore> a = plain.GetData(Qor::PString("a.txt"));
+    ASSERT_TRUE(a);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(a->Data()), a->Size()), "inner");
+    TDBContainer unknown;
+    EXPECT_EQ(text(AddFolderToContainer(unknown, (dir / "asset/Sub").c_str(), Qor::PString("lzss"))),
+              "Internal error: Unknown compression algorithm requested");
+}
+
+TEST(FolderPacking, FoldersThatYieldNothingSaySo)
+{
+    TempFolder dir;
+    put(dir / "only-docs/a.doc", "x");
+    put(dir / "a/b/pkg/file.txt", "found");
+    TDBContainer files;
+    EXPECT_EQ(text(AddFolderToContainer(files, (dir / "missing").c_str(), LZSS)), "Unable to read from specified folder");
+    EXPECT_EQ(text(AddFolderToContainer(files, (dir / "only-docs").c_str(), LZSS)),
+              "No content files found in specified folder");
+    // Dot-dot steps above the packed folder are the caller's business.
+    TDBContainer dotted;
+    EXPECT_EQ(text(AddFolderToContainer(dotted, (dir / "a/b/../b/pkg").c_str(), LZSS)), "");
+    EXPECT_EQ(names(dotted), std::vector<std::string>{"file.txt"});
+
+    EXPECT_TRUE(IsPackablePath("a/b.TXT"));
+    EXPECT_FALSE(IsPackablePath("a/b.doc"));
+    for (const char* refused : {"/a.txt", "a//b.txt", "./a.txt", "a/../b.txt", ".../a.txt"})
+        EXPECT_FALSE(IsPackablePath(refused)) << refused;
+    EXPECT_TRUE(IsPackablePath("a\\..\\b.txt")); // '\' is part of a name here
+}
+
+TEST(FolderPacking, HostileContainersWriteNothingOutsideTheirDestination)
+{
+    TempFolder dir;
+    Ref<MKBRawDataCore> packed;
+    put(dir / "source.txt", "evil bytes");
+    ASSERT_EQ(text(PackFileData((dir / "source.txt").c_str(), LZSS, packed)), "");
+    fs::create_directories(dir / "dest");
+    fs::create_directories(dir / "outside");
+    fs::create_directory_symlink(dir / "outside", dir / "dest/linked");
+    fs::create_symlink(dir / "outside/target.txt", dir / "dest/pointer.txt");
+
+    for (const char* name : {"..", "...", "", "..\\evil.txt", "/abs.txt", "a/b.txt", "c:evil.txt", "tab\tx.txt",
+                             "pointer.txt"}) {
+        TDBContainer files;
+        files.EnsureCreated();
+        files.GetRoot()->Add(Qor::PString(name), files.GetRoot()->Create(kMKBRaw, packed));
+        EXPECT_NE(text(ExtractContainerToFolder(files, (dir / "dest").c_str(), LZSS, nullptr)), "") << name;
+    }
+    for (const char* name : {"..", "linked"}) {
+        TDBContainer inner;
+        inner.EnsureCreated();
+        inner.SetData(Qor::PString("evil.txt"), packed);
+        TDBContainer files;
+        files.EnsureCreated();
+        files.GetRoot()->Add(Qor::PString(name), inner.GetChunk());
+        EXPECT_NE(text(ExtractContainerToFolder(files, (dir / "dest").c_str(), LZSS, nullptr)), "") << name;
+    }
+    std::vector<std::string> outside;
+    for (const auto& e : fs::recursive_directory_iterator(dir / "outside"))
+        outside.push_back(e.path().string());
+    EXPECT_TRUE(outside.empty());
+    EXPECT_FALSE(fs::exists(dir / "evil.txt"));
+    EXPECT_FALSE(fs::exists(dir / "abs.txt"));
+}
+
+TEST(FolderPacking, DamagedEntriesNeverDestroyAGoodFile)
+{
+    TempFolder dir;
+    put(dir / "dest/good.txt", "good content");
+    // A stream of ten bytes stored, claiming other plain sizes.
+    const std::string storedTen = std::string(1, '\0') + "0123456789";
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* compression;
+        const char* error;
+    };
+    const char* damaged = "Failed to decompress data. Content package may be damaged";
+    const Case cases[] = {
+        {"shorter than the size word", "ab", "LZSS", damaged},
+        {"one byte more than its size", le32(9) + storedTen, "LZSS", damaged},
+        {"one byte less than its size", le32(11) + storedTen, "LZSS", damaged},
+        {"a size of 4 GiB", le32(0xFFFFFFFF) + storedTen, "LZSS", damaged},
+        {"a size far beyond its stream", le32(1u << 20) + storedTen, "LZSS", damaged},
+        {"a bad distance", le32(8) + std::string("\x15\x04\0\0\0x\x02\0", 8), "LZSS", damaged},
+        {"an unknown compression", le32(10) + storedTen, "BZ", "Unknown compression type encountered. Content package may be damaged"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(text(UnpackFileData(block(c.bytes), (dir / "dest/good.txt").c_str(), Qor::PString(c.compression))),
+                  c.error) << c.what;
+        EXPECT_EQ(get(dir / "dest/good.txt"), "good content") << c.what;
+    }
+    EXPECT_EQ(text(UnpackFileData(block(le32(10) + storedTen), (dir / "dest/good.txt").c_str(), LZSS)), "");
+    EXPECT_EQ(get(dir / "dest/good.txt"), "0123456789");
+}
+
+TEST(FolderPacking, ProgressCountsTheTopLevelOnly)
+{
+    TempFolder dir;
+    put(dir / "src/a.txt", "a");
+    put(dir / "src/b.txt", "b");
+    put(dir / "src/c.txt", "c");
+    put(dir / "src/sub/d.txt", "d");
+    put(dir / "src/sub/e.txt", "e");
+    TDBContainer files;
+    ASSERT_EQ(text(AddFolderToContainer(files, (dir / "src").c_str(), LZSS)), "");
+    std::vector<std::pair<unsigned, long long>> sent;
+    ProgressBar bar = [&](unsigned message, std::uintptr_t wParam, std::intptr_t lParam) {
+        sent.push_back({message, message == PBM_SETRANGE ? (long long)lParam : (long long)wParam});
+    };
+    EXPECT_EQ(text(ExtractContainerToFolder(files, (dir / "dst").c_str(), LZSS, &bar)), "");
+    EXPECT_EQ(sent, (std::vector<std::pair<unsigned, long long>>{
+                        {PBM_SETRANGE, 4 << 16}, {PBM_SETPOS, 1}, {PBM_SETPOS, 2}, {PBM_SETPOS, 3}, {PBM_SETPOS, 4}}));
+    EXPECT_EQ(get(dir / "dst/sub/e.txt"), "e");
+}
+
+} // namespace

@@ -1,0 +1,173 @@
+// The package family on the current package: a folder added, queried, given
+// package data, written, reopened, extracted into another folder, and the
+// checks of ScanConfig.
+#include "dapplex_packages.h"
+
+#include "TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace fs = std::filesystem;
+using testing_support::TempFolder;
+
+namespace {
+
+void put(const std::string& path, const std::string& bytes)
+{
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string get(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+TEST(PackageFamily, AddWriteOpenAndExtract)
+{
+    TempFolder dir;
+    put(dir / "loco/config.txt", "kuid <kuid:523:1000>\nusername \"Blue Loco\"\nkind \"traincar\"\n");
+    put(dir / "loco/body.bmp", "BM" + std::string(3000, '\x20'));
+    put(dir / "loco/art/notes.txt", "notes");
+    put(dir / "other/config.txt", "kuid <kuid:523:1001>\nname \"Other\"\n");
+    put(dir / "other/a.txt", "other file");
+
+    ClosePackage();
+    CreatePackage((dir / "out.cdp").c_str());
+    ASSERT_TRUE(AddToPackage((dir / "loco").c_str(), "loco", 7));
+    ASSERT_TRUE(AddToPackage((dir / "other").c_str(), "other", -1));
+    EXPECT_FALSE(AddToPackage((dir / "loco").c_str(), "again", -1)); // the KUID is there already
+    EXPECT_EQ(GetCount(), 2);
+    EXPECT_EQ(GetIndexFromFilename("BLUE LOCO"), 0);
+    EXPECT_EQ(GetIndexFromFilename("other"), 1);
+    EXPECT_EQ(GetIndexFromFilename("none"), -1);
+
+    char name[256] = {};
+    int icon = -5;
+    bool obsolete = true;
+    GetFilenameFromIndex(0, name, &icon, &obsolete);
+    EXPECT_STREQ(name, "Blue Loco");
+    EXPECT_EQ(icon, 7);
+    EXPECT_FALSE(obsolete);
+    int user = 0, content = 0, version = 0;
+    GetKUIDfromIndex(1, &user, &content, &version);
+    EXPECT_EQ(user, 523);
+    EXPECT_EQ(content, 1001);
+    GetKUIDfromIndex(9, &user, &content, &version); // nothing for an index past the end
+    EXPECT_EQ(content, 1001);
+
+    SetStringData("author", "someone");
+    char text[512] = {};
+    EXPECT_TRUE(GetStringData("author", text));
+    EXPECT_STREQ(text, "someone");
+    EXPECT_FALSE(GetStringData("missing", text));
+    SetAssetFileData(0, "thumbnail", "JPEG", 4);
+    EXPECT_TRUE(HasScreenShot(0));
+    EXPECT_FALSE(HasScreenShot(1));
+    EXPECT_FALSE(HasScreenShot(-1));
+    void* data = nullptr;
+    unsigned size = 0;
+    ASSERT_TRUE(GetFileDataCopyFromIndex(0, "thumbnail", &data, &size));
+    EXPECT_EQ(size, 4u);
+    EXPECT_EQ(std::memcmp(data, "JPEG", 4), 0);
+    ReleaseFileDataCopy(data);
+    EXPECT_FALSE(GetFileDataCopy("none", &data, &size));
+    EXPECT_EQ(data, nullptr);
+
+    ASSERT_TRUE(WritePackage());
+    ClosePackage();
+    EXPECT_EQ(GetCount(), 0);
+
+    char err[512] = {};
+    ASSERT_TRUE(OpenPackage((dir / "out.cdp").c_str(), err)) << err;
+    EXPECT_EQ(GetCount(), 2);
+    EXPECT_TRUE(CheckPackForVerification() == false); // no asset carries a dsid
+    ASSERT_TRUE(ExtractFromPackage((dir / "dest").c_str(), nullptr, nullptr, nullptr));
+    EXPECT_EQ(get(dir / "dest/kuid 523 1000/body.bmp"), "BM" + std::string(3000, '\x20'));
+    EXPECT_EQ(get(dir / "dest/kuid 523 1000/art/notes.txt"), "notes");
+    EXPECT_EQ(get(dir / "dest/kuid 523 1001/a.txt"), "other file");
+    const std::string config = get(dir / "dest/kuid 523 1000/config.txt");
+    EXPECT_NE(config.find("Blue Loco"), std::string::npos);
+    EXPECT_EQ(config.find("compression"), std::string::npos);
+    EXPECT_EQ(config.find("folder-icon"), std::string::npos);
+
+    EXPECT_TRUE(RemoveFromPackage(0));
+    EXPECT_FALSE(RemoveFromPackage(5));
+    EXPECT_FALSE(OpenPackage((dir / "missing.cdp").c_str(), err));
+    EXPECT_STREQ(err, "Content could not be read, as the file is not a valid CDP");
+    EXPECT_EQ(GetCount(), 0);
+    ClosePackage();
+}
+
+TEST(PackageFamily, ScanConfigChecksTheRequiredTags)
+{
+    TempFolder dir;
+    struct Case {
+        const char* content;
+        bool ok;
+        const char* name;
+        const char* err;
+    };
+    const Case cases[] = {
+        {"kuid <kuid:1:2>\nusername \"U\"\ncategory-region-0 \"GB\"\ncategory-era-0 \"1950s\"\ncategory-class \"XC\"\n", true, "U", ""},
+        {"name \"N\"\ncategory-era-0 \"1950s\"\n", false, "N",
+         "The following required tag was not found in config.txt:\n\ncategory-region-0"},
+        {"category-region-0 \"GB\"\ncategory-era-0 \"1950s\"\ncategory-class \"X\"\n", false, "default",
+         "The category-class tag in your config.txt is not valid"},
+    };
+    for (const Case& c : cases) {
+        put(dir / "config.txt", c.content);
+        char name[256] = {};
+        int kuid[3] = {};
+        char err[512] = {};
+        EXPECT_EQ(ScanConfig((dir / "config.txt").c_str(), "default", name, kuid, err), c.ok) << c.content;
+        EXPECT_STREQ(name, c.name);
+        EXPECT_STREQ(err, c.err);
+    }
+    char name[256] = {};
+    int kuid[3] = {};
+    EXPECT_FALSE(ScanConfig((dir / "none.txt").c_str(), "", name, kuid, nullptr));
+    EXPECT_STREQ(name, "unknown (no username or name tag)");
+}
+
+} // namespace
+
+#include "content/KUIDGenerator.h"
+
+namespace {
+
+TEST(PackageFamily, AddToPackageSpecialGivesANewLocalKUID)
+{
+    TempFolder dir;
+    fs::create_directories(dir / "game/settings");
+    put(dir / "game/settings/kuid.txt", "base-kuid <kuid:321:99>\n");
+    KUIDGenerator::SetBuildPath(dir / "game/");
+    put(dir / "skin/config.txt", "kuid <kuid:523:1000>\nname \"Old\"\n");
+    put(dir / "skin/main.bmp", "BM");
+
+    ClosePackage();
+    char err[512] = {};
+    ASSERT_TRUE(AddToPackageSpecial((dir / "skin").c_str(), "New Skin", "dapplex skin", "XC", err)) << err;
+    ASSERT_EQ(GetCount(), 1);
+    int user = 0, content = 0, version = 0;
+    GetKUIDfromIndex(0, &user, &content, &version);
+    EXPECT_EQ(user, 321);
+    EXPECT_EQ(content, 100);
+    char name[256] = {};
+    GetFilenameFromIndex(0, name, nullptr, nullptr);
+    EXPECT_STREQ(name, "New Skin");
+    EXPECT_FALSE(AddToPackageSpecial((dir / "missing").c_str(), "x", nullptr, nullptr, err));
+    EXPECT_STREQ(err, "Unable to read from specified folder");
+    ClosePackage();
+}
+
+} // namespace

@@ -1,0 +1,98 @@
+// The verification family: ownership of an item and of the current package's
+// assets, the category class, and an asset's "dsid".
+#include "dapplex_packages.h"
+#include "dapplex_verify.h"
+
+#include "content/CDPPackage.h"
+#include "content/CurrentPackage.h"
+#include "content/DsidChecksum.h"
+#include "content/KUIDGenerator.h"
+#include "TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace fs = std::filesystem;
+using testing_support::TempFolder;
+
+namespace {
+
+void put(const std::string& path, const std::string& bytes)
+{
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+class VerificationFamily : public ::testing::Test {
+protected:
+    void useBase(const char* base)
+    {
+        fs::create_directories(dir / "game/settings");
+        put(dir / "game/settings/kuid.txt", std::string("base-kuid ") + base + "\n");
+        KUIDGenerator::SetBuildPath(dir / "game/");
+    }
+    void TearDown() override { ClosePackage(); }
+    TempFolder dir;
+};
+
+const char* Required = "category-region-0 \"GB\"\ncategory-era-0 \"1950s\"\ncategory-class \"XC\"\n";
+
+TEST_F(VerificationFamily, VerifyKUIDAsksForTheLocalUser)
+{
+    put(dir / "mine.txt", std::string("kuid <kuid:321:5>\n") + Required);
+    put(dir / "theirs.txt", std::string("kuid <kuid:7:5>\n") + Required);
+    put(dir / "unscanned.txt", "kuid <kuid:321:6>\n");
+
+    useBase("<kuid:-2:99>");
+    char err[512] = "untouched";
+    EXPECT_FALSE(VerifyKUID((dir / "mine.txt").c_str(), err, false));
+    EXPECT_STREQ(err, "untouched");
+
+    useBase("<kuid:321:99>");
+    EXPECT_TRUE(VerifyKUID((dir / "mine.txt").c_str(), err, false));
+    EXPECT_FALSE(VerifyKUID((dir / "theirs.txt").c_str(), err, false));
+    EXPECT_STREQ(err, "Cannot add this content as you don't\nappear to be the owner of it.\n\nYour USER ID: \t321\n"
+                      "Content ID: \t7");
+    EXPECT_FALSE(VerifyKUID((dir / "unscanned.txt").c_str(), err, false));
+    EXPECT_STREQ(err, "The following required tag was not found in config.txt:\n\ncategory-region-0");
+    EXPECT_TRUE(VerifyKUID((dir / "unscanned.txt").c_str(), err, true));
+
+    EXPECT_TRUE(VerifyKUIDType((dir / "mine.txt").c_str(), err));
+    EXPECT_FALSE(VerifyKUIDType((dir / "unscanned.txt").c_str(), err));
+    EXPECT_STREQ(err, "category-class tag does not exist in config.txt!");
+    EXPECT_FALSE(VerifyKUIDType((dir / "none.txt").c_str(), err));
+}
+
+TEST_F(VerificationFamily, VerifyPackageAndTheDsidOfAnAsset)
+{
+    ClosePackage();
+    fs::create_directories(dir / "game/settings");
+    KUIDGenerator::SetBuildPath(dir / "game/");
+    EXPECT_FALSE(VerifyPackage()); // no local user: nothing is ours, not even an empty package
+
+    useBase("<kuid:321:99>");
+    EXPECT_TRUE(VerifyPackage());
+    put(dir / "a/config.txt", "kuid <kuid:321:5>\n");
+    put(dir / "a/x.txt", "abcdefgh");
+    ASSERT_TRUE(AddToPackage((dir / "a").c_str(), "a", -1));
+    EXPECT_TRUE(VerifyPackage());
+
+    TDBContainer asset = PackageGetAsset(CurrentPackage().package, 0);
+    EXPECT_FALSE(HasFileBeenValidated(0));
+    asset.SetString(Qor::PString("dsid"), DsidText(AssetFilesChecksum(asset)));
+    EXPECT_TRUE(HasFileBeenValidated(0));
+    EXPECT_TRUE(CheckPackForVerification());
+    EXPECT_FALSE(HasFileBeenValidated(-1));
+    EXPECT_FALSE(HasFileBeenValidated(3));
+
+    put(dir / "b/config.txt", "kuid <kuid:7:5>\n");
+    put(dir / "b/y.txt", "y");
+    ASSERT_TRUE(AddToPackage((dir / "b").c_str(), "b", -1));
+    EXPECT_FALSE(VerifyPackage());
+}
+
+} // namespace
