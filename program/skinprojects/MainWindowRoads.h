@@ -2,7 +2,9 @@
 // shows frmMainNew to the roads as a SaveRoadWindow (its public state, its
 // open document, closing it, and the window that owns the dialogs), and
 // `MainWindowRoads` is the SkinProjectRoads the program installs, running
-// the save, create and open roads over that view. The view holds only a
+// the save, create and open roads over that view. Create and open first
+// offer to save the open document and stop when the user cancels; after
+// them the previous document is gone, also when the dialog was cancelled. The view holds only a
 // reference: it never outlives the call that made it.
 #pragma once
 
@@ -49,6 +51,9 @@ public:
     void CreateNew(mainwindow::frmMainNew& main) override;
     void OpenExistingSkin(mainwindow::frmMainNew& main) override;
     void AskSaveChanges(mainwindow::frmMainNew& main) override;
+
+    // The create dialog and the new document, after the open one is closed.
+    static void CreateNewSkin(mainwindow::frmMainNew& main);
 };
 
 } // namespace skinprojects
