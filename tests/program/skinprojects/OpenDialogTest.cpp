@@ -15,6 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QKeyEvent>
+
 #include <filesystem>
 
 namespace {
@@ -129,6 +132,12 @@ TEST_F(OpenDialog, OpenModeGroupsProjectsByTemplateAndBaseSkin)
     EXPECT_EQ(dialog.chosenFields(), (std::vector<std::string>{T, B, F + "Beta/"}));
     EXPECT_TRUE(main.saved);
     EXPECT_EQ(main.trainsPath, demo.game);
+
+    // F5 lists a project saved meanwhile, wherever the focus is.
+    project("Delta", pair);
+    QKeyEvent f5(QEvent::KeyRelease, Qt::Key_F5, Qt::NoModifier);
+    QCoreApplication::sendEvent(&dialog.TV, &f5);
+    EXPECT_EQ(dialog.itemCount(), 6);
 }
 
 TEST_F(OpenDialog, CreateModeListsTheDemoBaseSkinWithItsTemplate)
