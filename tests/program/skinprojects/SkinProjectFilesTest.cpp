@@ -178,7 +178,7 @@ TEST(SkinProjectFiles, VersionComparison)
         std::optional<bool> newer;
     };
     for (const Case& c : {Case{"1.2", "1.6", true}, Case{"1.2", "1.2", false}, Case{"1.2", "2.0", true},
-                          Case{"1.2", "1.10", true}, Case{"1.2", "0.9", false}, Case{"", "1.6", false},
+                          Case{"1.2", "1.10", true}, Case{"1.2", "0.9", false}, Case{"", "1.6", false}, Case{"1.2", "", false},
                           Case{"1.2", "abc", std::nullopt}})
         EXPECT_EQ(IsVersionNewer(c.first, c.second), c.newer) << c.first << " " << c.second;
     EXPECT_TRUE(CarriesVersion12Fields("1.2"));

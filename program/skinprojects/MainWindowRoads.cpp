@@ -1,0 +1,176 @@
+// The roads over the main window.
+#include "skinprojects/MainWindowRoads.h"
+
+#include "skinprojects/FolderKuidLookups.h"
+#include "skinprojects/LocalText.h"
+#include "skinprojects/SaveRoad.h"
+#include "skinprojects/core/AssetConfigLines.h"
+#include "skinprojects/core/SkinProjectFiles.h"
+#include "skinprojects/frmOpen.h"
+
+#include "mainwindow/frmMainNew.h"
+
+#include "document/frmDocument.h"
+
+#include "frame/ProgramIdentity.h"
+
+#include "host/Paths.h"
+#include "window/Dialogs.h"
+#include "window/MousePointer.h"
+
+namespace skinprojects {
+
+std::string MainWindowState::TrainsPath() const { return main_.TrainsPath; }
+void MainWindowState::setTrainsPath(const std::string& folder) { main_.TrainsPath = folder; }
+std::string MainWindowState::CurrentSkinName() const { return main_.CurrentSkinName; }
+void MainWindowState::setCurrentSkinName(const std::string& name) { main_.CurrentSkinName = name; }
+std::string MainWindowState::CurrentSkinDirectory() const { return main_.CurrentSkinDirectory; }
+std::string MainWindowState::CurrentSkinTemplateDirectory() const { return main_.CurrentSkinTemplateDirectory; }
+std::string MainWindowState::CurrentSkinDirectoryKUID() const { return main_.CurrentSkinDirectoryKUID; }
+std::string MainWindowState::CurrentSkinTemplateDirectoryKUID() const { return main_.CurrentSkinTemplateDirectoryKUID; }
+bool MainWindowState::Saved() const { return main_.Saved; }
+void MainWindowState::setSaved(bool saved) { main_.Saved = saved; }
+bool MainWindowState::OperationCancelled() const { return main_.OperationCancelled; }
+void MainWindowState::setOperationCancelled(bool cancelled) { main_.OperationCancelled = cancelled; }
+document::clsFontLayers& MainWindowState::FontList() { return main_.FontList; }
+document::clsImageLayers& MainWindowState::ImageList() { return main_.ImageList; }
+document::frmDocument* MainWindowState::ActiveForm() { return main_.ActiveForm; }
+void MainWindowState::closeDocument() { main_.CloseDocument(); }
+window::Form& MainWindowState::mainForm() { return main_; }
+bool MainWindowState::alwaysOnTop() const { return main_.cmdOnTop && main_.cmdOnTop->checked(); }
+
+void MainWindowRoads::SaveSkin(mainwindow::frmMainNew& main)
+{
+    MainWindowState state(main);
+    skinprojects::SaveSkin(state);
+}
+
+void MainWindowRoads::AskSaveChanges(mainwindow::frmMainNew& main)
+{
+    MainWindowState state(main);
+    skinprojects::AskSaveChanges(state);
+}
+
+namespace {
+
+constexpr int kArrow = 0;
+constexpr int kHourglass = 11;
+
+// Offers to save the open document and closes it; false when the user
+// cancelled, and the document then stays.
+bool closeOpenDocument(mainwindow::frmMainNew& main)
+{
+    main.OperationCancelled = false;
+    main.AskSaveChanges();
+    if (main.OperationCancelled)
+        return false;
+    if (main.ActiveForm)
+        main.CloseDocument();
+    return true;
+}
+
+// Shows the dialog in `mode` with its tree filled; false when it gave no
+// choice.
+bool choose(mainwindow::frmMainNew& main, frmOpen& dialog, OpenMode mode)
+{
+    dialog.setMode(mode);
+    window::setMousePointer(main, kHourglass);
+    window::setMousePointer(dialog, kHourglass);
+    dialog.RefreshFolders();
+    window::setMousePointer(main, kArrow);
+    window::setMousePointer(dialog, kArrow);
+    dialog.Show(window::ShowMode::Modal);
+    main.repaint();
+    return !dialog.tag().empty() && dialog.chosenFields().size() == 3;
+}
+
+std::string withSlash(std::string folder)
+{
+    if (folder.empty() || folder.back() != '/')
+        folder += '/';
+    return folder;
+}
+
+bool folderExists(const std::string& folder)
+{
+    return folder != "/" && host::resolvePath(folder).has_value();
+}
+
+} // namespace
+
+void MainWindowRoads::CreateNew(mainwindow::frmMainNew& main)
+{
+    if (!closeOpenDocument(main))
+        return;
+    CreateNewSkin(main);
+}
+
+void MainWindowRoads::CreateNewSkin(mainwindow::frmMainNew& main)
+{
+    MainWindowState state(main);
+    frmOpen dialog(state);
+    if (choose(main, dialog, OpenMode::Create)) {
+        const std::vector<std::string>& chosen = dialog.chosenFields();
+        main.CurrentSkinName.clear();
+        main.CurrentSkinDirectory = withSlash(chosen[1]);
+        main.CurrentSkinDirectoryKUID = GetKuidFromDirectory(main.CurrentSkinDirectory + "Train/");
+        main.CurrentSkinTemplateDirectory = withSlash(chosen[2]);
+        main.CurrentSkinTemplateDirectoryKUID = GetKuidFromDirectory(main.CurrentSkinTemplateDirectory);
+        main.CreateNewFromTemplate(main.CurrentSkinDirectory, main.CurrentSkinTemplateDirectory);
+        main.RenderAllSkinnedSteps();
+        main.FontList.Clear();
+        main.ImageList.Clear();
+    }
+    dialog.Unload();
+}
+
+void MainWindowRoads::OpenExistingSkin(mainwindow::frmMainNew& main)
+{
+    if (!closeOpenDocument(main))
+        return;
+    MainWindowState state(main);
+    frmOpen dialog(state);
+    if (!choose(main, dialog, OpenMode::Open)) {
+        dialog.Unload();
+        return;
+    }
+    const std::vector<std::string> chosen = dialog.chosenFields();
+    dialog.Unload();
+    const std::string templateFolder = withSlash(chosen[0]);
+    const std::string baseFolder = withSlash(chosen[1]);
+    const std::string project = withSlash(chosen[2]);
+    // A project whose base skin or template is not in this game cannot be
+    // painted: it is refused rather than opened against nothing.
+    if (!folderExists(templateFolder) || !folderExists(baseFolder)) {
+        window::dialogs().messageBox(
+            {localText("OpenSourcesMissing", "frmMainNew",
+                       "The base skin or the template of this skin was not found in the game; it cannot be opened."),
+             frame::kProgramTitle, window::MessageButtons::Ok, window::MessageIcon::Exclamation});
+        return;
+    }
+    main.CurrentSkinTemplateDirectory = templateFolder;
+    main.CurrentSkinDirectory = baseFolder;
+    main.CurrentSkinDirectoryKUID = GetKuidFromDirectory(baseFolder);
+    main.CurrentSkinTemplateDirectoryKUID = GetKuidFromDirectory(templateFolder);
+    main.CurrentSkinName = project;
+    main.CreateNewFromTemplate(baseFolder, templateFolder);
+    document::frmDocument* document = main.ActiveForm;
+    main.FontList.Clear();
+    main.ImageList.Clear();
+    const auto skinFile = host::resolvePath(project + "skin.dat");
+    SkinFileContents contents = ReadSkinFile(skinFile.value_or(project + "skin.dat"));
+    RelinkLayers(contents);
+    main.FontList = std::move(contents.fonts);
+    main.ImageList = std::move(contents.images);
+    if (!document)
+        return;
+    document->InitImageLayers();
+    document->lstColourMap().clear();
+    const auto colourFile = host::resolvePath(project + "colormap.dat");
+    for (const std::string& entry : ReadColourMapFile(colourFile.value_or(project + "colormap.dat")))
+        document->AddColourStringToColourMap(entry);
+    document->ColourViewsFromColourMap();
+    main.RenderAllSkinnedSteps();
+}
+
+} // namespace skinprojects

@@ -1,0 +1,281 @@
+// The skin-project roads as the real main window runs them: the program's
+// roads installed, the demo interface and the demo game, the dialogs
+// answered by script.
+#include "skinprojects/MainWindowRoads.h"
+#include "skinprojects/core/AssetConfigLines.h"
+#include "skinprojects/frmOpen.h"
+#include "skinprojects/frmSave.h"
+
+#include "mainwindow/frmMainNew.h"
+
+#include "document/frmDocument.h"
+
+#include "DemoGame.h"
+#include "QtTestApplication.h"
+
+#include "host/AtomicFile.h"
+#include "host/Bmp.h"
+#include "window/Dialogs.h"
+#include "window/InputCodes.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <filesystem>
+#include <functional>
+
+namespace {
+
+using namespace skinprojects;
+namespace fs = std::filesystem;
+
+template <class F> F* loadedForm(const std::string& name)
+{
+    for (window::Form* form : window::Form::loadedForms())
+        if (form->formName() == name)
+            return static_cast<F*>(form);
+    return nullptr;
+}
+
+class MainWindowRoadsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        testing_support::qtTestApplication();
+        dialogs = new window::ScriptedDialogService;
+        window::installDialogs(std::unique_ptr<window::DialogService>(dialogs));
+        mainwindow::setSkinProjectRoads(std::make_unique<MainWindowRoads>());
+        main = std::make_unique<mainwindow::frmMainNew>();
+        main->CurrentInterfaceName = "Default  800";
+        main->Load();
+        main->RenderAllSkinnedSteps();
+    }
+    void TearDown() override
+    {
+        if (main->isLoaded())
+            main->Unload();
+        main.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        mainwindow::setSkinProjectRoads(nullptr);
+        window::installDialogs(nullptr);
+    }
+
+    // The demo skin open as a create leaves it.
+    void createDemoDocument()
+    {
+        main->CurrentSkinDirectory = demo.base;
+        main->CurrentSkinTemplateDirectory = demo.templ;
+        main->CurrentSkinDirectoryKUID = GetKuidFromDirectory(demo.base + "train/");
+        main->CurrentSkinTemplateDirectoryKUID = GetKuidFromDirectory(demo.templ);
+        main->CreateNewFromTemplate(demo.base, demo.templ);
+        ASSERT_NE(main->ActiveForm, nullptr);
+    }
+
+    // Names the skin in the save dialog once it shows and presses Save.
+    static void answerSaveDialog(const std::string& name)
+    {
+        QTimer::singleShot(0, [name] {
+            auto* dialog = loadedForm<frmSave>("frmSave");
+            ASSERT_NE(dialog, nullptr);
+            dialog->txtName.setCaption(name);
+            dialog->SaveCheck();
+            if (dialog->isVisible())
+                dialog->cmdCancel.click();
+        });
+    }
+
+    // Chooses the node of `key` in the open dialog once it shows; an empty
+    // key cancels it.
+    static void answerOpenDialog(const std::string& key)
+    {
+        QTimer::singleShot(0, [key] {
+            auto* dialog = loadedForm<frmOpen>("frmOpen");
+            ASSERT_NE(dialog, nullptr);
+            if (!key.empty() && dialog->selectKey(key))
+                dialog->confirm();
+            if (dialog->isVisible())
+                dialog->cmdCancel.click();
+        });
+    }
+
+    // Two points of the front view inside two different regions of the
+    // demo template's mask.
+    std::pair<QPoint, QPoint> twoRegions() const
+    {
+        const auto mask = host::readBmp(demo.templ + "front_mask.bmp");
+        EXPECT_TRUE(mask.has_value());
+        QPoint first(-1, -1);
+        std::uint32_t firstColour = 0;
+        for (int y = 0; mask && y < mask->height; y += 3)
+            for (int x = 0; x < mask->width; x += 3) {
+                const std::uint32_t c = mask->at(x, y) & 0xFFFFFF;
+                if (c == 0 || c == 0xFFFFFF)
+                    continue;
+                if (first.x() < 0) {
+                    first = {x, y};
+                    firstColour = c;
+                } else if (c != firstColour)
+                    return {first, QPoint(x, y)};
+            }
+        ADD_FAILURE() << "the mask holds fewer than two regions";
+        return {};
+    }
+
+    std::string openKey(const std::string& project) const
+    {
+        return demo.templ + "\t" + demo.base + "\t" + demo.trains + project + "/";
+    }
+
+    testing_support::DemoGame demo;
+    window::ScriptedDialogService* dialogs = nullptr;
+    std::unique_ptr<mainwindow::frmMainNew> main;
+};
+
+TEST_F(MainWindowRoadsTest, SaveButtonSavesTheOpenSkinIntoTheGame)
+{
+    createDemoDocument();
+    main->Saved = false;
+    // The first answer installs the content set into the unprepared game.
+    answerSaveDialog("Blue Line");
+    main->runButtonCommand("save");
+    const std::string project = demo.trains + "Blue Line/";
+    EXPECT_TRUE(fs::exists(project + "skin.dat"));
+    EXPECT_TRUE(fs::exists(project + "colormap.dat"));
+    EXPECT_TRUE(fs::exists(project + "main.bmp"));
+    EXPECT_EQ(main->CurrentSkinName, project);
+    EXPECT_EQ(main->TrainsPath, demo.game);
+    EXPECT_TRUE(main->Saved);
+    EXPECT_FALSE(main->OperationCancelled);
+    EXPECT_NE(main->ActiveForm, nullptr);
+}
+
+TEST_F(MainWindowRoadsTest, SaveQuestionOfTheCloseCommandHonoursCancel)
+{
+    createDemoDocument();
+    main->Saved = false;
+    dialogs->answers = {window::MessageAnswer::Cancel};
+    main->OperationCancelled = false;
+    main->AskSaveChanges();
+    EXPECT_TRUE(main->OperationCancelled);
+    EXPECT_NE(main->ActiveForm, nullptr);
+
+    dialogs->answers = {window::MessageAnswer::No};
+    main->OperationCancelled = false;
+    main->AskSaveChanges();
+    EXPECT_FALSE(main->OperationCancelled);
+    EXPECT_EQ(main->ActiveForm, nullptr);
+}
+
+TEST_F(MainWindowRoadsTest, CreatePaintSaveCloseAndOpenAgainGivesTheSameSkin)
+{
+    // Create from the demo template.
+    answerOpenDialog(demo.templ);
+    main->runButtonCommand("create");
+    document::frmDocument* doc = main->ActiveForm;
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->caption(), "Skin 1");
+    EXPECT_EQ(main->CurrentSkinName, "");
+    EXPECT_EQ(main->CurrentSkinDirectory, demo.base);
+    EXPECT_EQ(main->CurrentSkinTemplateDirectory, demo.templ);
+    EXPECT_EQ(main->CurrentSkinDirectoryKUID, demo::kTrainKuid);
+    EXPECT_EQ(main->CurrentSkinTemplateDirectoryKUID, demo::kTemplateKuid);
+    EXPECT_TRUE(main->Saved);
+
+    // Paint two regions (a first click selects the view), then a text and
+    // its clone on the other side.
+    main->CurrentStep = document::StepPaint;
+    const auto [a, b] = twoRegions();
+    main->setPrimaryColour(0x2040C0);
+    main->setSecondaryColour(0x10A010);
+    emit doc->pane(document::ViewFront).MouseUp(window::kLeftButton, 0, float(a.x()), float(a.y()));
+    emit doc->pane(document::ViewFront).MouseUp(window::kLeftButton, 0, float(a.x()), float(a.y()));
+    emit doc->pane(document::ViewFront).MouseUp(window::kRightButton, 0, float(b.x()), float(b.y()));
+    ASSERT_EQ(doc->lstColourMap().items().size(), 2u);
+    const std::vector<std::string> colourMap = doc->lstColourMap().items();
+    EXPECT_FALSE(main->Saved);
+    auto& text = *main->FontList.Add("t1", "BLUE LINE");
+    text.DisplayView = 0;
+    text.FontName = "Arial";
+    text.FontSize = 24;
+    text.FontColor = 0xFFFFFF;
+    text.X = 40;
+    text.Y = 12;
+    auto& clone = *main->FontList.Add("t1", "BLUE LINE");
+    clone.DisplayView = 4;
+    clone.FontName = "Arial";
+    clone.FontSize = 24;
+    clone.FontColor = 0xFFFFFF;
+    clone.X = 30.5f;
+    clone.Y = 12;
+    clone.MirrorStyle = 1;
+    text.LinkedLayer = &clone;
+    clone.LinkedLayer = &text;
+
+    answerSaveDialog("Blue Line");
+    main->runButtonCommand("save");
+    const std::string project = demo.trains + "Blue Line/";
+    const std::string firstExport = testing_support::DemoGame::read(project + "main.bmp");
+    ASSERT_NE(firstExport, "<missing>");
+    EXPECT_TRUE(main->Saved);
+
+    // Close, and open it again.
+    main->CloseDocument();
+    main->FontList.Clear();
+    EXPECT_EQ(main->ActiveForm, nullptr);
+    answerOpenDialog(openKey("Blue Line"));
+    main->runButtonCommand("open");
+    doc = main->ActiveForm;
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->caption(), "Skin 2");
+    EXPECT_EQ(main->CurrentSkinName, project);
+    EXPECT_EQ(main->CurrentSkinDirectory, demo.base);
+    EXPECT_EQ(main->CurrentSkinTemplateDirectory, demo.templ);
+    EXPECT_EQ(main->CurrentSkinDirectoryKUID, demo::kBaseSkinKuid);
+    EXPECT_EQ(doc->lstColourMap().items(), colourMap);
+    ASSERT_EQ(main->FontList.Count(), 2u);
+    auto* first = main->FontList.Item(1);
+    auto* second = main->FontList.Item(2);
+    EXPECT_EQ(first->LinkedLayer, second);
+    EXPECT_EQ(second->LinkedLayer, first);
+    EXPECT_EQ(second->X, 30.5f);
+    EXPECT_EQ(second->MirrorStyle, 1);
+
+    // Saved again over itself, it exports the same bitmap.
+    answerSaveDialog("Blue Line");
+    main->runButtonCommand("save");
+    EXPECT_EQ(testing_support::DemoGame::read(project + "main.bmp"), firstExport);
+}
+
+TEST_F(MainWindowRoadsTest, OpenRoadHonoursCancelAndRefusesAProjectWithoutItsSources)
+{
+    createDemoDocument();
+    main->Saved = false;
+    // Cancel to the save question: nothing changes.
+    dialogs->answers = {window::MessageAnswer::Cancel};
+    main->runButtonCommand("open");
+    EXPECT_NE(main->ActiveForm, nullptr);
+    EXPECT_EQ(main->CurrentSkinDirectory, demo.base);
+
+    // No: the document goes; the dialog cancelled leaves none.
+    dialogs->answers = {window::MessageAnswer::No};
+    answerOpenDialog("");
+    main->runButtonCommand("open");
+    EXPECT_EQ(main->ActiveForm, nullptr);
+    EXPECT_EQ(main->CurrentSkinDirectory, demo.base);
+
+    // A project whose template and base skin the game does not have.
+    fs::create_directories(demo.trains + "Stray");
+    ASSERT_TRUE(host::ReplaceFileAtomically(demo.trains + "Stray/skin.dat", "1.6\r\n<kuid:1:1>\\<kuid:1:2>\r\n"));
+    ASSERT_TRUE(host::ReplaceFileAtomically(demo.trains + "Stray/colormap.dat", "1.6\r\n"));
+    const std::size_t shownBefore = dialogs->shown.size();
+    answerOpenDialog("/\t/\t" + demo.trains + "Stray/");
+    main->runButtonCommand("open");
+    EXPECT_EQ(main->ActiveForm, nullptr);
+    ASSERT_EQ(dialogs->shown.size(), shownBefore + 1);
+    EXPECT_NE(dialogs->shown.back().text.find("not found"), std::string::npos);
+    EXPECT_EQ(main->CurrentSkinName, "");
+}
+
+} // namespace

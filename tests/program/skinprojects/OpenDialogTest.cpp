@@ -1,0 +1,247 @@
+// The open and create dialog on the demo game: the listing of both modes
+// (keys and texts), the previews, the mode kept apart from the captions, the
+// template configuration read as the tag writer leaves it, and the delete,
+// which removes one project whole and nothing else.
+#include "skinprojects/core/OpenListing.h"
+#include "skinprojects/frmOpen.h"
+
+#include "document/frmDocument.h"
+
+#include "DemoGame.h"
+#include "QtTestApplication.h"
+
+#include "host/AtomicFile.h"
+#include "window/Dialogs.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+
+#include <filesystem>
+
+namespace {
+
+using namespace skinprojects;
+namespace fs = std::filesystem;
+
+class StandInWindow : public SaveRoadWindow {
+public:
+    std::string TrainsPath() const override { return trainsPath; }
+    void setTrainsPath(const std::string& f) override { trainsPath = f; }
+    std::string CurrentSkinName() const override { return {}; }
+    void setCurrentSkinName(const std::string&) override {}
+    std::string CurrentSkinDirectory() const override { return {}; }
+    std::string CurrentSkinTemplateDirectory() const override { return {}; }
+    std::string CurrentSkinDirectoryKUID() const override { return {}; }
+    std::string CurrentSkinTemplateDirectoryKUID() const override { return {}; }
+    bool Saved() const override { return saved; }
+    void setSaved(bool s) override { saved = s; }
+    bool OperationCancelled() const override { return false; }
+    void setOperationCancelled(bool) override {}
+    document::clsFontLayers& FontList() override { return fonts; }
+    document::clsImageLayers& ImageList() override { return images; }
+    document::frmDocument* ActiveForm() override { return nullptr; }
+    void closeDocument() override {}
+    window::Form& mainForm() override
+    {
+        if (!owner)
+            owner = std::make_unique<window::Form>("owner");
+        return *owner;
+    }
+    bool alwaysOnTop() const override { return false; }
+
+    std::string trainsPath;
+    bool saved = false;
+    document::clsFontLayers fonts;
+    document::clsImageLayers images;
+    std::unique_ptr<window::Form> owner;
+};
+
+class OpenDialog : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        testing_support::qtTestApplication();
+        dialogs = new window::ScriptedDialogService;
+        window::installDialogs(std::unique_ptr<window::DialogService>(dialogs));
+    }
+    void TearDown() override { window::installDialogs(nullptr); }
+
+    // A project folder holding the two files, skin.dat naming the KUIDs.
+    void project(const std::string& name, const std::string& kuidLine, bool withColourMap = true)
+    {
+        const std::string folder = demo.trains + name + "/";
+        fs::create_directories(folder + "art");
+        ASSERT_TRUE(host::ReplaceFileAtomically(folder + "skin.dat", "1.6\r\n" + kuidLine + "\r\n 0 \r\n 0 \r\n"));
+        if (withColourMap) {
+            ASSERT_TRUE(host::ReplaceFileAtomically(folder + "colormap.dat", "1.6\r\n"));
+        }
+        ASSERT_TRUE(host::ReplaceFileAtomically(folder + "art/body.bmp", "pixels"));
+    }
+
+    std::vector<std::string> listing(frmOpen& dialog)
+    {
+        std::vector<std::string> lines;
+        for (const OpenNode& node : dialog.nodes())
+            lines.push_back((node.parent >= 0 ? "  " : "") + node.key() + " | " + node.text);
+        return lines;
+    }
+
+    testing_support::DemoGame demo;
+    window::ScriptedDialogService* dialogs = nullptr;
+    StandInWindow main;
+    const std::string pair = std::string(demo::kTemplateKuid) + "\\" + demo::kBaseSkinKuid;
+    const std::string trainPair = std::string(demo::kTemplateKuid) + "\\" + demo::kTrainKuid;
+};
+
+TEST_F(OpenDialog, OpenModeGroupsProjectsByTemplateAndBaseSkin)
+{
+    project("Alpha", trainPair);  // made by the create road: the train's KUID
+    project("Beta", pair);        // reopened and saved: the base skin's own
+    project("Gamma", "<kuid:1:1>\\<kuid:1:2>");
+    project("NoMap", pair, false);
+    frmOpen dialog(main);
+    dialog.setMode(OpenMode::Open);
+    dialog.RefreshFolders();
+    const std::string T = demo.templ, B = demo.base, F = demo.trains;
+    EXPECT_EQ(listing(dialog), (std::vector<std::string>{
+                                   T + "\t" + B + " | \"Corvel D40\"",  // the user name line as it stands
+                                   "  " + T + "\t" + B + "\t" + F + "Alpha/ | Alpha",
+                                   "  " + T + "\t" + B + "\t" + F + "Beta/ | Beta",
+                                   "/\t/ | ",
+                                   "  /\t/\t" + F + "Gamma/ | Gamma",
+                               }));
+    EXPECT_EQ(dialog.caption(), "Open a Saved Skin");
+    EXPECT_EQ(dialog.cmdNew.caption(), "&Open");
+    EXPECT_TRUE(dialog.cmdDelete.isVisibleTo(&dialog));
+
+    // A root gives nothing; a project previews its main bitmap, or with
+    // Show Template the base skin's masks.
+    ASSERT_TRUE(dialog.selectKey(T + "\t" + B));
+    EXPECT_FALSE(dialog.cmdNew.isEnabled());
+    dialog.confirm();
+    EXPECT_EQ(dialog.tag(), "");
+    fs::copy_file(B + "main.bmp", F + "Beta/main.bmp");
+    ASSERT_TRUE(dialog.selectKey(T + "\t" + B + "\t" + F + "Beta/"));
+    EXPECT_TRUE(dialog.cmdNew.isEnabled());
+    EXPECT_FALSE(dialog.imgMain.picture().empty());
+    EXPECT_FALSE(dialog.imgPreviewTop.picture().empty());  // the masks of the base skin or its template
+    dialog.confirm();
+    EXPECT_EQ(dialog.tag(), T + "\t" + B + "\t" + F + "Beta/");
+    EXPECT_EQ(dialog.chosenFields(), (std::vector<std::string>{T, B, F + "Beta/"}));
+    EXPECT_TRUE(main.saved);
+    EXPECT_EQ(main.trainsPath, demo.game);
+
+    // F5 lists a project saved meanwhile, wherever the focus is.
+    project("Delta", pair);
+    QKeyEvent f5(QEvent::KeyRelease, Qt::Key_F5, Qt::NoModifier);
+    QCoreApplication::sendEvent(&dialog.TV, &f5);
+    EXPECT_EQ(dialog.itemCount(), 6);
+}
+
+TEST_F(OpenDialog, CreateModeListsTheDemoBaseSkinWithItsTemplate)
+{
+    frmOpen dialog(main);
+    dialog.setMode(OpenMode::Create);
+    // The mode is the value set, whatever the button says.
+    dialog.cmdNew.setCaption("&Open");
+    dialog.RefreshFolders();
+    EXPECT_EQ(listing(dialog), (std::vector<std::string>{
+                                   std::string(demo::kBaseSkinKuid) + "\t" + demo.base + " | Corvel D40",
+                                   "  " + demo.templ + " | Corvel D40 template",
+                               }));
+    EXPECT_EQ(frame::DapplexLibrary::instance().CountAssets(), 0);  // the asset list was emptied
+    EXPECT_EQ(dialog.caption(), "Create a New Skin");
+    EXPECT_FALSE(dialog.cmdDelete.isVisibleTo(&dialog));
+
+    ASSERT_TRUE(dialog.selectKey(demo.templ));
+    EXPECT_FALSE(dialog.imgPreviewTop.picture().empty());
+    EXPECT_FALSE(dialog.imgPreviewFront.picture().empty());
+    EXPECT_FALSE(dialog.imgPreviewSide.picture().empty());
+    dialog.confirm();
+    EXPECT_EQ(dialog.tag(), std::string(demo::kBaseSkinKuid) + "\t" + demo.base + kCreateSeparator + demo.templ);
+    EXPECT_EQ(dialog.chosenFields(), (std::vector<std::string>{demo::kBaseSkinKuid, demo.base, demo.templ}));
+}
+
+TEST_F(OpenDialog, TemplateConfigRewrittenWithTabsAndBomStillNamesItsBase)
+{
+    testing_support::TempFolder folder;
+    for (const char* bytes : {"\xEF\xBB\xBFkind \"dapplex-template\"\r\ndapplex-skin\t\t<kuid:294117:100>\r\n",
+                              "DAPPLEX-SKIN <kuid:1:1>\r\n\tdapplex-skin   <kuid:294117:100> \t\r\n"}) {
+        ASSERT_TRUE(host::ReplaceFileAtomically(folder.path() + "config.txt", bytes));
+        EXPECT_EQ(ReadTemplateConfig(folder.path()), "<kuid:294117:100>");
+    }
+    fs::remove(folder.path() + "config.txt");
+    EXPECT_EQ(ReadTemplateConfig(folder.path()), "");
+
+    // A template whose base is not listed is a root, and confirms nothing.
+    const auto nodes = ListCreateChoices({{"dapplex-template", "/r", "t", "<kuid:9:9>", "Lone"}},
+                                         [](const std::string&) { return std::string("<kuid:8:8>"); });
+    ASSERT_EQ(nodes.size(), 1u);
+    EXPECT_EQ(nodes[0].parent, -1);
+    EXPECT_EQ(nodes[0].key(), "/r/t/");
+}
+
+TEST_F(OpenDialog, DeleteRemovesOneProjectWholeAndLeavesItsSiblings)
+{
+    project("Alpha", pair);
+    project("Alpha\tBeta", pair);  // a TAB in a name names no other folder
+    project("Beta", pair);
+    const auto betaBefore = testing_support::DemoGame::tree(demo.trains + "Beta/");
+    frmOpen dialog(main);
+    dialog.setMode(OpenMode::Open);
+    dialog.RefreshFolders();
+    const std::string prefix = demo.templ + "\t" + demo.base + "\t" + demo.trains;
+
+    // No keeps it.
+    dialogs->answers = {window::MessageAnswer::No};
+    ASSERT_TRUE(dialog.selectKey(prefix + "Alpha\tBeta/"));
+    dialog.deleteSelected();
+    EXPECT_TRUE(fs::exists(demo.trains + "Alpha\tBeta"));
+    EXPECT_EQ(dialogs->shown.back().text, "Permanently delete  'Alpha\tBeta'?");
+
+    dialogs->answers = {window::MessageAnswer::Yes};
+    ASSERT_TRUE(dialog.selectKey(prefix + "Alpha\tBeta/"));
+    dialog.deleteSelected();
+    EXPECT_FALSE(fs::exists(demo.trains + "Alpha\tBeta"));
+    EXPECT_TRUE(fs::exists(demo.trains + "Alpha/skin.dat"));
+    EXPECT_EQ(testing_support::DemoGame::tree(demo.trains + "Beta/"), betaBefore);
+    EXPECT_EQ(dialog.itemCount(), 3);  // the root and two projects
+    EXPECT_FALSE(dialog.cmdDelete.isEnabled());
+}
+
+TEST_F(OpenDialog, DeleteOfALinkedProjectRemovesOnlyTheLink)
+{
+    testing_support::TempFolder outside;
+    const std::string target = outside.path() + "Kept/";
+    fs::create_directories(target + "inner");
+    ASSERT_TRUE(host::ReplaceFileAtomically(target + "skin.dat", "1.6\r\n" + pair + "\r\n"));
+    ASSERT_TRUE(host::ReplaceFileAtomically(target + "colormap.dat", "1.6\r\n"));
+    fs::create_directories(demo.trains);
+    fs::create_directory_symlink(target, demo.trains + "Linked");
+    // A real project holding a link to the outside: the link goes, not what
+    // it points at.
+    project("Real", pair);
+    fs::create_directory_symlink(target, demo.trains + "Real/link");
+
+    DeleteReport linked = DeleteSkinProject(demo.trains, demo.trains + "Linked/");
+    EXPECT_TRUE(linked.ok());
+    EXPECT_FALSE(fs::exists(fs::symlink_status(demo.trains + "Linked")));
+    DeleteReport real = DeleteSkinProject(demo.trains, demo.trains + "Real/");
+    EXPECT_TRUE(real.ok());
+    EXPECT_FALSE(fs::exists(demo.trains + "Real"));
+    EXPECT_TRUE(fs::exists(target + "skin.dat"));
+    EXPECT_TRUE(fs::exists(target + "inner"));
+
+    // Anything but a project directly in the Trains folder is refused.
+    project("Kept", pair);
+    for (const std::string& path : {target, demo.trains + "../Trains/Kept/", demo.trains, demo.trains + "Kept/art/",
+                                    demo.trains + "Missing/"})
+        EXPECT_TRUE(DeleteSkinProject(demo.trains, path).refused) << path;
+    fs::remove(demo.trains + "Kept/colormap.dat");
+    EXPECT_TRUE(DeleteSkinProject(demo.trains, demo.trains + "Kept/").refused);
+    EXPECT_TRUE(fs::exists(demo.trains + "Kept/skin.dat"));
+}
+
+} // namespace
