@@ -36,6 +36,8 @@ const std::vector<LanguageLine> kLines = {
      "This interface was made for another version of %APPTITLE% and cannot be used."},
     {"frmMainNew", kVariable, "AskSave", "The skin has changes that are not saved.\nDo you want to save them first?"},
     {"frmMainNew", kVariable, "SaveFailed", "The skin was not saved; the game's skins are as they were."},
+    {"frmMainNew", kVariable, "OpenSourcesMissing",
+     "The base skin or the template of this skin was not found in the game; it cannot be opened."},
     {"frmMainNew", kVariable, "SaveBaseMissing", "The base skin's folder was not found."},
     {"frmMainNew", kVariable, "SaveTemplateMissing", "The template's folder was not found."},
     {"frmMainNew", kVariable, "SaveTrainMissing", "The base skin has no train folder."},
@@ -176,6 +178,7 @@ const std::vector<LanguageLine> kLines = {
     // The open and create dialog.
     {"frmOpen", "Form", "Caption", "Open"},
     {"frmOpen", kVariable, "CreateNew", "Create a New Skin"},
+    {"frmOpen", kVariable, "DeleteFailed", "The skin project could not be removed whole."},
     {"frmOpen", kVariable, "CreateNewSkin", "Create &New"},
     {"frmOpen", kVariable, "OpenExistingSkin", "Open a Saved Skin"},
     {"frmOpen", "Frame1", "Caption", "Product Options"},
