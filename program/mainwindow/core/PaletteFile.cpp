@@ -106,7 +106,10 @@ std::optional<std::uint32_t> paletteLineColour(std::string_view line)
     }
     if (number == "-." || number == "+." || number == ".")
         return 0;
-    const double value = std::nearbyint(host::parseDouble(number).value_or(0));
+    const std::optional<double> parsed = host::parseDouble(number);
+    if (!parsed)
+        return std::nullopt; // too large for a double
+    const double value = std::nearbyint(*parsed);
     if (!(value >= 0 && value <= double(kLargestColourValue)))
         return std::nullopt;
     return std::uint32_t(value);
