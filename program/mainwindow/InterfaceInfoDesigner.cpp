@@ -7,6 +7,7 @@
 #include <QCursor>
 #include <QEventLoop>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QWidget>
 
 namespace mainwindow {
@@ -80,6 +81,8 @@ void InterfaceInfoDesigner::open(frmMainNew& main)
     if (form.isLoaded())
         form.Unload(window::UnloadMode::FormOwner);
     form.Show(window::ShowMode::Modeless);
+    if (QScreen* screen = main.screen())
+        form.move(screen->availableGeometry().center() - form.rect().center());
 }
 
 void InterfaceInfoDesigner::RefreshData(frmMainNew& main)

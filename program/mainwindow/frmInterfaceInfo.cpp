@@ -114,10 +114,15 @@ void frmInterfaceInfo::onLoad()
     tmr.setEnabled(true);
 }
 
+frmMainNew* frmInterfaceInfo::owner() const
+{
+    return qobject_cast<frmMainNew*>(parentWidget());
+}
+
 void frmInterfaceInfo::RefreshData()
 {
     TV->clear();
-    frmMainNew* main = MainWindow();
+    frmMainNew* main = owner();
     if (!main)
         return;
     auto* root = new QTreeWidgetItem(TV, QStringList{QStringLiteral("interface")});
@@ -176,7 +181,7 @@ void frmInterfaceInfo::reportElement(window::Control& element)
 
 void frmInterfaceInfo::SaveComponentPosition(QTreeWidgetItem* node)
 {
-    frmMainNew* main = MainWindow();
+    frmMainNew* main = owner();
     window::Control* element = main ? designElementByTag(*main, lastEditTag_) : nullptr;
     if (!element || !element->widget())
         return;
@@ -193,7 +198,7 @@ void frmInterfaceInfo::SaveComponentPosition(QTreeWidgetItem* node)
 void frmInterfaceInfo::firstTick()
 {
     tmr.setEnabled(false);
-    frmMainNew* main = MainWindow();
+    frmMainNew* main = owner();
     if (!main)
         return;
     if (window::Control* element = designElementByTag(*main, lastEditTag_))

@@ -5,7 +5,7 @@
 //
 // The element last dragged is remembered by its Tag, in text the designer
 // keeps over every showing of this window and of the main window; it is
-// looked up in the main window that exists when it is needed, so no widget
+// looked up in the main window that owns this one when it is needed, so no widget
 // of an earlier showing is ever reached. A failed rewrite of
 // "Interface.txt" leaves the file as it was and is told in a message.
 #pragma once
@@ -32,6 +32,9 @@ class frmInterfaceInfo : public window::Form {
 public:
     // `lastEditTag` is the designer's memory of the element last dragged.
     explicit frmInterfaceInfo(std::string& lastEditTag);
+
+    // The main window that owns this window; null when it has none.
+    frmMainNew* owner() const;
 
     void RefreshData();
     void ModifyComponentDetails(const std::string& TagName, int X, int Y, int Width, int Height, bool Visible);

@@ -101,13 +101,16 @@ void frmPalette::SetupForSave()
 
 void frmPalette::onLoad()
 {
-    if (frmMainNew* main = MainWindow())
+    frmMainNew* main = qobject_cast<frmMainNew*>(parentWidget());
+    if (!main)
+        main = MainWindow();
+    if (main)
         setWindowIcon(main->windowIcon());
     frame::Localisation().LoadStringsForForm(*this);
     cmdCancel.setCaption(paletteText("Cancel", "global", "&Cancel"));
     ListPalettes();
     CreateSwatches();
-    if (frmMainNew* main = MainWindow(); main && main->cmdOnTop->checked())
+    if (main && main->cmdOnTop->checked())
         frame::SetOnTop(*this, true, false);
 }
 
