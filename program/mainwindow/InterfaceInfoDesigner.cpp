@@ -8,6 +8,7 @@
 #include <QEventLoop>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 
 namespace mainwindow {
@@ -83,6 +84,8 @@ void InterfaceInfoDesigner::open(frmMainNew& main)
     form.Show(window::ShowMode::Modeless);
     if (QScreen* screen = main.screen())
         form.move(screen->availableGeometry().center() - form.rect().center());
+    // The main window is raised as its load ends; the designer stays in front.
+    QTimer::singleShot(0, &form, [&form] { form.raise(); });
 }
 
 void InterfaceInfoDesigner::RefreshData(frmMainNew& main)

@@ -20,6 +20,8 @@ std::string askWithDialog(frmMainNew& main, PaletteDialogMode mode)
         dialog.SetupForOpen();
     else
         dialog.SetupForSave();
+    // Centred on its owner, also where no window manager places dialogs.
+    dialog.move(main.mapToGlobal(main.rect().center()) - dialog.rect().center());
     dialog.Show(window::ShowMode::Modal);
     const std::string name = dialog.tag();
     dialog.Unload();

@@ -60,9 +60,15 @@ frmPalette::frmPalette()
     cmdCancel.setGeometry(width + 16 + 16 * kSwatchPixels + 16 - 90, 8 * kSwatchPixels + 36, 90, 26);
     setFixedSize(width + 16 + 16 * kSwatchPixels + 24, 8 * kSwatchPixels + 72 > 170 ? 8 * kSwatchPixels + 72 : 170);
 
-    connect(&lstPals, &QListWidget::currentRowChanged, this, [this] { selectionChanged(); });
+    // Selection, not the current row: a list that takes the focus gets a
+    // current row without the user choosing anything.
+    connect(&lstPals, &QListWidget::itemSelectionChanged, this, [this] { selectionChanged(); });
     connect(&txtName, &QLineEdit::textChanged, this, [this] { cmdOk.setEnabled(!txtName.caption().empty()); });
     connect(&cmdOk, &QPushButton::clicked, this, [this] { ok(); });
+    connect(&txtName, &QLineEdit::returnPressed, this, [this] {
+        if (cmdOk.isEnabled())
+            ok();
+    });
     connect(&cmdCancel, &QPushButton::clicked, this, [this] {
         setTag("");
         Hide();
@@ -147,9 +153,15 @@ void frmPalette::CreateSwatches()
     }
 }
 
+int frmPalette::selectedRow() const
+{
+    const QList<QListWidgetItem*> chosen = lstPals.selectedItems();
+    return chosen.isEmpty() ? -1 : lstPals.row(chosen.first());
+}
+
 void frmPalette::selectionChanged()
 {
-    const int row = lstPals.listIndex();
+    const int row = selectedRow();
     if (row >= 0) {
         cmdOk.setEnabled(true);
         const PaletteReadResult read = readPaletteFile(palettesFolder(), lstPals.entry(row), frame::kProgramTitle);
@@ -190,7 +202,7 @@ void frmPalette::ok()
             }
         setTag(name);
     } else {
-        setTag(lstPals.listIndex() >= 0 ? lstPals.entry(lstPals.listIndex()) : std::string());
+        setTag(selectedRow() >= 0 ? lstPals.entry(selectedRow()) : std::string());
     }
     Hide();
 }

@@ -49,6 +49,7 @@ protected:
     void onQueryUnload(bool& cancel, window::UnloadMode mode) override;
 
 private:
+    int selectedRow() const;
     void selectionChanged();
     void ok();
     void placeList(int topTwips, int heightTwips);

@@ -187,8 +187,10 @@ TEST_F(PaletteFiles, DialogListsPreviewsAndAsksBeforeOverwritingInAnyCase)
     EXPECT_EQ(open.picColor.count(), 128);
     EXPECT_EQ(open.picColor(17).pos(), open.picColor(0).pos() + QPoint(12, 12));
     open.setTag("x");
+    open.lstPals.setCurrentRow(1, QItemSelectionModel::NoUpdate); // as the focus alone sets it
     open.cmdOk.click();
     EXPECT_EQ(open.tag(), "") << "Open before a selection is a cancel";
+    EXPECT_EQ(open.picColor(0).backColour(), 0xF0F0F0u) << "no preview without a selection";
     open.lstPals.setListIndex(0);
     EXPECT_EQ(open.picColor(0).backColour(), 255u);
     open.cmdOk.click();
