@@ -120,13 +120,15 @@ void frmPalette::onLoad()
         frame::SetOnTop(*this, true, false);
 }
 
-void frmPalette::onQueryUnload(bool& cancel, window::UnloadMode)
+void frmPalette::onQueryUnload(bool& cancel, window::UnloadMode mode)
 {
+    setTag("");
     // The window frame's close is a cancel; the dialog stays loaded for its
     // caller to read the Tag.
-    setTag("");
-    cancel = true;
-    Hide();
+    if (mode == window::UnloadMode::FormControlMenu) {
+        cancel = true;
+        Hide();
+    }
 }
 
 void frmPalette::ListPalettes()
@@ -185,7 +187,7 @@ void frmPalette::ok()
         if (checkPaletteName(name) != PaletteNameCheck::Ok) {
             window::dialogs().messageBox({paletteText("InvalidPaletteName", "frmPalette",
                                                       "A palette name is a plain name: no folders, no \"..\", no "
-                                                      "control characters, not empty."),
+                                                      "control characters, no leading dot, not empty."),
                                           frame::kProgramTitle, window::MessageButtons::Ok,
                                           window::MessageIcon::Exclamation});
             return;

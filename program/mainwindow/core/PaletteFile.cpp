@@ -137,8 +137,10 @@ PaletteNameCheck checkPaletteName(std::string_view name)
         if (c < 32 || c == 127)
             return PaletteNameCheck::ControlCharacter;
     }
-    if (name.find("..") != std::string_view::npos || name == ".")
+    if (name.find("..") != std::string_view::npos)
         return PaletteNameCheck::ParentFolder;
+    if (name.front() == '.')
+        return PaletteNameCheck::Hidden;
     return PaletteNameCheck::Ok;
 }
 

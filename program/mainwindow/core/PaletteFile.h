@@ -3,8 +3,9 @@
 // read under.
 //
 // A palette name is a file name without its extension, never a path: names
-// with a separator, "..", a control character, or that are empty or only
-// blanks are refused before any file is touched, so reading and writing stay
+// with a separator, "..", a control character, a leading dot (a hidden file
+// the list would never show), or that are empty or only blanks are refused
+// before any file is touched, so reading and writing stay
 // inside the palettes folder. A name that differs only in case from a file
 // already there names that file. Texts here are bytes of the file (the
 // Windows-1252 code page); the header is compared without regard to ASCII
@@ -47,7 +48,7 @@ std::optional<std::uint32_t> paletteLineColour(std::string_view line);
 std::optional<std::vector<std::optional<std::uint32_t>>> readPaletteText(std::string_view bytes,
                                                                          std::string_view programTitle);
 
-enum class PaletteNameCheck { Ok, Empty, Separator, ParentFolder, ControlCharacter };
+enum class PaletteNameCheck { Ok, Empty, Separator, ParentFolder, ControlCharacter, Hidden };
 PaletteNameCheck checkPaletteName(std::string_view name);
 
 // The palette names of the folder: every "*.dxpal" file (extension in any

@@ -289,6 +289,14 @@ TEST_F(DesignMode, TheTreeHoldsOneSortedNodePerElementWithItsValues)
     EXPECT_EQ(root->child(23)->text(0), "viewport");
     EXPECT_EQ(children("viewport"), (std::vector<std::string>{"X: 10", "Y: 20", "Width: 400", "Height: 300", "Visible: True"}));
     EXPECT_EQ(info().lblMouseX.caption(), "0");
+    // A click on an element's child fills the hidden boxes from its element.
+    QTreeWidgetItem* y = info().nodeByKey("viewport")->child(1);
+    emit info().TV->itemClicked(y, 0);
+    EXPECT_EQ(info().txtX.caption(), "10");
+    EXPECT_EQ(info().txtHeight.caption(), "300");
+    EXPECT_TRUE(info().txtX.isHidden());
+    emit info().TV->itemClicked(root, 0);
+    EXPECT_EQ(info().txtX.caption(), "");
     main->ShowDesignerCoordinates(5, 6);
     EXPECT_EQ(info().lblMouseX.caption(), "5");
     EXPECT_EQ(info().lblMouseY.caption(), "6");

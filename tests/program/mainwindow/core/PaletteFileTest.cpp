@@ -111,6 +111,8 @@ TEST(PaletteNames, HostileNamesAreRefusedAndNothingIsWrittenOutside)
         {"bell\a", PaletteNameCheck::ControlCharacter},
         {std::string("nul\0x", 5), PaletteNameCheck::ControlCharacter},
         {"tab\tname", PaletteNameCheck::ControlCharacter},
+        {".hidden", PaletteNameCheck::Hidden},
+        {".", PaletteNameCheck::Hidden},
     };
     for (const auto& [name, check] : cases) {
         EXPECT_EQ(checkPaletteName(name), check) << name;
