@@ -1,10 +1,13 @@
 // brantel-dapplex: the painting program's executable. All of start-up lives in
 // frame::Main; this file makes the Qt application, installs the main window
-// that the interface chooser hands over to and the skin-project roads its
-// commands run, and runs the loop.
+// that the interface chooser hands over to, the skin-project roads its
+// commands run, its palette files and its interface designer, and runs the
+// loop.
 #include "frame/MainWindowHandOver.h"
 #include "frame/mdlMain.h"
+#include "mainwindow/InterfaceInfoDesigner.h"
 #include "mainwindow/MainWindowLauncher.h"
+#include "mainwindow/PaletteFileCommands.h"
 #include "mainwindow/frmMainNew.h"
 #include "skinprojects/MainWindowRoads.h"
 
@@ -16,6 +19,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     frame::setMainWindowLauncher(std::make_unique<mainwindow::frmMainNewLauncher>());
     mainwindow::setSkinProjectRoads(std::make_unique<skinprojects::MainWindowRoads>());
+    mainwindow::setPaletteFiles(std::make_unique<mainwindow::PaletteFileCommands>());
+    mainwindow::setInterfaceDesigner(std::make_unique<mainwindow::InterfaceInfoDesigner>());
     QStringList arguments = QApplication::arguments();
     arguments.removeFirst();
     const std::string commandLine = arguments.join(QLatin1Char(' ')).toUtf8().toStdString();

@@ -31,6 +31,7 @@
 
 #include <QCursor>
 #include <QEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QWindow>
 
@@ -141,8 +142,12 @@ void frmMainNew::makeElements()
                 [this, i](int b, int, float x, float y) { stepMouseMove(i, b, x, y); });
         connect(&s.mouse(), &window::MouseEvents::MouseUp, this, [this, i](int, int, float, float) { RenderSkinnedStep(i); });
         connect(&s.mouse(), &window::MouseEvents::MouseDown, this, [this, i](int b, int sh, float, float) {
-            if (designerDragWanted(b, sh))
-                installedInterfaceDesigner()->BeginDesignerDrag(*this, step(i));
+            if (!designerDragWanted(b, sh))
+                return;
+            installedInterfaceDesigner()->BeginDesignerDrag(*this, step(i));
+            step(i).lower();
+            picTopSide->lower();
+            Viewport->lower();
         });
         connect(&s.mouse(), &window::MouseEvents::Click, this, [this, i] { stepClick(i); });
     }
@@ -175,6 +180,19 @@ void frmMainNew::makeElements()
             ShowDesignerCoordinates(swatch->x() + int(x), swatch->y() + int(y));
         });
     }
+    connect(&Viewport->mouse(), &window::MouseEvents::MouseDown, this, [this](int b, int sh, float, float) {
+        if (!designerDragWanted(b, sh))
+            return;
+        installedInterfaceDesigner()->BeginDesignerDrag(*this, *Viewport);
+        Viewport->lower();
+    });
+    connect(&Viewport->mouse(), &window::MouseEvents::MouseMove, this, [this](int, int, float x, float y) {
+        ShowDesignerCoordinates(Viewport->x() + int(x), Viewport->y() + int(y));
+    });
+    connect(&tbFlood->mouse(), &window::MouseEvents::MouseDown, this, [this](int b, int sh, float, float) {
+        if (designerDragWanted(b, sh))
+            installedInterfaceDesigner()->BeginDesignerDrag(*this, *tbFlood);
+    });
     connect(&picTopSide->mouse(), &window::MouseEvents::MouseDown, this,
             [this](int b, int sh, float, float) { titleMouseDown(b, sh); });
     connect(&picTopSide->mouse(), &window::MouseEvents::MouseMove, this, [this](int b, int, float x, float y) {
@@ -264,6 +282,7 @@ void frmMainNew::onLoad()
     palette_.restored = false;
     frame::SetFloodBox(tbFlood);
     Skin(CurrentInterfaceName);
+    setMouseTracking(frame::InterfaceDesignMode);
     if (frame::InterfaceDesignMode && installedInterfaceDesigner())
         installedInterfaceDesigner()->open(*this);
     restoreSwatchesAndOnTop();
@@ -460,6 +479,13 @@ void frmMainNew::ShowDesignerCoordinates(int x, int y)
 {
     if (frame::InterfaceDesignMode && installedInterfaceDesigner())
         installedInterfaceDesigner()->showCoordinates(x, y);
+}
+
+void frmMainNew::mouseMoveEvent(QMouseEvent* event)
+{
+    Form::mouseMoveEvent(event);
+    const QPoint at = event->position().toPoint();
+    ShowDesignerCoordinates(at.x(), at.y());
 }
 
 void frmMainNew::paintEvent(QPaintEvent* event)

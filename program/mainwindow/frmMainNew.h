@@ -153,6 +153,7 @@ protected:
     void onKeyUp(int& keyCode, int shift) override;
     void onKeyPress(int& keyAscii) override;
     void paintEvent(QPaintEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -1,0 +1,73 @@
+// The palette file commands of the main window.
+#include "mainwindow/PaletteFileCommands.h"
+
+#include "mainwindow/core/PaletteFile.h"
+#include "mainwindow/frmMainNew.h"
+
+#include "frame/ProgramIdentity.h"
+
+#include "window/Dialogs.h"
+
+namespace mainwindow {
+
+namespace {
+
+std::string askWithDialog(frmMainNew& main, PaletteDialogMode mode)
+{
+    frmPalette dialog;
+    dialog.setParent(&main, Qt::Dialog);
+    if (mode == PaletteDialogMode::Open)
+        dialog.SetupForOpen();
+    else
+        dialog.SetupForSave();
+    // Centred on its owner, also where no window manager places dialogs.
+    dialog.move(main.mapToGlobal(main.rect().center()) - dialog.rect().center());
+    dialog.Show(window::ShowMode::Modal);
+    const std::string name = dialog.tag();
+    dialog.Unload();
+    return name;
+}
+
+void report(const std::string& text)
+{
+    window::dialogs().messageBox({text, frame::kProgramTitle, window::MessageButtons::Ok, window::MessageIcon::Exclamation});
+}
+
+} // namespace
+
+PaletteFileCommands::PaletteFileCommands() : ask_(askWithDialog) {}
+
+void PaletteFileCommands::loadPalette(frmMainNew& main)
+{
+    const std::string name = ask_(main, PaletteDialogMode::Open);
+    if (!name.empty()) {
+        const PaletteReadResult read = readPaletteFile(frmPalette::palettesFolder(), name, frame::kProgramTitle);
+        if (!read.readable) {
+            report(paletteText("PaletteNotRead", "frmPalette", "The palette could not be read: ") + name);
+        } else if (!read.colours) {
+            warnInvalidPalette();
+        } else {
+            for (std::size_t k = 0; k < read.colours->size(); ++k)
+                if (const auto colour = (*read.colours)[k]) {
+                    main.paletteModel().setColour(int(k), *colour);
+                    main.showCellColour(int(k));
+                }
+        }
+    }
+    main.showCellColour(main.primaryColorIndex());
+    main.showCellColour(main.secondaryColorIndex());
+    main.DrawPrimaryMarker(main.primaryColorIndex());
+    main.DrawSecondaryMarker(main.secondaryColorIndex());
+}
+
+void PaletteFileCommands::savePalette(frmMainNew& main)
+{
+    const std::string name = ask_(main, PaletteDialogMode::Save);
+    if (name.empty())
+        return;
+    if (!writePaletteFile(frmPalette::palettesFolder(), name, main.paletteModel().colours(), frame::kProgramTitle,
+                          frame::kProgramMajor, frame::kProgramMinor))
+        report(paletteText("PaletteNotSaved", "frmPalette", "The palette could not be saved: ") + name);
+}
+
+} // namespace mainwindow

@@ -1,0 +1,99 @@
+// The position rewrite of "Interface.txt".
+#include "mainwindow/core/InterfacePositionRewrite.h"
+
+#include "host/AtomicFile.h"
+#include "host/Paths.h"
+#include "host/Text.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace mainwindow {
+
+namespace {
+
+std::function<bool(const std::string&)>& faultHook()
+{
+    static std::function<bool(const std::string&)> hook;
+    return hook;
+}
+
+bool writeCopy(const std::string& path, std::string_view bytes)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0)
+        return false;
+    const bool ok = host::writeAllBytes(fd, bytes) && ::fsync(fd) == 0;
+    return ::close(fd) == 0 && ok;
+}
+
+} // namespace
+
+std::string rewriteElementLine(std::string_view line, std::string_view tag, int x, int y)
+{
+    if (tag.empty() || line.size() < tag.size() || !host::asciiEqualNoCase(line.substr(0, tag.size()), tag))
+        return std::string(line);
+    const std::size_t equals = line.find('=');
+    const std::string_view key = equals == std::string_view::npos ? line : line.substr(0, equals);
+    const std::string_view value = equals == std::string_view::npos ? line : line.substr(equals + 1);
+    std::string rewritten = std::string(key) + "=" + std::to_string(x) + "," + std::to_string(y);
+    const std::size_t first = value.find(',');
+    const std::size_t second = first == std::string_view::npos ? first : value.find(',', first + 1);
+    if (second != std::string_view::npos && second + 1 < value.size())
+        rewritten += "," + std::string(value.substr(second + 1));
+    return rewritten;
+}
+
+std::string rewriteInterfaceText(std::string_view bytes, std::string_view tag, int x, int y)
+{
+    std::string out;
+    out.reserve(bytes.size() + 64);
+    std::size_t start = 0;
+    while (start < bytes.size()) {
+        std::size_t end = start;
+        while (end < bytes.size() && bytes[end] != '\r' && bytes[end] != '\n')
+            ++end;
+        out += rewriteElementLine(bytes.substr(start, end - start), tag, x, y);
+        out += "\r\n";
+        if (end < bytes.size() && bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n')
+            ++end;
+        start = end + 1;
+    }
+    return out;
+}
+
+InterfaceRewriteResult saveInterfacePosition(const std::string& interfaceFolder, std::string_view tag, int x, int y)
+{
+    const auto folder = host::resolvePath(interfaceFolder);
+    const auto original = folder ? host::resolvePath(host::joinPath(*folder, "Interface.txt")) : std::nullopt;
+    std::string bytes;
+    if (!original || !host::ReadWholeFile(*original, bytes))
+        return InterfaceRewriteResult::NoInterfaceFile;
+    const std::string copy = host::joinPath(host::parentFolderOf(*original), "~Interface.txt");
+    const std::string rewritten = rewriteInterfaceText(bytes, tag, x, y);
+    std::string check;
+    if (!writeCopy(copy, rewritten) || !host::ReadWholeFile(copy, check) || check != rewritten) {
+        ::unlink(copy.c_str());
+        return InterfaceRewriteResult::CopyNotWritten;
+    }
+    if ((faultHook() && !faultHook()(copy)) || std::rename(copy.c_str(), original->c_str()) != 0) {
+        ::unlink(copy.c_str());
+        return InterfaceRewriteResult::NotReplaced;
+    }
+    // The rename is durable once the folder's entry is on disk.
+    const int dir = ::open(host::parentFolderOf(*original).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return InterfaceRewriteResult::Written;
+}
+
+void setInterfaceRewriteFaultHook(std::function<bool(const std::string& copyPath)> hook)
+{
+    faultHook() = std::move(hook);
+}
+
+} // namespace mainwindow

@@ -1,0 +1,188 @@
+// Palette files and palette names.
+#include "mainwindow/core/PaletteFile.h"
+
+#include "host/AtomicFile.h"
+#include "host/FolderListing.h"
+#include "host/Numbers.h"
+#include "host/Paths.h"
+#include "host/Text.h"
+
+#include <cmath>
+
+namespace mainwindow {
+
+namespace {
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// The lines of a file split at CR LF, LF or CR.
+std::vector<std::string_view> splitLines(std::string_view bytes)
+{
+    std::vector<std::string_view> lines;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] != '\r' && bytes[i] != '\n')
+            continue;
+        lines.push_back(bytes.substr(start, i - start));
+        if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < bytes.size())
+        lines.push_back(bytes.substr(start));
+    return lines;
+}
+
+bool endsWithExtension(std::string_view name)
+{
+    return name.size() > kPaletteExtension.size() &&
+           host::asciiEqualNoCase(name.substr(name.size() - kPaletteExtension.size()), kPaletteExtension);
+}
+
+} // namespace
+
+std::string paletteHeaderPrefix(std::string_view programTitle)
+{
+    return std::string(programTitle) + " Palette File made with version ";
+}
+
+std::string paletteHeaderLine(std::string_view programTitle, int major, int minor)
+{
+    return paletteHeaderPrefix(programTitle) + std::to_string(major) + "." + std::to_string(minor);
+}
+
+bool paletteHeaderValid(std::string_view firstLine, std::string_view programTitle)
+{
+    const std::string prefix = paletteHeaderPrefix(programTitle);
+    return firstLine.size() >= prefix.size() && host::asciiEqualNoCase(firstLine.substr(0, prefix.size()), prefix);
+}
+
+std::string formatPaletteFile(const std::array<std::uint32_t, 128>& colours, std::string_view programTitle, int major,
+                              int minor)
+{
+    std::string text = paletteHeaderLine(programTitle, major, minor) + "\r\n";
+    for (std::uint32_t colour : colours)
+        text += " " + std::to_string(colour) + " \r\n";
+    return text;
+}
+
+std::optional<std::uint32_t> paletteLineColour(std::string_view line)
+{
+    std::size_t i = 0;
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t'))
+        ++i;
+    // Sign, digits, a fraction and an exponent, as far as they go; only
+    // decimal text, so "0x10" reads 0 and "1e400" no colour.
+    std::string number;
+    if (i < line.size() && (line[i] == '-' || line[i] == '+'))
+        number += line[i++];
+    bool digits = false;
+    while (i < line.size() && isDigit(line[i])) {
+        number += line[i++];
+        digits = true;
+    }
+    if (i < line.size() && line[i] == '.') {
+        number += line[i++];
+        while (i < line.size() && isDigit(line[i])) {
+            number += line[i++];
+            digits = true;
+        }
+    }
+    if (!digits)
+        return 0;
+    if (i + 1 < line.size() && (line[i] == 'e' || line[i] == 'E')) {
+        std::size_t j = i + 1;
+        std::string exponent = "e";
+        if (line[j] == '-' || line[j] == '+')
+            exponent += line[j++];
+        if (j < line.size() && isDigit(line[j])) {
+            while (j < line.size() && isDigit(line[j]))
+                exponent += line[j++];
+            number += exponent;
+        }
+    }
+    if (number == "-." || number == "+." || number == ".")
+        return 0;
+    const std::optional<double> parsed = host::parseDouble(number);
+    if (!parsed)
+        return std::nullopt; // too large for a double
+    const double value = std::nearbyint(*parsed);
+    if (!(value >= 0 && value <= double(kLargestColourValue)))
+        return std::nullopt;
+    return std::uint32_t(value);
+}
+
+std::optional<std::vector<std::optional<std::uint32_t>>> readPaletteText(std::string_view bytes,
+                                                                         std::string_view programTitle)
+{
+    const std::vector<std::string_view> lines = splitLines(bytes);
+    if (lines.empty() || !paletteHeaderValid(lines[0], programTitle))
+        return std::nullopt;
+    std::vector<std::optional<std::uint32_t>> colours;
+    for (std::size_t k = 1; k < lines.size() && colours.size() < 128; ++k)
+        colours.push_back(paletteLineColour(lines[k]));
+    return colours;
+}
+
+PaletteNameCheck checkPaletteName(std::string_view name)
+{
+    if (host::trimBlanks(name).empty())
+        return PaletteNameCheck::Empty;
+    for (unsigned char c : name) {
+        if (c == '/' || c == '\\' || c == ':')
+            return PaletteNameCheck::Separator;
+        if (c < 32 || c == 127)
+            return PaletteNameCheck::ControlCharacter;
+    }
+    if (name.find("..") != std::string_view::npos)
+        return PaletteNameCheck::ParentFolder;
+    if (name.front() == '.')
+        return PaletteNameCheck::Hidden;
+    return PaletteNameCheck::Ok;
+}
+
+std::vector<std::string> listPaletteNames(const std::string& palettesFolder)
+{
+    std::vector<std::string> names;
+    for (const host::FolderEntry& entry : host::listFolder(palettesFolder, host::ListFiles))
+        if (endsWithExtension(entry.name))
+            names.push_back(entry.name.substr(0, entry.name.size() - kPaletteExtension.size()));
+    return names;
+}
+
+std::optional<std::string> paletteFilePath(const std::string& palettesFolder, std::string_view name)
+{
+    if (checkPaletteName(name) != PaletteNameCheck::Ok)
+        return std::nullopt;
+    const std::string fileName = std::string(name) + std::string(kPaletteExtension);
+    for (const host::FolderEntry& entry : host::listFolder(palettesFolder, host::ListFiles | host::ListHidden))
+        if (!entry.isSymlink && host::asciiEqualNoCase(entry.name, fileName))
+            return host::joinPath(host::resolveForCreate(palettesFolder), entry.name);
+    return host::joinPath(host::resolveForCreate(palettesFolder), fileName);
+}
+
+PaletteReadResult readPaletteFile(const std::string& palettesFolder, std::string_view name, std::string_view programTitle)
+{
+    PaletteReadResult result;
+    const auto path = paletteFilePath(palettesFolder, name);
+    std::string bytes;
+    if (!path || !host::ReadWholeFile(*path, bytes))
+        return result;
+    result.readable = true;
+    result.colours = readPaletteText(bytes, programTitle);
+    return result;
+}
+
+bool writePaletteFile(const std::string& palettesFolder, std::string_view name,
+                      const std::array<std::uint32_t, 128>& colours, std::string_view programTitle, int major, int minor)
+{
+    if (checkPaletteName(name) != PaletteNameCheck::Ok || !host::createFolders(palettesFolder))
+        return false;
+    const auto path = paletteFilePath(palettesFolder, name);
+    return path && host::ReplaceFileAtomically(*path, formatPaletteFile(colours, programTitle, major, minor));
+}
+
+} // namespace mainwindow
