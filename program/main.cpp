@@ -1,8 +1,10 @@
 // brantel-dapplex: the painting program's executable. All of start-up lives in
 // frame::Main; this file makes the Qt application, installs the main window
-// that the interface chooser hands over to, and runs the loop.
+// that the interface chooser hands over to with its layer dialogs, and runs
+// the loop.
 #include "frame/MainWindowHandOver.h"
 #include "frame/mdlMain.h"
+#include "mainwindow/DocumentLayerDialogs.h"
 #include "mainwindow/MainWindowLauncher.h"
 #include "mainwindow/frmMainNew.h"
 
@@ -13,6 +15,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     frame::setMainWindowLauncher(std::make_unique<mainwindow::frmMainNewLauncher>());
+    mainwindow::setLayerDialogs(mainwindow::makeDocumentLayerDialogs());
     QStringList arguments = QApplication::arguments();
     arguments.removeFirst();
     const std::string commandLine = arguments.join(QLatin1Char(' ')).toUtf8().toStdString();
