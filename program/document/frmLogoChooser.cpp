@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QLayout>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -155,6 +156,10 @@ void frmLogoChooser::showCloneOptions(bool shown)
 {
     fraCloneOptions.setVisible(shown);
     lblMirrorNote.setVisible(!shown);
+    // The window takes the size of what it shows now.
+    if (layout())
+        layout()->activate();
+    adjustSize();
 }
 
 void frmLogoChooser::SetupAddBox()

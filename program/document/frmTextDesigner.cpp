@@ -14,6 +14,7 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QLayout>
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
@@ -186,6 +187,10 @@ void frmTextDesigner::showCloneOptions(bool shown)
 {
     fraCloningOptions.setVisible(shown);
     lblMirrorNote.setVisible(!shown);
+    // The window takes the size of what it shows now.
+    if (layout())
+        layout()->activate();
+    adjustSize();
 }
 
 void frmTextDesigner::bringStyleButtonsIntoLine()
