@@ -24,5 +24,7 @@ int main(int argc, char** argv)
         return frame::exitStatusOf(outcome);
     const int status = app.exec();
     mainwindow::destroyMainWindow();
+    // The dialogs are windows too: gone before the application is.
+    mainwindow::setLayerDialogs(nullptr);
     return status;
 }
