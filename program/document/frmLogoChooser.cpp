@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLayout>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -27,7 +28,7 @@ namespace document {
 
 namespace {
 
-constexpr int kKeyDelete = 46, kKeyF5 = 116;
+constexpr int kKeyF5 = 116;
 constexpr const char* kWindow = "frmLogoChooser";
 
 std::string textOf(const QTreeWidgetItem* item)
@@ -98,6 +99,7 @@ frmLogoChooser::frmLogoChooser(LayerDialogOwner& owner)
     all->addLayout(left, 1);
     all->addLayout(right);
 
+    TV.installEventFilter(this);
     connect(&TV, &QTreeWidget::itemClicked, this, [this] { nodeClick(); });
     connect(&TV, &QTreeWidget::itemDoubleClicked, this, [this] {
         if (cmdok.isEnabled())
@@ -415,12 +417,15 @@ void frmLogoChooser::deleteSelectedLogo()
         RefreshLogos();
 }
 
-void frmLogoChooser::onKeyDown(int& keyCode, int)
+bool frmLogoChooser::eventFilter(QObject* watched, QEvent* event)
 {
-    if (keyCode == kKeyDelete && TV.hasFocus()) {
-        keyCode = 0;
+    // The Delete key belongs to the tree: it deletes only what the tree has
+    // selected, whatever else the window holds.
+    if (watched == &TV && event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
         deleteSelectedLogo();
+        return true;
     }
+    return window::Form::eventFilter(watched, event);
 }
 
 void frmLogoChooser::onKeyUp(int& keyCode, int)

@@ -72,7 +72,7 @@ public:
 protected:
     void onLoad() override;
     void onUnload(bool& cancel) override;
-    void onKeyDown(int& keyCode, int shift) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void onKeyUp(int& keyCode, int shift) override;
 
 private:

@@ -13,6 +13,7 @@
 
 #include "host/AtomicFile.h"
 
+#include <QKeyEvent>
 #include <QTimer>
 
 #include <filesystem>
@@ -327,6 +328,60 @@ TEST_F(LayerDialogs, ACloneOfATopViewLayerHasNoView)
     EXPECT_EQ(main->FontList.Item(1)->DisplayView, document::ViewTop);
     EXPECT_EQ(main->FontList.Item(2)->DisplayView, document::kNoView);
     EXPECT_EQ(main->FontList.Item(2)->MirrorStyle, 1);
+}
+
+} // namespace
+
+namespace {
+
+void pressAndRelease(QWidget& widget, Qt::Key key)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(&widget, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(&widget, &release);
+}
+
+TEST_F(LayerDialogs, F5ReadsTheLibraryAgainAndDeleteRemovesAfterAsking)
+{
+    bool listedAfterF5 = false;
+    whenShown([&] {
+        ASSERT_TRUE(host::writeBmp24(logos + "Diamond.bmp", host::Image(3, 3, 0)));
+        pressAndRelease(chooser().TV, Qt::Key_F5);
+        listedAfterF5 = chooser().clickNode("Diamond");
+        chooser().TV.setFocus();
+        dialogs->answers.push_back(window::MessageAnswer::Yes);
+        pressAndRelease(chooser().TV, Qt::Key_Delete);
+        chooser().cancel();
+    });
+    main->AddLogo();
+    EXPECT_TRUE(listedAfterF5);
+    ASSERT_FALSE(dialogs->shown.empty());
+    EXPECT_NE(dialogs->shown.back().text.find("Diamond?"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(logos + "Diamond.bmp"));
+}
+
+TEST_F(LayerDialogs, TheFontDialogSetsNameSizeBoldAndItalicOnly)
+{
+    window::FontSpec chosen{"Courier New", 20, true, true, false, false};
+    dialogs->fontAnswers.push_back(window::FontChoice{chosen, 0});
+    dialogs->colourAnswers.push_back(std::nullopt);
+    whenShown([&] {
+        designer().styleClick(2); // underline
+        designer().moreFontOptions();
+        designer().chooseBackColour(); // cancelled: unchanged
+        designer().ok();
+    });
+    main->AddText();
+    ASSERT_EQ(main->FontList.Count(), 1u);
+    const clsFontProperties& layer = *main->FontList.Item(1);
+    EXPECT_EQ(layer.FontName, "Courier New");
+    EXPECT_EQ(layer.FontSize, 20);
+    EXPECT_TRUE(layer.FontBold);
+    EXPECT_TRUE(layer.FontItalic);
+    EXPECT_TRUE(layer.FontUnderline);
+    EXPECT_EQ(layer.BackColor, 0xFFFFFFu);
+    EXPECT_EQ(layer.LinkedLayer, nullptr);
 }
 
 } // namespace
