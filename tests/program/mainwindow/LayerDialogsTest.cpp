@@ -11,6 +11,7 @@
 #include "document/frmLogoChooser.h"
 #include "document/frmTextDesigner.h"
 
+#include "frame/ProgramState.h"
 #include "host/AtomicFile.h"
 
 #include <QKeyEvent>
@@ -55,6 +56,8 @@ protected:
     {
         MainWindowTest::TearDown();
         mainwindow::setLayerDialogs(nullptr);
+        // Texts a test put into the localisation table go with it.
+        frame::resetProgramState();
     }
 
     // Runs `script` once the next dialog is shown; a script that leaves the
@@ -382,6 +385,30 @@ TEST_F(LayerDialogs, TheFontDialogSetsNameSizeBoldAndItalicOnly)
     EXPECT_TRUE(layer.FontUnderline);
     EXPECT_EQ(layer.BackColor, 0xFFFFFFu);
     EXPECT_EQ(layer.LinkedLayer, nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// A language file may give "Add" and "Save" the same text: the dialogs keep
+// their mode all the same.
+TEST_F(LayerDialogs, TheModeNeverFollowsTheCaption)
+{
+    frame::Localisation().Add("Add", "Save", "global");
+    frame::Localisation().Add("Save", "Save", "global");
+    whenShown([&] {
+        EXPECT_EQ(designer().cmdok.caption(), "Save");
+        designer().ok();
+    });
+    main->AddText();
+    whenShown([&] {
+        chooser().clickNode("Arrow");
+        chooser().ok();
+    });
+    main->AddLogo();
+    EXPECT_EQ(main->FontList.Count(), 1u);
+    EXPECT_EQ(main->ImageList.Count(), 1u);
 }
 
 } // namespace
