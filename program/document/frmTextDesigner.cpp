@@ -123,7 +123,7 @@ frmTextDesigner::frmTextDesigner(LayerDialogOwner& owner)
     new SwatchClick(picBackColor, [this] { chooseBackColour(); });
     connect(&cmdFonts, &QPushButton::clicked, this, [this] { moreFontOptions(); });
     connect(&cmdok, &QPushButton::clicked, this, [this] { ok(); });
-    connect(&cmdCancel, &QPushButton::clicked, this, [this] { close(); });
+    connect(&cmdCancel, &QPushButton::clicked, this, [this] { closeAndReset(); });
     setFont(font_);
 }
 
@@ -339,7 +339,7 @@ void frmTextDesigner::ok()
     Hide();
 }
 
-void frmTextDesigner::close()
+void frmTextDesigner::closeAndReset()
 {
     txtText.setCaption(localisedText("TypeYourTextHere", kWindow, "Type your text here"));
     Hide();

@@ -45,7 +45,7 @@ public:
 
     // The user's roads, also for tests.
     void ok();
-    void close();
+    void closeAndReset();
     void moreFontOptions();
     void chooseForeColour();
     void chooseBackColour();

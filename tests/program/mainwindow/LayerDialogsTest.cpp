@@ -311,7 +311,7 @@ TEST_F(LayerDialogs, AddTextWithACloneAndEditIt)
     std::string startText;
     whenShown([&] {
         startText = designer().txtText.caption();
-        designer().close();
+        designer().closeAndReset();
     });
     main->AddText();
     EXPECT_EQ(startText, "EXPRESS FREIGHT");
