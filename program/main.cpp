@@ -1,10 +1,11 @@
 // brantel-dapplex: the painting program's executable. All of start-up lives in
 // frame::Main; this file makes the Qt application, installs the main window
 // that the interface chooser hands over to, the skin-project roads its
-// commands run, its palette files and its interface designer, and runs the
-// loop.
+// commands run, its layer dialogs, palette files and interface designer, and
+// runs the loop.
 #include "frame/MainWindowHandOver.h"
 #include "frame/mdlMain.h"
+#include "mainwindow/DocumentLayerDialogs.h"
 #include "mainwindow/InterfaceInfoDesigner.h"
 #include "mainwindow/MainWindowLauncher.h"
 #include "mainwindow/PaletteFileCommands.h"
@@ -21,6 +22,7 @@ int main(int argc, char** argv)
     mainwindow::setSkinProjectRoads(std::make_unique<skinprojects::MainWindowRoads>());
     mainwindow::setPaletteFiles(std::make_unique<mainwindow::PaletteFileCommands>());
     mainwindow::setInterfaceDesigner(std::make_unique<mainwindow::InterfaceInfoDesigner>());
+    mainwindow::setLayerDialogs(mainwindow::makeDocumentLayerDialogs());
     QStringList arguments = QApplication::arguments();
     arguments.removeFirst();
     const std::string commandLine = arguments.join(QLatin1Char(' ')).toUtf8().toStdString();
@@ -29,5 +31,7 @@ int main(int argc, char** argv)
         return frame::exitStatusOf(outcome);
     const int status = app.exec();
     mainwindow::destroyMainWindow();
+    // The dialogs are windows too: gone before the application is.
+    mainwindow::setLayerDialogs(nullptr);
     return status;
 }

@@ -1,0 +1,42 @@
+// What the logo library dialog and the text designer read and write of the
+// main window that owns them: its window (icon, centring, topmost), the
+// "saved" flag, the two layer lists, the open document, the program folder
+// and the main window's colour chooser. The main window implements it;
+// tests give it a small stand-in.
+#pragma once
+
+#include "document/core/LayerRecords.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+class QWidget;
+
+namespace document {
+
+class frmDocument;
+
+// Whether a layer dialog adds new layers or changes one it was given.
+enum class LayerDialogMode { Add, Edit };
+
+class LayerDialogOwner {
+public:
+    virtual ~LayerDialogOwner() = default;
+
+    virtual QWidget* ownerWindow() = 0;
+    virtual void setSaved(bool saved) = 0;
+    virtual clsFontLayers& FontList() = 0;
+    virtual clsImageLayers& ImageList() = 0;
+    // The open document, or null.
+    virtual frmDocument* ActiveForm() = 0;
+    // The program folder with a trailing "/".
+    virtual std::string AppPath() const = 0;
+    // "Always on Top" is ticked.
+    virtual bool alwaysOnTop() const = 0;
+    // The main window's colour chooser started from `colour`; nothing when
+    // cancelled.
+    virtual std::optional<std::uint32_t> chooseColour(std::uint32_t colour) = 0;
+};
+
+} // namespace document

@@ -1,0 +1,439 @@
+// The logo library dialog.
+#include "document/frmLogoChooser.h"
+
+#include "document/LocalisedText.h"
+#include "document/core/LogoBlit.h"
+#include "document/core/ViewIndex.h"
+#include "document/frmDocument.h"
+
+#include "frame/ProgramIcon.h"
+#include "frame/ProgramIdentity.h"
+#include "frame/cTooltips.h"
+#include "frame/mdlOnTop.h"
+
+#include "host/Paths.h"
+#include "host/Text.h"
+
+#include "window/Dialogs.h"
+
+#include <QApplication>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLayout>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace document {
+
+namespace {
+
+constexpr int kKeyF5 = 116;
+constexpr const char* kWindow = "frmLogoChooser";
+
+std::string textOf(const QTreeWidgetItem* item)
+{
+    return item ? item->text(0).toUtf8().toStdString() : std::string();
+}
+
+} // namespace
+
+frmLogoChooser::frmLogoChooser(LayerDialogOwner& owner)
+    : window::Form(kWindow), cmdBrowse(*this, "cmdBrowse", this), TV(this), picPreview(*this, "picPreview", this),
+      fraImageProperties(*this, "fraImageProperties", this), chkHoriz(*this, "chkHoriz", &fraImageProperties),
+      chkVert(*this, "chkVert", &fraImageProperties), fraCloneOptions(*this, "fraCloneOptions", this),
+      optnMirror([this](int index) { return new window::OptionButton(*this, "optnMirror", &fraCloneOptions, index); }),
+      lblMirrorNote(*this, "lblMirrorNote", this), cmdok(*this, "cmdok", this), cmdCancel(*this, "cmdCancel", this),
+      lblRefreshing(*this, "lblRefreshing", this), ProgBar(*this, "ProgBar", this), owner_(owner)
+{
+    setCaption("Logo Library");
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
+    setWindowFlag(Qt::WindowMinMaxButtonsHint, false);
+    setKeyPreview(true);
+    cmdBrowse.setCaption("Browse for new Logo...");
+    TV.setHeaderHidden(true);
+    TV.setMinimumSize(220, 300);
+    picPreview.setFixedSize(220, 200);
+    picPreview.setBackColour(0xFFFFFF);
+    fraImageProperties.setCaption("Image Properties");
+    chkHoriz.setCaption("Mirror Horizontally");
+    chkVert.setCaption("Mirror Vertically");
+    fraCloneOptions.setCaption("Cloning Options");
+    const char* options[] = {"None", "Clone In Position", "Clone to Opposite End"};
+    for (int i = 0; i < 3; ++i)
+        optnMirror.Load(i).setCaption(options[i]);
+    optnMirror(0).setChecked(true);
+    lblMirrorNote.setCaption("Mirroring is set only on Add");
+    lblMirrorNote.setVisible(false);
+    cmdok.setCaption("&Add");
+    cmdok.setDefault(true);
+    cmdok.setEnabled(false);
+    cmdCancel.setCaption("&Cancel");
+    lblRefreshing.setCaption("Refreshing Logos...");
+    lblRefreshing.setVisible(false);
+    ProgBar.setVisible(false);
+
+    auto* properties = new QVBoxLayout(&fraImageProperties);
+    properties->addWidget(&chkHoriz);
+    properties->addWidget(&chkVert);
+    auto* cloning = new QVBoxLayout(&fraCloneOptions);
+    for (int i = 0; i < 3; ++i)
+        cloning->addWidget(&optnMirror(i));
+    auto* right = new QVBoxLayout;
+    right->addWidget(&picPreview);
+    right->addWidget(&fraImageProperties);
+    right->addWidget(&fraCloneOptions);
+    right->addWidget(&lblMirrorNote);
+    right->addStretch(1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(&cmdok);
+    buttons->addWidget(&cmdCancel);
+    right->addLayout(buttons);
+    auto* left = new QVBoxLayout;
+    left->addWidget(&cmdBrowse);
+    left->addWidget(&TV, 1);
+    left->addWidget(&lblRefreshing);
+    left->addWidget(&ProgBar);
+    auto* all = new QHBoxLayout(this);
+    all->addLayout(left, 1);
+    all->addLayout(right);
+
+    TV.installEventFilter(this);
+    connect(&TV, &QTreeWidget::itemClicked, this, [this] { nodeClick(); });
+    connect(&TV, &QTreeWidget::itemDoubleClicked, this, [this] {
+        if (cmdok.isEnabled())
+            ok();
+    });
+    connect(&chkHoriz, &QCheckBox::toggled, this, [this] {
+        if (TV.currentItem())
+            drawPreview();
+    });
+    connect(&chkVert, &QCheckBox::toggled, this, [this] {
+        if (TV.currentItem())
+            drawPreview();
+    });
+    connect(&cmdBrowse, &QPushButton::clicked, this, [this] { Browse(); });
+    connect(&cmdok, &QPushButton::clicked, this, [this] { ok(); });
+    connect(&cmdCancel, &QPushButton::clicked, this, [this] { cancel(); });
+}
+
+frmLogoChooser::~frmLogoChooser() = default;
+
+std::string frmLogoChooser::logoFolder() const
+{
+    return host::joinPath(host::normalizeSeparators(owner_.AppPath()), "logos");
+}
+
+void frmLogoChooser::onLoad()
+{
+    setWindowIcon(frame::programIcon());
+    frame::Localisation().LoadStringsForForm(*this);
+    cmdCancel.setCaption(localisedText("Cancel", "global", "&Cancel"));
+    cmdok.setCaption(localisedText("Add", "global", "&Add"));
+    if (QWidget* owner = owner_.ownerWindow(); owner && owner->isVisible()) {
+        adjustSize();
+        move(owner->geometry().center() - rect().center());
+    }
+    RefreshLogos();
+    if (owner_.alwaysOnTop())
+        frame::SetOnTop(*this, true, false);
+    tooltips_ = std::make_unique<frame::cTooltips>();
+    tooltips_->Create(*this, frame::cTooltips::kBalloonStyle);
+    tooltips_->AddTool(cmdBrowse, 256, localisedText("tipBrowse", kWindow, ""));
+    tooltips_->AddTool(cmdok, 256, localisedText("tipCmdOk", kWindow, ""));
+    tooltips_->setMaxTipWidth(120);
+    tooltips_->setTitle(std::string(frame::kProgramTitle) + " " + localisedText("QuickTip", "global", "Quick tip"));
+    tooltips_->setIcon(1);
+    tooltips_->SetDelayTime(frame::cTooltips::kDelayAutoPop, 30000);
+    TV.setToolTip(QString::fromUtf8(localisedText("tipTreeView", kWindow, "").c_str()));
+}
+
+void frmLogoChooser::onUnload(bool&)
+{
+    tooltips_.reset();
+}
+
+void frmLogoChooser::showCloneOptions(bool shown)
+{
+    fraCloneOptions.setVisible(shown);
+    lblMirrorNote.setVisible(!shown);
+    // The window takes the size of what it shows now.
+    if (layout())
+        layout()->activate();
+    adjustSize();
+}
+
+void frmLogoChooser::SetupAddBox()
+{
+    Load();
+    mode_ = LayerDialogMode::Add;
+    edited_ = nullptr;
+    cmdok.setCaption(localisedText("Add", "global", "&Add"));
+    showCloneOptions(true);
+}
+
+void frmLogoChooser::ReadValuesFromLayer(clsImageProperties& layer)
+{
+    Load();
+    if (QTreeWidgetItem* node = findNode(layer.LayerText, false))
+        selectNode(node);
+    const int bits = int(layer.Mirroring);
+    chkHoriz.setChecked((bits & kMirrorLeftRight) != 0);
+    chkVert.setChecked((bits & kMirrorTopBottom) != 0);
+    mode_ = LayerDialogMode::Edit;
+    edited_ = &layer;
+    cmdok.setCaption(localisedText("Save", "global", "&Save"));
+    showCloneOptions(false);
+}
+
+void frmLogoChooser::SelectLogo(const std::string& logoName)
+{
+    if (QTreeWidgetItem* node = findNode(logoName, true))
+        selectNode(node);
+}
+
+bool frmLogoChooser::clickNode(const std::string& text)
+{
+    QTreeWidgetItem* node = findNode(text, false);
+    if (node)
+        selectNode(node);
+    return node != nullptr;
+}
+
+std::string frmLogoChooser::selectedText() const
+{
+    return textOf(TV.currentItem());
+}
+
+QTreeWidgetItem* frmLogoChooser::findNode(const std::string& text, bool ignoreCase) const
+{
+    for (QTreeWidgetItemIterator it(const_cast<QTreeWidget*>(&TV)); *it; ++it) {
+        const std::string nodeText = textOf(*it);
+        if (ignoreCase ? host::asciiEqualNoCase(nodeText, text) : nodeText == text)
+            return *it;
+    }
+    return nullptr;
+}
+
+void frmLogoChooser::selectNode(QTreeWidgetItem* item)
+{
+    TV.scrollToItem(item);
+    TV.setCurrentItem(item);
+    nodeClick();
+}
+
+void frmLogoChooser::RefreshLogos()
+{
+    const std::string remembered = selectedText();
+    const std::vector<std::string> files = listLogoFiles(logoFolder());
+    TV.setVisible(false);
+    TV.clear();
+    ProgBar.setMaximum(std::max(0, int(files.size()) - 1));
+    ProgBar.setVisible(true);
+    lblRefreshing.setVisible(true);
+    const QIcon logoIcon = style()->standardIcon(QStyle::SP_FileIcon);
+    const QIcon groupIcon = style()->standardIcon(QStyle::SP_DirIcon);
+    QTreeWidgetItem* reselect = nullptr;
+    auto addNode = [&](QTreeWidgetItem* item, const LogoNode& node) {
+        item->setText(0, QString::fromUtf8(node.text.c_str()));
+        item->setIcon(0, node.group ? groupIcon : logoIcon);
+        if (node.text == remembered)
+            reselect = item;
+    };
+    int i = 0;
+    for (const LogoNode& root : buildLogoTree(files)) {
+        auto* item = new QTreeWidgetItem(&TV);
+        addNode(item, root);
+        for (const LogoNode& child : root.children)
+            addNode(new QTreeWidgetItem(item), child);
+        ProgBar.setValue(std::min(i++, ProgBar.maximum()));
+    }
+    ProgBar.setVisible(false);
+    lblRefreshing.setVisible(false);
+    if (TV.topLevelItemCount() == 0) {
+        new QTreeWidgetItem(&TV, QStringList{QString::fromUtf8(localisedText("noLogosFound", kWindow, "No logos found").c_str())});
+        TV.setEnabled(false);
+        logo_.reset();
+        drawPreview();
+        cmdok.setEnabled(false);
+    } else {
+        TV.setEnabled(true);
+        if (reselect) {
+            selectNode(reselect);
+        } else {
+            logo_.reset();
+            drawPreview();
+            cmdok.setEnabled(false);
+        }
+    }
+    TV.setVisible(true);
+    if (mode_ == LayerDialogMode::Add)
+        cmdok.setCaption(localisedText("Add", "global", "&Add"));
+}
+
+void frmLogoChooser::warn(const std::string& text)
+{
+    window::dialogs().messageBox({text, frame::kProgramTitle, window::MessageButtons::Ok, window::MessageIcon::Exclamation});
+}
+
+void frmLogoChooser::nodeClick()
+{
+    cmdok.setEnabled(true);
+    logo_.reset();
+    const std::string text = selectedText();
+    if (TV.isEnabled() && !text.empty()) {
+        const std::string path = logoFilePath(logoFolder(), text);
+        if (!path.empty() && host::resolvePath(path)) {
+            const DecodedLogo& decoded = cache_.get(path);
+            if (decoded.image) {
+                logo_ = decoded.image;
+                logoWidth_ = logo_->width;
+                logoHeight_ = logo_->height;
+                drawPreview();
+                return;
+            }
+            warn(text + ": " + decoded.error);
+        }
+    }
+    logoWidth_ = logoHeight_ = 0;
+    drawPreview();
+    cmdok.setEnabled(false);
+}
+
+void frmLogoChooser::drawPreview()
+{
+    if (!logo_) {
+        picPreview.setPicture(window::Picture());
+        picPreview.Cls();
+        return;
+    }
+    host::Image shown = *logo_;
+    MirrorSurface(shown, chkHoriz.isChecked(), chkVert.isChecked());
+    picPreview.setPicture(window::Picture(std::move(shown)));
+    picPreview.Cls();
+}
+
+int frmLogoChooser::chosenCloneOption() const
+{
+    for (int i = 0; i < 3; ++i)
+        if (optnMirror(i).isChecked())
+            return i;
+    return 0;
+}
+
+void frmLogoChooser::WriteValuesToLayer(clsImageProperties& layer)
+{
+    layer.LayerText = selectedText();
+    layer.path = logoFilePath(logoFolder(), layer.LayerText);
+    layer.Width = float(logoWidth_);
+    layer.Height = float(logoHeight_);
+    layer.Mirroring = float((chkHoriz.isChecked() ? kMirrorLeftRight : 0) + (chkVert.isChecked() ? kMirrorTopBottom : 0));
+    frmDocument* doc = owner_.ActiveForm();
+    layer.DisplayView = std::int16_t(doc ? doc->LastViewSelect : 0);
+    if (mode_ == LayerDialogMode::Add)
+        layer.MirrorStyle = float(chosenCloneOption());
+}
+
+void frmLogoChooser::ok()
+{
+    // Only a logo that decoded may become a layer.
+    if (!logo_ || !isSafeLogoName(selectedText()))
+        return;
+    owner_.setSaved(false);
+    frmDocument* doc = owner_.ActiveForm();
+    clsImageProperties* layer = nullptr;
+    if (mode_ == LayerDialogMode::Add) {
+        clsImageLayers& list = owner_.ImageList();
+        layer = list.Add("", selectedText(), "");
+        WriteValuesToLayer(*layer);
+        const int option = chosenCloneOption();
+        if (option == 1 || option == 2) {
+            clsImageProperties* clone = list.Add("", selectedText(), "");
+            WriteValuesToLayer(*clone);
+            if (doc)
+                clone->DisplayView = std::int16_t(GetOppositeView(doc->LastViewSelect));
+            layer->LinkedLayer = clone;
+            clone->LinkedLayer = layer;
+        }
+    } else if (edited_ && owner_.ImageList().contains(edited_)) {
+        layer = edited_;
+        WriteValuesToLayer(*layer);
+        if (clsImageProperties* clone = layer->LinkedLayer) {
+            clone->LayerText = layer->LayerText;
+            clone->path = layer->path;
+            clone->Width = layer->Width;
+            clone->Height = layer->Height;
+            if (doc)
+                doc->UpdateImageLayerPos(layer->DisplayView, layer->X, layer->Y, layer);
+        }
+    }
+    if (doc) {
+        // The surfaces are read again first, so the views show the new logo.
+        doc->InitImageLayers();
+        doc->RepaintAllViews();
+        if (layer)
+            doc->LastImageLayer = layer;
+    }
+    Hide();
+}
+
+void frmLogoChooser::cancel()
+{
+    Hide();
+}
+
+void frmLogoChooser::Browse()
+{
+    const auto chosen = window::dialogs().openFile({"", "Bitmap Files (*.bmp)|*.bmp", ""});
+    if (!chosen)
+        return;
+    std::string error;
+    const auto name = addLogoFile(*chosen, logoFolder(), cache_, error);
+    if (!name) {
+        warn(error);
+        return;
+    }
+    RefreshLogos();
+    if (QTreeWidgetItem* node = findNode(*name, false))
+        selectNode(node);
+    else
+        nodeClick();
+}
+
+void frmLogoChooser::deleteSelectedLogo()
+{
+    const std::string text = selectedText();
+    if (!TV.currentItem() || !TV.isEnabled() || !isSafeLogoName(text))
+        return;
+    if (!host::resolvePath(logoFilePath(logoFolder(), text)))
+        return;
+    const auto answer = window::dialogs().messageBox({localisedText("PermDelete", "global", "Permanently delete ") + text + "?",
+                                                      frame::kProgramTitle, window::MessageButtons::YesNo,
+                                                      window::MessageIcon::Question});
+    if (answer != window::MessageAnswer::Yes)
+        return;
+    if (deleteLogoFile(logoFolder(), text, cache_))
+        RefreshLogos();
+}
+
+bool frmLogoChooser::eventFilter(QObject* watched, QEvent* event)
+{
+    // The Delete key belongs to the tree: it deletes only what the tree has
+    // selected, whatever else the window holds.
+    if (watched == &TV && event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
+        deleteSelectedLogo();
+        return true;
+    }
+    return window::Form::eventFilter(watched, event);
+}
+
+void frmLogoChooser::onKeyUp(int& keyCode, int)
+{
+    if (keyCode == kKeyF5) {
+        keyCode = 0;
+        RefreshLogos();
+    }
+}
+
+} // namespace document

@@ -1,0 +1,348 @@
+// The text designer.
+#include "document/frmTextDesigner.h"
+
+#include "document/LocalisedText.h"
+#include "document/core/ViewIndex.h"
+#include "document/frmDocument.h"
+
+#include "frame/ProgramIcon.h"
+#include "frame/ProgramIdentity.h"
+#include "frame/cTooltips.h"
+#include "frame/mdlOnTop.h"
+
+#include "window/Dialogs.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLayout>
+#include <QMouseEvent>
+#include <QVBoxLayout>
+
+namespace document {
+
+namespace {
+
+constexpr const char* kWindow = "frmTextDesigner";
+constexpr std::uint32_t kNoBackColour = 0xFFFFFFFFu; // -1
+
+QString cssColour(std::uint32_t colour)
+{
+    return QStringLiteral("#%1%2%3")
+        .arg(colour & 0xFF, 2, 16, QLatin1Char('0'))
+        .arg((colour >> 8) & 0xFF, 2, 16, QLatin1Char('0'))
+        .arg((colour >> 16) & 0xFF, 2, 16, QLatin1Char('0'));
+}
+
+// A click on a swatch: the box has no clicked signal of its own.
+class SwatchClick : public QObject {
+public:
+    SwatchClick(QWidget& swatch, std::function<void()> onClick) : QObject(&swatch), onClick_(std::move(onClick))
+    {
+        swatch.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+            onClick_();
+        return false;
+    }
+
+private:
+    std::function<void()> onClick_;
+};
+
+} // namespace
+
+frmTextDesigner::frmTextDesigner(LayerDialogOwner& owner)
+    : window::Form(kWindow), txtText(*this, "txtText", this), picForeColor(*this, "picForeColor", this),
+      picBackColor(*this, "picBackColor", this), chkBackColor(*this, "chkBackColor", this),
+      fraQuickFont(*this, "fraQuickFont", this), chkBold(*this, "chkBold", &fraQuickFont),
+      chkItalic(*this, "chkItalic", &fraQuickFont), chkUnderline(*this, "chkUnderline", &fraQuickFont),
+      chkStrikethrough(*this, "chkStrikethrough", &fraQuickFont), cmdFonts(*this, "cmdFonts", this),
+      fraCloningOptions(*this, "fraCloningOptions", this),
+      optnMirror([this](int index) { return new window::OptionButton(*this, "optnMirror", &fraCloningOptions, index); }),
+      lblMirrorNote(*this, "lblMirrorNote", this), cmdok(*this, "cmdok", this), cmdCancel(*this, "cmdCancel", this),
+      owner_(owner)
+{
+    setCaption("Text Designer");
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
+    setWindowFlag(Qt::WindowMinMaxButtonsHint, false);
+    txtText.setCaption("Type your text here");
+    txtText.setMinimumSize(420, 64);
+    picForeColor.setFixedSize(32, 24);
+    picBackColor.setFixedSize(32, 24);
+    chkBackColor.setCaption("Use Background Color");
+    fraQuickFont.setCaption("Quick Font Options");
+    window::CommandButton* styles[] = {&chkBold, &chkItalic, &chkUnderline, &chkStrikethrough};
+    const char* letters[] = {"B", "I", "U", "S"};
+    for (int i = 0; i < 4; ++i) {
+        styles[i]->setCaption(letters[i]);
+        styles[i]->setCheckable(true);
+        styles[i]->setFixedWidth(32);
+        connect(styles[i], &QPushButton::clicked, this, [this, i] { styleClick(i); });
+    }
+    cmdFonts.setCaption("More &Font Options");
+    fraCloningOptions.setCaption("Cloning Options");
+    const char* options[] = {"None", "Clone In Position", "Clone to Opposite End"};
+    for (int i = 0; i < 3; ++i)
+        optnMirror.Load(i).setCaption(options[i]);
+    optnMirror(0).setChecked(true);
+    lblMirrorNote.setCaption("Mirroring is set only on Add");
+    lblMirrorNote.setVisible(false);
+    cmdok.setCaption("&Add");
+    cmdok.setDefault(true);
+    cmdCancel.setCaption("&Close");
+
+    auto* colours = new QHBoxLayout;
+    colours->addWidget(&picForeColor);
+    colours->addWidget(&picBackColor);
+    colours->addWidget(&chkBackColor);
+    colours->addStretch(1);
+    auto* quick = new QHBoxLayout(&fraQuickFont);
+    for (auto* style : styles)
+        quick->addWidget(style);
+    quick->addWidget(&cmdFonts);
+    auto* cloning = new QVBoxLayout(&fraCloningOptions);
+    for (int i = 0; i < 3; ++i)
+        cloning->addWidget(&optnMirror(i));
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(&lblMirrorNote);
+    buttons->addStretch(1);
+    buttons->addWidget(&cmdok);
+    buttons->addWidget(&cmdCancel);
+    auto* all = new QVBoxLayout(this);
+    all->addWidget(&txtText);
+    all->addLayout(colours);
+    all->addWidget(&fraQuickFont);
+    all->addWidget(&fraCloningOptions);
+    all->addLayout(buttons);
+
+    new SwatchClick(picForeColor, [this] { chooseForeColour(); });
+    new SwatchClick(picBackColor, [this] { chooseBackColour(); });
+    connect(&cmdFonts, &QPushButton::clicked, this, [this] { moreFontOptions(); });
+    connect(&cmdok, &QPushButton::clicked, this, [this] { ok(); });
+    connect(&cmdCancel, &QPushButton::clicked, this, [this] { closeAndReset(); });
+    setFont(font_);
+}
+
+frmTextDesigner::~frmTextDesigner() = default;
+
+void frmTextDesigner::onLoad()
+{
+    setWindowIcon(frame::programIcon());
+    frame::Localisation().LoadStringsForForm(*this);
+    cmdCancel.setCaption(localisedText("Cancel", "global", "&Close"));
+    cmdok.setCaption(localisedText("Add", "global", "&Add"));
+    picForeColor.setBackColour(0x000000);
+    picBackColor.setBackColour(0xFFFFFF);
+    showTextColours();
+    if (QWidget* owner = owner_.ownerWindow(); owner && owner->isVisible()) {
+        adjustSize();
+        move(owner->geometry().center() - rect().center());
+    }
+    if (owner_.alwaysOnTop())
+        frame::SetOnTop(*this, true, false);
+    tooltips_ = std::make_unique<frame::cTooltips>();
+    tooltips_->Create(*this, frame::cTooltips::kBalloonStyle);
+    tooltips_->AddTool(cmdFonts, 256, localisedText("tipcmdFonts", kWindow, ""));
+    tooltips_->AddTool(chkBackColor, 256, localisedText("tipchkBackColor", kWindow, ""));
+    tooltips_->AddTool(chkBold, 256, localisedText("tipchkBold", kWindow, ""));
+    tooltips_->AddTool(chkItalic, 256, localisedText("tipchkItalic", kWindow, ""));
+    tooltips_->AddTool(chkUnderline, 256, localisedText("tipchkUnderline", kWindow, ""));
+    tooltips_->AddTool(chkStrikethrough, 256, localisedText("tipchkStrikethrough", kWindow, ""));
+    tooltips_->AddTool(cmdok, 256, localisedText("tipcmdok", kWindow, ""));
+    tooltips_->setMaxTipWidth(120);
+    tooltips_->setTitle(std::string(frame::kProgramTitle) + " " + localisedText("QuickTip", "global", "Quick tip"));
+    tooltips_->setIcon(1);
+    tooltips_->SetDelayTime(frame::cTooltips::kDelayAutoPop, 30000);
+}
+
+void frmTextDesigner::onUnload(bool&)
+{
+    tooltips_.reset();
+}
+
+void frmTextDesigner::onActivate()
+{
+    txtText.setFocus();
+    bringStyleButtonsIntoLine();
+}
+
+void frmTextDesigner::setFont(const window::FontSpec& font)
+{
+    font_ = font;
+    txtText.setFont(window::toQFont(font_));
+    bringStyleButtonsIntoLine();
+}
+
+void frmTextDesigner::showTextColours()
+{
+    txtText.setStyleSheet(QStringLiteral("QLineEdit { color: %1; background: %2; }")
+                              .arg(cssColour(picForeColor.backColour()), cssColour(picBackColor.backColour())));
+}
+
+void frmTextDesigner::showCloneOptions(bool shown)
+{
+    fraCloningOptions.setVisible(shown);
+    lblMirrorNote.setVisible(!shown);
+    // The window takes the size of what it shows now.
+    if (layout())
+        layout()->activate();
+    adjustSize();
+}
+
+void frmTextDesigner::bringStyleButtonsIntoLine()
+{
+    aligningButtons_ = true;
+    chkBold.setChecked(font_.bold);
+    chkItalic.setChecked(font_.italic);
+    chkUnderline.setChecked(font_.underline);
+    chkStrikethrough.setChecked(font_.strikeout);
+    aligningButtons_ = false;
+}
+
+void frmTextDesigner::styleClick(int which)
+{
+    if (aligningButtons_)
+        return;
+    window::FontSpec font = font_;
+    bool* attributes[] = {&font.bold, &font.italic, &font.underline, &font.strikeout};
+    if (which < 0 || which > 3)
+        return;
+    *attributes[which] = !*attributes[which];
+    setFont(font);
+}
+
+void frmTextDesigner::moreFontOptions()
+{
+    window::FontSpec offered{font_.name, font_.points, font_.bold, font_.italic};
+    const auto chosen = window::dialogs().chooseFont({offered, foreColour(), ""});
+    if (!chosen)
+        return;
+    window::FontSpec font = font_;
+    font.bold = chosen->font.bold;
+    font.italic = chosen->font.italic;
+    font.points = chosen->font.points;
+    font.name = chosen->font.name;
+    setFont(font);
+}
+
+void frmTextDesigner::chooseForeColour()
+{
+    if (const auto colour = owner_.chooseColour(picForeColor.backColour())) {
+        picForeColor.setBackColour(*colour);
+        showTextColours();
+    }
+}
+
+void frmTextDesigner::chooseBackColour()
+{
+    if (const auto colour = owner_.chooseColour(picBackColor.backColour())) {
+        picBackColor.setBackColour(*colour);
+        showTextColours();
+    }
+}
+
+void frmTextDesigner::SetupAddBox()
+{
+    Load();
+    mode_ = LayerDialogMode::Add;
+    edited_ = nullptr;
+    cmdok.setCaption(localisedText("Add", "global", "&Add"));
+    showCloneOptions(true);
+}
+
+void frmTextDesigner::ReadValuesFromLayer(clsFontProperties& layer)
+{
+    Load();
+    window::FontSpec font;
+    font.name = layer.FontName.empty() ? font_.name : layer.FontName;
+    font.points = layer.FontSize > 0 ? layer.FontSize : font_.points;
+    font.bold = layer.FontBold;
+    font.italic = layer.FontItalic;
+    font.underline = layer.FontUnderline;
+    font.strikeout = layer.FontStrikethru;
+    setFont(font);
+    if (layer.BackColor != kNoBackColour)
+        picBackColor.setBackColour(layer.BackColor);
+    picForeColor.setBackColour(layer.FontColor);
+    showTextColours();
+    txtText.setCaption(layer.LayerText);
+    chkBackColor.setChecked(layer.UseBackColor);
+    mode_ = LayerDialogMode::Edit;
+    edited_ = &layer;
+    cmdok.setCaption(localisedText("Save", "global", "&Save"));
+    showCloneOptions(false);
+}
+
+int frmTextDesigner::chosenCloneOption() const
+{
+    for (int i = 0; i < 3; ++i)
+        if (optnMirror(i).isChecked())
+            return i;
+    return 0;
+}
+
+void frmTextDesigner::writeValuesToLayer(clsFontProperties& layer) const
+{
+    layer.LayerText = txtText.caption();
+    layer.FontBold = font_.bold;
+    layer.FontItalic = font_.italic;
+    layer.FontSize = float(font_.points);
+    layer.FontName = font_.name;
+    layer.FontStrikethru = font_.strikeout;
+    layer.FontUnderline = font_.underline;
+    layer.FontColor = foreColour();
+    layer.BackColor = backColour();
+    layer.UseBackColor = chkBackColor.isChecked();
+}
+
+void frmTextDesigner::ok()
+{
+    owner_.setSaved(false);
+    frmDocument* doc = owner_.ActiveForm();
+    if (mode_ == LayerDialogMode::Add) {
+        clsFontLayers& list = owner_.FontList();
+        const int option = chosenCloneOption();
+        clsFontProperties* layer = list.Add("", txtText.caption(), "");
+        writeValuesToLayer(*layer);
+        if (doc) {
+            layer->DisplayView = std::int16_t(doc->LastViewSelect);
+            doc->LastFontLayer = layer;
+        }
+        layer->MirrorStyle = float(option);
+        if (option == 1 || option == 2) {
+            clsFontProperties* clone = list.Add("", txtText.caption(), "");
+            writeValuesToLayer(*clone);
+            if (doc)
+                clone->DisplayView = std::int16_t(GetOppositeView(doc->LastViewSelect));
+            clone->MirrorStyle = float(option);
+            layer->LinkedLayer = clone;
+            clone->LinkedLayer = layer;
+        }
+    } else if (edited_ && owner_.FontList().contains(edited_)) {
+        clsFontProperties* layer = edited_;
+        writeValuesToLayer(*layer);
+        if (doc)
+            doc->LastFontLayer = layer;
+        if (clsFontProperties* clone = layer->LinkedLayer) {
+            writeValuesToLayer(*clone);
+            if (doc)
+                doc->UpdateFontLayerPos(layer->DisplayView, layer->X, layer->Y, layer);
+        }
+        // The edited text shows at once, clone or not.
+        if (doc)
+            doc->RepaintAllViews();
+    }
+    Hide();
+}
+
+void frmTextDesigner::closeAndReset()
+{
+    txtText.setCaption(localisedText("TypeYourTextHere", kWindow, "Type your text here"));
+    Hide();
+}
+
+} // namespace document

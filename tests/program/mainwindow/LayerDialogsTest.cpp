@@ -1,0 +1,414 @@
+// The logo library dialog and the text designer as the program installs
+// them: opened in add mode by the main window's commands and in edit mode
+// through the document's double-click seam, each answered by a script that
+// runs inside the dialog's modal loop.
+#include "MainWindowFixture.h"
+
+#include "mainwindow/DocumentLayerDialogs.h"
+#include "mainwindow/LayerDialogs.h"
+
+#include "document/frmDocument.h"
+#include "document/frmLogoChooser.h"
+#include "document/frmTextDesigner.h"
+
+#include "frame/ProgramState.h"
+#include "host/AtomicFile.h"
+
+#include <QKeyEvent>
+#include <QTimer>
+
+#include <filesystem>
+#include <functional>
+
+namespace {
+
+using namespace mainwindow_test;
+using document::clsFontProperties;
+using document::clsImageProperties;
+
+std::string bytesOf(const std::string& path)
+{
+    std::string out;
+    host::ReadWholeFile(path, out);
+    return out;
+}
+
+class LayerDialogs : public MainWindowTest {
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        mainwindow::setLayerDialogs(mainwindow::makeDocumentLayerDialogs());
+        writeInterface("Test", {});
+        logos = program.path() + "logos/";
+        std::filesystem::create_directories(logos);
+        // Star 1 is 10 x 6, Star 2 12 x 6, Arrow 30 x 8.
+        ASSERT_TRUE(host::writeBmp24(logos + "Star 1.bmp", host::Image(10, 6, 0x00FFFF)));
+        ASSERT_TRUE(host::writeBmp24(logos + "Star 2.bmp", host::Image(12, 6, 0x00FF00)));
+        ASSERT_TRUE(host::writeBmp24(logos + "Arrow.bmp", host::Image(30, 8, 0xFF0000)));
+        open("Test");
+        writeSkin();
+        main->CreateNewFromTemplate(skin.path(), templ.path());
+        ASSERT_TRUE(main->ActiveForm);
+        main->ActiveForm->LastViewSelect = document::ViewFront;
+    }
+    void TearDown() override
+    {
+        MainWindowTest::TearDown();
+        mainwindow::setLayerDialogs(nullptr);
+        // Texts a test put into the localisation table go with it.
+        frame::resetProgramState();
+    }
+
+    // Runs `script` once the next dialog is shown; a script that leaves the
+    // dialog open fails the test and closes it.
+    void whenShown(std::function<void()> script)
+    {
+        QTimer::singleShot(0, [this, script] {
+            script();
+            for (window::Form* dialog : {static_cast<window::Form*>(mainwindow::installedLogoChooser()),
+                                         static_cast<window::Form*>(mainwindow::installedTextDesigner())})
+                if (dialog && dialog->isVisible()) {
+                    ADD_FAILURE() << "the script left " << dialog->formName() << " open";
+                    dialog->Hide();
+                }
+        });
+    }
+    document::frmLogoChooser& chooser() { return *mainwindow::installedLogoChooser(); }
+    document::frmTextDesigner& designer() { return *mainwindow::installedTextDesigner(); }
+
+    std::string logos;
+};
+
+TEST_F(LayerDialogs, AddLogoWithACloneToTheOppositeEnd)
+{
+    std::vector<std::string> roots;
+    whenShown([&] {
+        EXPECT_EQ(chooser().mode(), document::LayerDialogMode::Add);
+        for (int i = 0; i < chooser().TV.topLevelItemCount(); ++i)
+            roots.push_back(chooser().TV.topLevelItem(i)->text(0).toStdString());
+        EXPECT_FALSE(chooser().cmdok.isEnabled());
+        ASSERT_TRUE(chooser().clickNode("Star 2"));
+        EXPECT_TRUE(chooser().cmdok.isEnabled());
+        chooser().chkHoriz.setChecked(true);
+        chooser().optnMirror(2).setChecked(true);
+        chooser().ok();
+    });
+    main->Saved = true;
+    main->AddLogo();
+    EXPECT_EQ(roots, (std::vector<std::string>{"Arrow", "Star"}));
+    EXPECT_EQ(main->CurrentStep, 3);
+    EXPECT_FALSE(main->Saved);
+    ASSERT_EQ(main->ImageList.Count(), 2u);
+    clsImageProperties* layer = main->ImageList.Item(1);
+    clsImageProperties* clone = main->ImageList.Item(2);
+    EXPECT_EQ(layer->LinkedLayer, clone);
+    EXPECT_EQ(clone->LinkedLayer, layer);
+    EXPECT_EQ(layer->DisplayView, document::ViewFront);
+    EXPECT_EQ(clone->DisplayView, document::ViewRear);
+    for (clsImageProperties* l : {layer, clone}) {
+        EXPECT_EQ(l->LayerText, "Star 2");
+        EXPECT_EQ(l->path, logos + "Star 2.bmp");
+        EXPECT_EQ(l->Width, 12);
+        EXPECT_EQ(l->Height, 6);
+        EXPECT_EQ(l->Mirroring, document::kMirrorLeftRight);
+        EXPECT_EQ(l->MirrorStyle, 2);
+        EXPECT_EQ(l->X, 0);
+        ASSERT_TRUE(l->Surface);
+    }
+    EXPECT_EQ(main->ActiveForm->LastImageLayer, layer);
+
+    // A plain add without a clone adds one layer.
+    whenShown([&] {
+        chooser().clickNode("Arrow");
+        chooser().optnMirror(0).setChecked(true);
+        chooser().ok();
+    });
+    main->AddLogo();
+    ASSERT_EQ(main->ImageList.Count(), 3u);
+    EXPECT_EQ(main->ImageList.Item(3)->LinkedLayer, nullptr);
+}
+
+TEST_F(LayerDialogs, EditLogoChangesLogoAndMirroringAndPlacesTheClone)
+{
+    whenShown([&] {
+        chooser().clickNode("Star 1");
+        chooser().optnMirror(2).setChecked(true);
+        chooser().ok();
+    });
+    main->AddLogo();
+    ASSERT_EQ(main->ImageList.Count(), 2u);
+    clsImageProperties* layer = main->ImageList.Item(1);
+    clsImageProperties* clone = layer->LinkedLayer;
+    main->ActiveForm->UpdateImageLayerPos(document::ViewFront, 20, 5, layer);
+    const int width = main->ActiveForm->views().views[document::ViewFront].rect.width();
+    ASSERT_EQ(clone->X, width - 20 - 10);
+
+    std::string selected;
+    bool optionsShown = true;
+    whenShown([&] {
+        EXPECT_EQ(chooser().mode(), document::LayerDialogMode::Edit);
+        selected = chooser().selectedText();
+        optionsShown = chooser().fraCloneOptions.isVisibleTo(&chooser());
+        chooser().clickNode("Arrow");
+        chooser().chkVert.setChecked(true);
+        chooser().ok();
+    });
+    main->Saved = true;
+    main->CurrentStep = 3;
+    main->documentHost().editImageLayer(*layer, "star 1");
+    EXPECT_EQ(selected, "Star 1");
+    EXPECT_FALSE(optionsShown);
+    EXPECT_FALSE(main->Saved);
+    EXPECT_EQ(main->ImageList.Count(), 2u);
+    EXPECT_EQ(layer->LayerText, "Arrow");
+    EXPECT_EQ(layer->Mirroring, document::kMirrorTopBottom);
+    EXPECT_EQ(layer->MirrorStyle, 2);
+    EXPECT_EQ(clone->LayerText, "Arrow");
+    EXPECT_EQ(clone->path, logos + "Arrow.bmp");
+    EXPECT_EQ(clone->Width, 30);
+    // The wider logo still ends 20 pixels from the far edge.
+    EXPECT_EQ(clone->X, width - 20 - 30);
+    EXPECT_EQ(layer->X, 20);
+}
+
+TEST_F(LayerDialogs, HostileAndBrokenLogosAreRefused)
+{
+    testing_support::TempFolder elsewhere;
+    const std::string victim = elsewhere.path() + "victim.bmp";
+    ASSERT_TRUE(host::writeBmp24(victim, host::Image(4, 4, 0)));
+    // A backslash is a separator to the program, whatever the disk allows:
+    // the logo "up\victim" is listed but never read or deleted.
+    const std::string sneaky = logos + "up\\victim.bmp";
+    std::ofstream(sneaky, std::ios::binary) << host::encodeBmp24(host::Image(4, 4, 0));
+    ASSERT_TRUE(std::filesystem::exists(sneaky));
+    std::string good = host::encodeBmp24(host::Image(8, 8, 0x123456));
+    std::ofstream(logos + "Broken.bmp", std::ios::binary) << good.substr(0, good.size() - 30);
+    const std::string before = bytesOf(victim);
+
+    bool okAfterBroken = true;
+    std::size_t messages = 0;
+    whenShown([&] {
+        chooser().clickNode("Broken");
+        okAfterBroken = chooser().cmdok.isEnabled();
+        messages = dialogs->shown.size();
+        chooser().clickNode("Broken");
+        // A logo name holding a path never selects, reads or deletes a file.
+        chooser().SelectLogo("../../victim");
+        EXPECT_NE(chooser().selectedText(), "../../victim");
+        ASSERT_TRUE(chooser().clickNode("up\\victim"));
+        EXPECT_FALSE(chooser().cmdok.isEnabled());
+        dialogs->answers.push_back(window::MessageAnswer::Yes);
+        chooser().deleteSelectedLogo();
+        // Copying in a file whose name is not a logo name writes nothing.
+        const std::string control = elsewhere.path() + "bad\x01name.bmp";
+        std::ofstream(control, std::ios::binary) << host::encodeBmp24(host::Image(2, 2, 0));
+        dialogs->fileAnswers.push_back(control);
+        chooser().Browse();
+        chooser().cancel();
+    });
+    main->AddLogo();
+    EXPECT_FALSE(okAfterBroken);
+    EXPECT_EQ(messages, 1u);
+    ASSERT_GE(dialogs->shown.size(), 3u);
+    EXPECT_EQ(bytesOf(victim), before);
+    EXPECT_TRUE(std::filesystem::exists(sneaky));
+    EXPECT_FALSE(std::filesystem::exists(logos + "bad\x01name.bmp"));
+    EXPECT_EQ(main->ImageList.Count(), 0u);
+    // The broken logo was read once, though clicked twice.
+    EXPECT_EQ(chooser().cache().decodes(), 1);
+}
+
+TEST_F(LayerDialogs, BrowsingAddsCopiesAndTheLibrarysOwnFileStaysWhole)
+{
+    testing_support::TempFolder elsewhere;
+    ASSERT_TRUE(host::writeBmp24(elsewhere.path() + "Wing 1.bmp", host::Image(7, 7, 0x00FF00)));
+    const std::string own = bytesOf(logos + "Star 1.bmp");
+    std::string afterCopy, afterOwn;
+    whenShown([&] {
+        dialogs->fileAnswers.push_back(elsewhere.path() + "Wing 1.bmp");
+        chooser().Browse();
+        afterCopy = chooser().selectedText();
+        dialogs->fileAnswers.push_back(logos + "Star 1.bmp");
+        chooser().Browse();
+        afterOwn = chooser().selectedText();
+        // Delete after asking: No keeps it, Yes removes it.
+        chooser().clickNode("Wing 1");
+        dialogs->answers.push_back(window::MessageAnswer::No);
+        chooser().deleteSelectedLogo();
+        EXPECT_TRUE(std::filesystem::exists(logos + "Wing 1.bmp"));
+        dialogs->answers.push_back(window::MessageAnswer::Yes);
+        chooser().deleteSelectedLogo();
+        chooser().cancel();
+    });
+    main->AddLogo();
+    EXPECT_EQ(afterCopy, "Wing 1");
+    EXPECT_EQ(afterOwn, "Star 1");
+    EXPECT_EQ(bytesOf(logos + "Star 1.bmp"), own);
+    EXPECT_FALSE(std::filesystem::exists(logos + "Wing 1.bmp"));
+    EXPECT_EQ(main->ImageList.Count(), 0u);
+}
+
+TEST_F(LayerDialogs, AddTextWithACloneAndEditIt)
+{
+    dialogs->colourAnswers.push_back(0x0000FFu);
+    whenShown([&] {
+        EXPECT_EQ(designer().mode(), document::LayerDialogMode::Add);
+        designer().txtText.setCaption("EXPRESS");
+        designer().styleClick(0);
+        designer().styleClick(0);
+        EXPECT_FALSE(designer().font().bold);
+        EXPECT_FALSE(designer().chkBold.isChecked());
+        designer().styleClick(1);
+        designer().chooseForeColour();
+        designer().chkBackColor.setChecked(true);
+        designer().optnMirror(2).setChecked(true);
+        designer().ok();
+    });
+    main->Saved = true;
+    main->AddText();
+    EXPECT_EQ(main->CurrentStep, 2);
+    EXPECT_FALSE(main->Saved);
+    ASSERT_EQ(main->FontList.Count(), 2u);
+    clsFontProperties* layer = main->FontList.Item(1);
+    clsFontProperties* clone = main->FontList.Item(2);
+    EXPECT_EQ(layer->LinkedLayer, clone);
+    EXPECT_EQ(clone->LinkedLayer, layer);
+    EXPECT_EQ(layer->DisplayView, document::ViewFront);
+    EXPECT_EQ(clone->DisplayView, document::ViewRear);
+    for (clsFontProperties* l : {layer, clone}) {
+        EXPECT_EQ(l->LayerText, "EXPRESS");
+        EXPECT_TRUE(l->FontItalic);
+        EXPECT_FALSE(l->FontBold);
+        EXPECT_EQ(l->FontColor, 0x0000FFu);
+        EXPECT_EQ(l->BackColor, 0xFFFFFFu);
+        EXPECT_TRUE(l->UseBackColor);
+        EXPECT_EQ(l->MirrorStyle, 2);
+    }
+    EXPECT_EQ(main->ActiveForm->LastFontLayer, layer);
+
+    main->ActiveForm->UpdateFontLayerPos(document::ViewFront, 15, 3, layer);
+    const int width = main->ActiveForm->views().views[document::ViewFront].rect.width();
+    const float shortRight = clone->X;
+    std::string shownText;
+    whenShown([&] {
+        EXPECT_EQ(designer().mode(), document::LayerDialogMode::Edit);
+        shownText = designer().txtText.caption();
+        designer().txtText.setCaption("EXPRESS FREIGHT");
+        designer().styleClick(0);
+        designer().ok();
+    });
+    main->CurrentStep = 2;
+    main->documentHost().editFontLayer(*layer);
+    EXPECT_EQ(shownText, "EXPRESS");
+    EXPECT_EQ(main->FontList.Count(), 2u);
+    EXPECT_EQ(clone->LayerText, "EXPRESS FREIGHT");
+    EXPECT_TRUE(clone->FontBold);
+    EXPECT_LT(clone->X, shortRight);
+    EXPECT_GT(width, 0);
+
+    // The next add starts with the text used last; Close resets it.
+    std::string startText;
+    whenShown([&] {
+        startText = designer().txtText.caption();
+        designer().closeAndReset();
+    });
+    main->AddText();
+    EXPECT_EQ(startText, "EXPRESS FREIGHT");
+    EXPECT_EQ(main->FontList.Count(), 2u);
+    EXPECT_EQ(designer().txtText.caption(), "Type your text here");
+}
+
+TEST_F(LayerDialogs, ACloneOfATopViewLayerHasNoView)
+{
+    main->ActiveForm->LastViewSelect = document::ViewTop;
+    whenShown([&] {
+        designer().optnMirror(1).setChecked(true);
+        designer().ok();
+    });
+    main->AddText();
+    ASSERT_EQ(main->FontList.Count(), 2u);
+    EXPECT_EQ(main->FontList.Item(1)->DisplayView, document::ViewTop);
+    EXPECT_EQ(main->FontList.Item(2)->DisplayView, document::kNoView);
+    EXPECT_EQ(main->FontList.Item(2)->MirrorStyle, 1);
+}
+
+} // namespace
+
+namespace {
+
+void pressAndRelease(QWidget& widget, Qt::Key key)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(&widget, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(&widget, &release);
+}
+
+TEST_F(LayerDialogs, F5ReadsTheLibraryAgainAndDeleteRemovesAfterAsking)
+{
+    bool listedAfterF5 = false;
+    whenShown([&] {
+        ASSERT_TRUE(host::writeBmp24(logos + "Diamond.bmp", host::Image(3, 3, 0)));
+        pressAndRelease(chooser().TV, Qt::Key_F5);
+        listedAfterF5 = chooser().clickNode("Diamond");
+        chooser().TV.setFocus();
+        dialogs->answers.push_back(window::MessageAnswer::Yes);
+        pressAndRelease(chooser().TV, Qt::Key_Delete);
+        chooser().cancel();
+    });
+    main->AddLogo();
+    EXPECT_TRUE(listedAfterF5);
+    ASSERT_FALSE(dialogs->shown.empty());
+    EXPECT_NE(dialogs->shown.back().text.find("Diamond?"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(logos + "Diamond.bmp"));
+}
+
+TEST_F(LayerDialogs, TheFontDialogSetsNameSizeBoldAndItalicOnly)
+{
+    window::FontSpec chosen{"Courier New", 20, true, true, false, false};
+    dialogs->fontAnswers.push_back(window::FontChoice{chosen, 0});
+    dialogs->colourAnswers.push_back(std::nullopt);
+    whenShown([&] {
+        designer().styleClick(2); // underline
+        designer().moreFontOptions();
+        designer().chooseBackColour(); // cancelled: unchanged
+        designer().ok();
+    });
+    main->AddText();
+    ASSERT_EQ(main->FontList.Count(), 1u);
+    const clsFontProperties& layer = *main->FontList.Item(1);
+    EXPECT_EQ(layer.FontName, "Courier New");
+    EXPECT_EQ(layer.FontSize, 20);
+    EXPECT_TRUE(layer.FontBold);
+    EXPECT_TRUE(layer.FontItalic);
+    EXPECT_TRUE(layer.FontUnderline);
+    EXPECT_EQ(layer.BackColor, 0xFFFFFFu);
+    EXPECT_EQ(layer.LinkedLayer, nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// A language file may give "Add" and "Save" the same text: the dialogs keep
+// their mode all the same.
+TEST_F(LayerDialogs, TheModeNeverFollowsTheCaption)
+{
+    frame::Localisation().Add("Add", "Save", "global");
+    frame::Localisation().Add("Save", "Save", "global");
+    whenShown([&] {
+        EXPECT_EQ(designer().cmdok.caption(), "Save");
+        designer().ok();
+    });
+    main->AddText();
+    whenShown([&] {
+        chooser().clickNode("Arrow");
+        chooser().ok();
+    });
+    main->AddLogo();
+    EXPECT_EQ(main->FontList.Count(), 1u);
+    EXPECT_EQ(main->ImageList.Count(), 1u);
+}
+
+} // namespace
