@@ -2,6 +2,7 @@
 // makes a bitmap invalid, ownership of copies, every span rule on every
 // format with its floor arithmetic, single pixels and clears.
 #include "Qor/Mondrel/Bitmap.h"
+#include "Qor/Mondrel/BitmapSpans.h"
 
 #include <gtest/gtest.h>
 
@@ -248,4 +249,32 @@ TEST(Bitmap, BlitterChoiceBySourceFormat)
     EXPECT_EQ(b.GetBlitter(0, true), nullptr);
     EXPECT_EQ(b.GetBlitter(5, false), nullptr);
     EXPECT_EQ(b.GetBlitter(9, false), nullptr);
+}
+
+// The 32-bit blend against its rule written out case by case, for every
+// pair of source and destination alpha.
+TEST(Bitmap, BlendOverFollowsItsRuleForEveryAlphaPair)
+{
+    const auto rule = [](PackedColor s, PackedColor t) {
+        const unsigned a = s.a, d = t.a;
+        if (a == 0)
+            return t;
+        if (a == 255 || d == 0)
+            return s;
+        unsigned w, alpha;
+        if (d == 255) {
+            w = a + 1;
+            alpha = 255;
+        } else {
+            alpha = 256 - ((255 - a) * (255 - d) + 255) / 256;
+            w = (a + 256 - d) / 2;
+        }
+        const auto mix = [w](unsigned sc, unsigned tc) { return std::uint8_t(sc * w / 256 + tc * (256 - w) / 256); };
+        return PackedColor(mix(s.r, t.r), mix(s.g, t.g), mix(s.b, t.b), std::uint8_t(alpha));
+    };
+    for (int a = 0; a < 256; ++a)
+        for (int d = 0; d < 256; ++d) {
+            const PackedColor s = Rgba(255, a, 17, a), t = Rgba(0, 255 - d, 255, d);
+            ASSERT_EQ(Spans::BlendOver(s, t), rule(s, t)) << a << " " << d;
+        }
 }

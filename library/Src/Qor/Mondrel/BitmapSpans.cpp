@@ -144,34 +144,50 @@ void PackedTo565(void* dst, const void* src, int count)
     }
 }
 
-PackedColor BlendOver(PackedColor s, PackedColor t)
+// The rule's cases, as selections rather than branches so that a run of
+// mixed alpha costs the same per pixel: a = 0 keeps the destination (w 0),
+// a = 255 or d = 0 takes the source (w 256), d = 255 weighs a + 1 and
+// keeps alpha 255, and otherwise alpha is 256 - ceil((255 - a)(255 - d) /
+// 256) with w = (a + 256 - d) / 2.
+// Every product fits in 16 bits (at most 256 x 255), so the arithmetic is
+// kept in 16 bits, which is what lets the compiler run it on eight lanes.
+static inline std::uint32_t Over(std::uint32_t s, std::uint32_t t)
 {
-    const unsigned a = s.a, d = t.a;
-    if (a == 0)
-        return t;
-    if (a == 255 || d == 0)
-        return s;
-    unsigned w;
-    std::uint8_t alpha;
-    if (d == 255) {
-        w = a + 1;
-        alpha = 255;
-    } else {
-        const unsigned rest = (255 - a) * (255 - d);
-        alpha = std::uint8_t(256 - (rest + 255) / 256);
-        w = (a + 256 - d) / 2;
-    }
-    const unsigned v = 256 - w;
-    return PackedColor(std::uint8_t(s.r * w / 256 + t.r * v / 256), std::uint8_t(s.g * w / 256 + t.g * v / 256),
-                       std::uint8_t(s.b * w / 256 + t.b * v / 256), alpha);
+    using U16 = std::uint16_t;
+    const U16 a = U16(s >> 24), d = U16(t >> 24);
+    const U16 general = U16(U16(a + 256 - d) >> 1);
+    U16 w = d == 255 ? U16(a + 1) : general;
+    const U16 rest = U16(U16(U16(255 - a) * U16(255 - d)) + 255);
+    U16 alpha = d == 255 ? U16(255) : U16(256 - (rest >> 8));
+    const bool take = a == 255 || d == 0;
+    w = take ? U16(256) : w;
+    alpha = take ? a : alpha;
+    w = a == 0 ? U16(0) : w;
+    alpha = a == 0 ? d : alpha;
+    const U16 v = U16(256 - w);
+    const auto mix = [w, v](std::uint32_t sc, std::uint32_t tc) {
+        return std::uint32_t(U16(U16(U16(sc & 255) * w) >> 8) + U16(U16(U16(tc & 255) * v) >> 8));
+    };
+    return std::uint32_t(alpha) << 24 | mix(s >> 16, t >> 16) << 16 | mix(s >> 8, t >> 8) << 8 | mix(s, t);
 }
 
-void PackedOver32(void* dst, const void* src, int count)
+PackedColor BlendOver(PackedColor s, PackedColor t)
+{
+    return PackedColor::FromValue(Over(s.Value(), t.Value()));
+}
+
+// Written so that the compiler can run it on several pixels at once.
+[[gnu::optimize("tree-vectorize")]] void PackedOver32(void* dst, const void* src, int count)
 {
     auto* d = static_cast<std::uint8_t*>(dst);
     auto* s = static_cast<const std::uint8_t*>(src);
-    for (int i = 0; i < count; ++i, d += 4, s += 4)
-        Store32One(d, BlendOver(Load32(s), Load32(d)));
+    for (int i = 0; i < count; ++i) {
+        std::uint32_t sv, tv;
+        std::memcpy(&sv, s + 4 * i, 4);
+        std::memcpy(&tv, d + 4 * i, 4);
+        const std::uint32_t out = Over(sv, tv);
+        std::memcpy(d + 4 * i, &out, 4);
+    }
 }
 
 void Store32(void* dst, PackedColor colour, int count, int stride)
