@@ -64,6 +64,13 @@ TEST(Bitmap, GeometryThatCannotHoldItsPixelsIsInvalid)
     b.Init(Size(0, 0), 0, Bitmap::Opaque, nullptr, 0);
     EXPECT_TRUE(b.IsValid());
     EXPECT_EQ(b.GetNumBytes(), 0u);
+    // The all-ones address describes a bitmap without memory.
+    Bitmap described(Size(3, 2), Bitmap::Rgb24, reinterpret_cast<std::uint8_t*>(~std::uintptr_t(0)));
+    EXPECT_FALSE(described.IsValid());
+    EXPECT_EQ(described.Pitch(), 12);
+    EXPECT_EQ(Rect(described), Rect(0, 0, 3, 2));
+    described.Clear(0xFFFFFFFFu);
+    described.Line(Point(0, 0), Point(2, 1), PackedColor::white, 0);
 }
 
 TEST(Bitmap, NegativePitchOwnsBottomUpRows)

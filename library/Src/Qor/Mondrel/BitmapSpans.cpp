@@ -6,6 +6,13 @@
 
 #include <cstring>
 
+// GCC vectorises loops at -O2 only when asked; clang does so by itself.
+#if defined(__GNUC__) && !defined(__clang__)
+#define QOR_VECTORISED [[gnu::optimize("tree-vectorize")]]
+#else
+#define QOR_VECTORISED
+#endif
+
 namespace Qor::Spans {
 
 namespace {
@@ -177,7 +184,7 @@ PackedColor BlendOver(PackedColor s, PackedColor t)
 }
 
 // Written so that the compiler can run it on several pixels at once.
-[[gnu::optimize("tree-vectorize")]] void PackedOver32(void* dst, const void* src, int count)
+QOR_VECTORISED void PackedOver32(void* dst, const void* src, int count)
 {
     auto* d = static_cast<std::uint8_t*>(dst);
     auto* s = static_cast<const std::uint8_t*>(src);
