@@ -73,6 +73,28 @@ TEST(BitmapTriangle, AntialiasedEdges)
     });
 }
 
+TEST(BitmapTriangle, ClippedAntialiasedTriangleKeepsItsRim)
+{
+    // Cut by the clip on the right: the fill stops at the clip, the rim
+    // of the left edges is drawn as for the whole triangle (the fill of a
+    // cut triangle takes its ends from the exact edge formula).
+    Bitmap whole = Blank(14, 10), cut = Blank(14, 10);
+    whole.Triangle(Point(2, 0), Point(12, 3), Point(5, 9), PackedColor::white, 3);
+    cut.Triangle(Point(2, 0), Point(12, 3), Point(5, 9), PackedColor::white, 3, Rect(0, 0, 8, 10));
+    int rim = 0;
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 4; ++x) {
+            const PackedColor w = whole.Pixel(Point(x, y));
+            if (w.Value() != 0 && w.a != 255) {
+                EXPECT_EQ(cut.Pixel(Point(x, y)), w) << x << "," << y;
+                ++rim;
+            }
+        }
+    EXPECT_GT(rim, 3);
+    for (int y = 0; y < 10; ++y)
+        EXPECT_NE(cut.Pixel(Point(8, y)), PackedColor::white);
+}
+
 TEST(BitmapTriangle, ClippedFillEqualsTheUnclippedOneInsideTheClip)
 {
     std::mt19937 random(20261215);
@@ -82,7 +104,6 @@ TEST(BitmapTriangle, ClippedFillEqualsTheUnclippedOneInsideTheClip)
         Point p[3];
         for (Point& q : p)
             q = Point(coordinate(random), coordinate(random));
-        const int flags = round % 2 ? 1 : 3;
         Bitmap clipped = Blank(40, 40);
         clipped.Triangle(p[0], p[1], p[2], PackedColor::white, 1, k);
         // The reference: the same triangle wholly inside a larger bitmap.
@@ -95,7 +116,7 @@ TEST(BitmapTriangle, ClippedFillEqualsTheUnclippedOneInsideTheClip)
                 const bool inK = x >= k.x && x <= k.Right() && y >= k.y && y <= k.Bottom();
                 const bool want = inK && whole.Pixel(Point(x + o.x, y + o.y)).Value() != 0;
                 ASSERT_EQ(clipped.Pixel(Point(x, y)).Value() != 0, want)
-                    << "round " << round << " at " << x << "," << y << " flags " << flags;
+                    << "round " << round << " at " << x << "," << y;
             }
     }
 }

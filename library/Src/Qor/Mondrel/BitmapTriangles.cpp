@@ -30,6 +30,10 @@ std::int64_t EdgeX(const Point& p, const Point& q, std::int64_t y)
     return p.x + (dx < 0 ? -std::int64_t(step) : std::int64_t(step));
 }
 
+// How far outside the bitmap a vertex may lie for an antialiased rim to be
+// drawn on a triangle that the clip cuts.
+constexpr int kRimReach = 4096;
+
 bool Inside(const Point& p, const Rect& k)
 {
     return p.x >= k.x && p.x <= k.Right() && p.y >= k.y && p.y <= k.Bottom();
@@ -186,6 +190,18 @@ void Bitmap::Triangle(Point a, Point b, Point c, PackedColor colour, int flags, 
         return;
     }
     if (!(Inside(a, k) && Inside(b, k) && Inside(c, k))) {
+        // The antialiased rim is traced over the whole edges, so only for
+        // triangles near enough to the bitmap for that to stay cheap.
+        const auto near = [this](const Point& p) {
+            return p.x >= -kRimReach && p.x < width + kRimReach && p.y >= -kRimReach && p.y < height + kRimReach;
+        };
+        if (flags == 3 && near(a) && near(b) && near(c)) {
+            std::vector<ScanLine> rim(std::size_t(c.y - a.y + 2));
+            const bool side = area > 0;
+            TraceLineAlpha(a, c, colour, rim.data(), side);
+            TraceLineAlpha(a, b, colour, rim.data(), !side);
+            TraceLineAlpha(b, c, colour, rim.data() + (b.y - a.y), !side);
+        }
         FillClippedTriangle(a, b, c, colour, k);
         return;
     }
