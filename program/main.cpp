@@ -1,5 +1,6 @@
 // brantel-dapplex: the painting program's executable. All of start-up lives in
 // frame::Main; this file only makes the Qt application and runs its loop.
+#include "frame/FatalErrorReport.h"
 #include "frame/mdlMain.h"
 
 #include <QApplication>
@@ -8,6 +9,7 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    frame::installFatalErrorReport();
     QStringList arguments = QApplication::arguments();
     arguments.removeFirst();
     const std::string commandLine = arguments.join(QLatin1Char(' ')).toUtf8().toStdString();
