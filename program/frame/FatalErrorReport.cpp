@@ -69,6 +69,8 @@ frmFatalError::frmFatalError()
     lstDescription.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     lstDescription.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     lstDescription.setUniformItemSizes(true);
+    // Long lines scroll sideways instead of being cut short.
+    lstDescription.setTextElideMode(Qt::ElideNone);
 
     const QRect whole = du.rect(0, 0, 342, 257);
     resize(whole.size());

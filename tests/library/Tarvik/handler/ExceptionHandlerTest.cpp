@@ -4,6 +4,7 @@
 // report instead of looping; a fault outside Main still ends the process.
 #include "Qor/Tarvik/ExceptionHandler.h"
 #include "Qor/Tarvik/FaultRecord.h"
+#include "Qor/Tarvik/Log.h"
 #include "Qor/Tarvik/Thread.h"
 
 #include <gtest/gtest.h>
@@ -143,6 +144,16 @@ TEST_F(ExceptionHandlerTest, TerminateMakesLaterMainsRunNothing)
     int calls = 0;
     EXPECT_EQ(ExceptionHandler::Main(Count, &calls), 0);
     EXPECT_EQ(calls, 0);
+}
+
+TEST_F(ExceptionHandlerTest, ReportsAfterTheLogWasRestartedReachTheNewChannel)
+{
+    Qor::LogClient* before = Qor::Log::GetClient("ExceptionHandler");
+    ASSERT_NE(before, nullptr);
+    Qor::Log::Done();
+    EXPECT_EQ(ExceptionHandler::Main(ThrowFileEx, nullptr), 0);
+    EXPECT_EQ(Sink::reports.size(), 1u);
+    EXPECT_NE(Qor::Log::GetClient("ExceptionHandler"), nullptr);
 }
 
 TEST_F(ExceptionHandlerTest, ForeignExceptionIsReportedAsCppException)
