@@ -40,7 +40,8 @@ std::atomic<bool> isPromptAssertions{true};
 std::atomic<int> nesting{0};
 std::atomic<ExceptionHandler::ReportSink> reportSink{nullptr};
 struct sigaction previousActions[4];
-std::once_flag installOnce;
+std::mutex installLock;
+std::atomic<bool> installed{false};
 
 // The handler's lock, made once for the process and never destroyed, so a
 // fault during static destruction still finds it.
@@ -157,6 +158,11 @@ void OnFault(int signalNumber, siginfo_t* info, void* context)
 
 void InstallHandlers()
 {
+    if (installed.load(std::memory_order_acquire))
+        return;
+    std::lock_guard<std::mutex> hold(installLock);
+    if (installed.load())
+        return;
     for (std::size_t i = 0; i < std::size(kSignals); ++i) {
         struct sigaction action{};
         action.sa_sigaction = OnFault;
@@ -164,6 +170,7 @@ void InstallHandlers()
         sigemptyset(&action.sa_mask);
         ::sigaction(kSignals[i], &action, &previousActions[i]);
     }
+    installed.store(true, std::memory_order_release);
 }
 
 // This thread's alternate signal stack, made at its first Main unless it has
@@ -354,7 +361,7 @@ int ExceptionHandler::Main(int (*function)(void*), void* argument)
 {
     if (ignore || !function)
         return 0;
-    std::call_once(installOnce, InstallHandlers);
+    InstallHandlers();
     altStack.Ensure();
     HandlerLock();
     ++nesting;
@@ -538,6 +545,16 @@ void ExceptionHandler::CriticalShutdown()
 void ExceptionHandler::CriticalStartup()
 {
     RunList(criticalStartup, startupRunning, "Critical Startup ...", "Critical Startup failure!");
+}
+
+void ExceptionHandler::UninstallSignalHandlers()
+{
+    std::lock_guard<std::mutex> hold(installLock);
+    if (!installed.load())
+        return;
+    for (std::size_t i = 0; i < std::size(kSignals); ++i)
+        ::sigaction(kSignals[i], &previousActions[i], nullptr);
+    installed.store(false);
 }
 
 void ExceptionHandler::SetReportSink(ReportSink sink)

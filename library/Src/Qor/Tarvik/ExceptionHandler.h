@@ -61,6 +61,11 @@ public:
     static void CriticalShutdown();
     static void CriticalStartup();
 
+    // Gives the four signals back the actions they had before the first
+    // Main; the next Main takes them again. Run when the library unloads, so
+    // no signal reaches code that is no longer mapped.
+    static void UninstallSignalHandlers();
+
     // Null restores the default (standard error and the log).
     static void SetReportSink(ReportSink sink);
     // The report's lines for `e`, joined by "\n", into `out` (cut to `size`).

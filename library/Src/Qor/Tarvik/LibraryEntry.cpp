@@ -24,6 +24,7 @@ __attribute__((constructor)) void LibraryLoad()
 __attribute__((destructor)) void LibraryUnload()
 {
     ExceptionHandler::Main(EntryRoutine, reinterpret_cast<void*>(std::uintptr_t(ProcessDetach)));
+    ExceptionHandler::UninstallSignalHandlers();
 }
 
 } // namespace

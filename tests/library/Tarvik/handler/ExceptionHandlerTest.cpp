@@ -363,6 +363,22 @@ TEST_F(ExceptionHandlerTest, CriticalShutdownRunsNewestFirstAndRemovedEntriesNot
     EXPECT_EQ(order, "");
 }
 
+TEST_F(ExceptionHandlerTest, SignalActionsAreGivenBackAndTakenAgain)
+{
+    auto current = [] {
+        struct sigaction action{};
+        sigaction(SIGSEGV, nullptr, &action);
+        return reinterpret_cast<void*>(action.sa_sigaction);
+    };
+    ExceptionHandler::Main(ReturnSeven, nullptr);
+    void* handler = current();
+    ExceptionHandler::UninstallSignalHandlers();
+    EXPECT_NE(current(), handler);
+    EXPECT_EQ(ExceptionHandler::Main(FaultByNullPointer, nullptr), 0);
+    EXPECT_EQ(current(), handler);
+    EXPECT_EQ(Sink::reports.size(), 1u);
+}
+
 TEST(FaultCodes, SignalsMapOntoTheSystemsExceptionCodes)
 {
     struct Row {
