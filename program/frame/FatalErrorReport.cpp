@@ -68,7 +68,6 @@ frmFatalError::frmFatalError()
     lstDescription.setSelectionMode(QAbstractItemView::NoSelection);
     lstDescription.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     lstDescription.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    lstDescription.setUniformItemSizes(true);
     // Long lines scroll sideways instead of being cut short.
     lstDescription.setTextElideMode(Qt::ElideNone);
 
