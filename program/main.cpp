@@ -2,7 +2,8 @@
 // frame::Main; this file makes the Qt application, installs the main window
 // that the interface chooser hands over to, the skin-project roads its
 // commands run, its layer dialogs, palette files and interface designer, and
-// runs the loop.
+// runs the loop; faults are reported in the fatal-error window.
+#include "frame/FatalErrorReport.h"
 #include "frame/MainWindowHandOver.h"
 #include "frame/mdlMain.h"
 #include "mainwindow/DocumentLayerDialogs.h"
@@ -18,6 +19,7 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    frame::installFatalErrorReport();
     frame::setMainWindowLauncher(std::make_unique<mainwindow::frmMainNewLauncher>());
     mainwindow::setSkinProjectRoads(std::make_unique<skinprojects::MainWindowRoads>());
     mainwindow::setPaletteFiles(std::make_unique<mainwindow::PaletteFileCommands>());

@@ -78,6 +78,7 @@ void* DapplexLibrary::symbol(std::size_t tableIndex)
     if (!handle_ && !loadTried_) {
         loadTried_ = true;
         handle_ = ::dlopen(libraryPath().c_str(), RTLD_NOW | RTLD_LOCAL);
+        handOverFatalErrorSink();
     }
     if (!handle_) {
         lastFailure_ = LibraryFailure::LibraryMissing;
@@ -92,6 +93,23 @@ void* DapplexLibrary::symbol(std::size_t tableIndex)
     }
     bound_[tableIndex] = found;
     return found;
+}
+
+void DapplexLibrary::setFatalErrorSink(FatalErrorSink sink)
+{
+    fatalErrorSink_ = sink;
+    handOverFatalErrorSink();
+}
+
+void DapplexLibrary::handOverFatalErrorSink()
+{
+    if (!handle_ || !fatalErrorSink_)
+        return;
+    // Not one of the bound functions: a library without it still serves
+    // every call, it only reports through its own default.
+    using SetSink = void(FatalErrorSink);
+    if (auto* set = reinterpret_cast<SetSink*>(::dlsym(handle_, "SetFatalErrorSink")))
+        set(fatalErrorSink_);
 }
 
 template <class Fn>

@@ -56,6 +56,13 @@ public:
     // loads it again.
     void unload();
 
+    // The window that shows the library's fatal-error reports. It is handed
+    // to the library's SetFatalErrorSink at once when the library is loaded,
+    // otherwise right after it loads (also after a reload); setting it never
+    // loads the library by itself.
+    using FatalErrorSink = int (*)(const char* caption, const char* report);
+    void setFatalErrorSink(FatalErrorSink sink);
+
     // The bound functions. A bool or optional result is false / empty when
     // the call did not reach the library. Texts come back cut at the first NUL.
     bool InitMKB();
@@ -100,7 +107,10 @@ private:
     template <class... Args> bool callVoid(const char* name, Args... args);
     template <class Result, class... Args> std::optional<Result> callValue(const char* name, Args... args);
 
+    void handOverFatalErrorSink();
+
     void* handle_ = nullptr;
+    FatalErrorSink fatalErrorSink_ = nullptr;
     bool loadTried_ = false;
     std::string path_;
     std::array<void*, kBindingTable.size()> bound_{};

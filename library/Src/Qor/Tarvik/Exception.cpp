@@ -164,6 +164,8 @@ HardwareException::HardwareException(unsigned faultCode, const void* faultContex
         SetReasonf("%s", name);
     else
         SetReasonf("Unknown Exception - %08xh", faultCode);
+    if (faultContext)
+        GetCallStack(faultContext);
 }
 
 const char* HardwareException::Class() const

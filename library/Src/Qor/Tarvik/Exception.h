@@ -67,7 +67,7 @@ public:
 
 // A processor fault. The fatal-error handler makes one from the fault's
 // code (the system's exception code: a signal is mapped onto one) and the
-// processor context that came with it, and fills the description with its
+// Qor::FaultRecord captured with it, and fills the description with its
 // register dump and call stack.
 class QOR_API HardwareException : public Exception {
 public:
@@ -77,7 +77,9 @@ public:
     };
     static const ExceptionType exceptionTypes[21];
 
-    // The reason is the code's name, or "Unknown Exception - %08xh".
+    // The reason is the code's name, or "Unknown Exception - %08xh". With a
+    // context (a Qor::FaultRecord) the description is the register dump and
+    // the call stack.
     explicit HardwareException(unsigned code, const void* context = nullptr);
     const char* Class() const override;
     unsigned Code() const { return code; }
@@ -86,6 +88,8 @@ public:
     static const char* NameOf(unsigned code);
 
 private:
+    void GetCallStack(const void* record);
+
     unsigned code;
     const void* context;
 };

@@ -4,6 +4,7 @@
 // (termination disabled) still has its state.
 #include "Qor/Tarvik/Thread.h"
 
+#include "Qor/Tarvik/ExceptionHandler.h"
 #include "Qor/Tarvik/WaitHub.h"
 
 #include <atomic>
@@ -49,13 +50,33 @@ struct ThreadExit {
 
 thread_local bool insideQorThread = false;
 
+struct Run {
+    Thread::Shared* shared;
+    unsigned long code;
+};
+
+// The thread's safe start: runs the entry under the fatal-error handler's
+// Main. Thread::End unwinds to here, inside Main, so it is not reported.
+int SafeStart(void* argument)
+{
+    auto* run = static_cast<Run*>(argument);
+    try {
+        run->code = run->shared->entry(run->shared->argument);
+    } catch (const ThreadExit& exit) {
+        run->code = exit.code;
+    }
+    return 1;
+}
+
 unsigned long RunBody(Thread::Shared* s)
 {
-    // A failure that escapes the entry ends the thread with code 0.
+    // A failure that escapes the entry, reported by Main, ends the thread
+    // with code 0.
+    Run run{s, 0};
     try {
-        return s->entry(s->argument);
-    } catch (const ThreadExit& exit) {
-        return exit.code;
+        if (ExceptionHandler::Main(SafeStart, &run) == 0)
+            return 0;
+        return run.code;
     } catch (abi::__forced_unwind&) {
         throw;
     } catch (...) {

@@ -1,0 +1,32 @@
+// The library's load and unload entry. The static objects are built by the
+// static initialisers before it runs and destroyed after it; the entry itself
+// does no work, but runs under the fatal-error handler's Main so that a
+// fault at load or unload is reported like any other.
+#include "Qor/Tarvik/ExceptionHandler.h"
+
+namespace Qor {
+
+namespace {
+
+enum Notification { ProcessDetach = 0, ProcessAttach = 1, ThreadAttach = 2, ThreadDetach = 3 };
+
+int EntryRoutine(void* argument)
+{
+    const auto code = reinterpret_cast<std::uintptr_t>(argument);
+    return code <= ThreadDetach ? 1 : 0;
+}
+
+__attribute__((constructor)) void LibraryLoad()
+{
+    ExceptionHandler::Main(EntryRoutine, reinterpret_cast<void*>(std::uintptr_t(ProcessAttach)));
+}
+
+__attribute__((destructor)) void LibraryUnload()
+{
+    ExceptionHandler::Main(EntryRoutine, reinterpret_cast<void*>(std::uintptr_t(ProcessDetach)));
+    ExceptionHandler::UninstallSignalHandlers();
+}
+
+} // namespace
+
+} // namespace Qor

@@ -1,0 +1,9 @@
+// The fatal-error family of exported functions.
+#include "dapplex_fatal.h"
+
+#include "Qor/Tarvik/ExceptionHandler.h"
+
+void SetFatalErrorSink(DapplexFatalErrorSink sink)
+{
+    Qor::ExceptionHandler::SetReportSink(sink);
+}

@@ -1,0 +1,402 @@
+// The fatal-error handler: faults, thrown exceptions and assertions inside
+// Main reach the report sink with their name, registers and call stack, and
+// then take the road the sink answered; a fault while reporting ends the
+// report instead of looping; a fault outside Main still ends the process.
+#include "Qor/Tarvik/ExceptionHandler.h"
+#include "Qor/Tarvik/FaultRecord.h"
+#include "Qor/Tarvik/Log.h"
+#include "Qor/Tarvik/Thread.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <csignal>
+#include <ucontext.h>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+using Qor::ExceptionHandler;
+
+// The faulting functions are extern and not inlined, so that the report's
+// call stack can name them. The faults are raised by instructions of their
+// own, not by C++ expressions a sanitizer would stop first.
+__attribute__((noinline)) int FaultByNullPointer(void*)
+{
+    static volatile std::uintptr_t address = 0;
+    int value;
+    const std::uintptr_t where = address;
+    asm volatile("movl (%1), %0" : "=r"(value) : "r"(where) : "memory");
+    return value;
+}
+
+__attribute__((noinline)) int FaultByZeroDivision(void*)
+{
+    static volatile int divisor = 0;
+    int eax = 7, edx = 0;
+    const int by = divisor;
+    asm volatile("cltd\n\tidivl %2" : "+a"(eax), "+d"(edx) : "r"(by) : "cc");
+    return eax;
+}
+
+__attribute__((noinline)) int FaultDeep(int depth)
+{
+    if (depth == 0)
+        return FaultByNullPointer(nullptr);
+    const int below = FaultDeep(depth - 1);
+    asm volatile("" ::: "memory");
+    return below + 1;
+}
+
+namespace {
+
+struct Sink {
+    static std::mutex lock;
+    static std::vector<std::string> reports;
+    static std::atomic<int> answer;
+    static int Show(const char*, const char* report)
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        reports.push_back(report);
+        return answer;
+    }
+    static std::string Last()
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        return reports.empty() ? std::string() : reports.back();
+    }
+};
+std::mutex Sink::lock;
+std::vector<std::string> Sink::reports;
+std::atomic<int> Sink::answer{0};
+
+int FaultingSink(const char*, const char*)
+{
+    return FaultByNullPointer(nullptr);
+}
+
+class ExceptionHandlerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ExceptionHandler::ResetForTesting();
+        Sink::reports.clear();
+        Sink::answer = ExceptionHandler::AnswerContinue;
+        ExceptionHandler::SetReportSink(Sink::Show);
+    }
+    void TearDown() override
+    {
+        ExceptionHandler::SetReportSink(nullptr);
+        ExceptionHandler::ResetForTesting();
+    }
+};
+
+int ReturnSeven(void*)
+{
+    return 7;
+}
+
+int Count(void* counter)
+{
+    ++*static_cast<int*>(counter);
+    return 1;
+}
+
+int ThrowFileEx(void*)
+{
+    throw Qor::FileEx("Disk.cpp", 12, "Cannot open file");
+}
+
+int AssertThenFive(void* reached)
+{
+    QOR_ASSERT(1 == 2);
+    *static_cast<bool*>(reached) = true;
+    return 5;
+}
+
+int ThrowForeign(void*)
+{
+    throw std::runtime_error("out of range");
+}
+
+} // namespace
+
+TEST_F(ExceptionHandlerTest, ReturnsTheFunctionsResultAndReportsNothing)
+{
+    EXPECT_EQ(ExceptionHandler::Main(ReturnSeven, nullptr), 7);
+    EXPECT_TRUE(Sink::reports.empty());
+}
+
+TEST_F(ExceptionHandlerTest, ThrownKernelExceptionIsReportedAndMainReturnsZero)
+{
+    EXPECT_EQ(ExceptionHandler::Main(ThrowFileEx, nullptr), 0);
+    ASSERT_EQ(Sink::reports.size(), 1u);
+    EXPECT_EQ(Sink::Last(), "File: Disk.cpp\nLine: 12\nClass: File\nReason: Cannot open file\nNo call stack available\n");
+    EXPECT_FALSE(ExceptionHandler::IsIgnoring());
+}
+
+TEST_F(ExceptionHandlerTest, TerminateMakesLaterMainsRunNothing)
+{
+    Sink::answer = ExceptionHandler::AnswerTerminate;
+    EXPECT_EQ(ExceptionHandler::Main(ThrowFileEx, nullptr), 0);
+    EXPECT_TRUE(ExceptionHandler::IsIgnoring());
+    int calls = 0;
+    EXPECT_EQ(ExceptionHandler::Main(Count, &calls), 0);
+    EXPECT_EQ(calls, 0);
+}
+
+TEST_F(ExceptionHandlerTest, ReportsAfterTheLogWasRestartedReachTheNewChannel)
+{
+    Qor::LogClient* before = Qor::Log::GetClient("ExceptionHandler");
+    ASSERT_NE(before, nullptr);
+    Qor::Log::Done();
+    EXPECT_EQ(ExceptionHandler::Main(ThrowFileEx, nullptr), 0);
+    EXPECT_EQ(Sink::reports.size(), 1u);
+    EXPECT_NE(Qor::Log::GetClient("ExceptionHandler"), nullptr);
+}
+
+TEST_F(ExceptionHandlerTest, ForeignExceptionIsReportedAsCppException)
+{
+    EXPECT_EQ(ExceptionHandler::Main(ThrowForeign, nullptr), 0);
+    EXPECT_NE(Sink::Last().find("Reason: C++ Exception\nout of range\n"), std::string::npos) << Sink::Last();
+}
+
+struct FaultCase {
+    const char* name;
+    int (*function)(void*);
+    const char* reason;
+    const char* function_name;
+};
+
+class FaultTest : public ExceptionHandlerTest, public ::testing::WithParamInterface<FaultCase> {};
+
+TEST_P(FaultTest, IsReportedWithRegistersAndCallStackThenContinues)
+{
+    const FaultCase& c = GetParam();
+    EXPECT_EQ(ExceptionHandler::Main(c.function, nullptr), 0);
+    ASSERT_EQ(Sink::reports.size(), 1u);
+    const std::string report = Sink::Last();
+    EXPECT_NE(report.find(std::string("Class: Hardware\nReason: ") + c.reason + "\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("  RAX: "), std::string::npos) << report;
+    EXPECT_NE(report.find("  RIP: "), std::string::npos) << report;
+    const std::size_t stack = report.find("Call Stack:\n");
+    ASSERT_NE(stack, std::string::npos) << report;
+    EXPECT_NE(report.find(c.function_name, stack), std::string::npos) << report;
+    // Continue: the run was abandoned, the handler stays open for more.
+    EXPECT_FALSE(ExceptionHandler::IsIgnoring());
+    EXPECT_EQ(ExceptionHandler::Main(ReturnSeven, nullptr), 7);
+}
+
+TEST_P(FaultTest, TerminateAbandonsTheRunAndIgnoresLaterMains)
+{
+    Sink::answer = ExceptionHandler::AnswerTerminate;
+    EXPECT_EQ(ExceptionHandler::Main(GetParam().function, nullptr), 0);
+    EXPECT_EQ(Sink::reports.size(), 1u);
+    EXPECT_TRUE(ExceptionHandler::IsIgnoring());
+    EXPECT_EQ(ExceptionHandler::Main(ReturnSeven, nullptr), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, FaultTest,
+                         ::testing::Values(FaultCase{"NullPointer", FaultByNullPointer, "Access Violation",
+                                                     "FaultByNullPointer"},
+                                           FaultCase{"ZeroDivision", FaultByZeroDivision, "Integer Divide By Zero",
+                                                     "FaultByZeroDivision"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ExceptionHandlerTest, DeepCallStackFillsTheDescriptionWithWholeLinesOnly)
+{
+    EXPECT_EQ(ExceptionHandler::Main([](void*) { return FaultDeep(80); }, nullptr), 0);
+    const std::string report = Sink::Last();
+    const std::size_t stack = report.find("Call Stack:\n");
+    ASSERT_NE(stack, std::string::npos) << report;
+    std::size_t frames = 0, deep = 0;
+    for (std::size_t at = report.find(" \n", stack) + 2; at < report.size();) {
+        const std::size_t end = report.find('\n', at);
+        const std::string line = report.substr(at, end - at);
+        ++frames;
+        deep += line.find("FaultDeep") != std::string::npos;
+        at = end + 1;
+    }
+    EXPECT_GT(frames, 10u);
+    EXPECT_LE(frames, Qor::FaultRecord::kMaxFrames);
+    EXPECT_EQ(deep, frames - 1) << report;
+}
+
+// A frame chain laid out in memory as the processor leaves it: each frame
+// holds the caller's frame pointer and the return address above it.
+struct FakeStack {
+    std::uintptr_t words[2 * 100];
+    void Chain(int frames)
+    {
+        for (int i = 0; i < frames; ++i) {
+            words[2 * i] = i + 1 < frames ? reinterpret_cast<std::uintptr_t>(&words[2 * (i + 1)]) : 0;
+            words[2 * i + 1] = 0x1000 + i;
+        }
+    }
+    Qor::FaultRecord Capture()
+    {
+        ucontext_t context{};
+        context.uc_mcontext.gregs[REG_RBP] = greg_t(reinterpret_cast<std::uintptr_t>(&words[0]));
+        context.uc_mcontext.gregs[REG_RIP] = 0x42;
+        siginfo_t info{};
+        info.si_code = SEGV_MAPERR;
+        Qor::FaultRecord record;
+        record.Capture(SIGSEGV, &info, &context);
+        return record;
+    }
+};
+
+TEST(FaultRecordTest, FrameWalkIsBoundedAndEndsAtABrokenLink)
+{
+    FakeStack stack;
+    stack.Chain(100);
+    Qor::FaultRecord record = stack.Capture();
+    EXPECT_EQ(record.frameCount, Qor::FaultRecord::kMaxFrames);
+    EXPECT_EQ(record.frames[0], 0x42u);
+    EXPECT_EQ(record.frames[1], 0x1000u);
+    EXPECT_EQ(record.code, 0xC0000005u);
+
+    // The fourth frame points back down the stack: the walk ends after it.
+    stack.Chain(100);
+    stack.words[2 * 3] = reinterpret_cast<std::uintptr_t>(&stack.words[0]);
+    record = stack.Capture();
+    EXPECT_EQ(record.frameCount, 5u);
+
+    // An unreadable frame pointer ends the walk without faulting.
+    stack.Chain(100);
+    stack.words[2 * 2] = 0x8;
+    record = stack.Capture();
+    EXPECT_EQ(record.frameCount, 4u);
+}
+
+TEST_F(ExceptionHandlerTest, FailedAssertionContinuesOrTerminates)
+{
+    bool reached = false;
+    EXPECT_EQ(ExceptionHandler::Main(AssertThenFive, &reached), 5);
+    EXPECT_TRUE(reached);
+    const std::string report = Sink::Last();
+    EXPECT_NE(report.find("Class: Assertion\nReason: 1 == 2\n1 == 2\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("ExceptionHandlerTest.cpp"), std::string::npos) << report;
+
+    Sink::answer = ExceptionHandler::AnswerTerminate;
+    reached = false;
+    EXPECT_EQ(ExceptionHandler::Main(AssertThenFive, &reached), 0);
+    EXPECT_FALSE(reached);
+    EXPECT_TRUE(ExceptionHandler::IsIgnoring());
+}
+
+TEST_F(ExceptionHandlerTest, FaultInAThreadBodyIsReportedAndEndsTheThreadWithZero)
+{
+    Qor::Thread thread([](void*) -> unsigned { return unsigned(FaultByNullPointer(nullptr)) + 9; }, nullptr);
+    ASSERT_TRUE(thread.StartedOk());
+    thread.Lock();
+    EXPECT_EQ(thread.Terminate(), 0u);
+    const std::string report = Sink::Last();
+    EXPECT_NE(report.find("Reason: Access Violation\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("FaultByNullPointer", report.find("Call Stack:")), std::string::npos) << report;
+}
+
+TEST_F(ExceptionHandlerTest, ThreadsFaultingTogetherAreEachReportedOnce)
+{
+    std::vector<std::thread> threads;
+    std::atomic<int> abandoned{0};
+    for (int i = 0; i < 4; ++i)
+        threads.emplace_back([&] {
+            for (int k = 0; k < 5; ++k)
+                abandoned += ExceptionHandler::Main(FaultByZeroDivision, nullptr) == 0;
+        });
+    for (auto& t : threads)
+        t.join();
+    EXPECT_EQ(abandoned, 20);
+    EXPECT_EQ(Sink::reports.size(), 20u);
+}
+
+TEST_F(ExceptionHandlerTest, FaultWhileReportingEndsTheReportWithoutLooping)
+{
+    ExceptionHandler::SetReportSink(FaultingSink);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(ExceptionHandler::Main(FaultByNullPointer, nullptr), 0);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find(ExceptionHandler::kReportFailed), std::string::npos) << err;
+    EXPECT_TRUE(ExceptionHandler::IsIgnoring());
+}
+
+TEST_F(ExceptionHandlerTest, WithoutASinkTheReportGoesToStandardError)
+{
+    ExceptionHandler::SetReportSink(nullptr);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(ExceptionHandler::Main(FaultByZeroDivision, nullptr), 0);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("Fatal Error"), std::string::npos) << err;
+    EXPECT_NE(err.find("Reason: Integer Divide By Zero\n"), std::string::npos) << err;
+    EXPECT_NE(err.find("FaultByZeroDivision"), std::string::npos) << err;
+}
+
+TEST_F(ExceptionHandlerTest, ReportThatCannotBeShownRunsStartupListAndAbandonsTheRun)
+{
+    Sink::answer = ExceptionHandler::AnswerNotShown;
+    static int startups;
+    startups = 0;
+    const auto handle = ExceptionHandler::AddCriticalStartup([](void*) { return ++startups; }, nullptr);
+    EXPECT_EQ(ExceptionHandler::Main(FaultByNullPointer, nullptr), 0);
+    ExceptionHandler::RemoveCriticalStartup(handle);
+    EXPECT_EQ(startups, 1);
+    EXPECT_EQ(Sink::reports.size(), 1u);
+}
+
+TEST_F(ExceptionHandlerTest, CriticalShutdownRunsNewestFirstAndRemovedEntriesNot)
+{
+    static std::string order;
+    order.clear();
+    const auto a = ExceptionHandler::AddCriticalShutdown([](void*) { order += 'A'; return 0; }, nullptr);
+    const auto b = ExceptionHandler::AddCriticalShutdown([](void*) { order += 'B'; return 0; }, nullptr);
+    const auto c = ExceptionHandler::AddCriticalShutdown([](void*) { order += 'C'; return 0; }, nullptr);
+    static_assert(sizeof(a) == sizeof(void*));
+    ExceptionHandler::RemoveCriticalShutdown(c);
+    EXPECT_EQ(ExceptionHandler::Main(FaultByNullPointer, nullptr), 0);
+    EXPECT_EQ(order, "BA");
+    ExceptionHandler::RemoveCriticalShutdown(a);
+    ExceptionHandler::RemoveCriticalShutdown(b);
+    order.clear();
+    ExceptionHandler::CriticalShutdown();
+    EXPECT_EQ(order, "");
+}
+
+TEST_F(ExceptionHandlerTest, SignalActionsAreGivenBackAndTakenAgain)
+{
+    auto current = [] {
+        struct sigaction action{};
+        sigaction(SIGSEGV, nullptr, &action);
+        return reinterpret_cast<void*>(action.sa_sigaction);
+    };
+    ExceptionHandler::Main(ReturnSeven, nullptr);
+    void* handler = current();
+    ExceptionHandler::UninstallSignalHandlers();
+    EXPECT_NE(current(), handler);
+    EXPECT_EQ(ExceptionHandler::Main(FaultByNullPointer, nullptr), 0);
+    EXPECT_EQ(current(), handler);
+    EXPECT_EQ(Sink::reports.size(), 1u);
+}
+
+TEST(FaultCodes, SignalsMapOntoTheSystemsExceptionCodes)
+{
+    struct Row {
+        int signal, code;
+        bool nearStack;
+        unsigned expected;
+    } rows[] = {
+        {SIGSEGV, SEGV_MAPERR, false, 0xC0000005u}, {SIGSEGV, SEGV_MAPERR, true, 0xC00000FDu},
+        {SIGFPE, FPE_INTDIV, false, 0xC0000094u},   {SIGFPE, FPE_FLTDIV, false, 0xC000008Eu},
+        {SIGBUS, BUS_ADRALN, false, 0x80000002u},   {SIGILL, ILL_ILLOPC, false, 0xC000001Du},
+        {SIGILL, ILL_PRVOPC, false, 0xC0000096u},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(Qor::FaultRecord::CodeOf(r.signal, r.code, r.nearStack), r.expected) << r.signal << "/" << r.code;
+}
+
+TEST(FaultOutsideMain, EndsTheProcessAsBefore)
+{
+    ExceptionHandler::Main(ReturnSeven, nullptr);
+    EXPECT_DEATH(FaultByNullPointer(nullptr), "");
+}
