@@ -1,7 +1,8 @@
-// The cipher interface's result table and the factory of the built-in cipher.
+// The cipher interface's result table, its group id and its factories.
 #include "Qor/Tarvik/Encrypt.h"
 
 #include "Qor/Tarvik/BFEncrypt.h"
+#include "Qor/Tarvik/CodecFactory.h"
 
 namespace Qor {
 
@@ -16,6 +17,24 @@ const ResultTable Encrypt::results[] = {
 };
 
 Encrypt::~Encrypt() = default;
+
+const UId& Encrypt::GroupId()
+{
+    static const UId id("AAF296E0-17A7-11d5-A9C2-00E01898A4A9");
+    return id;
+}
+
+const UId Encrypt::uid = Encrypt::GroupId();
+
+Encrypt* Encrypt::CreateInstance(const UId& id)
+{
+    return CreateFromPlugin<Encrypt>(id);
+}
+
+Encrypt* Encrypt::CreateInstance(const PString& name)
+{
+    return CreateFromPlugin<Encrypt>(GroupId(), name);
+}
 
 Encrypt* Encrypt::CreateInstance()
 {

@@ -8,18 +8,21 @@
 // is not locked: one thread at a time keys or uses it.
 //
 // CreateInstance without arguments makes the built-in cipher, keyed with its
-// default key.
+// default key; the forms by id and by name make one through a plug-in type
+// (see PluginSystem.h), whose library stays loaded while the instance lives.
 #pragma once
 
 #include "DapplexExport.h"
+#include "Qor/Tarvik/PluginInstance.h"
 #include "Qor/Tarvik/ReferenceCount.h"
+#include "Qor/Tarvik/UId.h"
 #include "Qor/Tarvik/ResultClass.h"
 
 #include <cstdint>
 
 namespace Qor {
 
-class QOR_API Encrypt : public virtual ReferenceCount {
+class QOR_API Encrypt : public PluginInstance {
 public:
     enum Code : std::uint32_t {
         OK = 0,
@@ -49,6 +52,16 @@ public:
 
     // A new built-in cipher with one reference, keyed with the default key.
     static Encrypt* CreateInstance();
+    // Made by the plug-in type with that id (remaps applied), or by the type
+    // of that name in the cipher group or a group below it; null when there
+    // is none or it makes nothing.
+    static Encrypt* CreateInstance(const UId& id);
+    static Encrypt* CreateInstance(const PString& name);
+
+    // The id of the cipher group.
+    static const UId uid;
+    // The same, usable before the library's statics are built.
+    static const UId& GroupId();
 
     virtual Result GetInfo(Info& info) = 0;
     // A failed call leaves the key in force unchanged.
