@@ -124,6 +124,35 @@ TEST_F(PluginSystemTest, CollectionsListTheirGroupsDepthFirstInFileOrder)
     EXPECT_EQ(copy.Count(), 1u);
 }
 
+TEST_F(PluginSystemTest, ALaterLineReplacesAndARemapTakesOneStep)
+{
+    // The second "PluginGroup" line replaces the first, so the store
+    // compressor's item names a group that is not listed and is dropped.
+    WriteIni("-PluginGroup=Compressors:" COMPRESS_GROUP_ID "\n-PluginGroup=Ciphers:" ENCRYPT_GROUP_ID "\n"
+             "-Plugin=CodecPlugins:Store:" STORE_ID ":" COMPRESS_GROUP_ID ",CodecPlugins:Xor:" XOR_ID "\n"
+             "-PluginRemap=" OLD_STORE_ID ":" XOR_ID "," XOR_ID ":" STORE_ID "\n");
+    const std::string library = CopyLibrary("CodecPlugins.so");
+    const Qor::PluginCollection none(UId(COMPRESS_GROUP_ID));
+    EXPECT_EQ(none.Count(), 0u);
+    PluginType* type = nullptr;
+    EXPECT_EQ(PluginBase::LookupPluginType(type, UId(STORE_ID)), PluginBase::RES_PLUGINIDNOTFOUND);
+    EXPECT_FALSE(IsLoaded(library));
+
+    // One step: the old id gives the cipher, not what the cipher's id maps
+    // to. An item without a group is found by id and is in no collection.
+    EXPECT_EQ(PluginBase::GetRemap(UId(OLD_STORE_ID)), UId(XOR_ID));
+    ASSERT_EQ(PluginBase::LookupPluginType(type, UId(OLD_STORE_ID)), PluginBase::OK);
+    EXPECT_EQ(type->GetId(), UId(XOR_ID));
+    EXPECT_EQ(type->GetParent(), nullptr);
+    EXPECT_EQ(Qor::PluginCollection(UId(ENCRYPT_GROUP_ID)).Count(), 0u);
+    // The loaded library registered the store compressor too, but with no
+    // listed entry it has no library to be handed out from.
+    PluginType* store = nullptr;
+    EXPECT_EQ(PluginBase::LookupPluginType(store, UId(XOR_ID)), PluginBase::RES_PLUGINLIBRARYNOTFOUND);
+    type->ReleaseReference();
+    EXPECT_FALSE(IsLoaded(library));
+}
+
 TEST_F(PluginSystemTest, IgnoresAPluginsIniInTheWorkingFolder)
 {
     testing_support::TempFolder working;
