@@ -3,20 +3,47 @@
 // the factory of the built-in compressor.
 #include "Qor/Tarvik/Compress.h"
 
+#include "Qor/Tarvik/CodecFactory.h"
 #include "Qor/Tarvik/LZSSCompress.h"
 
 namespace Qor {
 
 Compress::~Compress() { ReleaseCallBack(); }
 
-Compress* Compress::CreateInstance()
+const UId& Compress::GroupId()
 {
-    Compress* made = new LZSSCompress;
-    if (!made->Init()) {
+    static const UId id("8DBDFEB0-52F4-4c1b-BA91-6A7B1CCC6D3E");
+    return id;
+}
+
+const UId Compress::uid = Compress::GroupId();
+
+namespace {
+
+Compress* Ready(Compress* made)
+{
+    if (made && !made->Init()) {
         made->Release();
         return nullptr;
     }
     return made;
+}
+
+} // namespace
+
+Compress* Compress::CreateInstance(const UId& id)
+{
+    return Ready(CreateFromPlugin<Compress>(id));
+}
+
+Compress* Compress::CreateInstance(const PString& name)
+{
+    return Ready(CreateFromPlugin<Compress>(GroupId(), name));
+}
+
+Compress* Compress::CreateInstance()
+{
+    return Ready(new LZSSCompress);
 }
 
 unsigned Compress::CompressBuffer(void*, unsigned, const void*, unsigned, int) { return 0; }

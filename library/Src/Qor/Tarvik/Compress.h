@@ -9,14 +9,15 @@
 // its Done call (or until the compressor goes), so a receiver made on the heap
 // may be released by its creator while a stream still feeds it.
 //
-// CreateInstance without arguments makes the built-in compressor. The plug-in
-// forms (by id and by name) and the plug-in instance base come with the
-// plug-in framework; they will sit between Compress and ReferenceCount without
-// changing anything below.
+// CreateInstance without arguments makes the built-in compressor; the forms by
+// id and by name make one through a plug-in type (see PluginSystem.h), whose
+// library stays loaded while the instance lives.
 #pragma once
 
 #include "DapplexExport.h"
+#include "Qor/Tarvik/PluginInstance.h"
 #include "Qor/Tarvik/ReferenceCount.h"
+#include "Qor/Tarvik/UId.h"
 
 namespace Qor {
 
@@ -33,7 +34,7 @@ public:
     virtual void Receive(CompressPiece& piece) = 0;
 };
 
-class QOR_API Compress : public virtual ReferenceCount {
+class QOR_API Compress : public PluginInstance {
 public:
     Compress() = default;
     ~Compress() override;
@@ -43,6 +44,16 @@ public:
     // A new built-in compressor with one reference, or null when it is not
     // ready (its Init answered false; it is gone again).
     static Compress* CreateInstance();
+    // Made by the plug-in type with that id (remaps applied), or by the type
+    // of that name in the compressor group or a group below it; null when
+    // there is none, it makes nothing, or the instance's Init answers false.
+    static Compress* CreateInstance(const UId& id);
+    static Compress* CreateInstance(const PString& name);
+
+    // The id of the compressor group.
+    static const UId uid;
+    // The same, usable before the library's statics are built.
+    static const UId& GroupId();
 
     // Answers the length of the stream written into out, at most outSize, or
     // 0 when none fits. Every stream holds at least its first byte, so 0 is

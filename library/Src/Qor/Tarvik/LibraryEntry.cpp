@@ -1,8 +1,10 @@
-// The library's load and unload entry. The static objects are built by the
-// static initialisers before it runs and destroyed after it; the entry itself
-// does no work, but runs under the fatal-error handler's Main so that a
-// fault at load or unload is reported like any other.
+// Sends the library's load and unload notifications to LibraryEntry. The
+// static objects are built by the static initialisers before it runs and
+// destroyed after it; the entry does no work, but runs under the fatal-error
+// handler's Main so that a fault at load or unload is reported like any
+// other.
 #include "Qor/Tarvik/ExceptionHandler.h"
+#include "Qor/Tarvik/LibraryLoad.h"
 
 namespace Qor {
 
@@ -12,8 +14,7 @@ enum Notification { ProcessDetach = 0, ProcessAttach = 1, ThreadAttach = 2, Thre
 
 int EntryRoutine(void* argument)
 {
-    const auto code = reinterpret_cast<std::uintptr_t>(argument);
-    return code <= ThreadDetach ? 1 : 0;
+    return LibraryEntry(unsigned(reinterpret_cast<std::uintptr_t>(argument))) ? 1 : 0;
 }
 
 __attribute__((constructor)) void LibraryLoad()
