@@ -20,6 +20,7 @@
 #include <exception>
 #include <mutex>
 #include <new>
+#include <pthread.h>
 #include <unistd.h>
 #include <vector>
 
@@ -174,7 +175,35 @@ void InstallHandlers()
 }
 
 // This thread's alternate signal stack, made at its first Main unless it has
-// one already, and taken down when the thread ends.
+// one already, and taken down when the thread ends. The per-thread state is a
+// plain pointer and a flag, and the take-down runs through a thread key, not
+// a thread_local object with a destructor: such an object would keep the
+// library from ever being unloaded by dlclose.
+void FreeAltStack(void* memory)
+{
+    if (!memory)
+        return;
+    stack_t current{};
+    if (::sigaltstack(nullptr, &current) == 0 && current.ss_sp == memory) {
+        stack_t off{};
+        off.ss_flags = SS_DISABLE;
+        ::sigaltstack(&off, nullptr);
+    }
+    std::free(memory);
+}
+
+pthread_key_t altStackKey;
+std::atomic<bool> altStackKeyMade{false};
+std::mutex altStackKeyLock;
+
+bool MakeAltStackKey()
+{
+    std::lock_guard<std::mutex> hold(altStackKeyLock);
+    if (!altStackKeyMade.load())
+        altStackKeyMade.store(::pthread_key_create(&altStackKey, FreeAltStack) == 0);
+    return altStackKeyMade.load();
+}
+
 struct AltStack {
     void* memory = nullptr;
     bool checked = false;
@@ -184,6 +213,8 @@ struct AltStack {
         if (checked)
             return;
         checked = true;
+        if (!MakeAltStackKey())
+            return;
         stack_t current{};
         if (::sigaltstack(nullptr, &current) == 0 && !(current.ss_flags & SS_DISABLE))
             return;
@@ -196,18 +227,9 @@ struct AltStack {
         if (::sigaltstack(&mine, nullptr) != 0) {
             std::free(memory);
             memory = nullptr;
-        }
-    }
-
-    ~AltStack()
-    {
-        if (!memory)
             return;
-        stack_t off{};
-        off.ss_flags = SS_DISABLE;
-        ::sigaltstack(&off, nullptr);
-        std::free(memory);
-        memory = nullptr;
+        }
+        ::pthread_setspecific(altStackKey, memory);
     }
 };
 thread_local AltStack altStack;
@@ -555,6 +577,17 @@ void ExceptionHandler::UninstallSignalHandlers()
     for (std::size_t i = 0; i < std::size(kSignals); ++i)
         ::sigaction(kSignals[i], &previousActions[i], nullptr);
     installed.store(false);
+    // The library may be unloaded next: the thread key must not call into it
+    // afterwards. The calling thread's stack goes now; other threads that ran
+    // Main keep theirs until they end.
+    std::lock_guard<std::mutex> holdKey(altStackKeyLock);
+    if (altStackKeyMade.load()) {
+        FreeAltStack(::pthread_getspecific(altStackKey));
+        ::pthread_setspecific(altStackKey, nullptr);
+        altStack = AltStack{};
+        ::pthread_key_delete(altStackKey);
+        altStackKeyMade.store(false);
+    }
 }
 
 void ExceptionHandler::SetReportSink(ReportSink sink)
