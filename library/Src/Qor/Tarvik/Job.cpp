@@ -6,7 +6,7 @@ namespace Qor {
 
 std::uint64_t Job::NowMs()
 {
-    return std::uint64_t(Time::GetCounter() / (Time::GetCounterFrequency() / 1000));
+    return Time::Ms64();
 }
 
 Job::Job(Job* parent) : parent(parent)

@@ -3,6 +3,7 @@
 #include "Qor/Tarvik/DynamicLibrary.h"
 #include "Qor/Tarvik/Exception.h"
 #include "Qor/Tarvik/Options.h"
+#include "Qor/Tarvik/Window.h"
 
 #include <exception>
 
@@ -49,6 +50,11 @@ bool OS::Init()
     } catch (const std::exception&) {
         return false;
     }
+}
+
+Window* OS::CreateNewWindow()
+{
+    return new Window(parent);
 }
 
 DynamicLibrary* OS::CreateDynamicLibrary()

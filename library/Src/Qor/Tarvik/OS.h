@@ -32,6 +32,8 @@ public:
     // false when reading them threw.
     bool Init();
     // A new, empty library object; the caller owns it.
+    // A new window hosted in the object's parent, if any; the caller owns it.
+    Window* CreateNewWindow();
     virtual DynamicLibrary* CreateDynamicLibrary();
 
     void* GetInstance() const { return instance; }
