@@ -15,7 +15,7 @@ int Change(int by)
     const int count = displayCount.fetch_add(by) + by;
     // Only a loaded window system has a pointer to show or hide; the count
     // is kept either way.
-    if (const sdl::Api* api = sdl::Get(); api && api->SDL_WasInit(SDL_INIT_VIDEO))
+    if (const sdl::Api* api = sdl::IfLoaded(); api && api->SDL_WasInit(SDL_INIT_VIDEO))
         api->SDL_ShowCursor(count >= 0 ? SDL_ENABLE : SDL_DISABLE);
     return count;
 }

@@ -3,10 +3,14 @@
 
 #include <dlfcn.h>
 
+#include <atomic>
+
 namespace Qor {
 namespace sdl {
 
 namespace {
+
+std::atomic<bool> tried{false};
 
 struct Loaded {
     Api api{};
@@ -17,6 +21,7 @@ struct Loaded {
 Loaded& State()
 {
     static Loaded loaded = [] {
+        tried.store(true);
         Loaded l;
         // The system's copy of the library, by its versioned name.
         void* module = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
@@ -40,6 +45,11 @@ const Api* Get()
 {
     Loaded& l = State();
     return l.ok ? &l.api : nullptr;
+}
+
+const Api* IfLoaded()
+{
+    return tried.load() ? Get() : nullptr;
 }
 
 bool AcquireVideo()

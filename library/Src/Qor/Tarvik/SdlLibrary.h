@@ -24,6 +24,8 @@ struct Api {
 
 // The loaded entries, or null when the library cannot be loaded.
 const Api* Get();
+// The entries when the library has been loaded already; never loads it.
+const Api* IfLoaded();
 // Starts the video subsystem (loading the library first); false on failure.
 bool AcquireVideo();
 void ReleaseVideo();

@@ -86,7 +86,7 @@ bool Window::CreateDefault()
 
 bool Window::Create(int x, int y, int width, int height, bool full)
 {
-    const sdl::Api* api = sdl::Get();
+    const sdl::Api* api = sdl::IfLoaded();
     if (!api || !opened)
         return false;
     Uint32 flags = SDL_WINDOW_HIDDEN;
@@ -116,7 +116,7 @@ bool Window::CreateWindowedHost(int x, int y, int width, int height, void*)
     }
     fullScreen = false;
     if (visible && !contextOnly)
-        sdl::Get()->SDL_ShowWindow(AsSdl(handle));
+        sdl::IfLoaded()->SDL_ShowWindow(AsSdl(handle));
     return HandleMessages();
 }
 
@@ -134,7 +134,7 @@ bool Window::CreateFullscreenHost(int width, int height, void*)
 
 bool Window::SetHostState(bool full)
 {
-    const sdl::Api* api = sdl::Get();
+    const sdl::Api* api = sdl::IfLoaded();
     if (!handle || !api)
         return false;
     SDL_Window* w = AsSdl(handle);
@@ -155,7 +155,7 @@ void Window::Destroy()
     if (!handle)
         return;
     WindowPlacement::Track(this, false);
-    sdl::Get()->SDL_DestroyWindow(AsSdl(handle));
+    sdl::IfLoaded()->SDL_DestroyWindow(AsSdl(handle));
     handle = nullptr;
 }
 
@@ -175,7 +175,7 @@ void Window::Close()
 void Window::Show(bool value)
 {
     visible = value;
-    const sdl::Api* api = sdl::Get();
+    const sdl::Api* api = sdl::IfLoaded();
     if (!handle || contextOnly || !api)
         return;
     if (value)
@@ -193,7 +193,7 @@ void Window::SetContextOnly(bool value)
 
 Size Window::CalculateWindowArea(const Size& client, bool defaultStyle) const
 {
-    const sdl::Api* api = sdl::Get();
+    const sdl::Api* api = sdl::IfLoaded();
     int top = 0, left = 0, bottom = 0, right = 0;
     // The frame is known only once a window with it exists; a full-screen
     // window, or the default style asked of one, has none to add here.
@@ -204,7 +204,7 @@ Size Window::CalculateWindowArea(const Size& client, bool defaultStyle) const
 
 bool Window::Move(const Rect& rect, bool)
 {
-    const sdl::Api* api = sdl::Get();
+    const sdl::Api* api = sdl::IfLoaded();
     if (parent || !handle || !api)
         return false;
     SDL_Window* w = AsSdl(handle);
@@ -223,7 +223,7 @@ bool Window::Resize(const Size& size, bool repaint)
 
 Rect Window::GetArea() const
 {
-    const sdl::Api* api = sdl::Get();
+    const sdl::Api* api = sdl::IfLoaded();
     if (!handle || !api)
         return Rect(-1, -1, -1, -1);
     int x = 0, y = 0, w = 0, h = 0;
@@ -234,7 +234,7 @@ Rect Window::GetArea() const
 
 Rect Window::GetClientArea() const
 {
-    const sdl::Api* api = sdl::Get();
+    const sdl::Api* api = sdl::IfLoaded();
     if (!handle || !api)
         return Rect(-1, -1, -1, -1);
     int w = 0, h = 0;
@@ -250,7 +250,7 @@ Rect Window::GetParentArea() const
 
 Point Window::LocalToGlobal(const Point& point) const
 {
-    const sdl::Api* api = sdl::Get();
+    const sdl::Api* api = sdl::IfLoaded();
     if (!handle || !api)
         return point;
     int x = 0, y = 0;
@@ -260,25 +260,25 @@ Point Window::LocalToGlobal(const Point& point) const
 
 bool Window::IsIconic() const
 {
-    const sdl::Api* api = sdl::Get();
+    const sdl::Api* api = sdl::IfLoaded();
     return handle && api && (api->SDL_GetWindowFlags(AsSdl(handle)) & SDL_WINDOW_MINIMIZED);
 }
 
 bool Window::HasFocus() const
 {
-    const sdl::Api* api = sdl::Get();
+    const sdl::Api* api = sdl::IfLoaded();
     return handle && api && api->SDL_GetKeyboardFocus() == AsSdl(handle);
 }
 
 void Window::SetFocus()
 {
-    if (const sdl::Api* api = sdl::Get(); handle && api)
+    if (const sdl::Api* api = sdl::IfLoaded(); handle && api)
         api->SDL_RaiseWindow(AsSdl(handle));
 }
 
 void Window::SetCapture(bool capture)
 {
-    if (const sdl::Api* api = sdl::Get(); handle && api)
+    if (const sdl::Api* api = sdl::IfLoaded(); handle && api)
         api->SDL_CaptureMouse(capture ? SDL_TRUE : SDL_FALSE);
 }
 
@@ -287,7 +287,7 @@ bool Window::SetTitle(const char* text)
     if (!text || std::strlen(text) > 256)
         return false;
     std::memcpy(title, text, std::strlen(text) + 1);
-    if (const sdl::Api* api = sdl::Get(); handle && api)
+    if (const sdl::Api* api = sdl::IfLoaded(); handle && api)
         api->SDL_SetWindowTitle(AsSdl(handle), title);
     return true;
 }
@@ -303,7 +303,7 @@ void Window::UpdateFrameRate()
     if (rate != lastRate) {
         char text[300];
         FormatInto(text, sizeof text, "%s  (%0.1f)", title, double(rate));
-        if (const sdl::Api* api = sdl::Get(); handle && api)
+        if (const sdl::Api* api = sdl::IfLoaded(); handle && api)
             api->SDL_SetWindowTitle(AsSdl(handle), text);
         lastRate = rate;
     }
@@ -314,7 +314,7 @@ void Window::UpdateFrameRate()
 bool Window::ToMessage(const void* raw, MessageRecord& out) const
 {
     const SDL_Event& e = *static_cast<const SDL_Event*>(raw);
-    const sdl::Api* api = sdl::Get();
+    const sdl::Api* api = sdl::IfLoaded();
     out = {handle, WM_HOST_EVENT + e.type, 0, 0, raw};
     if (e.type == PostedType(api)) {
         out.message = unsigned(e.user.code);
@@ -388,7 +388,7 @@ bool Window::HandleMessages()
 {
     if (showFrameRate)
         UpdateFrameRate();
-    const sdl::Api* api = sdl::Get();
+    const sdl::Api* api = sdl::IfLoaded();
     if (!api || !opened)
         return true;
     SDL_Event e;
@@ -414,7 +414,7 @@ bool Window::HandleMessages()
 
 bool Window::PostMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam)
 {
-    const sdl::Api* api = sdl::Get();
+    const sdl::Api* api = sdl::IfLoaded();
     if (!api || !opened)
         return false;
     SDL_Event e;
@@ -491,7 +491,7 @@ std::intptr_t Window::DefaultHandling(const MessageRecord& message)
 
 void Window::CriticalShutdown()
 {
-    const sdl::Api* api = sdl::Get();
+    const sdl::Api* api = sdl::IfLoaded();
     if (self && self->handle && api)
         api->SDL_SetWindowAlwaysOnTop(AsSdl(self->handle), SDL_FALSE);
 }
@@ -530,7 +530,7 @@ void Window::Error(const char* text)
 int Window::GetHostBitsPerPixel()
 {
     if (bitsPerPixel < 0) {
-        const sdl::Api* api = sdl::Get();
+        const sdl::Api* api = sdl::IfLoaded();
         SDL_DisplayMode mode;
         if (!api || api->SDL_GetDesktopDisplayMode(0, &mode) != 0)
             return 0;

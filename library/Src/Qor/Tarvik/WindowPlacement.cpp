@@ -46,7 +46,7 @@ void WindowPlacement::Track(Window* window, bool alive)
 
 void WindowPlacement::SaveWindowPositions()
 {
-    const sdl::Api* api = sdl::Get();
+    const sdl::Api* api = sdl::IfLoaded();
     if (!api)
         return;
     Lists& l = Registry();
@@ -76,7 +76,7 @@ void WindowPlacement::SaveWindowPositions()
 
 void WindowPlacement::RestoreWindowPositions()
 {
-    const sdl::Api* api = sdl::Get();
+    const sdl::Api* api = sdl::IfLoaded();
     if (!api)
         return;
     Lists& l = Registry();

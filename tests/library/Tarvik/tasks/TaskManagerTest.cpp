@@ -5,8 +5,10 @@
 #include "Qor/Tarvik/DynamicLibrary.h"
 #include "Qor/Tarvik/OS.h"
 #include "Qor/Tarvik/Options.h"
+#include "Qor/Tarvik/SdlLibrary.h"
 #include "Qor/Tarvik/TaskManager.h"
 #include "Qor/Tarvik/Time.h"
+#include "Qor/Tarvik/Window.h"
 
 #include "host/ProgramFolder.h"
 
@@ -285,4 +287,19 @@ TEST_F(TaskManagerTest, TheSoundServerIsLookedForInTheProgramFolderOnly)
         }
     }
     Task::taskManager = &manager;
+}
+
+// The painting program never opens an engine window: making, closing and
+// destroying one, and the pointer's count, must not load the window system.
+TEST(WindowSystem, IsNotLoadedUntilAWindowOpens)
+{
+    OS host("Test", "");
+    Window* window = host.CreateNewWindow();
+    EXPECT_FALSE(window->Move(Rect(0, 0, 10, 10)));
+    EXPECT_TRUE(window->HandleMessages());
+    window->Close();
+    delete window;
+    EXPECT_EQ(MousePointer::Hide(), -1);
+    EXPECT_EQ(MousePointer::Show(), 0);
+    EXPECT_EQ(sdl::IfLoaded(), nullptr);
 }
