@@ -6,6 +6,7 @@
 #include "Qor/Tarvik/Debugger.h"
 #include "Qor/Tarvik/OS.h"
 #include "Qor/Tarvik/Options.h"
+#include "Qor/Tarvik/SdlLibrary.h"
 #include "Qor/Tarvik/Window.h"
 #include "Qor/Tarvik/WindowPlacement.h"
 
@@ -217,4 +218,37 @@ TEST(WindowProcedure, WithoutAWindowEveryMessageGetsTheDefault)
 {
     ASSERT_EQ(Window::self, nullptr);
     EXPECT_EQ(Window::Procedure({nullptr, Window::WM_PAINT, 0, 0, nullptr}), 0);
+}
+
+TEST_F(WindowTest, EventsOfTheWindowSystemReachTheHooksAsMessages)
+{
+    ASSERT_TRUE(window.CreateWindowedHost(0, 0, 120, 90));
+    const sdl::Api* api = sdl::IfLoaded();
+    ASSERT_NE(api, nullptr);
+    Seen seen;
+    window.RegisterWindowHook(Record, &seen);
+    SDL_Event key{};
+    key.type = SDL_KEYDOWN;
+    key.key.keysym.sym = SDLK_a;
+    SDL_Event click{};
+    click.type = SDL_MOUSEBUTTONDOWN;
+    click.button.button = SDL_BUTTON_RIGHT;
+    click.button.x = 12;
+    click.button.y = 34;
+    SDL_Event focus{};
+    focus.type = SDL_WINDOWEVENT;
+    focus.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
+    ASSERT_EQ(api->SDL_PushEvent(&key), 1);
+    ASSERT_EQ(api->SDL_PushEvent(&click), 1);
+    ASSERT_EQ(api->SDL_PushEvent(&focus), 1);
+    EXPECT_TRUE(window.HandleMessages());
+    const Window::MessageRecord* m = seen.Find(Window::WM_KEYDOWN);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->wParam, std::uintptr_t('a'));
+    EXPECT_NE(m->hostEvent, nullptr);
+    m = seen.Find(Window::WM_RBUTTONDOWN);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->lParam, 12 | (34 << 16));
+    EXPECT_TRUE(window.IsActive());
+    window.ClearWindowHook(&seen);
 }
