@@ -68,6 +68,26 @@ public:
         ++count;
     }
 
+    // Links `item` just before `before`, an item of this list; at the end
+    // when `before` is null.
+    void InsertBefore(T* item, T* before)
+    {
+        if (!before) {
+            Append(item);
+            return;
+        }
+        DLListNode* node = item;
+        DLListNode* at = before;
+        node->next = at;
+        node->previous = at->previous;
+        if (at->previous)
+            at->previous->next = node;
+        else
+            first = node;
+        at->previous = node;
+        ++count;
+    }
+
     // Unlinks an item of this list; its links are null afterwards.
     void Remove(T* item)
     {

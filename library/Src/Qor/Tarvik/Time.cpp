@@ -39,6 +39,11 @@ std::uint32_t Time::Ms()
     return static_cast<std::uint32_t>(MonotonicNs() / 1000000);
 }
 
+std::uint64_t Time::Ms64()
+{
+    return static_cast<std::uint64_t>(MonotonicNs() / 1000000);
+}
+
 void Time::Delay(unsigned long ms)
 {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));

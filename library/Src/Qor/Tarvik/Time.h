@@ -15,6 +15,8 @@ public:
     // Milliseconds of a monotonic clock since the system started; wraps
     // after 49.7 days.
     static std::uint32_t Ms();
+    // The same clock in 64 bits, which never wraps.
+    static std::uint64_t Ms64();
     static void Delay(unsigned long ms);
     // The high-resolution counter, in ticks of GetCounterFrequency per second.
     static std::int64_t GetCounter();

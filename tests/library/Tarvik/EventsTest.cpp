@@ -1,0 +1,149 @@
+// Timed events: firing in due order, equal times in the order added,
+// periodic events, removal (also of itself while firing) and ids.
+#include "Qor/Tarvik/Events.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+using namespace Qor;
+
+namespace {
+
+std::vector<int>* fired = nullptr;
+
+// Records its tag; answers `finish`, and moves on by its period.
+class Tagged : public Events::Event {
+public:
+    Tagged(int tag, std::uint64_t time, std::uint32_t period = 0, bool finish = true, int* alive = nullptr)
+        : Event(time, period), tag(tag), finish(finish), alive(alive)
+    {
+        if (alive)
+            ++*alive;
+    }
+    ~Tagged() override
+    {
+        if (alive)
+            --*alive;
+    }
+    bool Update() override
+    {
+        fired->push_back(tag);
+        UpdateNext();
+        return finish;
+    }
+
+private:
+    int tag;
+    bool finish;
+    int* alive;
+};
+
+class EventsTest : public ::testing::Test {
+protected:
+    void SetUp() override { fired = &log; }
+    void TearDown() override { fired = nullptr; }
+    std::vector<int> log;
+};
+
+} // namespace
+
+TEST_F(EventsTest, FireInDueOrderAndEqualTimesInTheOrderAdded)
+{
+    Events events;
+    events.Add(new Tagged(3, 300));
+    events.Add(new Tagged(1, 100));
+    events.Add(new Tagged(21, 200));
+    events.Add(new Tagged(22, 200));
+    events.Add(new Tagged(23, 200));
+    events.Update(99);
+    EXPECT_TRUE(log.empty());
+    events.Update(100);
+    EXPECT_EQ(log, (std::vector<int>{1}));
+    events.Update(1000);
+    EXPECT_EQ(log, (std::vector<int>{1, 21, 22, 23, 3}));
+    EXPECT_EQ(events.Count(), 0u);
+}
+
+TEST_F(EventsTest, TimesBeyondThirtyTwoBitsKeepTheirOrder)
+{
+    Events events;
+    const std::uint64_t late = 0x100000010ull;
+    events.Add(new Tagged(2, late));
+    events.Add(new Tagged(1, 0xFFFFFFF0ull));
+    events.Update(0xFFFFFFFFull);
+    EXPECT_EQ(log, (std::vector<int>{1}));
+    events.Update(late);
+    EXPECT_EQ(log, (std::vector<int>{1, 2}));
+}
+
+TEST_F(EventsTest, APeriodicEventFiresOncePerUpdateAndStaysScheduled)
+{
+    Events events;
+    events.Add(new Tagged(7, 10, 10, false));
+    events.Update(100); // due at 10; next at 20, still due, but only after this pass
+    EXPECT_EQ(log.size(), 1u);
+    events.Update(100);
+    EXPECT_EQ(log.size(), 2u);
+    EXPECT_EQ(events.Count(), 1u);
+}
+
+TEST_F(EventsTest, FinishedEventsAreFreedOnlyWithAutoDelete)
+{
+    int alive = 0;
+    {
+        Events events(true);
+        events.Add(new Tagged(1, 5, 0, true, &alive));
+        events.Update(5);
+        EXPECT_EQ(alive, 0);
+    }
+    Tagged* kept = new Tagged(2, 5, 0, true, &alive);
+    {
+        Events events(false);
+        events.Add(kept);
+        events.Update(5);
+        EXPECT_EQ(events.Count(), 0u);
+        EXPECT_EQ(alive, 1);
+    }
+    delete kept;
+    EXPECT_EQ(alive, 0);
+}
+
+TEST_F(EventsTest, RemoveById)
+{
+    int alive = 0;
+    Events events;
+    auto* e = new Tagged(1, 50, 0, true, &alive);
+    events.GenerateId(e);
+    events.Add(e);
+    EXPECT_EQ(e->GetId(), 1u);
+    EXPECT_FALSE(events.Remove(99u));
+    EXPECT_TRUE(events.Remove(1u));
+    EXPECT_EQ(alive, 1); // freed at the next update
+    events.Update(100);
+    EXPECT_EQ(alive, 0);
+    EXPECT_TRUE(log.empty());
+}
+
+TEST_F(EventsTest, AnEventThatRemovesItselfWhileFiringIsLeftAlone)
+{
+    struct SelfRemoving : Events::Event {
+        Events* owner = nullptr;
+        bool Update() override
+        {
+            fired->push_back(0);
+            owner->Remove(this);
+            return false;
+        }
+    };
+    Events events;
+    auto* e = new SelfRemoving;
+    e->owner = &events;
+    events.Add(e);
+    events.Add(new Tagged(1, 0));
+    events.Update(0);
+    EXPECT_EQ(log, (std::vector<int>{0, 1}));
+    EXPECT_EQ(events.Count(), 0u);
+    delete e;
+}

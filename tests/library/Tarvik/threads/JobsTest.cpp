@@ -1,0 +1,212 @@
+// The jobs scheduler: order on the one worker, the hand-back to the thread
+// that calls Update, parents and their children, and adds from many threads.
+#include "Qor/Tarvik/Jobs.h"
+#include "Qor/Tarvik/Options.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace Qor;
+using namespace std::chrono_literals;
+
+namespace {
+
+// What the jobs saw, shared between the worker and the main thread.
+struct Record {
+    std::mutex lock;
+    std::vector<int> processed;
+    std::vector<int> dispatched;
+    std::vector<std::thread::id> processThreads;
+    std::vector<std::thread::id> dispatchThreads;
+};
+
+class RecordingJob : public Job {
+public:
+    RecordingJob(Record& record, int number, Job* parent = nullptr) : Job(parent), record(record), number(number) {}
+    const char* GetName() const override { return "Recording"; }
+    void Process() override
+    {
+        std::lock_guard<std::mutex> g(record.lock);
+        record.processed.push_back(number);
+        record.processThreads.push_back(std::this_thread::get_id());
+    }
+    void Dispatch() override
+    {
+        Job::Dispatch();
+        std::lock_guard<std::mutex> g(record.lock);
+        record.dispatched.push_back(number);
+        record.dispatchThreads.push_back(std::this_thread::get_id());
+    }
+
+private:
+    Record& record;
+    int number;
+};
+
+// Updates until `count` jobs have been dispatched or five seconds passed.
+bool UpdateUntil(Jobs& jobs, Record& record, std::size_t count)
+{
+    const auto end = std::chrono::steady_clock::now() + 5s;
+    while (std::chrono::steady_clock::now() < end) {
+        jobs.Update();
+        std::lock_guard<std::mutex> g(record.lock);
+        if (record.dispatched.size() >= count)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+TEST(Jobs, RunInOrderOnOneWorkerAndComeBackOnTheCallingThread)
+{
+    Jobs jobs;
+    ASSERT_TRUE(jobs.Init(nullptr));
+    Record record;
+    for (int i = 0; i < 50; ++i)
+        jobs.Add(new RecordingJob(record, i));
+    ASSERT_TRUE(UpdateUntil(jobs, record, 50));
+    std::vector<int> expected;
+    for (int i = 0; i < 50; ++i)
+        expected.push_back(i);
+    EXPECT_EQ(record.processed, expected);
+    EXPECT_EQ(record.dispatched, expected);
+    for (auto id : record.processThreads) {
+        EXPECT_EQ(id, record.processThreads[0]);
+        EXPECT_NE(id, std::this_thread::get_id());
+    }
+    for (auto id : record.dispatchThreads)
+        EXPECT_EQ(id, std::this_thread::get_id());
+    jobs.Done();
+    EXPECT_FALSE(jobs.IsActive());
+}
+
+TEST(Jobs, UpdateWithNothingFinishedReturnsAtOnce)
+{
+    Jobs jobs;
+    ASSERT_TRUE(jobs.Init(nullptr));
+    const auto start = std::chrono::steady_clock::now();
+    jobs.Update();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 100ms);
+}
+
+TEST(Jobs, AParentWhoseChildrenWereDispatchedFinishesRightAfterItRuns)
+{
+    Jobs jobs;
+    ASSERT_TRUE(jobs.Init(nullptr));
+    Record record;
+    auto* parent = new RecordingJob(record, 0);
+    jobs.Add(new RecordingJob(record, 1, parent));
+    jobs.Add(new RecordingJob(record, 2, parent));
+    ASSERT_TRUE(UpdateUntil(jobs, record, 2));
+    EXPECT_TRUE(parent->IsDone());
+    jobs.Add(parent);
+    ASSERT_TRUE(UpdateUntil(jobs, record, 3));
+    EXPECT_EQ(record.dispatched, (std::vector<int>{1, 2, 0}));
+}
+
+TEST(Jobs, AParentWaitsForItsChildrenAndFinishesWithNoFurtherJob)
+{
+    Jobs jobs;
+    ASSERT_TRUE(jobs.Init(nullptr));
+    Record record;
+    auto* parent = new RecordingJob(record, 0);
+    auto* first = new RecordingJob(record, 1, parent);
+    auto* second = new RecordingJob(record, 2, parent);
+    EXPECT_EQ(parent->GetLockCount(), 2);
+    // The parent runs first and has to wait; once both children have been
+    // dispatched it comes back without another job being added.
+    jobs.Add(parent);
+    jobs.Add(first);
+    jobs.Add(second);
+    ASSERT_TRUE(UpdateUntil(jobs, record, 3));
+    EXPECT_EQ(record.processed, (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(record.dispatched, (std::vector<int>{1, 2, 0}));
+}
+
+TEST(Jobs, ManyJobsFromSeveralThreadsAreEachRunAndDispatchedOnce)
+{
+    Jobs jobs;
+    ASSERT_TRUE(jobs.Init(nullptr));
+    Record record;
+    constexpr int kThreads = 4, kEach = 200;
+    std::vector<std::thread> adders;
+    for (int t = 0; t < kThreads; ++t)
+        adders.emplace_back([&, t] {
+            for (int i = 0; i < kEach; ++i)
+                jobs.Add(new RecordingJob(record, t * kEach + i));
+        });
+    const bool all = UpdateUntil(jobs, record, kThreads * kEach);
+    for (auto& a : adders)
+        a.join();
+    ASSERT_TRUE(all || UpdateUntil(jobs, record, kThreads * kEach));
+    std::vector<int> seen(kThreads * kEach, 0);
+    std::vector<int> lastOfThread(kThreads, -1);
+    for (int n : record.processed) {
+        ++seen[n];
+        // Each adder's jobs run in the order it added them.
+        EXPECT_GT(n, lastOfThread[n / kEach]);
+        lastOfThread[n / kEach] = n;
+    }
+    for (int s : seen)
+        EXPECT_EQ(s, 1);
+    EXPECT_EQ(record.processed, record.dispatched);
+}
+
+TEST(Jobs, TheConsoleShowsTheLogAndBothLists)
+{
+    struct Console : JobsConsole {
+        std::mutex lock;
+        std::string log;
+        int opened = 0, closed = 0;
+        void Open(Pane, int, int, int, int) override { ++opened; }
+        void Close(Pane) override { ++closed; }
+        void Write(Pane pane, const char* text) override
+        {
+            std::lock_guard<std::mutex> g(lock);
+            if (pane == Log)
+                log += text;
+        }
+    } console;
+    JobsConsole::Set(&console);
+    Options options;
+    options.ProcessRaw("-JobsConsole=true");
+    {
+        Jobs jobs;
+        ASSERT_TRUE(jobs.Init(&options));
+        Record record;
+        jobs.Add(new RecordingJob(record, 0));
+        ASSERT_TRUE(UpdateUntil(jobs, record, 1));
+        jobs.Done();
+    }
+    JobsConsole::Set(nullptr);
+    EXPECT_EQ(console.opened, 3);
+    EXPECT_EQ(console.closed, 3);
+    EXPECT_EQ(console.log.rfind("Jobs Started!\n", 0), 0u) << console.log;
+    EXPECT_NE(console.log.find("Processing Job: Recording\n"), std::string::npos);
+    EXPECT_NE(console.log.find("Job Complete: Recording ("), std::string::npos);
+    EXPECT_NE(console.log.find("Job Thread Ended.\n"), std::string::npos);
+    EXPECT_NE(console.log.find("Jobs Done.\n"), std::string::npos);
+}
+
+TEST(Jobs, JobsStillHeldAtTheEndAreDeleted)
+{
+    static std::atomic<int> alive{0};
+    struct Counted : Job {
+        Counted() { ++alive; }
+        ~Counted() override { --alive; }
+    };
+    {
+        Jobs jobs;
+        ASSERT_TRUE(jobs.Init(nullptr));
+        for (int i = 0; i < 5; ++i)
+            jobs.Add(new Counted);
+    }
+    EXPECT_EQ(alive.load(), 0);
+}
