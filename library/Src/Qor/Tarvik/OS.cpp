@@ -2,6 +2,7 @@
 #include "Qor/Tarvik/OS.h"
 #include "Qor/Tarvik/DynamicLibrary.h"
 #include "Qor/Tarvik/Exception.h"
+#include "Qor/Tarvik/ExceptionHandler.h"
 #include "Qor/Tarvik/Options.h"
 #include "Qor/Tarvik/Window.h"
 
@@ -39,17 +40,17 @@ const char* OS::GetDefaultOptions()
 
 bool OS::Init()
 {
-    // A failure while reading the options is reported, not carried out of
-    // the set-up.
-    try {
-        options->ProcessRaw(GetDefaultOptions());
-        options->Init(GetAppName(), GetCmdLine());
-        return true;
-    } catch (const Exception&) {
-        return false;
-    } catch (const std::exception&) {
-        return false;
-    }
+    // The option set-up runs under the fatal-error handler: a failure while
+    // reading the options is reported there, not carried out of the set-up.
+    const int ranToItsEnd = ExceptionHandler::Main(
+        [](void* argument) -> int {
+            OS& os = *static_cast<OS*>(argument);
+            os.options->ProcessRaw(os.GetDefaultOptions());
+            os.options->Init(os.GetAppName(), os.GetCmdLine());
+            return 1;
+        },
+        this);
+    return ranToItsEnd == 1;
 }
 
 Window* OS::CreateNewWindow()

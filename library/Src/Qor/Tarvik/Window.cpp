@@ -3,6 +3,7 @@
 // window procedure.
 #include "Qor/Tarvik/Window.h"
 #include "Qor/Tarvik/Debugger.h"
+#include "Qor/Tarvik/ExceptionHandler.h"
 #include "Qor/Tarvik/Format.h"
 #include "Qor/Tarvik/Options.h"
 #include "Qor/Tarvik/SdlLibrary.h"
@@ -55,6 +56,13 @@ Window::~Window()
 
 bool Window::Open(const char* text, const Options* options)
 {
+    if (!criticalShutdown)
+        criticalShutdown = ExceptionHandler::AddCriticalShutdown(
+            [](void*) -> int {
+                CriticalShutdown();
+                return 0;
+            },
+            nullptr);
     if (!opened) {
         if (!sdl::AcquireVideo()) {
             Error("Failed to register class");
@@ -161,6 +169,10 @@ void Window::Destroy()
 
 void Window::Close()
 {
+    if (criticalShutdown) {
+        ExceptionHandler::RemoveCriticalShutdown(criticalShutdown);
+        criticalShutdown = 0;
+    }
     if (handle) {
         Destroy();
         SendMessage(WM_DESTROY);

@@ -148,6 +148,9 @@ private:
     bool fullScreen = false;
     bool contextOnly = false;
     bool opened = false;
+    // The critical-shutdown routine's entry with the fatal-error handler,
+    // held from Open to Close; 0 when none is registered.
+    std::uintptr_t criticalShutdown = 0;
     unsigned frames = 0;
     float lastRate = 0.0f;
     std::uint64_t lastRateTime = 0;
