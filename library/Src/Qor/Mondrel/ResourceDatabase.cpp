@@ -228,6 +228,10 @@ void ResourceDatabase::Inactive(Resource* resource) const
 ResourceDatabase::~ResourceDatabase()
 {
     ResourceSystemLink* rs = Resource::GetRS();
+    // Others drop their redirects into this database first, while its
+    // resources still name it; the redirects go with their targets below.
+    if (rs)
+        rs->RemoveDatabase(this);
     for (;;) {
         Resource* next = nullptr;
         {
@@ -258,8 +262,6 @@ ResourceDatabase::~ResourceDatabase()
         } catch (const Exception&) {
         }
     }
-    if (rs)
-        rs->RemoveDatabase(this);
 }
 
 } // namespace Qor

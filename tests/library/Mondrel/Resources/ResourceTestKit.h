@@ -95,6 +95,7 @@ inline void WriteFile(const std::string& path, const std::string& text)
 // Writes members into a new archive through a writable substitution.
 inline void WriteArchive(const std::string& path, const std::vector<std::pair<std::string, std::string>>& members)
 {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     Qor::PString subst("resource-kit-archive");
     Qor::File::Subst(subst, path.c_str(), false);
     for (auto& [name, text] : members) {
