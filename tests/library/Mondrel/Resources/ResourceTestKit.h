@@ -25,7 +25,8 @@ public:
     int loads = 0;
     int unloads = 0;
     bool fail = false;
-    std::uint32_t size = 100;
+    static inline std::uint32_t defaultSize = 100;
+    std::uint32_t size = defaultSize;
     std::string lastLoad;
     Results Load(const Qor::ResourceDatabase*, const std::string& n) override
     {
