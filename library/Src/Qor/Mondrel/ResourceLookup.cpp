@@ -103,9 +103,10 @@ Resource* ResourceDatabase::Get(const std::string& resourceName, int flags) cons
             r = Final(r);
             if (!r || r->IsInvalid())
                 return nullptr;
-        }
-        if (r->GetOwner() != this)
+        } else if (r->GetOwner() != this) {
+            // Found in a parent: remembered here as a redirect.
             CreateResource(r);
+        }
         if (!(flags & kNoCache) && !r->IsTemplate() && r->GetStatus() == Resource::Status::Ready)
             r->Cache(false);
         assert(r->GetStatus() != Resource::Status::Inactive && r->GetStatus() != Resource::Status::Delete);

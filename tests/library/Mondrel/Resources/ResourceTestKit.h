@@ -57,14 +57,17 @@ public:
     }
     Qor::Resource* CreateOnTheFly(const std::string& n, const Qor::ResourceDatabase* db) const override
     {
+        ++asks;
         return onTheFly ? Create(n, db) : nullptr;
     }
     bool onTheFly;
+    mutable int asks = 0;
 };
 
-// One resource system for a test: types "tex", "tex.txt" and on-the-fly "fly".
+// One resource system for a test: types "tex", "tex.txt", on-the-fly "fly",
+// and "ask", which counts the on-the-fly requests it refuses.
 struct System {
-    CountedType tex{"tex"}, texTxt{"tex.txt"}, fly{"fly", true};
+    CountedType tex{"tex"}, texTxt{"tex.txt"}, fly{"fly", true}, ask{"ask"};
     Qor::ResourceTypeTable types;
     Qor::ResourceBinCache* cache = nullptr;
     std::unique_ptr<Qor::ResourceSystemLocal> rs;
@@ -74,6 +77,7 @@ struct System {
         types.Register("tex", &tex);
         types.Register("tex.txt", &texTxt);
         types.Register("fly", &fly);
+        types.Register("ask", &ask);
         std::unique_ptr<Qor::ResourceBin> bin;
         if (instant) {
             bin = std::make_unique<Qor::ResourceBinInstant>();
