@@ -156,7 +156,7 @@ bool ResourceDatabase::HasAncestor(const ResourceDatabase* other) const
         todo.pop_back();
         if (d == other)
             return true;
-        if (seen.insert(d).second)
+        if (seen.insert(d))
             todo.insert(todo.end(), d->parents.begin(), d->parents.end());
     }
     return false;
@@ -184,7 +184,7 @@ void ResourceDatabase::GetParentResourceDatabases(std::vector<std::string>& name
     // not walked again.
     auto visit = [&](auto&& self, const ResourceDatabase* db) -> void {
         for (const ResourceDatabase* p : db->parents) {
-            if (!seen.insert(p).second)
+            if (!seen.insert(p))
                 continue;
             if (std::find(names.begin(), names.end(), p->GetName()) == names.end())
                 names.push_back(p->GetName());

@@ -95,7 +95,31 @@ protected:
     void AddLayers(const std::string& archive, const std::string& folder);
 
 private:
-    using Visited = std::unordered_set<const ResourceDatabase*>;
+    // The databases one lookup has asked; most chains are short, so the
+    // first few live in place and a lookup allocates nothing for them.
+    class Visited {
+    public:
+        bool insert(const ResourceDatabase* db)
+        {
+            for (std::size_t i = 0; i < count; ++i)
+                if (inPlace[i] == db)
+                    return false;
+            for (const ResourceDatabase* d : more)
+                if (d == db)
+                    return false;
+            if (count < kInPlace)
+                inPlace[count++] = db;
+            else
+                more.push_back(db);
+            return true;
+        }
+
+    private:
+        static constexpr std::size_t kInPlace = 8;
+        const ResourceDatabase* inPlace[kInPlace] = {};
+        std::size_t count = 0;
+        std::vector<const ResourceDatabase*> more;
+    };
 
     Resource* GetFromThis(const std::string& name, Visited& visited) const;
     Resource* GetOneFromThis(const std::string& name, Visited& visited) const;

@@ -153,7 +153,7 @@ Resource* ResourceDatabase::GetFromThis(const std::string& resourceName, Visited
 
 Resource* ResourceDatabase::GetOneFromThis(const std::string& resourceName, Visited& visited) const
 {
-    if (!visited.insert(this).second)
+    if (!visited.insert(this))
         return nullptr;
     {
         std::lock_guard<std::recursive_mutex> guard(lock);
