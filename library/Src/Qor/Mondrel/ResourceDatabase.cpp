@@ -230,8 +230,25 @@ ResourceDatabase::~ResourceDatabase()
     ResourceSystemLink* rs = Resource::GetRS();
     // Others drop their redirects into this database first, while its
     // resources still name it; the redirects go with their targets below.
-    if (rs)
+    if (rs) {
         rs->RemoveDatabase(this);
+        // Nothing of this database stays queued for the loader.
+        rs->PauseLoader();
+        std::vector<Resource*> queued;
+        {
+            std::lock_guard<std::recursive_mutex> guard(lock);
+            for (auto& [key, bucket] : table)
+                for (Resource* r : bucket)
+                    queued.push_back(r);
+        }
+        for (Resource* r : queued) {
+            if (r->GetStatus() == Resource::Status::Cached)
+                rs->PullLoad(*r);
+            else if (r->GetStatus() == Resource::Status::Loaded)
+                rs->RemoveLoadComplete(*r);
+        }
+        rs->ResumeLoader();
+    }
     for (;;) {
         Resource* next = nullptr;
         {
@@ -242,8 +259,6 @@ ResourceDatabase::~ResourceDatabase()
             next = bucket.front();
             if (next->GetStatus() == Resource::Status::Inactive && rs && rs->GetBin())
                 rs->GetBin()->Forget(next);
-            if (next->GetStatus() == Resource::Status::Cached && rs)
-                rs->PullLoad(*next);
             if (rs)
                 rs->RemoveLoadComplete(*next);
         }

@@ -37,7 +37,9 @@ public:
 
     virtual double Clock() const = 0;
 
-    // Loading.
+    // Loading. A loader thread is paused while a database tears down.
+    virtual void PauseLoader() {}
+    virtual void ResumeLoader() {}
     virtual void QueueLoad(Resource& resource) = 0;
     virtual void PullLoad(Resource& resource) = 0;
     virtual void AcquireResourceLock(const Resource& resource) = 0;

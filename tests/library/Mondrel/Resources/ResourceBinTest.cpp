@@ -156,6 +156,24 @@ TEST(ResourceBin, TakeBackAndForgetTouchOnlyWhatTheBinHolds)
     stranger->InternalReleaseReference();
 }
 
+TEST(ResourceBin, TalliesGiveBackWhatTheyTookWhenASizeIsLearnedLate)
+{
+    resource_kit::System sys;
+    ResourceBinCache& bin = *sys.cache;
+    auto* r = new Counted("late", nullptr);
+    r->size = Resource::kNoSize; // not known yet: counted as nothing
+    r->SetStatus(Status::Available);
+    bin.Add(r);
+    EXPECT_EQ(sys.rs->BinnedBytes(), 0u);
+    r->size = 4000; // known by the time it leaves
+    EXPECT_TRUE(bin.TakeBack(r));
+    EXPECT_EQ(sys.rs->BinnedBytes(), 0u);
+    EXPECT_EQ(sys.rs->BinnedCount(), 0u);
+    EXPECT_EQ(r->GetSize(), 4000u);
+    sys.rs->RemoveLoadComplete(*r);
+    r->InternalReleaseReference();
+}
+
 TEST(ResourceBin, AHeldResourceIsNeverDestroyedByAPass)
 {
     resource_kit::System sys;

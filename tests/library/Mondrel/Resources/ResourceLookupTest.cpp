@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <thread>
 
 using namespace Qor;
 using resource_kit::WriteFile;
@@ -210,4 +211,31 @@ TEST(ResourceLookup, TheBinGivesBackWithoutAFileAndDeletionDoesNotShadow)
     EXPECT_EQ(t.child->Entries("a.tex").size(), 1u);
     fresh->ReleaseReference();
     fresh->ReleaseReference();
+}
+
+TEST(ResourceLookup, ThreadsShareADatabaseAndLoadEachResourceOnce)
+{
+    Tree t;
+    std::vector<std::string> names;
+    for (int i = 0; i < 10; ++i)
+        names.push_back("made" + std::to_string(i) + ".fly");
+    std::vector<std::thread> threads;
+    for (int k = 0; k < 6; ++k)
+        threads.emplace_back([&t, &names, k] {
+            for (int i = 0; i < 3000; ++i) {
+                Resource* r = t.child->Get(names[std::size_t(i + k) % names.size()], kNoCache);
+                if (r->Lock(t.child.get()) == Resource::RES_OK)
+                    r->Unlock();
+                r->ReleaseReference();
+            }
+        });
+    for (auto& th : threads)
+        th.join();
+    for (const std::string& n : names) {
+        ASSERT_EQ(t.child->Entries(n).size(), 1u) << n;
+        auto* r = static_cast<resource_kit::Counted*>(t.child->Entries(n)[0]);
+        EXPECT_EQ(r->GetReferenceCount(), 0);
+        EXPECT_EQ(r->loads, 1);
+        EXPECT_EQ(r->GetStatus(), Status::Available);
+    }
 }
