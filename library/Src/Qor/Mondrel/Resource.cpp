@@ -273,7 +273,7 @@ bool Resource::ReleaseReference()
     if (db) {
         Touch();
         // A resource the bin gave up while it was held has no other way out.
-        if (GetStatus() == Status::Delete) {
+        if (GetStatus() == Status::Delete && ClaimDeletion()) {
             db->Remove(this);
             InternalReleaseReference();
         }

@@ -211,6 +211,11 @@ public:
     std::atomic<std::uint64_t> countedBinnedBytes{0};
     std::atomic<bool> countedInSystem{false};
 
+    // Once the bin has given a resource up, the bin's pass and the last
+    // release may both want to drop the database's reference: the first to
+    // claim it does.
+    bool ClaimDeletion() { return !deletionClaimed.exchange(true); }
+
 protected:
     friend class ResourceDatabase;
     void SetOwner(const ResourceDatabase* value) { owner.store(value, std::memory_order_release); }
@@ -251,6 +256,7 @@ private:
     std::atomic<std::uint32_t> sizeCache{kNoSize};
     std::atomic<std::uint32_t> dataSizeCache{kNoSize};
     std::atomic<unsigned> flags{0};
+    std::atomic<bool> deletionClaimed{false};
 };
 
 class QOR_API RedirResource final : public Resource {

@@ -122,10 +122,13 @@ void ResourceBinCache::Forget(Resource* resource)
 
 void ResourceBinCache::Finish(const std::vector<Resource*>& taken)
 {
+    // Each taken resource carries the bin's own internal reference, so that
+    // a last release on another thread cannot delete it under this walk.
     for (Resource* r : taken) {
         r->RemoveRedirs();
-        if (r->GetReferenceCount() == 0)
+        if (r->GetReferenceCount() == 0 && r->ClaimDeletion())
             Destroy(r);
+        r->InternalReleaseReference();
     }
 }
 
@@ -152,6 +155,7 @@ void ResourceBinCache::Update(double seconds)
         while (taken.size() < take && !list.empty() && list.back()->GetPriority() - scale <= clock) {
             Resource* r = list.back();
             list.pop_back();
+            r->InternalAddReference();
             Expire(r);
             taken.push_back(r);
         }
@@ -167,6 +171,7 @@ void ResourceBinCache::Empty()
         while (!list.empty()) {
             Resource* r = list.back();
             list.pop_back();
+            r->InternalAddReference();
             Expire(r);
             taken.push_back(r);
         }
