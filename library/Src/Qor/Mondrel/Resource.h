@@ -202,6 +202,9 @@ public:
     // that a code inserted is not scanned again).
     std::string ConvertResourceName(const std::string& text) const;
     static int KeyCompare(const void* keyText, const void* keyEntry);
+    // Sections nest at most this deep; a deeper one ends the read with false
+    // (a file of nothing but openings must not exhaust the stack).
+    static constexpr int kMaxSectionDepth = 64;
 
     static void LogStats() {}
 
@@ -257,6 +260,7 @@ private:
     std::atomic<std::uint32_t> dataSizeCache{kNoSize};
     std::atomic<unsigned> flags{0};
     std::atomic<bool> deletionClaimed{false};
+    int sectionDepth = 0; // of the text file being read; one reader at a time
 };
 
 class QOR_API RedirResource final : public Resource {

@@ -97,9 +97,14 @@ bool Resource::LoadSection(const ResourceDatabase* database, File& file, const c
                            const char* const* keys, int count)
 {
     int index = int(keyEntry - keys);
+    if (sectionDepth >= kMaxSectionDepth)
+        return false;
     if (!LoadSectionBegin(index, keyEntry))
         return false;
-    if (!LoadData(database, file, keys, count))
+    ++sectionDepth;
+    bool inner = LoadData(database, file, keys, count);
+    --sectionDepth;
+    if (!inner)
         return false;
     return LoadSectionEnd(index, keyEntry);
 }

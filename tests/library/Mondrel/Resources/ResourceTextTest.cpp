@@ -92,6 +92,21 @@ TEST(ResourceText, AHookThatSaysNoStopsTheWholeRead)
     EXPECT_EQ(calls, (std::vector<std::string>{"begin 0", "key 1 [1]"}));
 }
 
+TEST(ResourceText, SectionsNestOnlySoDeep)
+{
+    Fixture f;
+    std::string ok, deep;
+    for (int i = 0; i < Resource::kMaxSectionDepth; ++i)
+        ok += "Width {\n";
+    for (int i = 0; i < 100000; ++i)
+        deep += "Height {\n";
+    bool result = false;
+    EXPECT_EQ(f.Read(ok, &result).size(), std::size_t(2 * Resource::kMaxSectionDepth));
+    EXPECT_TRUE(result);
+    EXPECT_EQ(f.Read(deep, &result).size(), std::size_t(Resource::kMaxSectionDepth));
+    EXPECT_FALSE(result);
+}
+
 TEST(ResourceText, NoOwnerOrNoFileReadsNothing)
 {
     Fixture f;
