@@ -187,6 +187,7 @@ TEST(ResourceLookup, TheBinGivesBackWithoutAFileAndDeletionDoesNotShadow)
     a->Lock(t.child.get());
     a->Unlock();
     a->ReleaseReference();
+    EXPECT_EQ(a->GetStatus(), Status::Available); // the last release changes nothing
     t.child->DumpUnusedResourcesFromCache();
     ASSERT_EQ(a->GetStatus(), Status::Inactive);
     std::filesystem::remove(t.dir / "child/a.tex");
