@@ -1,0 +1,78 @@
+// Resource text files and alias files from outside: whatever the bytes, the
+// key reader ends, nests sections only so deep, hands every value to the
+// converters and to the conversion of resource names (which stays bounded
+// by its input), and an alias file's lookup leaves no resource behind.
+#include "Qor/Mondrel/Resource.h"
+#include "Qor/Mondrel/ResourceBin.h"
+#include "Qor/Mondrel/ResourceDatabase.h"
+#include "Qor/Mondrel/ResourceSystemLink.h"
+#include "Qor/Mondrel/ResourceType.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+const char* const kKeys[] = {"Height", "Name", "Rect", "Size", "Width"};
+
+class Reader : public Qor::Resource {
+public:
+    using Qor::Resource::Resource;
+    bool LoadKey(const Qor::ResourceDatabase*, int index, char* value) override
+    {
+        Qor::Resource::ConvertRect(value);
+        Qor::Resource::ConvertSize(value);
+        Qor::Resource::ConvertFloat(value);
+        std::string converted = ConvertResourceName(value);
+        // Each code is replaced once by at most the longest insert.
+        if (converted.size() > 2048 + std::strlen(value) * (GetName().size() + 2))
+            __builtin_trap();
+        return index != 1 || converted != "stop";
+    }
+};
+
+const std::string& folder()
+{
+    static const std::string path = [] {
+        const char* base = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+        std::string p = std::string(base) + "/dapplex-fuzz-res-" + std::to_string(::getpid());
+        std::filesystem::create_directories(p + "/fz");
+        return p;
+    }();
+    return path;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::string& dir = folder();
+    if (FILE* out = std::fopen((dir + "/fz/r.txt").c_str(), "wb")) {
+        std::fwrite(data, 1, size, out);
+        std::fclose(out);
+    } else {
+        return 0;
+    }
+    static Qor::ResourceTypeTable types;
+    static Qor::ResourceSystemLocal rs(&types, std::make_unique<Qor::ResourceBinCache>(1));
+    static bool installed = (rs.Install(), true);
+    (void)installed;
+    long before = Qor::Resource::totalResources.load();
+    {
+        Qor::ResourceDatabase db("fz", dir);
+        auto* r = new Reader("cars/%n/r<%T>.txt", &db);
+        r->SetLoadName("cars/r<%T%t%n>.txt");
+        std::string text = r->GetLoadName();
+        r->TemplateLoad(&db, text);
+        r->LoadAscii(&db, "r.txt", kKeys, 5);
+        r->InternalReleaseReference();
+        db.CreateAliasResource("alias.abc", "r.txt");
+    }
+    if (Qor::Resource::totalResources.load() != before)
+        __builtin_trap();
+    return 0;
+}

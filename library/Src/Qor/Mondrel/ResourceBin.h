@@ -1,0 +1,86 @@
+// Qor::ResourceBin, the holding area for loaded resources that nobody
+// references, with its two kinds: Qor::ResourceBinCache keeps a binned
+// resource findable until its expiry time and deletes the expired ones a few
+// at a time; Qor::ResourceBinInstant keeps nothing.
+//
+// Invariants:
+// - the bin's lock guards its list, its generator and its tally calls; it is
+//   taken after a database's lock and never held while redirects are deleted
+//   or resources destroyed (both take database locks);
+// - a resource that gained an external reference is never destroyed by the
+//   bin;
+// - the expiry time lies in the resource's priority; the bin's clock is a
+//   double of seconds.
+#pragma once
+
+#include "DapplexExport.h"
+#include "Qor/Tarvik/LCRand.h"
+
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+namespace Qor {
+
+class Options;
+class Resource;
+
+class QOR_API ResourceBin {
+public:
+    ResourceBin() = default;
+    virtual ~ResourceBin() = default;
+    ResourceBin(const ResourceBin&) = delete;
+    ResourceBin& operator=(const ResourceBin&) = delete;
+
+    virtual void Init(const Options*) {}
+    virtual bool TakeBack(Resource* resource);
+    virtual void Forget(Resource*) {}
+    virtual void Add(Resource* resource);
+    virtual void Update(double) {}
+    virtual void Dump() {}
+
+protected:
+    static void Expire(Resource* resource);
+    static void Destroy(Resource* resource);
+};
+
+class QOR_API ResourceBinCache final : public ResourceBin {
+public:
+    explicit ResourceBinCache(std::uint32_t seed = 1) : random(seed) {}
+    ~ResourceBinCache() override = default;
+
+    void Init(const Options* options) override;
+    bool TakeBack(Resource* resource) override;
+    void Forget(Resource* resource) override;
+    void Add(Resource* resource) override;
+    void Update(double seconds) override;
+    void Empty();
+
+    void SetSeed(std::uint32_t seed);
+    std::size_t GetCount() const;
+    bool Holds(const Resource* resource) const;
+    double GetClock() const;
+
+private:
+    bool RemoveFromList(Resource* resource);
+    static void Finish(const std::vector<Resource*>& taken);
+
+    mutable std::recursive_mutex lock;
+    std::vector<Resource*> list;
+    double clock = 0.0;
+    double lastPass = 0.0;
+    double processTime = 0.5;
+    double oldest = 10.0;
+    double randomSpan = 2.0;
+    double deletionFraction = 0.1;
+    int mostDeleted = 5;
+    LCRand random;
+};
+
+class QOR_API ResourceBinInstant final : public ResourceBin {
+public:
+    bool TakeBack(Resource*) override { return false; }
+    void Add(Resource*) override {}
+};
+
+} // namespace Qor

@@ -1,0 +1,282 @@
+// The resource database: construction over its own named substitution, the
+// table, parents, removal, teardown and the hand-over to the bin.
+#include "Qor/Mondrel/ResourceDatabase.h"
+
+#include "Qor/Mondrel/Resource.h"
+#include "Qor/Mondrel/ResourceBin.h"
+#include "Qor/Mondrel/ResourceSystemLink.h"
+#include "Qor/Tarvik/Exception.h"
+#include "Qor/Tarvik/File.h"
+#include "Qor/Tarvik/FilePath.h"
+#include "Qor/Tarvik/PString.h"
+
+#include <algorithm>
+
+namespace Qor {
+
+ResourceDatabase* ResourceDatabase::FindDatabase(const std::string& name)
+{
+    ResourceSystemLink* rs = Resource::GetRS();
+    return rs ? rs->FindDatabase(name) : nullptr;
+}
+
+ResourceDatabase::ResourceDatabase(std::string name) : name(std::move(name))
+{
+    if (ResourceSystemLink* rs = Resource::GetRS())
+        rs->AddDatabase(this);
+}
+
+ResourceDatabase::ResourceDatabase(std::string dbName, const std::string& path) : ResourceDatabase(std::move(dbName))
+{
+    File::Path base(path.c_str());
+    base.AddPath(name.c_str());
+    std::string joined = base.Text();
+    AddLayers(joined + ".qa", joined + "/");
+}
+
+void ResourceDatabase::AddLayers(const std::string& archive, const std::string& folder)
+{
+    // The archive is only read; the folder, added last, is searched first and
+    // so shadows the archive.
+    try {
+        File::Subst(PString(name.c_str()), archive.c_str(), true);
+    } catch (const Exception&) {
+    }
+    try {
+        File::Subst(PString(name.c_str()), folder.c_str(), false);
+    } catch (const Exception&) {
+    }
+    hasFiles = true;
+}
+
+ResourceNamelessDatabase::ResourceNamelessDatabase(const std::string& path, std::string name)
+    : ResourceDatabase(std::move(name))
+{
+    std::string trimmed = path;
+    if (!trimmed.empty() && (trimmed.back() == '/' || trimmed.back() == '\\'))
+        trimmed.pop_back();
+    AddLayers(trimmed + ".qa", trimmed + "/");
+}
+
+std::string ResourceDatabase::GetFileName(const std::string& fileName) const
+{
+    return name.empty() ? fileName : name + ":" + fileName;
+}
+
+void ResourceDatabase::Enter(Resource* resource, int status) const
+{
+    std::lock_guard<std::recursive_mutex> guard(lock);
+    table[resource->GetName()].push_back(resource);
+    entryCount.fetch_add(1);
+    if (ResourceSystemLink* rs = Resource::GetRS())
+        rs->CountResource(*resource);
+    resource->SetStatus(static_cast<Resource::Status>(status));
+}
+
+std::vector<Resource*> ResourceDatabase::Entries(const std::string& resourceName) const
+{
+    std::lock_guard<std::recursive_mutex> guard(lock);
+    auto it = table.find(resourceName);
+    return it == table.end() ? std::vector<Resource*>() : it->second;
+}
+
+void ResourceDatabase::Remove(Resource* resource) const
+{
+    {
+        std::lock_guard<std::recursive_mutex> guard(lock);
+        auto it = table.find(resource->GetName());
+        if (it != table.end()) {
+            auto& bucket = it->second;
+            auto at = std::find(bucket.begin(), bucket.end(), resource);
+            if (at != bucket.end()) {
+                bucket.erase(at);
+                entryCount.fetch_sub(1);
+                if (bucket.empty())
+                    table.erase(it);
+            }
+        }
+    }
+    resource->SetOwner(nullptr);
+}
+
+void ResourceDatabase::Remove(const std::string& resourceName) const
+{
+    Resource* found = nullptr;
+    {
+        std::lock_guard<std::recursive_mutex> guard(lock);
+        auto it = table.find(resourceName);
+        if (it == table.end() || it->second.empty())
+            return;
+        found = it->second.front();
+        ResourceSystemLink* rs = Resource::GetRS();
+        if (found->GetStatus() == Resource::Status::Inactive && rs && rs->GetBin())
+            rs->GetBin()->TakeBack(found);
+        if (rs)
+            rs->RemoveLoadComplete(*found);
+    }
+    Detach(found);
+}
+
+void ResourceDatabase::Detach(Resource* resource) const
+{
+    // Out of the table; a resource that callers still hold keeps its
+    // internal reference and goes with their last release.
+    Remove(resource);
+    if (resource->GetReferenceCount() == 0)
+        resource->InternalReleaseReference();
+}
+
+void ResourceDatabase::Remove(const ResourceTypeBase* type)
+{
+    std::vector<Resource*> ofType;
+    {
+        std::lock_guard<std::recursive_mutex> guard(lock);
+        for (auto& [key, bucket] : table)
+            for (Resource* r : bucket)
+                if (r->GetType() == type)
+                    ofType.push_back(r);
+        ResourceSystemLink* rs = Resource::GetRS();
+        for (Resource* r : ofType) {
+            if (r->GetStatus() == Resource::Status::Inactive && rs && rs->GetBin())
+                rs->GetBin()->Forget(r);
+            if (rs)
+                rs->RemoveLoadComplete(*r);
+        }
+    }
+    for (Resource* r : ofType)
+        Detach(r);
+}
+
+bool ResourceDatabase::HasAncestor(const ResourceDatabase* other) const
+{
+    Visited seen;
+    std::vector<const ResourceDatabase*> todo(parents.begin(), parents.end());
+    while (!todo.empty()) {
+        const ResourceDatabase* d = todo.back();
+        todo.pop_back();
+        if (d == other)
+            return true;
+        if (seen.insert(d))
+            todo.insert(todo.end(), d->parents.begin(), d->parents.end());
+    }
+    return false;
+}
+
+bool ResourceDatabase::AddParent(const std::string& parentName)
+{
+    ResourceDatabase* parent = FindDatabase(parentName);
+    return parent && AddParent(parent);
+}
+
+bool ResourceDatabase::AddParent(ResourceDatabase* parent)
+{
+    if (!parent || parent == this || parent->HasAncestor(this))
+        return false;
+    parents.push_back(parent);
+    return true;
+}
+
+void ResourceDatabase::GetParentResourceDatabases(std::vector<std::string>& names) const
+{
+    Visited seen;
+    std::vector<const ResourceDatabase*> walk;
+    // Depth first, a parent before its own parents; a database met again is
+    // not walked again.
+    auto visit = [&](auto&& self, const ResourceDatabase* db) -> void {
+        for (const ResourceDatabase* p : db->parents) {
+            if (!seen.insert(p))
+                continue;
+            if (std::find(names.begin(), names.end(), p->GetName()) == names.end())
+                names.push_back(p->GetName());
+            self(self, p);
+        }
+    };
+    visit(visit, this);
+}
+
+void ResourceDatabase::Invalidate(ResourceDatabase* other)
+{
+    std::lock_guard<std::recursive_mutex> guard(lock);
+    auto it = std::find(parents.begin(), parents.end(), other);
+    if (it == parents.end())
+        return;
+    parents.erase(it);
+    for (auto b = table.begin(); b != table.end();) {
+        auto& bucket = b->second;
+        for (auto r = bucket.begin(); r != bucket.end();) {
+            const Resource* target = (*r)->GetRedirection();
+            if ((*r)->IsRedir() && target && target->GetOwner() == other) {
+                (*r)->SetOwner(nullptr);
+                r = bucket.erase(r);
+                entryCount.fetch_sub(1);
+            } else {
+                ++r;
+            }
+        }
+        b = bucket.empty() ? table.erase(b) : std::next(b);
+    }
+}
+
+void ResourceDatabase::Inactive(Resource* resource) const
+{
+    std::lock_guard<std::recursive_mutex> guard(lock);
+    ResourceSystemLink* rs = Resource::GetRS();
+    if (resource->GetReferenceCount() == 0 && rs && rs->GetBin())
+        rs->GetBin()->Add(resource);
+}
+
+ResourceDatabase::~ResourceDatabase()
+{
+    ResourceSystemLink* rs = Resource::GetRS();
+    // Others drop their redirects into this database first, while its
+    // resources still name it; the redirects go with their targets below.
+    if (rs) {
+        rs->RemoveDatabase(this);
+        // Nothing of this database stays queued for the loader.
+        rs->PauseLoader();
+        std::vector<Resource*> queued;
+        {
+            std::lock_guard<std::recursive_mutex> guard(lock);
+            for (auto& [key, bucket] : table)
+                for (Resource* r : bucket)
+                    queued.push_back(r);
+        }
+        for (Resource* r : queued) {
+            if (r->GetStatus() == Resource::Status::Cached)
+                rs->PullLoad(*r);
+            else if (r->GetStatus() == Resource::Status::Loaded)
+                rs->RemoveLoadComplete(*r);
+        }
+        rs->ResumeLoader();
+    }
+    for (;;) {
+        Resource* next = nullptr;
+        {
+            std::lock_guard<std::recursive_mutex> guard(lock);
+            if (table.empty())
+                break;
+            auto& bucket = table.begin()->second;
+            next = bucket.front();
+            if (next->GetStatus() == Resource::Status::Inactive && rs && rs->GetBin())
+                rs->GetBin()->Forget(next);
+            if (rs)
+                rs->RemoveLoadComplete(*next);
+        }
+        // Redirects into other databases go now (they leave their target's
+        // list); everything else is deleted, or detached when still held.
+        if (next->IsRedir() && next->GetReferenceCount() == 0) {
+            if (auto* target = const_cast<Resource*>(next->GetRedirection()))
+                target->RemoveRedir(next);
+            static_cast<RedirResource*>(next)->Orphan();
+        }
+        Detach(next);
+    }
+    if (hasFiles) {
+        try {
+            File::Subst(PString(name.c_str()), nullptr, false);
+        } catch (const Exception&) {
+        }
+    }
+}
+
+} // namespace Qor

@@ -1,0 +1,156 @@
+// Qor::ResourceDatabase, a named collection of resources found by name: its
+// table, then its files (a folder named after the database shadowing an
+// archive of that name, both behind the database's own named substitution,
+// looked through its variant folders), then a resource made on the fly by the
+// type of the name's extension, then its parents. Qor::ResourceNamelessDatabase
+// is the same over a full path.
+//
+// Invariants:
+// - the table holds each resource's internal reference; a resource in the
+//   table names this database as its owner (aliases included);
+// - external references are raised under the database's lock; every lookup
+//   that hands a resource out, template definitions included, takes one;
+// - an entry in status Delete never shadows a live entry of the same name;
+// - a miss leaves one placeholder keyed by the whole name asked for;
+// - parent chains hold no cycle (AddParent refuses one) and a diamond is
+//   walked once; the database never holds its lock while it asks a parent;
+// - the destructor deletes what nobody holds and detaches what callers still
+//   hold (their last release deletes them); no entry of another database
+//   points into a destroyed one.
+#pragma once
+
+#include "DapplexExport.h"
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace Qor {
+
+class Resource;
+class ResourceTypeBase;
+
+class QOR_API ResourceDatabase {
+public:
+    enum GetFlags : int {
+        kIgnored = 1,
+        kNoCache = 2,
+        kNoPlaceholder = 4,
+    };
+
+    ResourceDatabase(std::string name, const std::string& path);
+    virtual ~ResourceDatabase();
+    ResourceDatabase(const ResourceDatabase&) = delete;
+    ResourceDatabase& operator=(const ResourceDatabase&) = delete;
+
+    // The resource, with one external reference for the caller, or null.
+    virtual Resource* Get(const std::string& name, int flags = 0) const;
+    virtual bool Exists(const std::string& name) const;
+    virtual std::string GetUniqueName(const std::string& a, const std::string& b) { return a + "." + b; }
+    virtual std::string GetUniqueName(const std::string& a) { return a; }
+    virtual std::string GetFileName(const std::string& name) const;
+
+    const std::string& GetName() const { return name; }
+    bool operator==(const std::string& other) const { return name == other; }
+    static ResourceDatabase* FindDatabase(const std::string& name);
+
+    // False (nothing added) for an unknown name, this database itself, or a
+    // database that already has this one among its ancestors.
+    bool AddParent(const std::string& parentName);
+    bool AddParent(ResourceDatabase* parent);
+    void RemoveParent(ResourceDatabase* parent) { Invalidate(parent); }
+    void GetParentResourceDatabases(std::vector<std::string>& names) const;
+    void AddVariant(const std::string& variant) { variants.push_back(variant); }
+    void SetWarnings(bool on) const { warnings.store(on); }
+    bool GetWarnings() const { return warnings.load(); }
+    void Lock() const { lock.lock(); }
+    void Unlock() const { lock.unlock(); }
+
+    // Drops the database's own reference to the named resource.
+    void Remove(const std::string& resourceName) const;
+    // Takes every resource of the type out of the table; a resource that
+    // nobody holds is deleted, one that callers hold is detached and deleted
+    // by its last release (their references stay theirs).
+    void Remove(const ResourceTypeBase* type);
+
+    std::size_t GetEntryCount() const { return entryCount.load(); }
+    // The entries of that name in table order (for inspection).
+    std::vector<Resource*> Entries(const std::string& resourceName) const;
+
+    // Used by resources, bins and the resource system.
+    void Remove(Resource* resource) const;
+    void Invalidate(ResourceDatabase* other);
+    void Inactive(Resource* resource) const;
+    void ProcessLRU(long long& excess);
+    void DumpUnusedResourcesFromCache();
+    static int OrderResourceLRU(const Resource* const* a, const Resource* const* b);
+    Resource* CreateAliasResource(const std::string& aliasName, const std::string& aliasFile) const;
+    void Dump() {}
+
+protected:
+    explicit ResourceDatabase(std::string name);
+    void AddLayers(const std::string& archive, const std::string& folder);
+
+private:
+    // The databases one lookup has asked; most chains are short, so the
+    // first few live in place and a lookup allocates nothing for them.
+    class Visited {
+    public:
+        bool insert(const ResourceDatabase* db)
+        {
+            for (std::size_t i = 0; i < count; ++i)
+                if (inPlace[i] == db)
+                    return false;
+            for (const ResourceDatabase* d : more)
+                if (d == db)
+                    return false;
+            if (count < kInPlace)
+                inPlace[count++] = db;
+            else
+                more.push_back(db);
+            return true;
+        }
+
+    private:
+        static constexpr std::size_t kInPlace = 8;
+        const ResourceDatabase* inPlace[kInPlace] = {};
+        std::size_t count = 0;
+        std::vector<const ResourceDatabase*> more;
+    };
+
+    Resource* GetFromThis(const std::string& name, Visited& visited) const;
+    Resource* GetOneFromThis(const std::string& name, Visited& visited) const;
+    Resource* GetFromFile(const std::string& name) const;
+    Resource* GetFromPath(const std::string& name, const std::string& variant) const;
+    Resource* GetFromOnTheFly(const std::string& name) const;
+    Resource* GetFromParents(const std::string& name, Visited& visited) const;
+    Resource* GetFromAlias(const std::string& aliasFile) const;
+    static std::string ExtractTemplateName(const std::string& name);
+    Resource* CreateResource(const std::string& name, const std::string& loadName, bool textFlag) const;
+    Resource* CreateResource(const Resource* target) const;
+    Resource* CreateInvalidResource(const std::string& name) const;
+    void Enter(Resource* resource, int status) const;
+    Resource* FindLive(const std::string& name) const;
+    bool HasAncestor(const ResourceDatabase* other) const;
+    void Detach(Resource* resource) const;
+    std::vector<Resource*> Candidates() const;
+
+    std::string name;
+    mutable std::recursive_mutex lock;
+    mutable std::unordered_map<std::string, std::vector<Resource*>> table;
+    mutable std::atomic<std::size_t> entryCount{0};
+    std::vector<ResourceDatabase*> parents;
+    std::vector<std::string> variants;
+    mutable std::atomic<bool> warnings{true};
+    bool hasFiles = false;
+};
+
+class QOR_API ResourceNamelessDatabase final : public ResourceDatabase {
+public:
+    ResourceNamelessDatabase(const std::string& path, std::string name);
+    ~ResourceNamelessDatabase() override = default;
+};
+
+} // namespace Qor

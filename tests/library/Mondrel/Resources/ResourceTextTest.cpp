@@ -1,0 +1,166 @@
+// Resource text files: the key grammar, sections, comments and the closing
+// brace, hooks that stop the read, the converters, and resource names
+// converted relative to the resource with template codes expanded once.
+#include "ResourceTestKit.h"
+#include "TempFolder.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qor;
+
+namespace {
+
+const char* const kKeys[] = {"Height", "Width"};
+
+class Reader : public Resource {
+public:
+    using Resource::Resource;
+    std::vector<std::string> calls;
+    int stopAfter = -1;
+    bool LoadKey(const ResourceDatabase*, int index, char* value) override
+    {
+        calls.push_back("key " + std::to_string(index) + " [" + value + "]");
+        return stopAfter < 0 || int(calls.size()) < stopAfter;
+    }
+    bool LoadSectionBegin(int index, const char* const*) override
+    {
+        calls.push_back("begin " + std::to_string(index));
+        return true;
+    }
+    bool LoadSectionEnd(int index, const char* const*) override
+    {
+        calls.push_back("end " + std::to_string(index));
+        return true;
+    }
+};
+
+struct Fixture {
+    resource_kit::System sys;
+    testing_support::TempFolder dir;
+    // The folder layer looks for its folder when the database is made.
+    bool made = std::filesystem::create_directories(dir.path() + "text-db");
+    ResourceDatabase db{"text-db", dir.path()};
+
+    std::vector<std::string> Read(const std::string& text, bool* result = nullptr, int stopAfter = -1)
+    {
+        resource_kit::WriteFile(dir.path() + "text-db/r.txt", text);
+        Reader r("r.txt", &db);
+        r.stopAfter = stopAfter;
+        bool ok = r.LoadAscii(&db, "r.txt", kKeys, 2);
+        if (result)
+            *result = ok;
+        return r.calls;
+    }
+};
+
+} // namespace
+
+TEST(ResourceText, KeyGrammarTakesOneDelimiter)
+{
+    using V = std::vector<std::string>;
+    struct Case {
+        const char* text;
+        V calls;
+    } cases[] = {
+        {"", V{}},
+        {"width=10\n", V{"key 1 [10]"}},
+        {"WIDTH 10\r\n", V{"key 1 [10]"}},
+        {"   Width=10\n", V{"key 1 [10]"}},
+        {"\tWidth\t10 px\n", V{"key 1 [10 px]"}},
+        {"Width = 10\n", V{"key 1 [= 10]"}},
+        {"Width\n", V{}},
+        {"Depth=3\nHeight=4", V{"key 0 [4]"}},
+        {";Width=10\n%Height=4\n", V{}},
+        {"Width=1\n}\nHeight=2\n", V{"key 1 [1]"}},
+        {"Height {\nWidth=3\n}\nWidth=4\n", V{"begin 0", "key 1 [3]", "end 0", "key 1 [4]"}},
+        {"Height {\nWidth {\n}\n", V{"begin 0", "begin 1", "end 1", "end 0"}},
+    };
+    for (const Case& c : cases) {
+        Fixture f;
+        bool ok = false;
+        EXPECT_EQ(f.Read(c.text, &ok), c.calls) << c.text;
+        EXPECT_TRUE(ok) << c.text;
+    }
+}
+
+TEST(ResourceText, AHookThatSaysNoStopsTheWholeRead)
+{
+    Fixture f;
+    bool ok = true;
+    auto calls = f.Read("Height {\nWidth=1\nWidth=2\n}\nWidth=3\n", &ok, 1);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(calls, (std::vector<std::string>{"begin 0", "key 1 [1]"}));
+}
+
+TEST(ResourceText, SectionsNestOnlySoDeep)
+{
+    Fixture f;
+    std::string ok, deep;
+    for (int i = 0; i < Resource::kMaxSectionDepth; ++i)
+        ok += "Width {\n";
+    for (int i = 0; i < 100000; ++i)
+        deep += "Height {\n";
+    bool result = false;
+    EXPECT_EQ(f.Read(ok, &result).size(), std::size_t(2 * Resource::kMaxSectionDepth));
+    EXPECT_TRUE(result);
+    EXPECT_EQ(f.Read(deep, &result).size(), std::size_t(Resource::kMaxSectionDepth));
+    EXPECT_FALSE(result);
+}
+
+TEST(ResourceText, NoOwnerOrNoFileReadsNothing)
+{
+    Fixture f;
+    Reader alone("r.txt", nullptr);
+    EXPECT_FALSE(alone.LoadAscii(nullptr, "r.txt", kKeys, 2));
+    Reader missing("m.txt", &f.db);
+    EXPECT_FALSE(missing.LoadAscii(&f.db, "m.txt", kKeys, 2));
+}
+
+TEST(ResourceText, KeyCompareIgnoresAsciiCase)
+{
+    const char* entry = "Width";
+    EXPECT_EQ(Resource::KeyCompare("wIDTH", &entry), 0);
+    EXPECT_LT(Resource::KeyCompare("Height", &entry), 0);
+    EXPECT_GT(Resource::KeyCompare("Widths", &entry), 0);
+}
+
+TEST(ResourceText, ConvertersReadTheirPatterns)
+{
+    EXPECT_EQ(Resource::ConvertRect("1,2,3,4"), Rect(1, 2, 3, 4));
+    EXPECT_EQ(Resource::ConvertSize("640,480"), Size(640, 480));
+    EXPECT_EQ(Resource::ConvertPoint("-3,7"), Point(-3, 7));
+    EXPECT_FLOAT_EQ(Resource::ConvertFloat("2.5"), 2.5f);
+    EXPECT_EQ(Resource::ConvertSize("640"), Size(640, 0));
+    EXPECT_EQ(Resource::ConvertRect(""), Rect());
+    EXPECT_FLOAT_EQ(Resource::ConvertFloat(nullptr), 0.0f);
+}
+
+TEST(ResourceText, ResourceNamesAreRelativeAndExpandedOnce)
+{
+    resource_kit::System sys;
+    auto* r = new resource_kit::Counted("cars/red.abc", nullptr);
+    r->SetLoadName("cars/red<base,x>.abc");
+    r->AddReference();
+    ASSERT_EQ(r->Lock(nullptr), Resource::RES_OK);
+    ASSERT_EQ(r->GetTemplateName(), "base,x");
+    struct Case {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"%n_dirt", "cars/cars/red_dirt"}, {"/%t.abc", "/base.abc"}, {"100%%", "cars/100%"},
+        {"\\%T", "\\base,x"},              {"a%q%", "cars/a%q%"},    {"%%n", "cars/%n"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(r->ConvertResourceName(c.in), c.out) << c.in;
+    r->Unlock();
+    r->ReleaseReference();
+
+    // Codes inside a template name are not expanded again.
+    auto* loop = new resource_kit::Counted("x.abc", nullptr);
+    loop->SetLoadName("x<%T%t>.abc");
+    loop->AddReference();
+    loop->Lock(nullptr);
+    EXPECT_EQ(loop->ConvertResourceName("%T"), "%T%t");
+    loop->Unlock();
+    loop->ReleaseReference();
+}
