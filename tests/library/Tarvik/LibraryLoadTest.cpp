@@ -64,6 +64,9 @@ void AtUnload() { ++unloadCalls; }
 
 TEST(LibraryLoad, TheSharedLibraryLoadsAndUnloadsTwiceRunningItsExitList)
 {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizer builds keep libdapplex.so loaded after dlclose";
+#endif
     const std::string path = std::string(DAPPLEX_BIN_DIR) + "/libdapplex.so";
     for (int round = 0; round < 2; ++round) {
         void* library = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);

@@ -22,6 +22,7 @@
 #include <new>
 #include <pthread.h>
 #include <unistd.h>
+#include <type_traits>
 #include <vector>
 
 namespace Qor {
@@ -44,19 +45,23 @@ struct sigaction previousActions[4];
 std::mutex installLock;
 std::atomic<bool> installed{false};
 
-// The handler's lock, made once for the process and never destroyed, so a
-// fault during static destruction still finds it.
+// The handler's lock, made once and never destroyed, so a fault during
+// static destruction still finds it. It lives in static storage rather than
+// on the heap: the library can be unloaded and loaded again, and a heap
+// block behind a pointer that went with the unloaded library would be lost.
+static_assert(std::is_trivially_destructible_v<std::recursive_mutex> && std::is_trivially_destructible_v<std::mutex>,
+              "the handler's locks must outlive every static destructor");
 std::recursive_mutex& HandlerLock()
 {
-    static auto* lock = new std::recursive_mutex;
-    return *lock;
+    static std::recursive_mutex lock;
+    return lock;
 }
 
 // Entries of both critical lists, newest first, under one list lock.
 std::mutex& ListLock()
 {
-    static auto* lock = new std::mutex;
-    return *lock;
+    static std::mutex lock;
+    return lock;
 }
 ExceptionHandler::Shutdown* criticalShutdown = nullptr;
 ExceptionHandler::Shutdown* criticalStartup = nullptr;
