@@ -9,6 +9,7 @@
 #include "mainwindow/frmMainNew.h"
 
 #include "document/frmDocument.h"
+#include "frame/DapplexLibrary.h"
 
 #include "DemoGame.h"
 #include "QtTestApplication.h"
@@ -149,6 +150,25 @@ TEST_F(MainWindowRoadsTest, SaveButtonSavesTheOpenSkinIntoTheGame)
     EXPECT_TRUE(main->Saved);
     EXPECT_FALSE(main->OperationCancelled);
     EXPECT_NE(main->ActiveForm, nullptr);
+
+    // The library's own asset search finds the new item in the game, under a
+    // KUID of its own.
+    frame::DapplexLibrary& library = frame::DapplexLibrary::instance();
+    ASSERT_TRUE(library.AssetReset());
+    ASSERT_TRUE(library.SearchFolderAssets(demo.game + "World/Custom/", "Trains"));
+    int found = 0;
+    for (int i = 0; i < library.CountAssets().value_or(0); ++i) {
+        const auto paths = library.GetAssetFolderPath(i);
+        if (!paths || paths->second.find("Blue Line") == std::string::npos)
+            continue;
+        ++found;
+        const std::string kuid = library.GetAssetKUIDString(i).value_or("");
+        EXPECT_EQ(kuid.rfind("<kuid", 0), 0u) << kuid;
+        EXPECT_NE(kuid, demo::kTrainKuid);
+        EXPECT_EQ(library.GetAssetUsername(i).value_or(""), "Blue Line");
+    }
+    EXPECT_EQ(found, 1);
+    library.AssetReset();
 }
 
 TEST_F(MainWindowRoadsTest, SaveQuestionOfTheCloseCommandHonoursCancel)
