@@ -1,6 +1,8 @@
 // The engine window over the host window system's library: creation in the
 // windowed and full-screen styles, the message pump, the hooks and the
-// window procedure.
+// window procedure. Where the window system's library gives nothing (a
+// window inside another program's window, a black background) the X11
+// client library does it, on the X11 driver only.
 #include "Qor/Tarvik/Window.h"
 #include "Qor/Tarvik/Debugger.h"
 #include "Qor/Tarvik/ExceptionHandler.h"
@@ -9,6 +11,9 @@
 #include "Qor/Tarvik/SdlLibrary.h"
 #include "Qor/Tarvik/Time.h"
 #include "Qor/Tarvik/WindowPlacement.h"
+#include "Qor/Tarvik/X11Library.h"
+
+#include <SDL2/SDL_syswm.h>
 
 #include <cstring>
 
@@ -31,6 +36,62 @@ Uint32 PostedType(const sdl::Api* api)
 {
     static Uint32 type = api->SDL_RegisterEvents(1);
     return type;
+}
+
+static_assert(sizeof(XEvent) <= 192, "Window::lastInput holds one X event");
+
+// The input the window posts on to its parent when it is hosted.
+constexpr long kInputMask = KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask;
+
+bool OnX11(const sdl::Api* api)
+{
+    const char* driver = api ? api->SDL_GetCurrentVideoDriver() : nullptr;
+    return driver && std::strcmp(driver, "x11") == 0;
+}
+
+// The window system's own X connection and window for `w`.
+bool X11Of(const sdl::Api* api, SDL_Window* w, Display*& display, ::Window& xwindow)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!api->SDL_GetWindowWMInfo(w, &info) || info.subsystem != SDL_SYSWM_X11)
+        return false;
+    display = info.info.x11.display;
+    xwindow = info.info.x11.window;
+    return true;
+}
+
+// The class background: the X server fills exposed parts black until the
+// engine draws.
+void PaintBlack(const sdl::Api* api, SDL_Window* w)
+{
+    const x11::Api* x = OnX11(api) ? x11::Get() : nullptr;
+    Display* display = nullptr;
+    ::Window xwindow = 0;
+    if (!x || !X11Of(api, w, display, xwindow))
+        return;
+    x->XSetWindowBackground(display, xwindow, x->XBlackPixel(display, x->XDefaultScreen(display)));
+    x->XClearWindow(display, xwindow);
+    x->XFlush(display);
+}
+
+// The window rectangle of an X window in screen coordinates, border
+// included; false when it cannot be read.
+bool ScreenArea(::Window w, Rect& out)
+{
+    const x11::Api* x = x11::Get();
+    Display* d = x11::Connection();
+    XWindowAttributes a{};
+    int sx = 0, sy = 0;
+    ::Window unused = 0;
+    const bool ok = x11::Checked(d, [&] {
+        if (x->XGetWindowAttributes(d, w, &a))
+            x->XTranslateCoordinates(d, w, a.root, -a.border_width, -a.border_width, &sx, &sy, &unused);
+    });
+    if (!ok || a.root == 0)
+        return false;
+    out = Rect(sx, sy, a.width + 2 * a.border_width, a.height + 2 * a.border_width);
+    return true;
 }
 
 std::intptr_t Pack(int low, int high)
@@ -104,20 +165,76 @@ bool Window::Create(int x, int y, int width, int height, bool full)
     if (!w)
         return false;
     handle = w;
+    PaintBlack(api, w);
     WindowPlacement::Track(this, true);
+    return true;
+}
+
+bool Window::CreateHosted(int x, int y)
+{
+    const sdl::Api* api = sdl::IfLoaded();
+    const x11::Api* xl = OnX11(api) ? x11::Get() : nullptr;
+    Display* d = xl ? x11::Connection() : nullptr;
+    const auto parentId = ::Window(reinterpret_cast<std::uintptr_t>(parent));
+    XWindowAttributes a{};
+    Status read = 0;
+    if (!opened || !d || !x11::Checked(d, [&] { read = xl->XGetWindowAttributes(d, parentId, &a); }) || !read) {
+        Error("Failed to create window - invalid parent");
+        return false;
+    }
+    // The position is the child's place in the parent's client area; the
+    // system's default position is its corner.
+    if (x == int(SDL_WINDOWPOS_UNDEFINED))
+        x = 0;
+    if (y == int(SDL_WINDOWPOS_UNDEFINED))
+        y = 0;
+    const unsigned long black = xl->XBlackPixel(d, xl->XDefaultScreen(d));
+    ::Window made = 0;
+    if (!x11::Checked(d, [&] {
+            made = xl->XCreateSimpleWindow(d, parentId, x, y, unsigned(a.width), unsigned(a.height), 0, black, black);
+            if (visible && !contextOnly)
+                xl->XMapWindow(d, made);
+        }) ||
+        !made) {
+        Error("Failed to create window");
+        return false;
+    }
+    SDL_Window* w = api->SDL_CreateWindowFrom(reinterpret_cast<void*>(std::uintptr_t(made)));
+    Display* sdlDisplay = nullptr;
+    ::Window sdlWindow = 0;
+    if (!w || !X11Of(api, w, sdlDisplay, sdlWindow)) {
+        if (w)
+            api->SDL_DestroyWindow(w);
+        xl->XDestroyWindow(d, made);
+        xl->XFlush(d);
+        Error("Failed to create window");
+        return false;
+    }
+    // The window system's connection must hear the child's events, and the
+    // parent's size changes, which the child follows. Its raw events carry
+    // the input that goes on to the parent.
+    xl->XSelectInput(sdlDisplay, made,
+                     kInputMask | ExposureMask | StructureNotifyMask | FocusChangeMask | EnterWindowMask |
+                         LeaveWindowMask | PropertyChangeMask | KeymapStateMask);
+    xl->XSelectInput(sdlDisplay, parentId, StructureNotifyMask);
+    xl->XFlush(sdlDisplay);
+    api->SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+    api->SDL_SetWindowTitle(w, title);
+    handle = w;
+    child = made;
     return true;
 }
 
 bool Window::CreateWindowedHost(int x, int y, int width, int height, void*)
 {
-    if (parent) {
-        // Another program's window cannot be read through the window
-        // system's library, so it cannot host this one.
-        Error("Failed to create window - invalid parent");
-        return false;
-    }
     if (handle)
         Destroy();
+    if (parent) {
+        if (!CreateHosted(x, y))
+            return false;
+        fullScreen = false;
+        return HandleMessages();
+    }
     if (!Create(x, y, width, height, false)) {
         Error("Failed to create window");
         return false;
@@ -162,8 +279,27 @@ void Window::Destroy()
 {
     if (!handle)
         return;
+    const sdl::Api* api = sdl::IfLoaded();
+    if (child) {
+        Display* sdlDisplay = nullptr;
+        ::Window unused = 0;
+        const x11::Api* xl = x11::Get();
+        if (X11Of(api, AsSdl(handle), sdlDisplay, unused)) {
+            x11::Checked(sdlDisplay, [&] {
+                xl->XSelectInput(sdlDisplay, ::Window(reinterpret_cast<std::uintptr_t>(parent)), 0);
+            });
+        }
+        // The window system leaves a window it did not make standing.
+        api->SDL_DestroyWindow(AsSdl(handle));
+        Display* d = x11::Connection();
+        x11::Checked(d, [&] { xl->XDestroyWindow(d, ::Window(child)); });
+        child = 0;
+        inputWaiting = false;
+        handle = nullptr;
+        return;
+    }
     WindowPlacement::Track(this, false);
-    sdl::IfLoaded()->SDL_DestroyWindow(AsSdl(handle));
+    api->SDL_DestroyWindow(AsSdl(handle));
     handle = nullptr;
 }
 
@@ -190,6 +326,16 @@ void Window::Show(bool value)
     const sdl::Api* api = sdl::IfLoaded();
     if (!handle || contextOnly || !api)
         return;
+    if (child) {
+        const x11::Api* xl = x11::Get();
+        Display* d = x11::Connection();
+        if (value)
+            xl->XMapWindow(d, ::Window(child));
+        else
+            xl->XUnmapWindow(d, ::Window(child));
+        xl->XFlush(d);
+        return;
+    }
     if (value)
         api->SDL_ShowWindow(AsSdl(handle));
     else
@@ -238,6 +384,10 @@ Rect Window::GetArea() const
     const sdl::Api* api = sdl::IfLoaded();
     if (!handle || !api)
         return Rect(-1, -1, -1, -1);
+    if (child) {
+        Rect area;
+        return ScreenArea(::Window(child), area) ? area : Rect(-1, -1, -1, -1);
+    }
     int x = 0, y = 0, w = 0, h = 0;
     api->SDL_GetWindowPosition(AsSdl(handle), &x, &y);
     api->SDL_GetWindowSize(AsSdl(handle), &w, &h);
@@ -256,8 +406,10 @@ Rect Window::GetClientArea() const
 
 Rect Window::GetParentArea() const
 {
-    // No parent can be read (see CreateWindowedHost).
-    return Rect(0, 0, 0, 0);
+    Rect area;
+    if (!parent || !x11::Get() || !ScreenArea(::Window(reinterpret_cast<std::uintptr_t>(parent)), area))
+        return Rect(0, 0, 0, 0);
+    return area;
 }
 
 Point Window::LocalToGlobal(const Point& point) const
@@ -265,6 +417,10 @@ Point Window::LocalToGlobal(const Point& point) const
     const sdl::Api* api = sdl::IfLoaded();
     if (!handle || !api)
         return point;
+    if (child) {
+        Rect area;
+        return ScreenArea(::Window(child), area) ? Point(point.x + area.x, point.y + area.y) : point;
+    }
     int x = 0, y = 0;
     api->SDL_GetWindowPosition(AsSdl(handle), &x, &y);
     return Point(point.x + x, point.y + y);
@@ -336,6 +492,18 @@ bool Window::ToMessage(const void* raw, MessageRecord& out) const
         return true;
     }
     switch (e.type) {
+    case SDL_SYSWMEVENT: {
+        // Raw events matter to a hosted window only: the parent's new size,
+        // which the child follows.
+        if (!child || e.syswm.msg->subsystem != SDL_SYSWM_X11)
+            break;
+        const XEvent& x = e.syswm.msg->msg.x11.event;
+        if (x.type == ConfigureNotify && x.xconfigure.window == ::Window(reinterpret_cast<std::uintptr_t>(parent))) {
+            out.message = WM_SIZE;
+            out.lParam = Pack(x.xconfigure.width, x.xconfigure.height);
+        }
+        break;
+    }
     case SDL_QUIT:
         // The system asks the program to close: as the close command.
         out.message = WM_CLOSE;
@@ -396,6 +564,76 @@ bool Window::ToMessage(const void* raw, MessageRecord& out) const
     return true;
 }
 
+void Window::KeepInput(const void* raw)
+{
+    const SDL_Event& e = *static_cast<const SDL_Event*>(raw);
+    if (!child || e.type != SDL_SYSWMEVENT || e.syswm.msg->subsystem != SDL_SYSWM_X11)
+        return;
+    const XEvent& x = e.syswm.msg->msg.x11.event;
+    if (x.xany.window != ::Window(child))
+        return;
+    switch (x.type) {
+    case KeyPress:
+    case KeyRelease:
+    case ButtonPress:
+    case ButtonRelease:
+    case MotionNotify:
+        std::memcpy(lastInput, &x, sizeof x);
+        inputWaiting = true;
+        break;
+    default:
+        break;
+    }
+}
+
+void Window::PassInputToParent()
+{
+    // One input event makes at most one message that goes on (a key's
+    // character message finds it gone).
+    if (!inputWaiting)
+        return;
+    inputWaiting = false;
+    const x11::Api* xl = x11::Get();
+    Display* d = x11::Connection();
+    XEvent x;
+    std::memcpy(&x, lastInput, sizeof x);
+    const auto parentId = ::Window(reinterpret_cast<std::uintptr_t>(parent));
+    // In the parent's coordinates, as if the parent had taken it.
+    int px = 0, py = 0;
+    ::Window unused = 0;
+    long mask = 0;
+    x11::Checked(d, [&] {
+        xl->XTranslateCoordinates(d, ::Window(child), parentId, 0, 0, &px, &py, &unused);
+    });
+    switch (x.type) {
+    case KeyPress:
+    case KeyRelease:
+        mask = x.type == KeyPress ? KeyPressMask : KeyReleaseMask;
+        x.xkey.window = parentId;
+        x.xkey.subwindow = ::Window(child);
+        x.xkey.x += px;
+        x.xkey.y += py;
+        break;
+    case ButtonPress:
+    case ButtonRelease:
+        mask = x.type == ButtonPress ? ButtonPressMask : ButtonReleaseMask;
+        x.xbutton.window = parentId;
+        x.xbutton.subwindow = ::Window(child);
+        x.xbutton.x += px;
+        x.xbutton.y += py;
+        break;
+    default:
+        mask = PointerMotionMask;
+        x.xmotion.window = parentId;
+        x.xmotion.subwindow = ::Window(child);
+        x.xmotion.x += px;
+        x.xmotion.y += py;
+        break;
+    }
+    x.xany.display = d;
+    x11::Checked(d, [&] { xl->XSendEvent(d, parentId, False, mask, &x); });
+}
+
 bool Window::HandleMessages()
 {
     if (showFrameRate)
@@ -406,6 +644,7 @@ bool Window::HandleMessages()
     SDL_Event e;
     MessageRecord m;
     while (api->SDL_PollEvent(&e)) {
+        KeepInput(&e);
         ToMessage(&e, m);
         if (m.message == WM_QUIT)
             return false;
@@ -413,6 +652,7 @@ bool Window::HandleMessages()
     }
     PostMessage(WM_END_OF_MESSAGES);
     if (api->SDL_PollEvent(&e)) {
+        KeepInput(&e);
         ToMessage(&e, m);
         if (m.message == WM_QUIT) {
             // Keep it for the next pass, which ends the loop.
@@ -472,10 +712,16 @@ std::intptr_t Window::Procedure(const MessageRecord& message)
 
 std::intptr_t Window::Handle(const MessageRecord& message)
 {
+    const bool input = (message.message >= WM_MOUSEMOVE && message.message < WM_MOUSEMOVE + 10) ||
+                       (message.message >= WM_KEYDOWN && message.message <= 264);
     for (unsigned i = 0; i < hookCount; ++i) {
         std::intptr_t result = 0;
-        if (hooks[i].hook(hooks[i].context, message, result))
+        if (hooks[i].hook(hooks[i].context, message, result)) {
+            // Input a hook took does not go on to the parent.
+            if (input)
+                inputWaiting = false;
             return result;
+        }
     }
     switch (message.message) {
     case WM_PAINT:
@@ -484,10 +730,29 @@ std::intptr_t Window::Handle(const MessageRecord& message)
         if (!parent && !contextOnly)
             PostMessage(WM_QUIT);
         return 0;
+    case WM_SIZE:
+        if (child) {
+            // Follow the new size; the window's own size change, which
+            // comes back as this message, is then no change.
+            const int w = int(message.lParam & 0xFFFF), h = int((message.lParam >> 16) & 0xFFFF);
+            const Rect client = GetClientArea();
+            if (w > 0 && h > 0 && (client.width != w || client.height != h)) {
+                const x11::Api* xl = x11::Get();
+                Display* d = x11::Connection();
+                xl->XResizeWindow(d, ::Window(child), unsigned(w), unsigned(h));
+                xl->XFlush(d);
+            }
+            return 0;
+        }
+        return DefaultHandling(message);
     case WM_ACTIVATEAPP:
         active = message.wParam != 0;
         return 0;
     default:
+        if (child && message.hostEvent && input) {
+            PassInputToParent();
+            return 0;
+        }
         return DefaultHandling(message);
     }
 }
