@@ -94,6 +94,21 @@ bool ScreenArea(::Window w, Rect& out)
     return true;
 }
 
+// While a window is hosted, the parent (and the child with it) can go at
+// any time, by the other program's hand; the requests the window system's
+// library still makes for the child then fail. Those failures are expected
+// and ignored, everything else goes to the handler that was in place.
+int (*outerHandler)(Display*, XErrorEvent*) = nullptr;
+::Window hostedParent = 0, hostedChild = 0;
+
+int HostedErrors(Display* display, XErrorEvent* error)
+{
+    if (error->error_code == BadWindow &&
+        (error->resourceid == hostedChild || error->resourceid == hostedParent))
+        return 0;
+    return outerHandler ? outerHandler(display, error) : 0;
+}
+
 std::intptr_t Pack(int low, int high)
 {
     return std::intptr_t((std::uint32_t(low) & 0xFFFF) | ((std::uint32_t(high) & 0xFFFF) << 16));
@@ -222,7 +237,37 @@ bool Window::CreateHosted(int x, int y)
     api->SDL_SetWindowTitle(w, title);
     handle = w;
     child = made;
+    if (!hostedChild)
+        outerHandler = xl->XSetErrorHandler(HostedErrors);
+    hostedParent = parentId;
+    hostedChild = made;
     return true;
+}
+
+void Window::Orphaned()
+{
+    // The child is gone already: the window system's library lets go of
+    // it, and whatever it still asks of the dead window is ignored.
+    const sdl::Api* api = sdl::IfLoaded();
+    Display* sdlDisplay = nullptr;
+    ::Window unused = 0;
+    if (X11Of(api, AsSdl(handle), sdlDisplay, unused))
+        x11::Checked(sdlDisplay, [&] { api->SDL_DestroyWindow(AsSdl(handle)); });
+    else
+        api->SDL_DestroyWindow(AsSdl(handle));
+    ForgetChild();
+    handle = nullptr;
+}
+
+void Window::ForgetChild()
+{
+    if (hostedChild == ::Window(child)) {
+        x11::Get()->XSetErrorHandler(outerHandler);
+        hostedChild = hostedParent = 0;
+        outerHandler = nullptr;
+    }
+    child = 0;
+    inputWaiting = false;
 }
 
 bool Window::CreateWindowedHost(int x, int y, int width, int height, void*)
@@ -293,8 +338,7 @@ void Window::Destroy()
         api->SDL_DestroyWindow(AsSdl(handle));
         Display* d = x11::Connection();
         x11::Checked(d, [&] { xl->XDestroyWindow(d, ::Window(child)); });
-        child = 0;
-        inputWaiting = false;
+        ForgetChild();
         handle = nullptr;
         return;
     }
@@ -501,6 +545,9 @@ bool Window::ToMessage(const void* raw, MessageRecord& out) const
         if (x.type == ConfigureNotify && x.xconfigure.window == ::Window(reinterpret_cast<std::uintptr_t>(parent))) {
             out.message = WM_SIZE;
             out.lParam = Pack(x.xconfigure.width, x.xconfigure.height);
+        } else if (x.type == DestroyNotify && x.xdestroywindow.window == ::Window(child)) {
+            // The parent went and took the child with it.
+            out.message = WM_DESTROY;
         }
         break;
     }
@@ -564,7 +611,7 @@ bool Window::ToMessage(const void* raw, MessageRecord& out) const
     return true;
 }
 
-void Window::KeepInput(const void* raw)
+void Window::TakeHostEvent(const void* raw)
 {
     const SDL_Event& e = *static_cast<const SDL_Event*>(raw);
     if (!child || e.type != SDL_SYSWMEVENT || e.syswm.msg->subsystem != SDL_SYSWM_X11)
@@ -580,6 +627,10 @@ void Window::KeepInput(const void* raw)
     case MotionNotify:
         std::memcpy(lastInput, &x, sizeof x);
         inputWaiting = true;
+        break;
+    case DestroyNotify:
+        if (x.xdestroywindow.window == ::Window(child))
+            Orphaned();
         break;
     default:
         break;
@@ -644,16 +695,16 @@ bool Window::HandleMessages()
     SDL_Event e;
     MessageRecord m;
     while (api->SDL_PollEvent(&e)) {
-        KeepInput(&e);
         ToMessage(&e, m);
+        TakeHostEvent(&e);
         if (m.message == WM_QUIT)
             return false;
         Procedure(m);
     }
     PostMessage(WM_END_OF_MESSAGES);
     if (api->SDL_PollEvent(&e)) {
-        KeepInput(&e);
         ToMessage(&e, m);
+        TakeHostEvent(&e);
         if (m.message == WM_QUIT) {
             // Keep it for the next pass, which ends the loop.
             api->SDL_PushEvent(&e);

@@ -138,7 +138,9 @@ private:
 
     bool Create(int x, int y, int width, int height, bool full);
     bool CreateHosted(int x, int y);
-    void KeepInput(const void* event);
+    void TakeHostEvent(const void* event);
+    void Orphaned();
+    void ForgetChild();
     void PassInputToParent();
     bool ToMessage(const void* event, MessageRecord& out) const;
     std::intptr_t Handle(const MessageRecord& message);

@@ -1,7 +1,8 @@
 // The engine window hosted inside another program's window, on a parent
 // window the test makes itself through its own X connection: made with the
 // parent's client size, following the parent's size, passing mouse and key
-// input on to the parent, and refused for a window that does not exist.
+// input on to the parent, let go of when the parent goes, and refused for
+// a window that does not exist.
 // Runs where an X display can be opened (under Xvfb), else it is skipped.
 // The test framework comes before the X11 headers, whose macros clash with it.
 #include <gtest/gtest.h>
@@ -53,7 +54,8 @@ protected:
     {
         if (!display)
             return;
-        x->XDestroyWindow(display, parent);
+        if (parent)
+            x->XDestroyWindow(display, parent);
         x->XSync(display, False);
         Qor::Debugger::SetSink(nullptr, nullptr);
         if (hadDriver)
@@ -189,4 +191,29 @@ TEST_F(HostedWindowTest, AWindowThatDoesNotExistIsRefused)
     EXPECT_FALSE(hosted.CreateDefault());
     EXPECT_EQ(hosted.GetHandle(), nullptr);
     EXPECT_EQ(hosted.GetParentArea(), Qor::Rect(0, 0, 0, 0));
+}
+
+TEST_F(HostedWindowTest, WhenTheParentGoesTheWindowIsForgottenAndTheLoopGoesOn)
+{
+    Qor::Window hosted(ParentHandle());
+    std::vector<Qor::Window::MessageRecord> seen;
+    hosted.RegisterWindowHook(Record, &seen);
+    ASSERT_TRUE(hosted.Open("Hosted"));
+    ASSERT_TRUE(hosted.CreateDefault());
+    x->XDestroyWindow(display, parent);
+    x->XSync(display, False);
+    parent = 0;
+    // Frames go on, asking things of the dead window until the news comes,
+    // without an X error ending the process.
+    bool going = true;
+    EXPECT_TRUE(PumpUntil(hosted, [&] {
+        hosted.SetTitle("Still here");
+        going = going && hosted.HandleMessages();
+        return hosted.GetHandle() == nullptr;
+    }));
+    EXPECT_TRUE(going) << "a hosted window's end does not end the loop";
+    EXPECT_TRUE(Has(seen, Qor::Window::WM_DESTROY));
+    EXPECT_EQ(hosted.GetParentArea(), Qor::Rect(0, 0, 0, 0));
+    EXPECT_EQ(hosted.GetClientArea(), Qor::Rect(-1, -1, -1, -1));
+    hosted.ClearWindowHook(&seen);
 }
