@@ -3,6 +3,7 @@
 // program's window), one QOR_X11_ENTRY line each; included where the table
 // is declared and filled.
 QOR_X11_ENTRY(XOpenDisplay)
+QOR_X11_ENTRY(XCloseDisplay)
 QOR_X11_ENTRY(XDefaultScreen)
 QOR_X11_ENTRY(XBlackPixel)
 QOR_X11_ENTRY(XCreateSimpleWindow)

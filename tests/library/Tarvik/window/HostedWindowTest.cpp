@@ -56,7 +56,7 @@ protected:
             return;
         if (parent)
             x->XDestroyWindow(display, parent);
-        x->XSync(display, False);
+        x->XCloseDisplay(display);
         Qor::Debugger::SetSink(nullptr, nullptr);
         if (hadDriver)
             setenv("SDL_VIDEODRIVER", savedDriver.c_str(), 1);
