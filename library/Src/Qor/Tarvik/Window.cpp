@@ -244,6 +244,47 @@ bool Window::CreateHosted(int x, int y)
     return true;
 }
 
+bool Window::LiftHosted(bool full, int width, int height)
+{
+    // A hosted window in full screen is a pop-up over everything: taken
+    // out of the parent to the screen's root, kept from the window manager
+    // (so nothing is put above it), with the screen's size unless a size is
+    // given; windowed again it goes back into the parent with its client
+    // size.
+    const x11::Api* xl = x11::Get();
+    Display* d = x11::Connection();
+    const auto parentId = ::Window(reinterpret_cast<std::uintptr_t>(parent));
+    const auto w = ::Window(child);
+    XWindowAttributes a{}, p{};
+    return x11::Checked(d, [&] {
+        if (!xl->XGetWindowAttributes(d, w, &a))
+            return;
+        XSetWindowAttributes change{};
+        change.override_redirect = full ? True : False;
+        if (visible && !contextOnly)
+            xl->XUnmapWindow(d, w);
+        xl->XChangeWindowAttributes(d, w, CWOverrideRedirect, &change);
+        if (full) {
+            const int screen = xl->XDefaultScreen(d);
+            xl->XReparentWindow(d, w, a.root, 0, 0);
+            xl->XResizeWindow(d, w, unsigned(width > 0 ? width : xl->XDisplayWidth(d, screen)),
+                              unsigned(height > 0 ? height : xl->XDisplayHeight(d, screen)));
+        } else {
+            xl->XReparentWindow(d, w, parentId, 0, 0);
+            if (xl->XGetWindowAttributes(d, parentId, &p))
+                xl->XResizeWindow(d, w, unsigned(p.width), unsigned(p.height));
+        }
+        if (visible && !contextOnly) {
+            xl->XMapWindow(d, w);
+            xl->XRaiseWindow(d, w);
+            // Out of the parent it no longer gets the keys by lying
+            // inside the window that has them.
+            if (full)
+                xl->XSetInputFocus(d, w, RevertToParent, CurrentTime);
+        }
+    });
+}
+
 void Window::Orphaned()
 {
     // The child is gone already: the window system's library lets go of
@@ -294,6 +335,21 @@ bool Window::CreateFullscreenHost(int width, int height, void*)
 {
     if (handle)
         Destroy();
+    if (parent) {
+        // Made in the parent, then lifted out of it over the whole screen.
+        const bool wasVisible = visible;
+        visible = false;
+        const bool made = CreateHosted(0, 0);
+        visible = wasVisible;
+        if (!made || !LiftHosted(true, width, height)) {
+            if (made)
+                Destroy();
+            Error("Failed to create fullscreen window");
+            return false;
+        }
+        fullScreen = true;
+        return HandleMessages();
+    }
     if (!Create(0, 0, width, height, true)) {
         Error("Failed to create fullscreen window");
         return false;
@@ -307,6 +363,15 @@ bool Window::SetHostState(bool full)
     const sdl::Api* api = sdl::IfLoaded();
     if (!handle || !api)
         return false;
+    if (child) {
+        if (!LiftHosted(full, 0, 0)) {
+            Error(full ? "Failed to change host state to fullscreen" : "Failed to change host state to windowed");
+            return false;
+        }
+        fullScreen = full;
+        SendMessage(WM_MODE_CHANGED, full ? 0 : 1, 0);
+        return true;
+    }
     SDL_Window* w = AsSdl(handle);
     if (api->SDL_SetWindowFullscreen(w, full ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
         Error(full ? "Failed to change host state to fullscreen" : "Failed to change host state to windowed");
@@ -484,8 +549,17 @@ bool Window::HasFocus() const
 
 void Window::SetFocus()
 {
-    if (const sdl::Api* api = sdl::IfLoaded(); handle && api)
-        api->SDL_RaiseWindow(AsSdl(handle));
+    const sdl::Api* api = sdl::IfLoaded();
+    if (!handle || !api)
+        return;
+    if (child) {
+        // A child window takes the keyboard from the server, not from the
+        // window manager.
+        Display* d = x11::Connection();
+        x11::Checked(d, [&] { x11::Get()->XSetInputFocus(d, ::Window(child), RevertToParent, CurrentTime); });
+        return;
+    }
+    api->SDL_RaiseWindow(AsSdl(handle));
 }
 
 void Window::SetCapture(bool capture)
@@ -782,6 +856,8 @@ std::intptr_t Window::Handle(const MessageRecord& message)
             PostMessage(WM_QUIT);
         return 0;
     case WM_SIZE:
+        if (child && fullScreen)
+            return 0; // lifted out of the parent, it keeps the screen's size
         if (child) {
             // Follow the new size; the window's own size change, which
             // comes back as this message, is then no change.

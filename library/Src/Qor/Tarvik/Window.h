@@ -139,6 +139,7 @@ private:
     bool Create(int x, int y, int width, int height, bool full);
     bool CreateHosted(int x, int y);
     void TakeHostEvent(const void* event);
+    bool LiftHosted(bool full, int width, int height);
     void Orphaned();
     void ForgetChild();
     void PassInputToParent();

@@ -217,3 +217,44 @@ TEST_F(HostedWindowTest, WhenTheParentGoesTheWindowIsForgottenAndTheLoopGoesOn)
     EXPECT_EQ(hosted.GetClientArea(), Qor::Rect(-1, -1, -1, -1));
     hosted.ClearWindowHook(&seen);
 }
+
+TEST_F(HostedWindowTest, FullScreenLiftsItOverTheScreenAndWindowedPutsItBack)
+{
+    Qor::Window hosted(ParentHandle());
+    std::vector<Qor::Window::MessageRecord> seen;
+    hosted.RegisterWindowHook(Record, &seen);
+    ASSERT_TRUE(hosted.Open("Hosted"));
+    ASSERT_TRUE(hosted.CreateDefault());
+    const int screen = x->XDefaultScreen(display);
+    const Qor::Rect whole(0, 0, x->XDisplayWidth(display, screen), x->XDisplayHeight(display, screen));
+
+    ASSERT_TRUE(hosted.SetHostState(true));
+    EXPECT_TRUE(hosted.GetHostState());
+    EXPECT_EQ(hosted.GetArea(), whole);
+    // The parent's size changes no longer reach it.
+    x->XResizeWindow(display, parent, 320, 210);
+    x->XSync(display, False);
+    for (int i = 0; i < 10; ++i)
+        hosted.HandleMessages();
+    EXPECT_EQ(hosted.GetArea(), whole);
+
+    ASSERT_TRUE(hosted.SetHostState(false));
+    EXPECT_FALSE(hosted.GetHostState());
+    EXPECT_EQ(hosted.GetArea(), Qor::Rect(50, 60, 320, 210));
+    const Qor::Window::MessageRecord* first = nullptr;
+    int modes = 0;
+    for (const auto& m : seen)
+        if (m.message == Qor::Window::WM_MODE_CHANGED && ++modes == 1)
+            first = &m;
+    EXPECT_EQ(modes, 2);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->wParam, 0u); // 0 for full screen
+    hosted.Close();
+
+    Qor::Window full(ParentHandle());
+    ASSERT_TRUE(full.Open("Hosted"));
+    ASSERT_TRUE(full.CreateFullscreenHost(640, 480));
+    EXPECT_TRUE(full.GetHostState());
+    EXPECT_EQ(full.GetArea(), Qor::Rect(0, 0, 640, 480));
+    hosted.ClearWindowHook(&seen);
+}
