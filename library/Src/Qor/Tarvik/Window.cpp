@@ -98,15 +98,46 @@ bool ScreenArea(::Window w, Rect& out)
 // any time, by the other program's hand; the requests the window system's
 // library still makes for the child then fail. Those failures are expected
 // and ignored, everything else goes to the handler that was in place.
+// The handler is in place from the first hosted window made to the last
+// one let go of.
 int (*outerHandler)(Display*, XErrorEvent*) = nullptr;
-::Window hostedParent = 0, hostedChild = 0;
+struct HostedIds {
+    ::Window parent, child;
+};
+constexpr unsigned kMostHosted = 16;
+HostedIds hostedIds[kMostHosted];
+unsigned hostedCount = 0;
 
 int HostedErrors(Display* display, XErrorEvent* error)
 {
-    if (error->error_code == BadWindow &&
-        (error->resourceid == hostedChild || error->resourceid == hostedParent))
-        return 0;
+    if (error->error_code == BadWindow)
+        for (unsigned i = 0; i < hostedCount; ++i)
+            if (error->resourceid == hostedIds[i].child || error->resourceid == hostedIds[i].parent)
+                return 0;
     return outerHandler ? outerHandler(display, error) : 0;
+}
+
+void AddHosted(const x11::Api* xl, ::Window parent, ::Window child)
+{
+    if (hostedCount == 0)
+        outerHandler = xl->XSetErrorHandler(HostedErrors);
+    // Past the table's end a window's failures go to the outer handler.
+    if (hostedCount < kMostHosted)
+        hostedIds[hostedCount++] = {parent, child};
+}
+
+void RemoveHosted(const x11::Api* xl, ::Window child)
+{
+    for (unsigned i = 0; i < hostedCount; ++i) {
+        if (hostedIds[i].child == child) {
+            hostedIds[i] = hostedIds[--hostedCount];
+            if (hostedCount == 0) {
+                xl->XSetErrorHandler(outerHandler);
+                outerHandler = nullptr;
+            }
+            return;
+        }
+    }
 }
 
 std::intptr_t Pack(int low, int high)
@@ -237,10 +268,7 @@ bool Window::CreateHosted(int x, int y)
     api->SDL_SetWindowTitle(w, title);
     handle = w;
     child = made;
-    if (!hostedChild)
-        outerHandler = xl->XSetErrorHandler(HostedErrors);
-    hostedParent = parentId;
-    hostedChild = made;
+    AddHosted(xl, parentId, made);
     return true;
 }
 
@@ -302,11 +330,7 @@ void Window::Orphaned()
 
 void Window::ForgetChild()
 {
-    if (hostedChild == ::Window(child)) {
-        x11::Get()->XSetErrorHandler(outerHandler);
-        hostedChild = hostedParent = 0;
-        outerHandler = nullptr;
-    }
+    RemoveHosted(x11::Get(), ::Window(child));
     child = 0;
     inputWaiting = false;
 }
