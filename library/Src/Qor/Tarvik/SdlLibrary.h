@@ -13,6 +13,11 @@
 
 #include <SDL2/SDL.h>
 
+// Declared here as the system header declares it, so that the table does
+// not bring the X11 headers to every user of this one.
+struct SDL_SysWMinfo;
+extern "C" SDL_bool SDLCALL SDL_GetWindowWMInfo(SDL_Window* window, SDL_SysWMinfo* info);
+
 namespace Qor {
 namespace sdl {
 

@@ -5,6 +5,12 @@
 // and offered to the registered hooks, in registration order, before the
 // window's own handling.
 //
+// A hosted window lives inside a window of another program: its parent
+// handle is that window's id on the X11 window system (the only one that
+// can host here). It is made as a child window of the parent, with the
+// size of the parent's client area, follows the parent's size, and posts
+// the mouse and keyboard input it receives on to the parent.
+//
 // Invariants:
 // - the first window constructed is `Window::self`, the one whose messages
 //   the window procedure serves, until it is destroyed;
@@ -131,6 +137,12 @@ private:
     };
 
     bool Create(int x, int y, int width, int height, bool full);
+    bool CreateHosted(int x, int y);
+    void TakeHostEvent(const void* event);
+    bool LiftHosted(bool full, int width, int height);
+    void Orphaned();
+    void ForgetChild();
+    void PassInputToParent();
     bool ToMessage(const void* event, MessageRecord& out) const;
     std::intptr_t Handle(const MessageRecord& message);
     std::intptr_t DefaultHandling(const MessageRecord& message);
@@ -155,6 +167,12 @@ private:
     float lastRate = 0.0f;
     std::uint64_t lastRateTime = 0;
     int bitsPerPixel = -1;
+    // A hosted window: the child window made inside the parent (0 when
+    // none), and the last input event the window system took for it, kept
+    // until its message has been handled so that it can go on to the parent.
+    std::uintptr_t child = 0;
+    bool inputWaiting = false;
+    alignas(8) unsigned char lastInput[192] = {};
 };
 
 // Hides and shows the pointer by a display count, as the host's cursor

@@ -159,6 +159,9 @@ TEST_F(WindowTest, ClosingATopLevelWindowEndsTheLoopAndAContextOneDoesNot)
     EXPECT_TRUE(window.HandleMessages());
 }
 
+// Where the parent cannot be read (the offscreen driver hosts nothing, and
+// on X11 this is no window id), hosting is refused; a hosted window is
+// never moved. Hosting itself: HostedWindowTest.cpp.
 TEST_F(WindowTest, AHostedWindowIsRefusedAndNeverMoved)
 {
     int foreign = 0;
