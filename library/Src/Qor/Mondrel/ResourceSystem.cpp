@@ -83,6 +83,18 @@ void ResourceSystem::DumpUnusedResourcesFromCache()
         cache->Empty();
 }
 
+void ResourceSystem::Dump()
+{
+    std::vector<ResourceDatabase*> list;
+    {
+        std::lock_guard<std::recursive_mutex> guard(databasesLock);
+        list = databases;
+    }
+    for (ResourceDatabase* db : list)
+        db->Dump();
+    bin->Dump();
+}
+
 void ResourceSystem::Update(double seconds)
 {
     if (backgroundLoading && loader && loader->GetCount() != 0)

@@ -50,6 +50,8 @@ public:
     void Update(double seconds);
     void InitBin(std::unique_ptr<ResourceBin> bin);
     void DumpUnusedResourcesFromCache();
+    // Every database's diagnostic dump, then the bin's.
+    void Dump();
     void SetResourceThreadPriority(int priority);
     void EnableResourceThread(bool on);
 

@@ -3,8 +3,9 @@
 // plain system behind it: no loader thread, a clock that the owner sets, one
 // bin, the list of databases and the tallies.
 //
-// The full resource system (loader thread, lock slots with time-outs, memory
-// checks) implements the same interface later; nothing below it changes.
+// Qor::ResourceSystem (ResourceSystem.h) builds on the plain system and adds
+// the loader thread, the lock slots and the memory budget; nothing below the
+// interface changes.
 //
 // Invariants:
 // - tallies subtract exactly what they added: the amount a resource was

@@ -108,6 +108,23 @@ TEST(ResourceSystem, OptionTable)
     EXPECT_EQ(Resource::GetRS(), nullptr);
 }
 
+// The task runs the system's update: the clock follows the frames, and a
+// background load is finished by the next frame.
+TEST(ResourceSystem, TheTaskRunsTheUpdate)
+{
+    Types types;
+    auto rs = MakeSystem(types, nullptr);
+    Counted r("r", nullptr);
+    r.AddReference();
+    r.Cache(false);
+    ASSERT_TRUE(WaitFor([&] { return rs->GetLoader()->GetLoadedCount() == 1; }));
+    EXPECT_EQ(r.GetStatus(), Status::Loaded);
+    EXPECT_EQ(rs->GetTask()->Update(0.25f), Task::Continue);
+    EXPECT_EQ(r.GetStatus(), Status::Available);
+    EXPECT_DOUBLE_EQ(rs->Clock(), 0.25);
+    rs->Dump();
+}
+
 TEST(ResourceSystem, EnablingTheThreadNeedsALoader)
 {
     Types types;
