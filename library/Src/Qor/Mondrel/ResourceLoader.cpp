@@ -154,9 +154,11 @@ void ResourceLoader::Queue(Resource& resource)
 {
     {
         std::lock_guard<std::mutex> guard(heapMutex);
-        if (stop || heap.size() >= kCapacity || resource.GetStatus() == Resource::Status::Cached)
+        // Only a Ready resource is queued, claimed at once: a lock that is
+        // loading it has made it Locking.
+        if (stop || heap.size() >= kCapacity ||
+            !resource.ExchangeStatus(Resource::Status::Ready, Resource::Status::Cached))
             return;
-        resource.SetStatus(Resource::Status::Cached);
         resource.InternalAddReference();
         heap.push_back(&resource);
         SiftUp(heap.size() - 1);

@@ -413,6 +413,51 @@ TEST(ResourceLoader, QueueRemoveAndPullKeepTheCount)
         rs->RemoveLoadComplete(*r);
 }
 
+// A resource that a lock is loading cannot be queued meanwhile, so the
+// loader never loads it a second time beside the lock.
+TEST(ResourceLoader, AResourceLoadingUnderALockIsNotQueued)
+{
+    class Held : public Counted {
+    public:
+        using Counted::Counted;
+        std::mutex m;
+        std::condition_variable cv;
+        bool inLoad = false, release = false;
+        std::atomic<int> calls{0};
+        Results Load(const ResourceDatabase*, const std::string&) override
+        {
+            calls.fetch_add(1);
+            std::unique_lock<std::mutex> g(m);
+            inLoad = true;
+            cv.notify_all();
+            cv.wait(g, [&] { return release; });
+            return RES_OK;
+        }
+    };
+    Types types;
+    auto rs = MakeSystem(types, nullptr);
+    Held r("held", nullptr);
+    r.AddReference();
+    std::thread locker([&] {
+        EXPECT_EQ(r.Lock(nullptr), Resource::RES_OK);
+        r.Unlock();
+    });
+    {
+        std::unique_lock<std::mutex> g(r.m);
+        r.cv.wait(g, [&] { return r.inLoad; });
+    }
+    r.Cache(false);
+    EXPECT_EQ(rs->GetLoader()->GetCount(), 0u);
+    {
+        std::lock_guard<std::mutex> g(r.m);
+        r.release = true;
+    }
+    r.cv.notify_all();
+    locker.join();
+    EXPECT_EQ(r.calls.load(), 1);
+    EXPECT_TRUE(r.IsAvailable());
+}
+
 TEST(ResourceLoader, AFullQueueTakesNothingMore)
 {
     Types types;
