@@ -8,6 +8,7 @@
 #include "Qor/Mondrel/ResourceDatabase.h"
 #include "Qor/Mondrel/ResourceLoader.h"
 #include "Qor/Tarvik/Options.h"
+#include "Qor/Tarvik/Profile.h"
 #include "Qor/Tarvik/Time.h"
 
 #include <algorithm>
@@ -97,6 +98,8 @@ void ResourceSystem::Dump()
 
 void ResourceSystem::Update(double seconds)
 {
+    static Profile::Info record("ResourceSystem::Update");
+    Profile scope(&record);
     if (backgroundLoading && loader && loader->GetCount() != 0)
         Time::Delay(5);
     ProcessLoadComplete();

@@ -69,6 +69,25 @@ public:
     Recorder* rec;
 };
 
+// A resource whose load waits until the test lets it go.
+class Held : public Counted {
+public:
+    using Counted::Counted;
+    std::mutex m;
+    std::condition_variable cv;
+    bool inLoad = false, release = false;
+    std::atomic<int> calls{0};
+    Results Load(const ResourceDatabase*, const std::string&) override
+    {
+        calls.fetch_add(1);
+        std::unique_lock<std::mutex> g(m);
+        inLoad = true;
+        cv.notify_all();
+        cv.wait(g, [&] { return release; });
+        return RES_OK;
+    }
+};
+
 } // namespace
 
 TEST(ResourceSystem, OptionTable)
@@ -417,23 +436,6 @@ TEST(ResourceLoader, QueueRemoveAndPullKeepTheCount)
 // loader never loads it a second time beside the lock.
 TEST(ResourceLoader, AResourceLoadingUnderALockIsNotQueued)
 {
-    class Held : public Counted {
-    public:
-        using Counted::Counted;
-        std::mutex m;
-        std::condition_variable cv;
-        bool inLoad = false, release = false;
-        std::atomic<int> calls{0};
-        Results Load(const ResourceDatabase*, const std::string&) override
-        {
-            calls.fetch_add(1);
-            std::unique_lock<std::mutex> g(m);
-            inLoad = true;
-            cv.notify_all();
-            cv.wait(g, [&] { return release; });
-            return RES_OK;
-        }
-    };
     Types types;
     auto rs = MakeSystem(types, nullptr);
     Held r("held", nullptr);
@@ -456,6 +458,36 @@ TEST(ResourceLoader, AResourceLoadingUnderALockIsNotQueued)
     locker.join();
     EXPECT_EQ(r.calls.load(), 1);
     EXPECT_TRUE(r.IsAvailable());
+}
+
+// Locking a resource while the loader thread loads it waits for that load
+// and counts one clash; the resource loads once.
+TEST(ResourceLoader, ALockWaitsForTheLoadInProgress)
+{
+    Types types;
+    auto rs = MakeSystem(types, nullptr);
+    Held r("busy", nullptr);
+    r.AddReference();
+    const long clashes = Resource::totalClashes.load();
+    r.Cache(false);
+    {
+        std::unique_lock<std::mutex> g(r.m);
+        r.cv.wait(g, [&] { return r.inLoad; });
+    }
+    std::thread locker([&] {
+        EXPECT_EQ(r.Lock(nullptr), Resource::RES_OK);
+        r.Unlock();
+    });
+    EXPECT_TRUE(WaitFor([&] { return Resource::totalClashes.load() == clashes + 1; }));
+    {
+        std::lock_guard<std::mutex> g(r.m);
+        r.release = true;
+    }
+    r.cv.notify_all();
+    locker.join();
+    EXPECT_EQ(r.calls.load(), 1);
+    EXPECT_TRUE(r.IsAvailable());
+    EXPECT_EQ(rs->LoadCompleteCount(), 0u);
 }
 
 TEST(ResourceLoader, AFullQueueTakesNothingMore)
