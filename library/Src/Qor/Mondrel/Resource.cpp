@@ -142,6 +142,14 @@ Resource::Results Resource::Lock(const ResourceDatabase* database)
         return RES_OK;
     }
     SlotGuard slot(rs, *this);
+    // Queued or picked up by the loader since the first look: take it back
+    // or wait for that load. A Ready resource is claimed (Locking) so that
+    // nothing queues it while it loads here.
+    s = GetStatus();
+    if ((s == Status::Cached || s == Status::Loading) && rs)
+        rs->PullLoad(*this);
+    if (GetStatus() == Status::Ready && !ExchangeStatus(Status::Ready, Status::Locking) && rs)
+        rs->PullLoad(*this);
     if (GetStatus() == Status::Loaded) {
         if (rs)
             rs->RemoveLoadComplete(*this);

@@ -127,6 +127,12 @@ public:
     // Status.
     Status GetStatus() const { return status.load(std::memory_order_acquire); }
     void SetStatus(Status value) { status.store(value, std::memory_order_release); }
+    // Sets the status only when it is still `expected` (a lock and a queueing
+    // thread both claiming a Ready resource: one of them wins).
+    bool ExchangeStatus(Status expected, Status desired)
+    {
+        return status.compare_exchange_strong(expected, desired, std::memory_order_acq_rel);
+    }
     static const char* GetStatus(Status value);
     bool IsAvailable() const { return GetStatus() == Status::Available; }
     bool IsInvalid() const { return GetStatus() == Status::Invalid; }

@@ -40,6 +40,11 @@ public:
         kNoPlaceholder = 4,
     };
 
+    // Listing the database's files (ResourceDatabaseFind.h).
+    class SearchHandle;
+    class RDBSearchHandle;
+    class Find;
+
     ResourceDatabase(std::string name, const std::string& path);
     virtual ~ResourceDatabase();
     ResourceDatabase(const ResourceDatabase&) = delete;
@@ -90,6 +95,10 @@ public:
     void Dump() {}
 
 protected:
+    friend class Find;
+    // A new search over the database's files, owned by the caller.
+    virtual SearchHandle* GetSearchHandle() const;
+
     explicit ResourceDatabase(std::string name);
     void AddLayers(const std::string& archive, const std::string& folder);
 

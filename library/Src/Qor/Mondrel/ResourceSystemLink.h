@@ -3,8 +3,9 @@
 // plain system behind it: no loader thread, a clock that the owner sets, one
 // bin, the list of databases and the tallies.
 //
-// The full resource system (loader thread, lock slots with time-outs, memory
-// checks) implements the same interface later; nothing below it changes.
+// Qor::ResourceSystem (ResourceSystem.h) builds on the plain system and adds
+// the loader thread, the lock slots and the memory budget; nothing below the
+// interface changes.
 //
 // Invariants:
 // - tallies subtract exactly what they added: the amount a resource was
@@ -118,17 +119,21 @@ public:
     std::uint64_t BinnedBytes() const { return binnedBytes.load(); }
     std::size_t LoadCompleteCount() const;
 
-private:
-    static constexpr unsigned kSlots = 16;
-
-    const ResourceTypeRegistry* types;
+protected:
+    // For a system that builds on this one: its bin, its list of databases
+    // and its load-complete list, each with its lock.
     std::unique_ptr<ResourceBin> bin;
-    std::atomic<double> clock{0.0};
-    std::recursive_mutex slots[kSlots];
     mutable std::mutex completeLock;
     std::vector<Resource*> loadComplete;
     std::recursive_mutex databasesLock;
     std::vector<ResourceDatabase*> databases;
+
+private:
+    static constexpr unsigned kSlots = 16;
+
+    const ResourceTypeRegistry* types;
+    std::atomic<double> clock{0.0};
+    std::recursive_mutex slots[kSlots];
     std::vector<std::string> sharedVariants;
     std::atomic<std::uint64_t> resourceCount{0}, resourceBytes{0}, loadedBytes{0};
     std::atomic<std::uint64_t> binnedCount{0}, binnedBytes{0};

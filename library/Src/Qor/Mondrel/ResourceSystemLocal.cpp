@@ -18,7 +18,7 @@ std::uint64_t Known(std::uint32_t size) { return size == Resource::kNoSize ? 0 :
 } // namespace
 
 ResourceSystemLocal::ResourceSystemLocal(const ResourceTypeRegistry* types, std::unique_ptr<ResourceBin> bin)
-    : types(types), bin(bin ? std::move(bin) : std::make_unique<ResourceBinInstant>())
+    : bin(bin ? std::move(bin) : std::make_unique<ResourceBinInstant>()), types(types)
 {
     this->bin->Init(nullptr);
 }

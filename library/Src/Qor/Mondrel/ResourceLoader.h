@@ -1,0 +1,83 @@
+// Qor::ResourceLoader, the background loader of the resource system: one
+// thread that loads queued resources ahead of their first lock, oldest and
+// most urgent first, and hands each loaded one to the system's load-complete
+// list.
+//
+// Invariants:
+// - the queue is a binary max-heap of at most kCapacity resources ordered by
+//   heap priority (age of the resource object plus its priority), rebuilt at
+//   every pop so the order follows the ages; queueing allocates nothing;
+// - a resource is in the queue at most once (only a Ready one is queued, and
+//   it becomes Cached) and the loader holds one internal reference on each
+//   resource that is queued or being loaded;
+// - the load mutex is held by the loader thread for the whole of a load and
+//   by a caller between LockLoad and UnlockLoad: while a caller holds it,
+//   nothing is loaded and current is null;
+// - the heap mutex is never held while the thread waits for the load mutex,
+//   so a paused caller can still take resources out of the queue.
+#pragma once
+
+#include "DapplexExport.h"
+
+#include <condition_variable>
+#include <cstddef>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace Qor {
+
+class Resource;
+class ResourceSystemLink;
+
+class QOR_API ResourceLoader {
+public:
+    static constexpr std::size_t kCapacity = 5000;
+
+    // The system takes the loaded resources; `now` gives seconds on the
+    // clock of the resources' creation times (the steady clock by default).
+    explicit ResourceLoader(ResourceSystemLink* system, std::function<double()> now = {});
+    ~ResourceLoader();
+    ResourceLoader(const ResourceLoader&) = delete;
+    ResourceLoader& operator=(const ResourceLoader&) = delete;
+
+    void Queue(Resource& resource);
+    bool Remove(Resource& resource);
+    // Takes a queued resource back (it becomes Locking) or waits while the
+    // thread loads it.
+    void PullOrWait(Resource& resource);
+    void LockLoad() { loadMutex.lock(); }
+    void UnlockLoad() { loadMutex.unlock(); }
+
+    // The priority is remembered for the loader threads made later; the
+    // thread itself runs at the host's normal priority.
+    static void SetPriority(int priority);
+    static int GetPriority();
+
+    std::size_t GetCount() const;
+    // Resources the thread has loaded (for inspection).
+    std::size_t GetLoadedCount() const;
+
+private:
+    void ThreadMain();
+    bool LoadNext();
+    Resource* PopNextLocked();
+    bool RemoveLocked(Resource& resource);
+    void SiftUp(std::size_t i);
+    void SiftDown(std::size_t i);
+
+    ResourceSystemLink* system;
+    std::function<double()> now;
+    std::vector<Resource*> heap; // capacity reserved once
+    std::mutex loadMutex;
+    mutable std::mutex heapMutex;
+    std::condition_variable items; // a resource was queued, or stop
+    std::condition_variable idle;  // current changed
+    Resource* current = nullptr;
+    bool stop = false;
+    std::size_t loaded = 0;
+    std::thread thread;
+};
+
+} // namespace Qor
