@@ -125,7 +125,7 @@ public:
     document::DocumentHost& documentHost();
 
     // ---- palette and swatches
-    void LayoutColorPalette(const std::string& spec, double x, double y);
+    void LayoutColorPalette(const std::string& paletteLine, double x, double y);
     void SetDefaultPalette();
     void DrawPrimaryMarker(int cell);
     void DrawSecondaryMarker(int cell);

@@ -72,10 +72,10 @@ void frmMainNew::connectPaletteMenu()
     });
 }
 
-void frmMainNew::LayoutColorPalette(const std::string& spec, double x, double y)
+void frmMainNew::LayoutColorPalette(const std::string& paletteLine, double x, double y)
 {
-    if (!spec.empty())
-        LastPaletteSpec = spec;
+    if (!paletteLine.empty())
+        LastPaletteSpec = paletteLine;
     const PaletteSpec value = parsePaletteSpec(LastPaletteSpec);
     window::PictureBox& first = picColor(0);
     const double left = x != kKeepPosition ? x : value.x.value_or(first.x());

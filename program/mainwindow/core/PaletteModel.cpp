@@ -63,14 +63,14 @@ bool PaletteModel::setColour(int cell, std::uint32_t colour)
 PaletteSpec parsePaletteSpec(std::string_view value)
 {
     const std::vector<std::string> fields = splitFields(value);
-    PaletteSpec spec;
-    spec.x = numberField(fieldAt(fields, 0));
-    spec.y = numberField(fieldAt(fields, 1));
-    spec.cellWidth = numberField(fieldAt(fields, 2));
-    spec.cellHeight = numberField(fieldAt(fields, 3));
-    spec.cellsPerRow = numberField(fieldAt(fields, 4));
-    spec.visibility = fieldAt(fields, 5);
-    return spec;
+    PaletteSpec layout;
+    layout.x = numberField(fieldAt(fields, 0));
+    layout.y = numberField(fieldAt(fields, 1));
+    layout.cellWidth = numberField(fieldAt(fields, 2));
+    layout.cellHeight = numberField(fieldAt(fields, 3));
+    layout.cellsPerRow = numberField(fieldAt(fields, 4));
+    layout.visibility = fieldAt(fields, 5);
+    return layout;
 }
 
 std::vector<CellPlace> layoutPaletteCells(int x, int y, int cellWidth, int cellHeight, int cellsPerRow)

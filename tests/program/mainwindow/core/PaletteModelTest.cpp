@@ -54,11 +54,11 @@ TEST(PaletteLayout, RowsOfTheGivenLengthOrOneColumn)
 
 TEST(PaletteLayout, SpecFieldsMissingOrBadStayEmpty)
 {
-    const PaletteSpec spec = parsePaletteSpec("22,146,13, 14 ,16,HideAlways,extra");
-    EXPECT_EQ(spec.x, 22.0);
-    EXPECT_EQ(spec.cellHeight, 14.0);
-    EXPECT_EQ(spec.cellsPerRow, 16.0);
-    EXPECT_EQ(spec.visibility, "HideAlways");
+    const PaletteSpec layout = parsePaletteSpec("22,146,13, 14 ,16,HideAlways,extra");
+    EXPECT_EQ(layout.x, 22.0);
+    EXPECT_EQ(layout.cellHeight, 14.0);
+    EXPECT_EQ(layout.cellsPerRow, 16.0);
+    EXPECT_EQ(layout.visibility, "HideAlways");
     const PaletteSpec bad = parsePaletteSpec("a,5");
     EXPECT_FALSE(bad.x);
     EXPECT_EQ(bad.y, 5.0);
