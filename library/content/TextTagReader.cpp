@@ -32,7 +32,7 @@ constexpr unsigned kMaxNameBytes = 511;
 constexpr unsigned kMaxNumberBytes = 32;
 constexpr unsigned kMaxListBytes = 256;
 constexpr std::size_t kTextGrowth = 4096;
-constexpr std::uint32_t kFirstLoad = 64 * 1024;
+constexpr std::uint32_t kFirstLoad = TStream::kBufferSize;
 
 bool isBlank(unsigned char c)
 {
