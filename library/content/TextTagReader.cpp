@@ -311,11 +311,10 @@ void Reader::Store(TDBContainer& target, const Qor::PString& name, TextValueKind
             break;
         }
         if (!utf8 && hasHighBytes(std::string_view(value, length))) {
-            const std::string converted = host::cp1252ToUtf8(std::string_view(value, length));
-            target.SetString(name, Qor::PString(converted.data(), unsigned(converted.size())));
+            target.SetText(name, host::cp1252ToUtf8(std::string_view(value, length)));
             break;
         }
-        target.SetString(name, Qor::PString(value, length));
+        target.SetText(name, std::string_view(value, length));
         break;
     }
     }
