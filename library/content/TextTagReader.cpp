@@ -31,7 +31,6 @@ namespace {
 constexpr unsigned kMaxNameBytes = 511;
 constexpr unsigned kMaxNumberBytes = 32;
 constexpr unsigned kMaxListBytes = 256;
-constexpr std::size_t kTextGrowth = 4096;
 constexpr std::uint32_t kFirstLoad = TStream::kBufferSize;
 
 bool isBlank(unsigned char c)
@@ -166,8 +165,10 @@ template <class Source> TextValueKind Classify(Source& s)
 }
 
 struct Reader {
+    explicit Reader(Bytes bytes) : s(bytes) {}
+
     Bytes s;
-    FlatDynamicArray<char> text{kTextGrowth};
+    std::string text;
     unsigned depth = 0;
     bool stopped = false;
     // Cleared by whatever a rewrite of the tree would lose: a NUL byte, a
@@ -209,7 +210,7 @@ struct Reader {
     void ReadValueText(unsigned limit);
     void ReadLevel(TDBContainer& target, bool utf8);
     void Store(TDBContainer& target, const Qor::PString& name, TextValueKind kind, bool utf8);
-    std::string_view Text() const { return std::string_view(text.Data() ? text.Data() : "", text.Count()); }
+    std::string_view Text() const { return text; }
 };
 
 Qor::PString Reader::ReadName()
@@ -234,7 +235,7 @@ Qor::PString Reader::ReadName()
 
 void Reader::ReadValueText(unsigned limit)
 {
-    text.Truncate(0);
+    text.clear();
     unsigned char c = SkipBlanks();
     if (c == '}' || c == 0 || isLineEnd(c)) {
         s.Unget();
@@ -254,15 +255,33 @@ void Reader::ReadValueText(unsigned limit)
             break;
         }
         // A backslash followed by n stands for a line feed; no other escape.
-        if (c == 'n' && text.Count() > 0 && text[text.Count() - 1] == '\\')
-            text[text.Count() - 1] = '\n';
-        else if (limit == 0 || text.Count() < limit)
-            text.Append(char(c));
+        if (c == 'n' && !text.empty() && text.back() == '\\')
+            text.back() = '\n';
+        else if (limit == 0 || text.size() < limit)
+            text.push_back(char(c));
         else
             whole = false;
+        // The run of bytes up to the next one that needs a look of its own
+        // is taken in one piece.
+        const unsigned char* run = s.data + s.at;
+        const unsigned char* const end = s.data + s.size;
+        const unsigned char* stop = run;
+        if (quoted)
+            while (stop < end && *stop != 0 && *stop != 'n' && *stop != '"')
+                ++stop;
+        else
+            while (stop < end && *stop != 0 && *stop != 'n' && *stop != '}' && !isLineEnd(*stop))
+                ++stop;
+        std::size_t take = std::size_t(stop - run);
+        if (limit != 0 && text.size() + take > limit) {
+            take = text.size() < limit ? limit - text.size() : 0;
+            whole = false;
+        }
+        text.append(reinterpret_cast<const char*>(run), take);
+        s.at += std::size_t(stop - run);
     }
-    if (limit != 0 && text.Count() > 0 && text[text.Count() - 1] == '\\')
-        text.Truncate(text.Count() - 1);
+    if (limit != 0 && !text.empty() && text.back() == '\\')
+        text.pop_back();
 }
 
 void Reader::Store(TDBContainer& target, const Qor::PString& name, TextValueKind kind, bool utf8)
@@ -299,13 +318,12 @@ void Reader::Store(TDBContainer& target, const Qor::PString& name, TextValueKind
     }
     case TextValueKind::Text: {
         ReadValueText(0);
-        if (text.Count() == 0) {
+        if (text.empty()) {
             target.SetString(name, tagNames().empty);
             break;
         }
-        text.Append('\0');
-        const char* value = text.Data();
-        const unsigned length = unsigned(text.Count() - 1);
+        const char* value = text.c_str();
+        const std::size_t length = text.size();
         if (WildcardMatch(value, "<KUID:", true)) {
             target.SetKUID(name, KUID(value));
             break;
@@ -373,7 +391,7 @@ bool ReadTextTagFile(TDBContainer& target, TStream& stream, bool utf8)
         return true;
     const std::uint32_t start = stream.Tell();
     const std::string bytes = LoadRest(stream);
-    Reader reader{Bytes{reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()}};
+    Reader reader(Bytes{reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()});
     reader.ReadLevel(target, utf8);
     stream.SeekTo(start + std::uint32_t(reader.s.Tell()));
     // A stray "}" at the top level ends the reading before the end.
