@@ -9,11 +9,12 @@
 
 #include "Qor/Tarvik/DynamicBuffer.h"
 
+#include "RatioReporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -94,24 +95,6 @@ void BM_SplitLines(benchmark::State& state)
 BENCHMARK(BM_ReadTextTagFile);
 BENCHMARK(BM_WriteTextTagFile);
 BENCHMARK(BM_SplitLines);
-
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            if (r.iterations > 0)
-                times[r.benchmark_name()] = r.GetAdjustedRealTime();
-    }
-    void PrintRatio(const char* what, const std::string& ours, const std::string& baseline) const
-    {
-        auto a = times.find(ours), b = times.find(baseline);
-        if (a != times.end() && b != times.end() && b->second > 0)
-            std::printf("%-40s %8.2f\n", what, a->second / b->second);
-    }
-    std::map<std::string, double> times;
-};
 
 } // namespace
 

@@ -7,6 +7,7 @@
 #include "content/TagNames.h"
 
 #include <cstring>
+#include <new>
 #include <unordered_set>
 #include <vector>
 
@@ -196,7 +197,23 @@ void TDBContainer::SetFloatArray(const Qor::PString& name, const FlatDynamicArra
 
 void TDBContainer::SetString(const Qor::PString& name, const Qor::PString& text)
 {
-    Replace(name, kMKBText, MKBRawDataCore::CreateCopy(text.Text(), text.Length() ? text.Length() + 1 : 0));
+    SetText(name, std::string_view(text.Length() ? text.Text() : "", text.Length()));
+}
+
+void TDBContainer::SetText(const Qor::PString& name, std::string_view text)
+{
+    if (text.size() >= 0xFFFFFFFFu)
+        throw std::bad_alloc();
+    Ref<MKBRawDataCore> data;
+    if (!text.empty()) {
+        // The bytes and a closing NUL, as a pooled text's copy holds them.
+        const std::uint32_t size = std::uint32_t(text.size() + 1);
+        char* copy = static_cast<char*>(Qor::Alloc::NewOrThrow(size));
+        std::memcpy(copy, text.data(), text.size());
+        copy[text.size()] = '\0';
+        data = MKBRawDataCore::CreateOwned(copy, size);
+    }
+    Replace(name, kMKBText, data);
 }
 
 void TDBContainer::SetKUID(const Qor::PString& name, const KUID& kuid)

@@ -19,6 +19,8 @@
 #include "Qor/Tarvik/Alloc.h"
 #include "Qor/Tarvik/PString.h"
 
+#include <string_view>
+
 template <class T>
 class FlatDynamicArray;
 
@@ -64,6 +66,9 @@ public:
     void SetFloatArray(const Qor::PString& name, const FlatDynamicArray<float>& values);
     // An empty or null text gives a text tag without data.
     void SetString(const Qor::PString& name, const Qor::PString& text);
+    // The same for a text not pooled (a reader's bytes): no entry in the
+    // pooled-string table is made for it.
+    void SetText(const Qor::PString& name, std::string_view text);
     void SetKUID(const Qor::PString& name, const KUID& kuid);
     // A tag of raw bytes sharing `data`.
     void SetData(const Qor::PString& name, const Ref<MKBRawDataCore>& data);

@@ -24,6 +24,7 @@
 
 #include "content/MKBConverter.h"
 #include "content/TDBContainer.h"
+#include "content/TDBContainerTag.h"
 #include "content/TStream.h"
 
 #include <string>
@@ -37,6 +38,8 @@ public:
     explicit Writer(TStream& s) : s(s) {}
 
     void Record(const MKBChunk& tag, const Qor::PString& name, long depth);
+    // Each child of `tag` as a record at `depth`, each followed by CR LF.
+    void Children(const MKBChunk& tag, long depth);
     void Put(std::string_view bytes) { out.append(bytes); }
 
     // Hands the whole file to the stream, or nothing when a part of the
@@ -107,11 +110,7 @@ void Writer::Record(const MKBChunk& tag, const Qor::PString& name, long depth)
             return;
         }
         out += " {\r\n";
-        for (unsigned i = 0, n = tag.Count(); i < n && ok; ++i) {
-            const Qor::PString childName = tag.GetName(i);
-            Record(*tag.Find(childName), childName, depth + 1);
-            Put("\r\n");
-        }
+        Children(tag, depth + 1);
         Tabs(depth);
         out += '}';
         return;
@@ -119,6 +118,35 @@ void Writer::Record(const MKBChunk& tag, const Qor::PString& name, long depth)
     const long tabs = 7 - long(name.Length() / 8) - depth;
     Tabs(tabs > 1 ? tabs : 1);
     Value(tag);
+}
+
+void Writer::Children(const MKBChunk& tag, long depth)
+{
+    // A tree built in memory is walked along its entries, the first entry
+    // of each name found by comparing pooled names; any other chunk by
+    // index and name.
+    if (const auto* container = dynamic_cast<const TDBContainerTag*>(&tag)) {
+        const auto& entries = container->Entries();
+        for (const TDBContainerTag::Entry& e : entries) {
+            if (!ok)
+                return;
+            const MKBChunk* first = nullptr;
+            for (const TDBContainerTag::Entry& f : entries) {
+                if (f.name == e.name) {
+                    first = f.child.Get();
+                    break;
+                }
+            }
+            Record(*first, e.name, depth);
+            Put("\r\n");
+        }
+        return;
+    }
+    for (unsigned i = 0, n = tag.Count(); i < n && ok; ++i) {
+        const Qor::PString childName = tag.GetName(i);
+        Record(*tag.Find(childName), childName, depth);
+        Put("\r\n");
+    }
 }
 
 } // namespace
@@ -130,10 +158,6 @@ bool WriteTextTagFile(const TDBContainer& source, TStream& stream)
         return true;
     Writer writer(stream);
     writer.Put("\xEF\xBB\xBF\r\n");
-    for (unsigned i = 0, n = root->Count(); i < n; ++i) {
-        const Qor::PString name = root->GetName(i);
-        writer.Record(*root->Find(name), name, 0);
-        writer.Put("\r\n");
-    }
+    writer.Children(*root, 0);
     return writer.Flush();
 }

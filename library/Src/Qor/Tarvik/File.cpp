@@ -205,25 +205,38 @@ File::Result File::OpenOnDisk(const char* name, int flags)
 {
     std::string given = host::normalizeSeparators(name);
     const unsigned long create = mode_ & CreateMask;
-    std::optional<std::string> found = host::resolvePath(given);
-    if (found && create == CreateNew)
-        return RES_FILEALREADYEXISTS;
     std::string path;
-    if (found)
-        path = *found;
-    else if (flags & O_CREAT)
-        path = host::resolveForCreate(given);
-    else
-        return RES_FILENOTFOUND;
-    if (path.size() >= kNameSize)
-        return RES_FILENOTFOUND;
+    int fd = -1;
+    // A file opened for reading is found as spelled far more often than
+    // not: an open that succeeds on the given path is what resolving it
+    // first would have opened, at one call to the system less. Anything
+    // else goes through the resolver.
+    if (!(flags & O_CREAT) && !given.empty() && given.size() < kNameSize && given.find('\0') == std::string::npos) {
+        do
+            fd = ::open(given.c_str(), flags, creationPermission());
+        while (fd < 0 && errno == EINTR);
+        if (fd >= 0)
+            path = given;
+    }
+    if (fd < 0) {
+        std::optional<std::string> found = host::resolvePath(given);
+        if (found && create == CreateNew)
+            return RES_FILEALREADYEXISTS;
+        if (found)
+            path = *found;
+        else if (flags & O_CREAT)
+            path = host::resolveForCreate(given);
+        else
+            return RES_FILENOTFOUND;
+        if (path.size() >= kNameSize)
+            return RES_FILENOTFOUND;
 
-    int fd;
-    do
-        fd = ::open(path.c_str(), flags, creationPermission());
-    while (fd < 0 && errno == EINTR);
-    if (fd < 0)
-        return create == CreateNew && errno == EEXIST ? RES_FILEALREADYEXISTS : RES_FILENOTFOUND;
+        do
+            fd = ::open(path.c_str(), flags, creationPermission());
+        while (fd < 0 && errno == EINTR);
+        if (fd < 0)
+            return create == CreateNew && errno == EEXIST ? RES_FILEALREADYEXISTS : RES_FILENOTFOUND;
+    }
     descriptor_ = fd;
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
@@ -238,23 +251,23 @@ File::Result File::OpenOnDisk(const char* name, int flags)
 
 File::Result File::TellCompressed(unsigned headerSize)
 {
-    std::uint8_t header[cb::HeaderSize];
-    // A short file (an archive member above all) is never read past its end.
+    // The header is read with as much of the file as the buffer holds, so
+    // that a plain file, the common case, is read with the same call (a
+    // short file, an archive member above all, is never read past its end).
     const std::uint64_t stored = storedEnd_ > dataStart_ ? storedEnd_ - dataStart_ : 0;
-    const unsigned want = unsigned(std::min<std::uint64_t>(headerSize, stored));
+    const unsigned want = unsigned(std::min<std::uint64_t>(kBufferSize, stored));
     ssize_t got = 0;
     do
-        got = want ? ::pread(descriptor_, header, want, off_t(dataStart_)) : 0;
+        got = want ? ::pread(descriptor_, buffer_, want, off_t(dataStart_)) : 0;
     while (got < 0 && errno == EINTR);
     if (got < 0)
         return RES_UNKNOWN;
-    std::span<const std::uint8_t> bytes(header, std::size_t(got));
+    std::span<const std::uint8_t> bytes(buffer_, std::min<std::size_t>(std::size_t(got), headerSize));
     if (std::size_t(got) < headerSize || !cb::HasMagic(bytes)) {
         if (ReadBits() == ReadCompressed)
             return RES_NOTCOMPRESSED;
         mode_ = (mode_ & ~ReadMask) | ReadStored;
         buffered_ = std::min(std::uint32_t(got), length_);
-        std::memcpy(buffer_, header, buffered_);
         return RES_OK;
     }
     mode_ = (mode_ & ~ReadMask) | ReadCompressed;

@@ -116,8 +116,17 @@ Node* PStringCache::Lookup(const char* text, std::uint32_t length)
         // Whole bytes compared, so texts that differ behind a NUL stay apart.
         if (n->length == length && std::memcmp(n->Text(), text, length) == 0) {
             if (n != b.first) {
-                Unlink(n);
-                PushFront(n);
+                // To the front of the bucket already found, without hashing
+                // the text again as Unlink and PushFront would.
+                n->previous->next = n->next;
+                if (n->next)
+                    n->next->previous = n->previous;
+                else
+                    b.last = n->previous;
+                n->previous = nullptr;
+                n->next = b.first;
+                b.first->previous = n;
+                b.first = n;
             }
             ++hits;
             return n;
