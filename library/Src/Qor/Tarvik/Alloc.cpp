@@ -136,7 +136,6 @@ void Bump(std::atomic<std::uint64_t>& counter, std::uint64_t by)
 // One thread's private list of one class, newest first; null-terminated.
 struct ClassCache {
     BlockHeader* first = nullptr;
-    BlockHeader* last = nullptr;
     std::uint32_t count = 0;
     std::uint32_t credits = 0;
 };
@@ -202,7 +201,10 @@ void ReturnClass(ClassCache& cache, unsigned units)
     FreeList& list = lists[units];
     std::lock_guard<std::mutex> guard(LockOf(units));
     if (cache.count) {
-        NextFree(cache.last) = list.first;
+        BlockHeader* last = cache.first;
+        while (NextFree(last))
+            last = NextFree(last);
+        NextFree(last) = list.first;
         list.first = cache.first;
         list.count.store(list.count.load(std::memory_order_relaxed) + cache.count, std::memory_order_relaxed);
     }
@@ -307,7 +309,6 @@ ThreadCache* CurrentCache()
     list.count.store(list.count.load(std::memory_order_relaxed) - taken, std::memory_order_relaxed);
     NextFree(last) = nullptr;
     cache.first = first;
-    cache.last = last;
     cache.count = taken;
     return true;
 }
@@ -321,16 +322,18 @@ ThreadCache* CurrentCache()
     for (std::uint32_t i = 1; i < keep; ++i)
         cut = NextFree(cut);
     BlockHeader* moved = NextFree(cut);
+    BlockHeader* last = moved;
+    while (NextFree(last))
+        last = NextFree(last);
     const std::uint32_t count = cache.count - keep;
     FreeList& list = lists[units];
     {
         std::lock_guard<std::mutex> guard(LockOf(units));
-        NextFree(cache.last) = list.first;
+        NextFree(last) = list.first;
         list.first = moved;
         list.count.store(list.count.load(std::memory_order_relaxed) + count, std::memory_order_relaxed);
     }
     NextFree(cut) = nullptr;
-    cache.last = cut;
     cache.count = keep;
 }
 
@@ -464,8 +467,6 @@ void DeleteShared(BlockHeader* block, std::uint64_t units)
             --cache.credits;
             block->state = kFree;
             NextFree(block) = cache.first;
-            if (!cache.first)
-                cache.last = block;
             cache.first = block;
             if (++cache.count > HighMark(unsigned(units)))
                 Spill(cache, unsigned(units));
@@ -520,7 +521,7 @@ void Alloc::DeletePooled(void* user) noexcept
         ThreadCache* thread = tCache;
         if (__builtin_expect(Usable(thread), 1)) {
             ClassCache& cache = thread->classes[units];
-            if (__builtin_expect(cache.credits != 0 && cache.count < HighMark(unsigned(units)) && cache.first, 1)) {
+            if (__builtin_expect(cache.credits != 0 && cache.count < HighMark(unsigned(units)), 1)) {
                 --cache.credits;
                 block->state = kFree;
                 NextFree(block) = cache.first;

@@ -146,6 +146,17 @@ TEST(AllocThreads, BlocksFreedOnOtherThreadsKeepCountsExactAndAllStayReusable)
         Alloc::DeletePooled(p);
     EXPECT_EQ(FreeCounts(), listed);
     EXPECT_EQ(Alloc::GetStatistics().allocated, after.allocated);
+
+    // Nothing of the cap stays set aside for the threads that ended: this
+    // thread fills every list to its cap, and no further.
+    for (unsigned u = 1; u < Alloc::kSmallClasses; ++u) {
+        std::vector<void*> fill(Alloc::FreeCap(u) + 1);
+        for (void*& p : fill)
+            p = Alloc::NewPooled(8 * u - 4);
+        for (void* p : fill)
+            Alloc::DeletePooled(p);
+        EXPECT_EQ(Alloc::FreeCount(u), Alloc::FreeCap(u)) << "class " << u;
+    }
 }
 
 TEST(AllocThreads, AThreadThatEndsHandsItsBlocksBackLastFreedFirst)
