@@ -30,9 +30,10 @@
 // that no ending thread calls into it afterwards; threads that still hold a
 // cache then keep its blocks, as the free lists keep theirs.
 //
-// The locks, lists and totals are constant-initialised, so the allocator
-// works from the first static constructor of the library on, whatever the
-// order in which static objects are built, and needs no teardown.
+// The locks, lists, totals and the thread state are constant-initialised,
+// so the allocator works from the first static constructor of the library
+// on, whatever the order in which static objects are built; the only
+// teardown is the thread key's, and the allocator keeps working after it.
 #include "Qor/Tarvik/Alloc.h"
 
 #include "Qor/Tarvik/Debugger.h"

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 #include <cstdint>
 #include <cstring>
 #include <atomic>
@@ -182,6 +184,58 @@ TEST(AllocThreads, AThreadThatEndsHandsItsBlocksBackLastFreedFirst)
     EXPECT_EQ(Alloc::GetStatistics().hits - before.hits, freed.size());
     for (void* p : freed)
         Alloc::DeletePooled(p);
+    for (void* p : drained)
+        Alloc::DeletePooled(p);
+}
+
+namespace {
+
+struct HookResult {
+    void* first = nullptr;
+    void* second = nullptr;
+};
+
+// Runs when a thread that set its key ends, possibly after the allocator has
+// taken back that thread's cache.
+void AllocateInExitHook(void* result)
+{
+    auto* out = static_cast<HookResult*>(result);
+    out->first = Alloc::NewPooled(200);
+    Alloc::DeletePooled(out->first);
+    out->second = Alloc::NewPooled(200);
+    Alloc::DeletePooled(out->second);
+}
+
+} // namespace
+
+TEST(AllocThreads, RequestsFromLaterThreadExitHooksAreServedAndCounted)
+{
+    const unsigned units = unsigned(Alloc::UnitsFor(200));
+    // The allocator's own thread key is made by its first request, before
+    // the hook's key; keys usually end in the order they were made.
+    Alloc::DeletePooled(Alloc::NewPooled(200));
+    std::vector<void*> drained;
+    while (Alloc::FreeCount(units))
+        drained.push_back(Alloc::NewPooled(200));
+    pthread_key_t key;
+    ASSERT_EQ(::pthread_key_create(&key, AllocateInExitHook), 0);
+    HookResult result;
+    void* own = nullptr;
+    const auto before = Alloc::GetStatistics();
+    std::thread([&] {
+        own = Alloc::NewPooled(200);
+        Alloc::DeletePooled(own);
+        ::pthread_setspecific(key, &result);
+    }).join();
+    ::pthread_key_delete(key);
+
+    // The thread's block, and then the hook's, is the one freed last.
+    EXPECT_EQ(result.first, own);
+    EXPECT_EQ(result.second, own);
+    const auto after = Alloc::GetStatistics();
+    EXPECT_EQ((after.hits + after.misses) - (before.hits + before.misses), 3u);
+    EXPECT_EQ(after.hits - before.hits, 2u);
+    EXPECT_EQ(Alloc::FreeCount(units), 1u);
     for (void* p : drained)
         Alloc::DeletePooled(p);
 }
