@@ -1,12 +1,18 @@
 // Holds the kernel allocator against malloc/free for small blocks on 1 and
-// 4 threads, and pooled-string interning against std::unordered_set of
-// std::string, then prints each ratio (ours / baseline; below 1 is faster).
+// 4 threads (linked in, and in libdapplex.so loaded with dlopen as the
+// program loads it), and pooled-string interning against
+// std::unordered_set of std::string, then prints each ratio (ours /
+// baseline; below 1 is faster).
 #include "Qor/Tarvik/Alloc.h"
 #include "Qor/Tarvik/PString.h"
 
 #include "RatioReporter.h"
 
 #include <benchmark/benchmark.h>
+
+#if defined(DAPPLEX_BIN_DIR)
+#include <dlfcn.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -48,6 +54,39 @@ void BM_KernelAlloc(benchmark::State& state) { SmallBlocks<PooledNew, PooledDele
 void BM_Malloc(benchmark::State& state) { SmallBlocks<HeapNew, HeapDelete>(state); }
 BENCHMARK(BM_KernelAlloc)->Threads(1)->Threads(4)->UseRealTime();
 BENCHMARK(BM_Malloc)->Threads(1)->Threads(4)->UseRealTime();
+
+#if defined(DAPPLEX_BIN_DIR)
+// The pooled functions of the shared library, loaded once for the process.
+struct SharedAlloc {
+    void* (*newPooled)(std::size_t) = nullptr;
+    void (*deletePooled)(void*) = nullptr;
+    SharedAlloc()
+    {
+        void* library = ::dlopen(DAPPLEX_BIN_DIR "/libdapplex.so", RTLD_NOW | RTLD_LOCAL);
+        if (!library)
+            return;
+        newPooled = reinterpret_cast<void* (*)(std::size_t)>(::dlsym(library, "_ZN3Qor5Alloc9NewPooledEm"));
+        deletePooled = reinterpret_cast<void (*)(void*)>(::dlsym(library, "_ZN3Qor5Alloc12DeletePooledEPv"));
+    }
+};
+const SharedAlloc& Shared()
+{
+    static const SharedAlloc shared;
+    return shared;
+}
+void* SharedNew(std::size_t n) { return Shared().newPooled(n); }
+void SharedDelete(void* p) { Shared().deletePooled(p); }
+
+void BM_KernelAllocShared(benchmark::State& state)
+{
+    if (!Shared().newPooled || !Shared().deletePooled) {
+        state.SkipWithError("libdapplex.so not loaded");
+        return;
+    }
+    SmallBlocks<SharedNew, SharedDelete>(state);
+}
+BENCHMARK(BM_KernelAllocShared)->Threads(1)->Threads(4)->UseRealTime();
+#endif
 
 // Tag-like names, short and long, each interned many times over.
 const std::vector<std::string>& Names()
@@ -101,6 +140,10 @@ int main(int argc, char** argv)
     std::printf("\nratio (ours / baseline, time per batch):\n");
     reporter.PrintRatio("Qor::Alloc / malloc, 1 thread", "BM_KernelAlloc/real_time/threads:1", "BM_Malloc/real_time/threads:1");
     reporter.PrintRatio("Qor::Alloc / malloc, 4 threads", "BM_KernelAlloc/real_time/threads:4", "BM_Malloc/real_time/threads:4");
+    reporter.PrintRatio("Qor::Alloc via dlopen / malloc, 1 thread", "BM_KernelAllocShared/real_time/threads:1",
+                        "BM_Malloc/real_time/threads:1");
+    reporter.PrintRatio("Qor::Alloc via dlopen / malloc, 4 threads", "BM_KernelAllocShared/real_time/threads:4",
+                        "BM_Malloc/real_time/threads:4");
     reporter.PrintRatio("PString interning / unordered_set<string>", "BM_PStringIntern", "BM_UnorderedSetIntern");
     benchmark::Shutdown();
     return 0;

@@ -6,9 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <string>
 #include <new>
 #include <thread>
@@ -80,6 +85,76 @@ TEST(Alloc, AFullFreeListSendsTheNextBlockBackToTheHeap)
     EXPECT_EQ(Alloc::GetStatistics().allocated, before.allocated - 8);
 }
 
+// Within one thread the allocator must behave as one capped, last-freed-
+// first list per class, however its blocks are spread over the thread's
+// cache and the shared list: a random run of requests and frees is held
+// against that model, on classes with large and small caps.
+TEST(Alloc, OneThreadSeesOneCappedLastFreedFirstListPerClass)
+{
+    const std::size_t sizes[] = {4, 100, 1012}; // classes 1, 13 and 127: caps 1025, 79 and 9
+    struct Class {
+        std::size_t size;
+        unsigned units;
+        std::vector<void*> drained; // what waited on the list before
+        std::vector<void*> model;   // the list as the model has it, last freed at the back
+        std::vector<void*> held;
+    };
+    std::vector<Class> classes;
+    for (std::size_t size : sizes) {
+        Class c{size, unsigned(Alloc::UnitsFor(size)), {}, {}, {}};
+        while (Alloc::FreeCount(c.units))
+            c.drained.push_back(Alloc::NewPooled(size));
+        classes.push_back(std::move(c));
+    }
+    std::uint32_t seed = 12345;
+    auto next = [&seed](std::uint32_t range) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % range;
+    };
+    for (int step = 0; step < 30000; ++step) {
+        Class& c = classes[next(3)];
+        const auto before = Alloc::GetStatistics();
+        // Phases that grow and shrink the held set, so that lists fill to
+        // their caps and empty again.
+        const bool grow = (step / 2500) % 2 == 0;
+        if (c.held.empty() || next(100) < (grow ? 65u : 35u)) {
+            void* p = Alloc::NewPooled(c.size);
+            ASSERT_NE(p, nullptr);
+            const auto after = Alloc::GetStatistics();
+            if (!c.model.empty()) {
+                ASSERT_EQ(p, c.model.back()) << "step " << step;
+                c.model.pop_back();
+                ASSERT_EQ(after.hits, before.hits + 1);
+            } else {
+                ASSERT_EQ(after.misses, before.misses + 1);
+                ASSERT_EQ(after.allocated, before.allocated + 8 * c.units);
+            }
+            std::memset(p, 0x5A, c.size);
+            c.held.push_back(p);
+        } else {
+            const std::size_t at = next(std::uint32_t(c.held.size()));
+            void* p = c.held[at];
+            c.held[at] = c.held.back();
+            c.held.pop_back();
+            Alloc::DeletePooled(p);
+            const auto after = Alloc::GetStatistics();
+            if (c.model.size() < Alloc::FreeCap(c.units)) {
+                c.model.push_back(p);
+                ASSERT_EQ(after.allocated, before.allocated);
+            } else {
+                ASSERT_EQ(after.allocated, before.allocated - 8 * c.units) << "step " << step;
+            }
+        }
+        ASSERT_EQ(Alloc::FreeCount(c.units), c.model.size()) << "step " << step;
+    }
+    for (Class& c : classes) {
+        for (void* p : c.held)
+            Alloc::DeletePooled(p);
+        for (void* p : c.drained)
+            Alloc::DeletePooled(p);
+    }
+}
+
 TEST(Alloc, RefusesNullMisalignedAndDoubleFreedPointers)
 {
     Alloc::Delete(nullptr);
@@ -139,6 +214,59 @@ TEST(Alloc, StatisticsStayExactUnderSeveralThreads)
     const auto after = Alloc::GetStatistics();
     EXPECT_EQ((after.hits + after.misses) - (before.hits + before.misses), std::uint64_t(kThreads) * kRounds);
     EXPECT_EQ(after.large, before.large);
+}
+
+// A thread that used the allocator of libdapplex.so and is still running
+// when the library is unloaded must not call into it when it ends later;
+// one that ended before has handed its blocks back.
+TEST(Alloc, TheLibraryUnloadsWhileAThreadStillHoldsBlocksOfIt)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizer builds keep libdapplex.so loaded after dlclose";
+#endif
+    const std::string path = std::string(DAPPLEX_BIN_DIR) + "/libdapplex.so";
+    void* library = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_TRUE(library) << ::dlerror();
+    auto newPooled = reinterpret_cast<void* (*)(std::size_t)>(::dlsym(library, "_ZN3Qor5Alloc9NewPooledEm"));
+    auto deletePooled = reinterpret_cast<void (*)(void*)>(::dlsym(library, "_ZN3Qor5Alloc12DeletePooledEPv"));
+    auto freeCount = reinterpret_cast<std::uint32_t (*)(unsigned)>(::dlsym(library, "_ZN3Qor5Alloc9FreeCountEj"));
+    ASSERT_TRUE(newPooled && deletePooled && freeCount);
+    auto work = [&] {
+        std::vector<void*> blocks;
+        for (int i = 0; i < 300; ++i)
+            blocks.push_back(newPooled(std::size_t(8 + i % 40)));
+        for (void* p : blocks)
+            deletePooled(p);
+    };
+
+    const unsigned units = unsigned(Alloc::UnitsFor(8));
+    const std::uint32_t listed = freeCount(units);
+    std::thread(work).join();
+    EXPECT_GT(freeCount(units), listed) << "an ended thread's blocks are back on the shared list";
+
+    std::mutex lock;
+    std::condition_variable changed;
+    bool worked = false;
+    bool unloaded = false;
+    std::thread holder([&] {
+        work();
+        std::unique_lock<std::mutex> hold(lock);
+        worked = true;
+        changed.notify_all();
+        changed.wait(hold, [&] { return unloaded; });
+    });
+    {
+        std::unique_lock<std::mutex> hold(lock);
+        changed.wait(hold, [&] { return worked; });
+    }
+    ASSERT_EQ(::dlclose(library), 0);
+    EXPECT_EQ(::dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr) << "still loaded";
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        unloaded = true;
+    }
+    changed.notify_all();
+    holder.join(); // the thread ends after the unload without a fault
 }
 
 TEST(Alloc, ReportNamesEveryCounter)

@@ -10,8 +10,17 @@
 //   mark; a block on a free list keeps its header and links the next free
 //   block through its first 8 bytes;
 // - free list u holds at most `FreeCap(u)` blocks (about 8 KB per class);
-//   what is freed beyond that goes back to the C heap;
-// - size class u is guarded by lock u mod 16; the statistics are atomic.
+//   what is freed beyond that goes back to the C heap; the block freed last
+//   is the first one reused;
+// - each thread keeps the front of every free list in a cache of its own,
+//   so that its requests take no lock most of the time; to that thread the
+//   cache and the shared list are one list, with the cap over every idle
+//   block of the class in the process; a thread's cache goes back to the
+//   shared lists when the thread ends;
+// - the shared list of class u is guarded by lock u mod 16; the statistics
+//   are counted per thread and summed when read, so they are exact.
+//
+// A block may be freed on any thread, not only on the one that took it.
 //
 // Library objects reach the allocator through class-level operators
 // (`QOR_ALLOCATED_CLASS` or the `Qor::Allocated` base), never through a
@@ -66,7 +75,8 @@ public:
         std::uint64_t allocated = 0; // bytes held from the C heap (units x 8)
     };
     static Statistics GetStatistics() noexcept;
-    // Blocks now waiting on free list `units` (0 for a class out of range).
+    // Blocks now waiting on free list `units` for the calling thread: on the
+    // shared list and in its own cache (0 for a class out of range).
     static std::uint32_t FreeCount(unsigned units) noexcept;
 
     // The statistics report, as the debugger output shows it.
