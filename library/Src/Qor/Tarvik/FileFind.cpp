@@ -57,7 +57,7 @@ bool File::Find::Open(const char* pattern)
             return Next();
         }
     }
-    listing_ = host::listFolder(host::normalizeSeparators(folder_.Text()), host::ListAll | host::ListHidden);
+    listing_ = host::listFolder(host::normalizeSeparators(folder_.Text()), listFlags_);
     listingIndex_ = 0;
     return Next();
 }
@@ -172,7 +172,7 @@ bool File::Find::ListNextLayer()
         Path folder = next.folder.c_str();
         if (next.folder.empty() || !FileSubPath::StaysInside(folder_) || !folder.AddPath(folder_))
             continue;
-        listing_ = host::listFolder(host::normalizeSeparators(folder.Text()), host::ListAll | host::ListHidden);
+        listing_ = host::listFolder(host::normalizeSeparators(folder.Text()), listFlags_);
         listingIndex_ = 0;
         return true;
     }
