@@ -182,6 +182,12 @@ bool File::Find::ListNextLayer()
 bool File::Find::Report()
 {
     std::string lower = host::asciiLowered(Path::GetFileName(entry_.name));
+    // A folder's listing comes in this very order, so a new name most often
+    // belongs at the end.
+    if (reported_.empty() || reported_.back() < lower) {
+        reported_.push_back(std::move(lower));
+        return true;
+    }
     auto at = std::lower_bound(reported_.begin(), reported_.end(), lower);
     if (at != reported_.end() && *at == lower)
         return false;
