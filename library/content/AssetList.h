@@ -18,7 +18,6 @@
 #include "content/AssetInfo.h"
 
 #include <cstddef>
-#include <cstdint>
 #include <string_view>
 #include <vector>
 
