@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
 namespace {
@@ -66,6 +67,25 @@ void BM_SearchFolderAssets(benchmark::State& state)
     state.SetItemsProcessed(std::int64_t(state.iterations()) * kItems);
 }
 
+// The same search with the release of the list (every record's tree) left
+// out of the timing, which shows how the time above splits between finding
+// and reading the items and letting them go again.
+void BM_SearchWithoutRelease(benchmark::State& state)
+{
+    EnsureTree();
+    for (auto _ : state) {
+        auto list = std::make_unique<AssetList>();
+        SearchFolderAssets(*list, ScratchRoot(), "Trains");
+        if (list->Count() != std::size_t(kItems))
+            state.SkipWithError("the search missed items");
+        benchmark::DoNotOptimize(list->Count());
+        state.PauseTiming();
+        list.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(std::int64_t(state.iterations()) * kItems);
+}
+
 void BM_PlainWalk(benchmark::State& state)
 {
     EnsureTree();
@@ -96,6 +116,7 @@ void BM_PlainWalk(benchmark::State& state)
 }
 
 BENCHMARK(BM_SearchFolderAssets)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_SearchWithoutRelease)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_PlainWalk)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 } // namespace
@@ -108,6 +129,8 @@ int main(int argc, char** argv)
     std::printf("\nratio (asset search / plain readdir + open + read of the same files):\n");
     reporter.PrintRatio(std::to_string(kItems) + " item folders", "BM_SearchFolderAssets/min_time:3.000",
                         "BM_PlainWalk/min_time:3.000");
+    reporter.PrintRatio(std::to_string(kItems) + " item folders, release not timed",
+                        "BM_SearchWithoutRelease/min_time:3.000", "BM_PlainWalk/min_time:3.000");
     std::error_code ignored;
     std::filesystem::remove_all(ScratchRoot(), ignored);
     benchmark::Shutdown();

@@ -1,8 +1,11 @@
 // The asset list's records, its KUID index and the process-wide instance.
 #include "content/AssetList.h"
 
+#include "Qor/Tarvik/Alloc.h"
+
 #include <cstdint>
 #include <cstring>
+#include <new>
 
 void AssetInfo::SetText(char* field, std::size_t size, std::string_view text)
 {
@@ -15,12 +18,36 @@ void AssetInfo::SetText(char* field, std::size_t size, std::string_view text)
     field[n] = '\0';
 }
 
-std::size_t AssetList::KUIDHash::operator()(const KUID& k) const noexcept
+std::size_t AssetList::SeenSlotOf(const KUID& kuid) const
 {
-    std::uint64_t h = std::uint32_t(k.user);
-    h = h * 0x9E3779B97F4A7C15ull ^ std::uint32_t(k.content);
-    h = h * 0x9E3779B97F4A7C15ull ^ std::uint32_t(k.version);
-    return std::size_t(h ^ (h >> 29));
+    std::uint64_t h = std::uint32_t(kuid.user) | std::uint64_t(std::uint32_t(kuid.content)) << 32;
+    h ^= std::uint64_t(std::uint32_t(kuid.version)) * 0x9E3779B97F4A7C15ull;
+    // The finaliser of splitmix64: every bit of the fields reaches the low
+    // bits that pick the slot.
+    h = (h ^ (h >> 30)) * 0xBF58476D1CE4E5B9ull;
+    h = (h ^ (h >> 27)) * 0x94D049BB133111EBull;
+    h ^= h >> 31;
+    const std::size_t mask = seen.size() - 1;
+    std::size_t at = std::size_t(h) & mask;
+    while (seen[at].used && seen[at].kuid != kuid)
+        at = (at + 1) & mask;
+    return at;
+}
+
+void AssetList::GrowSeen()
+{
+    std::vector<SeenSlot> old(seen.size() * 2);
+    old.swap(seen);
+    for (const SeenSlot& slot : old)
+        if (slot.used)
+            seen[SeenSlotOf(slot.kuid)] = slot;
+}
+
+AssetList::~AssetList()
+{
+    Reset();
+    for (AssetInfo* room : rooms)
+        Qor::Alloc::Delete(room);
 }
 
 AssetList& AssetList::Process()
@@ -29,31 +56,41 @@ AssetList& AssetList::Process()
     return list;
 }
 
-bool AssetList::Add(const AssetInfo& record)
+AssetInfo* AssetList::Append(const KUID& kuid)
 {
-    if (!seen.insert(record.kuid).second)
-        return false;
-    try {
-        records.Append(record);
-    } catch (...) {
-        seen.erase(record.kuid);
-        throw;
+    if (Has(kuid))
+        return nullptr;
+    // Room first: what fails here leaves the list as it was.
+    if (count == rooms.size() * kGrowthStep) {
+        rooms.reserve(rooms.size() + 1);
+        rooms.push_back(static_cast<AssetInfo*>(Qor::Alloc::NewOrThrow(kGrowthStep * sizeof(AssetInfo))));
     }
-    return true;
+    if ((seenCount + 1) * 2 > seen.size())
+        GrowSeen();
+    seen[SeenSlotOf(kuid)] = {kuid, true};
+    ++seenCount;
+    AssetInfo* record = new (&Slot(count)) AssetInfo();
+    record->kuid = kuid;
+    ++count;
+    return record;
 }
 
 void AssetList::Reset()
 {
-    records.Truncate(0);
-    seen.clear();
+    for (std::size_t i = 0; i < count; ++i)
+        Slot(i).~AssetInfo();
+    count = 0;
+    for (SeenSlot& slot : seen)
+        slot.used = false;
+    seenCount = 0;
     filter[0] = '\0';
 }
 
 const AssetInfo* AssetList::At(long long index) const
 {
-    if (index < 0 || static_cast<unsigned long long>(index) >= records.Count())
+    if (index < 0 || static_cast<unsigned long long>(index) >= count)
         return nullptr;
-    return &records[std::size_t(index)];
+    return &Slot(std::size_t(index));
 }
 
 void AssetList::SetFilter(std::string_view text)

@@ -122,6 +122,8 @@ void SearchFolderAssets(AssetList& list, std::string_view rootText, std::string_
     const AssetFolderScope scope(root);
     const TagNames& names = tagNames();
     Qor::File::Find find;
+    // Only folders are wanted, so the listing need not stat every entry.
+    find.KindsOnly();
     for (bool found = scope.Open(find, pattern); found; found = find.Next()) {
         const Qor::File::Entry& entry = find.GetEntry();
         const std::string_view name = entry.name;
@@ -134,19 +136,17 @@ void SearchFolderAssets(AssetList& list, std::string_view rootText, std::string_
         TDBContainer config;
         if (!LoadItemConfig(scope, item, config))
             continue;
-        const KUID kuid = config.GetKUID(names.kuid, kNullKUID);
-        if (list.Has(kuid))
+        Ref<MKBRawDataCore> usernameData, kindData;
+        const std::string_view username = config.GetText(names.username, usernameData);
+        const std::string_view kind = config.GetText(names.kind, kindData);
+        // Filled in place, where nothing can fail any more.
+        AssetInfo* record = list.Append(config.GetKUID(names.kuid, kNullKUID));
+        if (!record)
             continue;
-
-        AssetInfo record;
-        AssetInfo::SetText(record.root, root);
-        AssetInfo::SetText(record.folder, item.Text());
-        const Qor::PString username = config.GetString(names.username);
-        AssetInfo::SetText(record.username, std::string_view(username.Text() ? username.Text() : "", username.Length()));
-        const Qor::PString kind = config.GetString(names.kind);
-        AssetInfo::SetText(record.kind, std::string_view(kind.Text() ? kind.Text() : "", kind.Length()));
-        record.kuid = kuid;
-        record.config = config;
-        list.Add(record);
+        AssetInfo::SetText(record->root, root);
+        AssetInfo::SetText(record->folder, item.Text());
+        AssetInfo::SetText(record->username, username);
+        AssetInfo::SetText(record->kind, kind);
+        record->config = std::move(config);
     }
 }

@@ -1,7 +1,6 @@
 // FlatDynamicArray, the content system's contiguous growable array (float
-// lists, the text reader's bytes, asset records, alias pairs): elements in
-// one Qor::Alloc buffer, a count in use, and a growth step chosen per
-// instance.
+// lists, the text reader's bytes, alias pairs): elements in one Qor::Alloc
+// buffer, a count in use, and a growth step chosen per instance.
 //
 // Invariants:
 // - count <= capacity: shrinking the capacity below the count drops the

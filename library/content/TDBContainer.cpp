@@ -118,6 +118,14 @@ Qor::PString TDBContainer::GetString(const Qor::PString& name) const
     return Qor::PString(bytes.data(), unsigned(bytes.size()));
 }
 
+std::string_view TDBContainer::GetText(const Qor::PString& name, Ref<MKBRawDataCore>& holder) const
+{
+    holder = ConvertedValue(name, kMKBText);
+    if (!holder || holder->Size() == 0 || !holder->Data())
+        return {};
+    return holder->Text();
+}
+
 int TDBContainer::GetInt(const Qor::PString& name, int defaultValue) const
 {
     Ref<MKBRawDataCore> value = ConvertedValue(name, kMKBInt);

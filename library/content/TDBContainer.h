@@ -53,6 +53,9 @@ public:
     void Remove(const Qor::PString& name);
 
     Qor::PString GetString(const Qor::PString& name) const;
+    // The same text without a pooled-string entry made for it: the bytes
+    // of the converted value, valid while `holder` keeps their block.
+    std::string_view GetText(const Qor::PString& name, Ref<MKBRawDataCore>& holder) const;
     int GetInt(const Qor::PString& name, int defaultValue) const;
     float GetFloat(const Qor::PString& name, float defaultValue) const;
     KUID GetKUID(const Qor::PString& name, const KUID& defaultValue) const;

@@ -2,7 +2,8 @@
 //
 // Entries are stat()ed through the folder's descriptor, so a symbolic link
 // lists as what it points at (isSymlink tells it apart). A link whose target
-// is missing is left out: nothing could open it.
+// is missing is left out: nothing could open it. A listing of kinds only
+// trusts the folder read's own type of a plain file or folder instead.
 #include "host/FolderListing.h"
 
 #include "host/Paths.h"
@@ -31,10 +32,18 @@ std::vector<FolderEntry> listFolder(std::string_view folderPath, unsigned flags)
             continue;
         if (isHiddenName(name) && !(flags & ListHidden))
             continue;
+        FolderEntry entry;
+        if ((flags & ListKindsOnly) && (raw->d_type == DT_DIR || raw->d_type == DT_REG)) {
+            entry.isFolder = raw->d_type == DT_DIR;
+            if (!(flags & (entry.isFolder ? ListFolders : ListFiles)))
+                continue;
+            entry.name = std::string(name);
+            entries.push_back(std::move(entry));
+            continue;
+        }
         struct stat st;
         if (::fstatat(fd, raw->d_name, &st, 0) != 0)
             continue;
-        FolderEntry entry;
         entry.isFolder = S_ISDIR(st.st_mode);
         if (!(flags & (entry.isFolder ? ListFolders : ListFiles)))
             continue;

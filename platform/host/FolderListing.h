@@ -22,6 +22,11 @@ enum ListFlags : unsigned {
     ListFiles = 1u,
     ListFolders = 2u,
     ListHidden = 4u,          // include names that start with "."
+    // Only the name and the kind of each entry are wanted: where the folder
+    // read itself tells a plain file or a folder, the entry is not stat()ed
+    // (size and modified stay 0). Links and entries of unknown type are
+    // stat()ed as always, so what is listed, and as what, does not change.
+    ListKindsOnly = 8u,
     ListAll = ListFiles | ListFolders,
 };
 

@@ -114,6 +114,40 @@ TEST(AssetSearch, DropsDuplicateKUIDsAcrossSearchesUntilReset)
     EXPECT_STREQ(list.At(0)->username, "Found again");
 }
 
+TEST(AssetSearch, ListKeepsRecordsInPlaceAndDropsDuplicatesPastManyRooms)
+{
+    AssetList list;
+    const std::size_t n = 3 * AssetList::kGrowthStep + 5;
+    for (int round = 0; round < 2; ++round) {
+        const AssetInfo* first = nullptr;
+        for (std::size_t i = 0; i < n; ++i) {
+            AssetInfo* record = list.Append(KUID::FromFields(9, int(i), 0));
+            ASSERT_NE(record, nullptr) << i;
+            EXPECT_STREQ(record->username, "");
+            EXPECT_TRUE(record->config.IsNull());
+            AssetInfo::SetText(record->username, std::to_string(i));
+            if (i == 0)
+                first = record;
+            // Every KUID listed so far, early or late, is refused again.
+            EXPECT_EQ(list.Append(KUID::FromFields(9, int(i / 2), 0)), nullptr);
+        }
+        EXPECT_NE(list.Append(kNullKUID), nullptr);
+        EXPECT_EQ(list.Append(kNullKUID), nullptr);
+        ASSERT_EQ(list.Count(), n + 1);
+        EXPECT_EQ(list.At(0), first);
+        for (std::size_t i = 0; i < n; ++i) {
+            EXPECT_EQ(list.At((long long)i)->kuid, KUID::FromFields(9, int(i), 0));
+            EXPECT_EQ(list.At((long long)i)->username, std::to_string(i));
+        }
+        EXPECT_TRUE(list.Has(KUID::FromFields(9, int(n - 1), 0)));
+        EXPECT_FALSE(list.Has(KUID::FromFields(9, int(n), 0)));
+        EXPECT_FALSE(list.Has(KUID::FromFields(9, 0, 1)));
+        list.Reset();
+        EXPECT_EQ(list.Count(), 0u);
+        EXPECT_FALSE(list.Has(KUID::FromFields(9, 0, 0)));
+    }
+}
+
 TEST(AssetSearch, CutsTextsToTheirFieldsOnWholeCharacters)
 {
     struct Case {

@@ -49,6 +49,33 @@ TEST(ListFolder, SortsWithoutCaseAndFilters)
     EXPECT_TRUE(host::listFolder(root / "Tree/a.txt").empty());
 }
 
+TEST(ListFolder, KindsOnlyListsTheSameEntriesAsTheFullListing)
+{
+    testing_support::TempFolder root;
+    fs::create_directories(root / "Tree/Sub");
+    fs::create_directories(root / "Tree/.hiddenDir");
+    for (const char* name : {"b.txt", "A.txt", ".hidden"})
+        std::ofstream(root / "Tree/" + name) << "12345";
+    fs::create_symlink(root / "Tree/b.txt", root / "Tree/fileLink");
+    fs::create_symlink(root / "Tree/Sub", root / "Tree/folderLink");
+    fs::create_symlink(root / "Tree/gone", root / "Tree/dangling");
+
+    for (unsigned flags : {unsigned(host::ListAll), unsigned(host::ListFiles), unsigned(host::ListFolders),
+                           unsigned(host::ListAll | host::ListHidden)}) {
+        const auto full = host::listFolder(root / "tree/", flags);
+        const auto kinds = host::listFolder(root / "tree/", flags | host::ListKindsOnly);
+        ASSERT_EQ(namesOf(kinds), namesOf(full)) << flags;
+        for (std::size_t i = 0; i < full.size(); ++i) {
+            EXPECT_EQ(kinds[i].isFolder, full[i].isFolder) << full[i].name;
+            EXPECT_EQ(kinds[i].isSymlink, full[i].isSymlink) << full[i].name;
+        }
+    }
+    const auto all = host::listFolder(root / "Tree/", host::ListAll | host::ListKindsOnly);
+    EXPECT_EQ(namesOf(all), (std::vector<std::string>{"A.txt", "b.txt", "fileLink", "folderLink", "Sub"}));
+    EXPECT_TRUE(all[3].isFolder);
+    EXPECT_TRUE(all[3].isSymlink);
+}
+
 TEST(ProgramFolder, IsTheExecutablesFolderUnlessOverridden)
 {
     std::string folder = host::programFolder();

@@ -57,7 +57,7 @@ bool File::Find::Open(const char* pattern)
             return Next();
         }
     }
-    listing_ = host::listFolder(host::normalizeSeparators(folder_.Text()), host::ListAll | host::ListHidden);
+    listing_ = host::listFolder(host::normalizeSeparators(folder_.Text()), listFlags_);
     listingIndex_ = 0;
     return Next();
 }
@@ -172,7 +172,7 @@ bool File::Find::ListNextLayer()
         Path folder = next.folder.c_str();
         if (next.folder.empty() || !FileSubPath::StaysInside(folder_) || !folder.AddPath(folder_))
             continue;
-        listing_ = host::listFolder(host::normalizeSeparators(folder.Text()), host::ListAll | host::ListHidden);
+        listing_ = host::listFolder(host::normalizeSeparators(folder.Text()), listFlags_);
         listingIndex_ = 0;
         return true;
     }
@@ -182,6 +182,12 @@ bool File::Find::ListNextLayer()
 bool File::Find::Report()
 {
     std::string lower = host::asciiLowered(Path::GetFileName(entry_.name));
+    // A folder's listing comes in this very order, so a new name most often
+    // belongs at the end.
+    if (reported_.empty() || reported_.back() < lower) {
+        reported_.push_back(std::move(lower));
+        return true;
+    }
     auto at = std::lower_bound(reported_.begin(), reported_.end(), lower);
     if (at != reported_.end() && *at == lower)
         return false;

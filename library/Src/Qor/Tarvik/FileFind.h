@@ -43,6 +43,11 @@ public:
 
     const Entry& GetEntry() const { return entry_; }
 
+    // Folders listed from now on give each entry's name and attributes only
+    // (size and stamps 0), which spares a stat per entry where the folder
+    // read tells files from folders: for a search that needs no more.
+    void KindsOnly() { listFlags_ |= host::ListKindsOnly; }
+
     // A substitution's layer offers itself to the search; a folder layer
     // gives the folder it lists. Layers are searched last pushed first.
     void PushLayer(FileSub* layer, const char* folder = nullptr);
@@ -70,6 +75,7 @@ private:
     bool Report();
     void FillEntry(const host::FolderEntry& listed);
 
+    unsigned listFlags_ = host::ListAll | host::ListHidden;
     long listingIndex_ = -1;
     Path folder_;
     Path name_;
