@@ -70,11 +70,8 @@ PStringCache::~PStringCache()
 
 unsigned PStringCache::GetHash(const unsigned char* text, unsigned length)
 {
-    // Of the last 16 bytes only the last 11 reach the value: each byte
-    // moves up 3 bits per byte after it, and a byte with 11 after it has
-    // moved out of the 32 bits.
     std::uint32_t h = 0;
-    const unsigned from = length > 11 ? length - 11 : 0;
+    const unsigned from = length > 16 ? length - 16 : 0;
     for (unsigned i = from; i < length; ++i)
         h = (h << 3) ^ text[i];
     return h;
