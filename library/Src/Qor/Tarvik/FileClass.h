@@ -128,9 +128,10 @@ public:
         const std::uint32_t cursor = cursor_;
         if (!__builtin_mul_overflow(count, size, &total) && total - 1 < std::uint64_t(buffered_ - cursor)
             && descriptor_ >= 0 && (mode_ & ReadMask) != 0) {
-            std::memcpy(buffer, buffer_ + cursor, total);
+            // The state first: nothing is then held over the copy.
             cursor_ = cursor + std::uint32_t(total);
             position_ += std::uint32_t(total);
+            std::memcpy(buffer, buffer_ + cursor, total);
             return count;
         }
         return ReadChecked(buffer, count, size);
@@ -146,7 +147,6 @@ public:
         if (!__builtin_mul_overflow(count, size, &total) && total != 0 && total < kBufferSize - cursor
             && dirtyTo_ == cursor && position_ <= kMaxOffset - kBufferSize && descriptor_ >= 0
             && (mode_ & WriteMask) != 0) {
-            std::memcpy(buffer_ + cursor, data, total);
             const std::uint32_t end = cursor + std::uint32_t(total);
             const std::uint32_t position = position_ + std::uint32_t(total);
             cursor_ = dirtyTo_ = end;
@@ -155,6 +155,7 @@ public:
             position_ = position;
             if (length_ < position)
                 length_ = position;
+            std::memcpy(buffer_ + cursor, data, total);
             return count;
         }
         return WriteChecked(data, count, size);
