@@ -2,7 +2,7 @@
 // write() through a hand-kept buffer of the same 16384 bytes, for small
 // pieces (where the buffer does the work) and for pieces of a block and more
 // (which pass it by), then prints each ratio (ours / baseline; below 1 is
-// faster).
+// faster) between the medians of repeated runs.
 #include "Qor/Tarvik/File.h"
 #include "RatioReporter.h"
 
@@ -145,10 +145,13 @@ void BM_PlainRead(benchmark::State& state)
     state.SetBytesProcessed(std::int64_t(state.iterations() * kTotal));
 }
 
-BENCHMARK(BM_QorFileWrite)->Arg(64)->Arg(1000)->Arg(65536);
-BENCHMARK(BM_PlainWrite)->Arg(64)->Arg(1000)->Arg(65536);
-BENCHMARK(BM_QorFileRead)->Arg(64)->Arg(1000)->Arg(65536);
-BENCHMARK(BM_PlainRead)->Arg(64)->Arg(1000)->Arg(65536);
+// Each is run several times and the ratios are taken between the medians,
+// so that a moment when other work loads the machine moves no ratio.
+constexpr int kRepetitions = 5;
+BENCHMARK(BM_QorFileWrite)->Arg(64)->Arg(1000)->Arg(65536)->Repetitions(kRepetitions);
+BENCHMARK(BM_PlainWrite)->Arg(64)->Arg(1000)->Arg(65536)->Repetitions(kRepetitions);
+BENCHMARK(BM_QorFileRead)->Arg(64)->Arg(1000)->Arg(65536)->Repetitions(kRepetitions);
+BENCHMARK(BM_PlainRead)->Arg(64)->Arg(1000)->Arg(65536)->Repetitions(kRepetitions);
 
 } // namespace
 
@@ -157,12 +160,14 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\nratio (Qor::File / plain read-write with a 16384-byte buffer):\n");
-    for (const char* piece : {"64", "1000", "65536"}) {
-        reporter.PrintRatio(std::string("write in pieces of ") + piece, std::string("BM_QorFileWrite/") + piece,
-                            std::string("BM_PlainWrite/") + piece);
-        reporter.PrintRatio(std::string("read in pieces of ") + piece, std::string("BM_QorFileRead/") + piece,
-                            std::string("BM_PlainRead/") + piece);
+    std::printf("\nratio (Qor::File / plain read-write with a 16384-byte buffer, medians of %d runs):\n",
+                kRepetitions);
+    const std::string median = "/repeats:" + std::to_string(kRepetitions) + "_median";
+    for (std::string piece : {"64", "1000", "65536"}) {
+        reporter.PrintRatio("write in pieces of " + piece, "BM_QorFileWrite/" + piece + median,
+                            "BM_PlainWrite/" + piece + median);
+        reporter.PrintRatio("read in pieces of " + piece, "BM_QorFileRead/" + piece + median,
+                            "BM_PlainRead/" + piece + median);
     }
     ::unlink(ScratchPath().c_str());
     benchmark::Shutdown();

@@ -50,7 +50,6 @@ File::CallBack File::callback = nullptr;
 
 namespace {
 
-constexpr std::uint32_t kMaxOffset = 0xFFFFFFFEu; // all ones means "unknown"
 constexpr int ArchiveShortHeaderVersion = 0xF101;
 
 int creationPermission() { return 0666; }
@@ -556,7 +555,7 @@ bool product(unsigned long count, unsigned long size, unsigned long& total)
 
 } // namespace
 
-unsigned long File::Read(void* buffer, unsigned long count, unsigned long size)
+unsigned long File::ReadChecked(void* buffer, unsigned long count, unsigned long size)
 {
     if (!IsOpen())
         Fail("Read() File is not open");
@@ -565,17 +564,10 @@ unsigned long File::Read(void* buffer, unsigned long count, unsigned long size)
     unsigned long total = 0;
     if (!product(count, size, total) || total == 0)
         return 0;
-    if (total <= buffered_ - cursor_) {
-        // Most reads are small and find their bytes waiting.
-        std::memcpy(buffer, buffer_ + cursor_, total);
-        cursor_ += std::uint32_t(total);
-        position_ += std::uint32_t(total);
-        return count;
-    }
     return ReadBytes(static_cast<std::uint8_t*>(buffer), total) / size;
 }
 
-unsigned long File::Write(const void* data, unsigned long count, unsigned long size)
+unsigned long File::WriteChecked(const void* data, unsigned long count, unsigned long size)
 {
     if (!IsOpen())
         Fail("Write() File not open");
@@ -584,18 +576,6 @@ unsigned long File::Write(const void* data, unsigned long count, unsigned long s
     unsigned long total = 0;
     if (!product(count, size, total) || total == 0)
         return 0;
-    if (total < kBufferSize - cursor_ && dirtyTo_ == cursor_ && std::uint64_t(position_) + total <= kMaxOffset) {
-        // Most writes are small and follow the one before.
-        if (dirtyFrom_ == dirtyTo_)
-            dirtyFrom_ = cursor_;
-        std::memcpy(buffer_ + cursor_, data, total);
-        cursor_ += std::uint32_t(total);
-        dirtyTo_ = cursor_;
-        buffered_ = std::max(buffered_, cursor_);
-        position_ += std::uint32_t(total);
-        length_ = std::max(length_, position_);
-        return count;
-    }
     return WriteBytes(static_cast<const std::uint8_t*>(data), total) / size;
 }
 

@@ -27,6 +27,7 @@
 #include "Qor/Tarvik/ResultClass.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace Qor {
 
@@ -117,8 +118,48 @@ public:
     Result Close();
     void Commit();
 
-    unsigned long Read(void* buffer, unsigned long count, unsigned long size);
-    unsigned long Write(const void* data, unsigned long count, unsigned long size);
+    // A read that the buffer holds and a write that it takes as they stand
+    // are done here, in the caller, without a call into the library: most
+    // transfers are small. Everything else, every check that fails included,
+    // goes to ReadChecked and WriteChecked, which start from the top.
+    unsigned long Read(void* buffer, unsigned long count, unsigned long size)
+    {
+        unsigned long total;
+        const std::uint32_t cursor = cursor_;
+        if (!__builtin_mul_overflow(count, size, &total) && total - 1 < std::uint64_t(buffered_ - cursor)
+            && descriptor_ >= 0 && (mode_ & ReadMask) != 0) {
+            // The state first: nothing is then held over the copy.
+            cursor_ = cursor + std::uint32_t(total);
+            position_ += std::uint32_t(total);
+            std::memcpy(buffer, buffer_ + cursor, total);
+            return count;
+        }
+        return ReadChecked(buffer, count, size);
+    }
+    unsigned long Write(const void* data, unsigned long count, unsigned long size)
+    {
+        unsigned long total;
+        const std::uint32_t cursor = cursor_;
+        // Only a write that follows the bytes written before it (or one at
+        // the cursor of a clean buffer, whose empty range stands there)
+        // extends the dirty range in place; one near the largest offset is
+        // left to the checks.
+        if (!__builtin_mul_overflow(count, size, &total) && total != 0 && total < kBufferSize - cursor
+            && dirtyTo_ == cursor && position_ <= kMaxOffset - kBufferSize && descriptor_ >= 0
+            && (mode_ & WriteMask) != 0) {
+            const std::uint32_t end = cursor + std::uint32_t(total);
+            const std::uint32_t position = position_ + std::uint32_t(total);
+            cursor_ = dirtyTo_ = end;
+            if (buffered_ < end)
+                buffered_ = end;
+            position_ = position;
+            if (length_ < position)
+                length_ = position;
+            std::memcpy(buffer_ + cursor, data, total);
+            return count;
+        }
+        return WriteChecked(data, count, size);
+    }
     void SafeRead(void* buffer, unsigned long count, unsigned long size);
     void SafeWrite(const void* data, unsigned long count, unsigned long size);
 
@@ -213,6 +254,9 @@ public:
 private:
     friend class FileSub;
 
+    // The last offset a file can hold (all ones means "unknown").
+    static constexpr std::uint32_t kMaxOffset = 0xFFFFFFFEu;
+
     enum Flags : std::uint8_t {
         OwnsBuffer = 0x01,
         SharedDescriptor = 0x02,
@@ -237,6 +281,8 @@ private:
     bool OpenThroughSubstitute(const PString& subst, const char* name, int flags, Result& result);
     void Abandon();
 
+    unsigned long ReadChecked(void* buffer, unsigned long count, unsigned long size);
+    unsigned long WriteChecked(const void* data, unsigned long count, unsigned long size);
     void Flush();
     void DropBuffer();
     unsigned FillBuffer();

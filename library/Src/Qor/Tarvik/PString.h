@@ -29,20 +29,20 @@ public:
     PString(const PString& other) : node(other.node)
     {
         if (node)
-            Init()->AddRef(node);
+            PStringCache::AddRef(node);
     }
     PString(PString&& other) noexcept : node(other.node) { other.node = nullptr; }
     ~PString()
     {
         if (node)
-            Init()->Destroy(node);
+            PStringCache::Destroy(node);
     }
     PString& operator=(const PString& other)
     {
         if (other.node)
-            Init()->AddRef(other.node);
+            PStringCache::AddRef(other.node);
         if (node)
-            Init()->Destroy(node);
+            PStringCache::Destroy(node);
         node = other.node;
         return *this;
     }
@@ -50,7 +50,7 @@ public:
     {
         if (this != &other) {
             if (node)
-                Init()->Destroy(node);
+                PStringCache::Destroy(node);
             node = other.node;
             other.node = nullptr;
         }

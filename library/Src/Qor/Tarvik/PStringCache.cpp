@@ -46,7 +46,8 @@ const char* AsText(const unsigned char* p)
 
 } // namespace
 
-PStringCache::PStringCache(unsigned count) : bucketCount(count ? count : 1)
+PStringCache::PStringCache(unsigned count)
+    : bucketCount(count ? count : 1), bucketScale(~std::uint64_t(0) / bucketCount + 1)
 {
     buckets = static_cast<Bucket*>(Alloc::NewOrThrow(sizeof(Bucket) * bucketCount));
     for (unsigned i = 0; i < bucketCount; ++i)
@@ -76,9 +77,11 @@ unsigned PStringCache::GetHash(const unsigned char* text, unsigned length)
     return h;
 }
 
-PStringCache::Bucket& PStringCache::BucketOf(const char* text, std::uint32_t length)
+inline PStringCache::Bucket& PStringCache::BucketOf(const char* text, std::uint32_t length)
 {
-    return buckets[GetHash(reinterpret_cast<const unsigned char*>(text), length) % bucketCount];
+    const std::uint32_t hash = GetHash(reinterpret_cast<const unsigned char*>(text), length);
+    const std::uint64_t fraction = bucketScale * hash;
+    return buckets[std::uint32_t((static_cast<unsigned __int128>(fraction) * bucketCount) >> 64)];
 }
 
 void PStringCache::Unlink(Node* n)
@@ -109,7 +112,7 @@ void PStringCache::PushFront(Node* n)
     ++b.count;
 }
 
-Node* PStringCache::Lookup(const char* text, std::uint32_t length)
+inline Node* PStringCache::Lookup(const char* text, std::uint32_t length)
 {
     Bucket& b = BucketOf(text, length);
     for (Node* n = b.first; n; n = n->next) {
@@ -153,12 +156,10 @@ Node* PStringCache::MakeNode(std::uint32_t length)
     return n;
 }
 
-Node* PStringCache::Intern(const char* text, std::uint32_t length)
+inline Node* PStringCache::Intern(const char* text, std::uint32_t length)
 {
-    referenceTotal.fetch_add(1, std::memory_order_relaxed);
     if (Node* found = Lookup(text, length)) {
-        if (found->count.fetch_add(1, std::memory_order_relaxed) == 0)
-            liveNodes.fetch_add(1, std::memory_order_relaxed);
+        found->count.fetch_add(1, std::memory_order_relaxed);
         return found;
     }
     Node* n = MakeNode(length);
@@ -166,7 +167,6 @@ Node* PStringCache::Intern(const char* text, std::uint32_t length)
     n->Text()[length] = '\0';
     n->length = length;
     ++creations;
-    liveNodes.fetch_add(1, std::memory_order_relaxed);
     PushFront(n);
     return n;
 }
@@ -175,7 +175,9 @@ Node* PStringCache::Create(const unsigned char* text)
 {
     if (!text)
         return nullptr;
-    return Create(text, unsigned(std::strlen(AsText(text))));
+    const unsigned length = unsigned(std::strlen(AsText(text)));
+    std::lock_guard<std::mutex> guard(lock);
+    return Intern(AsText(text), length);
 }
 
 Node* PStringCache::Create(const unsigned char* text, unsigned length)
@@ -240,21 +242,24 @@ int PStringCache::GetUnicode(const Node* node, unsigned short* out, unsigned siz
     return int(units);
 }
 
-void PStringCache::AddRef(Node* node)
+std::uint32_t PStringCache::LiveNodes() const
 {
-    if (!node)
-        return;
-    node->count.fetch_add(1, std::memory_order_relaxed);
-    referenceTotal.fetch_add(1, std::memory_order_relaxed);
+    std::lock_guard<std::mutex> guard(lock);
+    std::uint32_t live = 0;
+    for (unsigned i = 0; i < bucketCount; ++i)
+        for (const Node* n = buckets[i].first; n; n = n->next)
+            live += n->count.load(std::memory_order_relaxed) > 0;
+    return live;
 }
 
-void PStringCache::Destroy(Node* node)
+std::int64_t PStringCache::ReferenceTotal() const
 {
-    if (!node)
-        return;
-    referenceTotal.fetch_sub(1, std::memory_order_relaxed);
-    if (node->count.fetch_sub(1, std::memory_order_acq_rel) == 1)
-        liveNodes.fetch_sub(1, std::memory_order_relaxed);
+    std::lock_guard<std::mutex> guard(lock);
+    std::int64_t total = 0;
+    for (unsigned i = 0; i < bucketCount; ++i)
+        for (const Node* n = buckets[i].first; n; n = n->next)
+            total += n->count.load(std::memory_order_relaxed);
+    return total;
 }
 
 Node* PStringCache::GetUniqueLocked(Node* node, std::uint32_t length)
@@ -265,8 +270,6 @@ Node* PStringCache::GetUniqueLocked(Node* node, std::uint32_t length)
     }
     if (node->count.load(std::memory_order_acquire) < 2 && node->capacity >= CapacityFor(length)) {
         Unlink(node);
-        liveNodes.fetch_sub(1, std::memory_order_relaxed);
-        referenceTotal.fetch_sub(1, std::memory_order_relaxed);
         return node;
     }
     Node* n = MakeNode(length > node->length ? length : node->length);
@@ -284,16 +287,13 @@ Node* PStringCache::GetUnique(Node* node, unsigned length)
 
 Node* PStringCache::InsertLocked(Node* node)
 {
-    referenceTotal.fetch_add(1, std::memory_order_relaxed);
     if (Node* found = Lookup(node->Text(), node->length)) {
-        if (found->count.fetch_add(1, std::memory_order_relaxed) == 0)
-            liveNodes.fetch_add(1, std::memory_order_relaxed);
+        found->count.fetch_add(1, std::memory_order_relaxed);
         node->~Node();
         Alloc::Delete(node);
         return found;
     }
     ++creations;
-    liveNodes.fetch_add(1, std::memory_order_relaxed);
     PushFront(node);
     return node;
 }

@@ -11,7 +11,11 @@
 // - a node whose count drops to 0 stays findable (a new interning revives
 //   it) until CollectGarbage frees it;
 // - the table is guarded by one lock; reference counts change without it
-//   and are atomic, since any two handles anywhere may share a node.
+//   and are atomic, since any two handles anywhere may share a node;
+// - the live nodes and the reference total are not counted as they change
+//   but read off the nodes (the table holds every node that a handle can
+//   hold, and each node's count is its share of the total), so adding and
+//   releasing a reference is one atomic step on the node alone.
 #pragma once
 
 #include "DapplexExport.h"
@@ -71,8 +75,18 @@ public:
     // At most size - 1 code units and a 0; -1 for text that is not UTF-8.
     static int GetUnicode(const Node* node, unsigned short* out, unsigned size);
 
-    void AddRef(Node* node);
-    void Destroy(Node* node);
+    // Neither touches the table, so either works on a node of any cache.
+    static void AddRef(Node* node)
+    {
+        if (node)
+            node->count.fetch_add(1, std::memory_order_relaxed);
+    }
+    // The node stays in its bucket, findable, when its count reaches 0.
+    static void Destroy(Node* node)
+    {
+        if (node)
+            node->count.fetch_sub(1, std::memory_order_acq_rel);
+    }
 
     Node* Ins(Node* node, const unsigned char* text, unsigned pos);
     Node* Ins(Node* node, unsigned ch, unsigned pos, unsigned count);
@@ -99,8 +113,10 @@ public:
     void Dump();
     static unsigned GetHash(const unsigned char* text, unsigned length);
 
-    std::uint32_t LiveNodes() const { return liveNodes.load(); }
-    std::int64_t ReferenceTotal() const { return referenceTotal.load(); }
+    // Nodes in the table with a count above 0, and the sum of the counts:
+    // walks of the table under the lock.
+    std::uint32_t LiveNodes() const;
+    std::int64_t ReferenceTotal() const;
     std::uint64_t Hits() const { return hits; }
     std::uint64_t Creations() const { return creations; }
     std::uint64_t SearchSteps() const { return searchSteps; }
@@ -120,17 +136,18 @@ private:
     Bucket& BucketOf(const char* text, std::uint32_t length);
     Node* EditInPlace(Node* node, std::uint32_t length, void (*edit)(char* text, std::uint32_t length, const void* context), const void* context);
 
-    std::atomic<std::uint32_t> liveNodes{0};
-    std::atomic<std::int64_t> referenceTotal{0};
     std::uint64_t hits = 0;
     std::uint64_t creations = 0;
     std::uint64_t searchSteps = 0;
     unsigned bucketCount;
+    // hash % bucketCount without a division: ((bucketScale * hash) mod
+    // 2^64 * bucketCount) >> 64 is exact for every 32-bit hash.
+    std::uint64_t bucketScale;
     unsigned sweepPosition = 0;
     Bucket* buckets;
     unsigned walkBucket = 0;
     Node* walkNode = nullptr;
-    std::mutex lock;
+    mutable std::mutex lock;
 };
 
 } // namespace Qor

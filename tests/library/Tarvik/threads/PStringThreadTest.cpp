@@ -29,3 +29,37 @@ TEST(PString, CountsStayExactWhenThreadsShareNodes)
         th.join();
     EXPECT_EQ(anchor.GetNode()->count.load(), 1);
 }
+
+TEST(PString, TableFiguresStayExactWhileThreadsInternReleaseAndCollect)
+{
+    Qor::PStringCache cache(64);
+    auto text = [](const std::string& s) { return reinterpret_cast<const unsigned char*>(s.c_str()); };
+    Qor::PStringCache::Node* kept = cache.Create(text("kept"));
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([t, &cache, &text, kept] {
+            for (int i = 0; i < 2000; ++i) {
+                Qor::PStringCache::Node* n = cache.Create(text("name-" + std::to_string(i % 40)));
+                Qor::PStringCache::AddRef(n);
+                Qor::PStringCache::AddRef(kept);
+                Qor::PStringCache::Node* upper = cache.ToUpper(cache.Create(text("t" + std::to_string(t))));
+                Qor::PStringCache::Destroy(n);
+                Qor::PStringCache::Destroy(upper);
+                Qor::PStringCache::Destroy(kept);
+                Qor::PStringCache::Destroy(n);
+            }
+        });
+    }
+    threads.emplace_back([&cache] {
+        for (int i = 0; i < 500; ++i)
+            cache.CollectGarbage();
+    });
+    for (auto& th : threads)
+        th.join();
+    EXPECT_EQ(cache.LiveNodes(), 1u);
+    EXPECT_EQ(cache.ReferenceTotal(), 1);
+    EXPECT_EQ(kept->count.load(), 1);
+    Qor::PStringCache::Destroy(kept);
+    EXPECT_EQ(cache.LiveNodes(), 0u);
+    EXPECT_EQ(cache.ReferenceTotal(), 0);
+}
