@@ -8,6 +8,7 @@
 #include "content/NumberScan.h"
 #include "host/Text.h"
 
+#include <charconv>
 #include <cstring>
 #include <string_view>
 
@@ -131,12 +132,31 @@ Qor::PString KUID::GetText() const
 {
     if (IsNull())
         return nullText();
-    Qor::PString text;
-    if (HasShortForm())
-        text.Setf("<kuid:%d:%d>", user, content);
-    else
-        text.Setf("<kuid2:%d:%d:%d>", user, content, version);
-    return text;
+    char text[kTextMax];
+    return Qor::PString(text, unsigned(WriteText(text) - text));
+}
+
+char* KUID::WriteText(char* out) const
+{
+    const auto put = [&out](std::string_view piece) {
+        std::memcpy(out, piece.data(), piece.size());
+        out += piece.size();
+    };
+    const auto number = [&out](int value) { out = std::to_chars(out, out + 11, value).ptr; };
+    if (IsNull()) {
+        put("<NULL>");
+        return out;
+    }
+    put(HasShortForm() ? "<kuid:" : "<kuid2:");
+    number(user);
+    *out++ = ':';
+    number(content);
+    if (!HasShortForm()) {
+        *out++ = ':';
+        number(version);
+    }
+    *out++ = '>';
+    return out;
 }
 
 Qor::String KUID::GetString() const

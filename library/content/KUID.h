@@ -19,6 +19,7 @@
 #include "Qor/Tarvik/PString.h"
 #include "Qor/Tarvik/String.h"
 
+#include <cstddef>
 #include <cstdint>
 
 class KUID {
@@ -54,6 +55,10 @@ public:
 
     // "<NULL>", "<kuid:%d:%d>" or "<kuid2:%d:%d:%d>".
     Qor::PString GetText() const;
+    // The same text written at `out` (at most kTextMax bytes, no NUL);
+    // returns the end of it.
+    static constexpr std::size_t kTextMax = 48;
+    char* WriteText(char* out) const;
     // "NULLKUID", "kuid %d %d" or "kuid2 %d %d %d": names of folders.
     Qor::String GetString() const;
 

@@ -1,13 +1,13 @@
 // The six standard converters, all to or from text. Numbers are read and
 // written without the C library's locale; "%g" keeps three exponent digits.
+// The text of numbers and KUIDs is the text tag writer's own
+// (TagValueText).
 #include "content/MKBConverter.h"
 
 #include "content/KUID.h"
 #include "content/NumberScan.h"
+#include "content/TagValueText.h"
 
-#include "host/Numbers.h"
-
-#include <charconv>
 #include <cstring>
 #include <string>
 
@@ -16,11 +16,6 @@ namespace {
 std::string_view textOf(const Ref<MKBRawDataCore>& block)
 {
     return block ? block->Text() : std::string_view();
-}
-
-Ref<MKBRawDataCore> textBlock(const std::string& text)
-{
-    return MKBRawDataCore::CreateCopy(text.c_str(), std::uint32_t(text.size() + 1));
 }
 
 template <class T>
@@ -32,22 +27,18 @@ Ref<MKBRawDataCore> valueBlock(T value)
     return MKBRawDataCore::CreateOwned(bytes, 4);
 }
 
-// Every whole 4-byte value of the block, formatted and joined by ",".
-template <class T, class Format>
-Ref<MKBRawDataCore> joinValues(const Ref<MKBRawDataCore>& input, Format format)
+// The text that `write` gives for the block's bytes, as a new block with
+// its NUL; null when there is no text.
+template <class Write>
+Ref<MKBRawDataCore> valuesText(MKBDataType type, const Ref<MKBRawDataCore>& input, Write write)
 {
-    const std::uint32_t n = input && input->Data() ? input->Size() / 4 : 0;
-    if (n == 0)
+    const unsigned char* data = input ? input->Data() : nullptr;
+    const std::uint32_t size = input ? input->Size() : 0;
+    std::string text(dapplex::MaxTextLength(type, size) + 1, '\0');
+    const std::size_t length = std::size_t(write(data, size, text.data()) - text.data());
+    if (length == 0)
         return nullptr;
-    std::string text;
-    for (std::uint32_t i = 0; i < n; ++i) {
-        T v;
-        std::memcpy(&v, input->Data() + 4 * i, 4);
-        if (i)
-            text += ',';
-        text += format(v);
-    }
-    return textBlock(text);
+    return MKBRawDataCore::CreateCopy(text.data(), std::uint32_t(length + 1));
 }
 
 } // namespace
@@ -89,7 +80,7 @@ public:
     MKBConverter_IntText() : MKBConverter(kMKBInt, kMKBText) {}
     void Apply(const Ref<MKBRawDataCore>& input, Ref<MKBRawDataCore>& output) const override
     {
-        output = joinValues<std::int32_t>(input, [](std::int32_t v) { return std::to_string(v); });
+        output = valuesText(kMKBInt, input, dapplex::WriteIntValues);
     }
 };
 
@@ -98,14 +89,7 @@ public:
     MKBConverter_FloatText() : MKBConverter(kMKBFloat, kMKBText) {}
     void Apply(const Ref<MKBRawDataCore>& input, Ref<MKBRawDataCore>& output) const override
     {
-        output = joinValues<float>(input, [](float v) {
-            // "%g" in the "C" locale, with the three-digit exponent the
-            // stored files carry.
-            char printed[32];
-            const auto end = std::to_chars(printed, printed + sizeof printed, double(v), std::chars_format::general, 6).ptr;
-            const std::string_view text(printed, std::size_t(end - printed));
-            return text.find('e') == std::string_view::npos ? std::string(text) : host::widenExponents(text);
-        });
+        output = valuesText(kMKBFloat, input, dapplex::WriteFloatValues);
     }
 };
 
@@ -114,11 +98,11 @@ public:
     MKBConverter_KUIDText() : MKBConverter(kMKBKUID, kMKBText) {}
     void Apply(const Ref<MKBRawDataCore>& input, Ref<MKBRawDataCore>& output) const override
     {
-        KUID k;
-        if (input && input->Data() && !KUID::FromTagData(input->Data(), input->Size(), k) && input->Size() >= 8)
-            k = KUID::Unpack(input->Data());
-        const Qor::PString text = k.GetText();
-        output = MKBRawDataCore::CreateCopy(text.Text(), text.Length() + 1);
+        const KUID k = input ? dapplex::KUIDOfTagData(input->Data(), input->Size()) : kNullKUID;
+        char text[KUID::kTextMax + 1];
+        char* end = k.WriteText(text);
+        *end++ = '\0';
+        output = MKBRawDataCore::CreateCopy(text, std::uint32_t(end - text));
     }
 };
 

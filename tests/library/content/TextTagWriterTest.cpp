@@ -1,0 +1,70 @@
+// The text tag writer on trees that setters never make: several tags of one
+// name in one container, in a small container and in one large enough to be
+// searched through a table, and tags whose data do not fill a whole value.
+#include "TagText.h"
+
+#include "content/MKBRawDataCore.h"
+#include "content/TDBContainerTag.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
+#include <string>
+
+using namespace tagtest;
+
+namespace {
+
+Ref<MKBChunk> intTag(std::int32_t value)
+{
+    return TDBContainerTag::NewTag(kMKBInt, MKBRawDataCore::CreateCopy(&value, 4));
+}
+
+// The values of the records at depth 0, joined by blanks, each as the text
+// behind the tabs.
+std::string valuesOf(const std::string& written)
+{
+    std::string values;
+    std::size_t at = written.find("\r\n") + 2;
+    while (at < written.size()) {
+        const std::size_t end = written.find("\r\n", at);
+        const std::string line = written.substr(at, end - at);
+        values += (values.empty() ? "" : " ") + line.substr(line.find_last_of('\t') + 1);
+        at = end + 2;
+    }
+    return values;
+}
+
+TEST(TextTagWriter, WritesTheFirstTagOfANameForEveryEntryOfIt)
+{
+    for (int others : {1, 20}) {
+        Ref<MKBChunk> root = TDBContainerTag::NewTag(kMKBContainer, nullptr);
+        root->Add("dup", intTag(1));
+        std::string expected = "1";
+        for (int i = 0; i < others; ++i) {
+            root->Add(("n" + std::to_string(i)).c_str(), intTag(100 + i));
+            expected += " " + std::to_string(100 + i);
+        }
+        root->Add("DUP", intTag(2));
+        root->Add("n0", intTag(3));
+        expected += " 1 100";
+        EXPECT_EQ(valuesOf(writeTags(TDBContainer(root))), expected) << others;
+    }
+}
+
+TEST(TextTagWriter, PartValuesWriteOnlyTheWholeOnes)
+{
+    const unsigned char five[5] = {7, 0, 0, 0, 9};
+    const float half = 0.5f;
+    unsigned char floatAndMore[6] = {};
+    std::memcpy(floatAndMore, &half, 4);
+    Ref<MKBChunk> root = TDBContainerTag::NewTag(kMKBContainer, nullptr);
+    root->Add("int", TDBContainerTag::NewTag(kMKBInt, MKBRawDataCore::CreateCopy(five, 5)));
+    root->Add("short", TDBContainerTag::NewTag(kMKBInt, MKBRawDataCore::CreateCopy(five, 3)));
+    root->Add("float", TDBContainerTag::NewTag(kMKBFloat, MKBRawDataCore::CreateCopy(floatAndMore, 6)));
+    root->Add("kuid", TDBContainerTag::NewTag(kMKBKUID, MKBRawDataCore::CreateCopy(five, 5)));
+    root->Add("text", TDBContainerTag::NewTag(kMKBText, MKBRawDataCore::CreateCopy("a\0b", 3)));
+    // "short" holds no whole value and writes none.
+    EXPECT_EQ(valuesOf(writeTags(TDBContainer(root))), "7  0.5 <NULL> \"a\"");
+}
+
+} // namespace
