@@ -3,6 +3,7 @@
 
 #include "content/TDBDataTag.h"
 #include "content/TagNames.h"
+#include "content/TagSlab.h"
 
 #include <cstring>
 #include <new>
@@ -18,8 +19,10 @@ thread_local std::vector<Ref<MKBChunk>>* tReleasing = nullptr;
 
 // Releasing a child may destroy it, and a container's children in turn: a
 // chain of containers would nest one destructor per level and run out of
-// stack. So a destructor inside another one only hands its children to the
-// outermost, which releases them one at a time.
+// stack. So a destructor inside another one only hands the containers it
+// holds last to the outermost, which releases them one at a time; every
+// other child is released in place, since its release either only counts
+// down or destroys a tag that holds no children.
 TDBContainerTag::~TDBContainerTag()
 {
     std::vector<Ref<MKBChunk>> own;
@@ -28,7 +31,7 @@ TDBContainerTag::~TDBContainerTag()
         tReleasing = &own;
     try {
         for (auto it = entries.begin(); !it.AtEnd(); it.Next())
-            if (it->child)
+            if (it->child && it->child->RefCount() == 1 && it->child->GetDataType() == kMKBContainer)
                 tReleasing->push_back(std::move(it->child));
     } catch (const std::bad_alloc&) {
         // Out of memory for the list: the rest are released in place.
@@ -42,6 +45,28 @@ TDBContainerTag::~TDBContainerTag()
         }
         tReleasing = nullptr;
     }
+}
+
+Ref<TDBContainerTag> TDBContainerTag::MakeIn(TagSlabs& slabs)
+{
+    TagSlab* from = nullptr;
+    void* raw = slabs.Take(sizeof(TDBContainerTag), from);
+    if (!raw)
+        return MakeRef<TDBContainerTag>();
+    TDBContainerTag* tag = new (raw) TDBContainerTag();
+    tag->slab = from;
+    return Ref<TDBContainerTag>::Adopt(tag);
+}
+
+void TDBContainerTag::DeleteThis() const
+{
+    TagSlab* const from = slab;
+    if (!from) {
+        delete this;
+        return;
+    }
+    this->~TDBContainerTag();
+    from->Drop();
 }
 
 bool TDBContainerTag::EntryOrder::operator()(const Entry& a, const Entry& b) const
@@ -117,6 +142,21 @@ void TDBContainerTag::Add(const Qor::PString& name, Ref<MKBChunk> child)
     if (!child)
         return;
     entries.Add(Entry{Lowered(name), std::move(child)});
+}
+
+void TDBContainerTag::AddLowered(Qor::PString name, Ref<MKBChunk> child)
+{
+    entries.Add(Entry{std::move(name), std::move(child)});
+}
+
+void TDBContainerTag::RemoveFirstNamed(const Qor::PString& name)
+{
+    for (auto it = entries.begin(); !it.AtEnd(); it.Next()) {
+        if (it->name == name) {
+            entries.Remove(it);
+            return;
+        }
+    }
 }
 
 void TDBContainerTag::Remove(Ref<MKBChunk> child)

@@ -11,20 +11,29 @@
 // tree would lose (see Reader::whole). Texts are collected in a buffer of
 // the read's own (never one shared between reads, so two threads may read
 // tag files at once).
+//
+// The reader builds the tree itself, as the handle's setters would build it
+// (each tag replaces the first earlier tag of its name in its block and goes
+// last), but without their lookups: each distinct name is interned once per
+// read, and the read keeps, for each name, whether the block being read
+// holds it already, so that only a name met twice in one block costs a scan.
 #include "content/TextTagFile.h"
 
-#include "content/FlatDynamicArray.h"
 #include "content/KUID.h"
 #include "content/NumberScan.h"
 #include "content/PathMatch.h"
 #include "content/TDBContainer.h"
+#include "content/TDBContainerTag.h"
+#include "content/TDBDataTag.h"
 #include "content/TStream.h"
-#include "content/TagNames.h"
+#include "content/TagSlab.h"
 
 #include "host/Text.h"
 
 #include <cstring>
+#include <new>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -53,6 +62,28 @@ bool hasHighBytes(std::string_view text)
             return true;
     return false;
 }
+
+// Bytes that end a name: blanks, line ends, "}" and NUL.
+struct NameEnds {
+    bool table[256] = {};
+    constexpr NameEnds()
+    {
+        table[' '] = table['\t'] = table['\r'] = table['\n'] = table['}'] = table[0] = true;
+    }
+};
+constexpr NameEnds kNameEnds;
+
+// Bytes that may stand in a float list: digits, "-", ".", "," and blanks.
+struct ListBytes {
+    bool table[256] = {};
+    constexpr ListBytes()
+    {
+        for (int c = '0'; c <= '9'; ++c)
+            table[c] = true;
+        table['-'] = table['.'] = table[','] = table[' '] = table['\t'] = true;
+    }
+};
+constexpr ListBytes kListBytes;
 
 // The bytes of the file in memory, read as the stream reads them: a read at
 // the end gives NUL and stays there, and a step back at the end (or at the
@@ -164,11 +195,110 @@ template <class Source> TextValueKind Classify(Source& s)
     return b == 0 || isLineEnd(b) ? TextValueKind::FloatList : TextValueKind::Text;
 }
 
+// The names of one read, each interned once. A name's slot also tells
+// whether the block now being read holds a tag of that name: `level` is the
+// serial of the innermost block that has stored under the name, `present`
+// whether that block still holds it. A nested block saves what it changes
+// and puts it back when it ends, so its parent sees its own state again.
+class NameCache {
+public:
+    struct Slot {
+        Qor::PString name;
+        std::uint32_t hash;
+        std::uint32_t level;
+        bool present;
+    };
+    struct Saved {
+        std::uint32_t slot;
+        std::uint32_t level;
+        bool present;
+    };
+
+    std::uint32_t Intern(const char* bytes, unsigned length, std::uint32_t hash)
+    {
+        if (table.empty())
+            table.assign(64, 0);
+        const std::size_t mask = table.size() - 1;
+        for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+            const std::uint32_t at = table[i];
+            if (at == 0)
+                break;
+            const Slot& slot = slots[at - 1];
+            if (slot.hash == hash && slot.name.Length() == length && std::memcmp(slot.name.Text(), bytes, length) == 0)
+                return at - 1;
+        }
+        slots.push_back(Slot{Qor::PString(bytes, length), hash, 0, false});
+        const std::uint32_t index = std::uint32_t(slots.size() - 1);
+        if (slots.size() * 2 > table.size())
+            Grow();
+        else
+            Place(index);
+        return index;
+    }
+    Slot& operator[](std::uint32_t index) { return slots[index]; }
+
+    // Makes the slot's state that of block `level`, saving the state before.
+    Slot& Claim(std::uint32_t index, std::uint32_t level)
+    {
+        Slot& slot = slots[index];
+        if (slot.level != level) {
+            saved.push_back(Saved{index, slot.level, slot.present});
+            slot.level = level;
+            slot.present = false;
+        }
+        return slot;
+    }
+    std::size_t Mark() const { return saved.size(); }
+    void RestoreTo(std::size_t mark)
+    {
+        while (saved.size() > mark) {
+            const Saved& back = saved.back();
+            slots[back.slot].level = back.level;
+            slots[back.slot].present = back.present;
+            saved.pop_back();
+        }
+    }
+
+private:
+    void Place(std::uint32_t index)
+    {
+        const std::size_t mask = table.size() - 1;
+        std::size_t i = slots[index].hash & mask;
+        while (table[i] != 0)
+            i = (i + 1) & mask;
+        table[i] = index + 1;
+    }
+    void Grow()
+    {
+        table.assign(table.size() * 2, 0);
+        for (std::uint32_t i = 0; i < slots.size(); ++i)
+            Place(i);
+    }
+
+    std::vector<Slot> slots;
+    std::vector<std::uint32_t> table;
+    std::vector<Saved> saved;
+};
+
+constexpr std::uint32_t kNoName = 0xFFFFFFFFu;
+
+// One block being read: its container, made on its first tag (as a handle
+// makes its container on the first setter call).
+struct Level {
+    TDBContainer& handle;
+    TDBContainerTag* tags = nullptr;
+    std::uint32_t serial;
+};
+
 struct Reader {
-    explicit Reader(Bytes bytes) : s(bytes) {}
+    // A tree takes about twice the bytes of its text.
+    explicit Reader(Bytes bytes) : s(bytes), slabs(2 * bytes.size) {}
 
     Bytes s;
+    TagSlabs slabs;
     std::string text;
+    NameCache names;
+    std::uint32_t levels = 0;
     unsigned depth = 0;
     bool stopped = false;
     // Cleared by whatever a rewrite of the tree would lose: a NUL byte, a
@@ -204,33 +334,195 @@ struct Reader {
         return c;
     }
 
-    Qor::PString ReadName();
+    // The position after a byte at `i` was read and stepped back over: a
+    // step back at the end of the bytes does nothing.
+    void UngetAt(std::size_t i) { s.at = i + 1 < s.size ? i : s.size; }
+    // The classifier on the bytes in memory, the same as Classify but for
+    // what it leaves behind: for the number kinds and float lists it also
+    // gives where the value's bytes start and the byte that ends them (the
+    // end of the bytes, a line end or NUL), so they are not read twice.
+    TextValueKind ClassifyHere(std::size_t& start, std::size_t& stop);
+    // A number or list value's bytes from `start` to `stop`, cut at `limit`,
+    // read as ReadValueText reads them; the position moves past them.
+    std::string_view TakeValue(std::size_t start, std::size_t stop, unsigned limit);
+    // The slot of the name read, or kNoName for the end of the block.
+    std::uint32_t ReadName();
     // Collects the value text into `text`, keeping at most `limit` bytes
     // (0: no limit).
     void ReadValueText(unsigned limit);
-    void ReadLevel(TDBContainer& target, bool utf8);
-    void Store(TDBContainer& target, const Qor::PString& name, TextValueKind kind, bool utf8);
+    void ReadLevel(Level& level, bool utf8);
+    void Store(Level& level, std::uint32_t name, TextValueKind kind, bool utf8, std::size_t start, std::size_t stop);
     std::string_view Text() const { return text; }
+
+    TDBContainerTag* Ensure(Level& level);
+    // Stores `tag` under the name as the handle's setters do: the first
+    // earlier tag of the name goes, the new one comes last.
+    void Put(Level& level, std::uint32_t name, Ref<MKBChunk> tag);
+    // Takes out the tag of the name, as a setter given nothing to store.
+    void Drop(Level& level, std::uint32_t name);
+    void PutBytes(Level& level, std::uint32_t name, MKBDataType type, const void* bytes, std::uint32_t size);
+    void PutText(Level& level, std::uint32_t name, std::string_view bytes);
 };
 
-Qor::PString Reader::ReadName()
+TDBContainerTag* Reader::Ensure(Level& level)
 {
-    unsigned char c = SkipBlanksAndLineEnds();
-    if (c == '}' || c == 0) {
-        s.Unget();
-        return Qor::PString();
+    if (!level.tags) {
+        Ref<TDBContainerTag> made = TDBContainerTag::MakeIn(slabs);
+        level.tags = made.Get();
+        level.handle = TDBContainer(Ref<MKBChunk>(std::move(made)));
+    }
+    return level.tags;
+}
+
+void Reader::Put(Level& level, std::uint32_t name, Ref<MKBChunk> tag)
+{
+    TDBContainerTag* tags = Ensure(level);
+    NameCache::Slot& slot = names.Claim(name, level.serial);
+    if (slot.present)
+        tags->RemoveFirstNamed(slot.name);
+    tags->AddLowered(slot.name, std::move(tag));
+    slot.present = true;
+}
+
+void Reader::Drop(Level& level, std::uint32_t name)
+{
+    NameCache::Slot& slot = names[name];
+    if (slot.level != level.serial || !slot.present)
+        return;
+    level.tags->RemoveFirstNamed(slot.name);
+    slot.present = false;
+}
+
+void Reader::PutBytes(Level& level, std::uint32_t name, MKBDataType type, const void* bytes, std::uint32_t size)
+{
+    Ref<TDBDataTag> tag = TDBDataTag::WithBytes(type, size, &slabs);
+    if (size)
+        std::memcpy(tag->Bytes(), bytes, size);
+    Put(level, name, std::move(tag));
+}
+
+// A text tag holds the bytes and a closing NUL; the empty text holds none.
+void Reader::PutText(Level& level, std::uint32_t name, std::string_view bytes)
+{
+    if (bytes.size() >= 0xFFFFFFFFu)
+        throw std::bad_alloc();
+    const std::uint32_t size = bytes.empty() ? 0 : std::uint32_t(bytes.size() + 1);
+    Ref<TDBDataTag> tag = TDBDataTag::WithBytes(kMKBText, size, &slabs);
+    if (size) {
+        std::memcpy(tag->Bytes(), bytes.data(), bytes.size());
+        tag->Bytes()[bytes.size()] = '\0';
+    }
+    Put(level, name, std::move(tag));
+}
+
+std::uint32_t Reader::ReadName()
+{
+    const unsigned char* const data = s.data;
+    const std::size_t size = s.size;
+    std::size_t i = s.at;
+    while (i < size && (isBlank(data[i]) || isLineEnd(data[i])))
+        ++i;
+    if (i == size) {
+        s.at = size;
+        return kNoName;
+    }
+    if (data[i] == '}' || data[i] == 0) {
+        if (data[i] == 0)
+            whole = false;
+        UngetAt(i);
+        return kNoName;
     }
     char name[kMaxNameBytes];
     unsigned length = 0;
-    while (!isBlank(c) && !isLineEnd(c) && c != '}' && c != 0) {
-        if (length < kMaxNameBytes)
-            name[length++] = host::asciiLower(char(c));
-        else
+    std::uint32_t hash = 2166136261u;
+    for (; i < size && !kNameEnds.table[data[i]]; ++i) {
+        if (length < kMaxNameBytes) {
+            const unsigned char c = data[i];
+            const char lower = char(unsigned(c - 'A') < 26u ? c + ('a' - 'A') : c);
+            name[length++] = lower;
+            hash = (hash ^ static_cast<unsigned char>(lower)) * 16777619u;
+        } else {
             whole = false;
-        c = Next();
+        }
     }
-    s.Unget();
-    return Qor::PString(name, length);
+    if (i == size) {
+        s.at = size;
+    } else {
+        if (data[i] == 0)
+            whole = false;
+        UngetAt(i);
+    }
+    return names.Intern(name, length, hash);
+}
+
+TextValueKind Reader::ClassifyHere(std::size_t& start, std::size_t& stop)
+{
+    const unsigned char* const data = s.data;
+    const std::size_t size = s.size;
+    const std::size_t p = s.at;
+    std::size_t i = p;
+    while (i < size && isBlank(data[i]))
+        ++i;
+    const unsigned char c = i < size ? data[i] : 0;
+    if (isLineEnd(c)) {
+        std::size_t j = i + 1;
+        while (j < size && (isBlank(data[j]) || isLineEnd(data[j])))
+            ++j;
+        if (j < size && data[j] == '{') {
+            s.at = j + 1;
+            return TextValueKind::Container;
+        }
+        return TextValueKind::Empty;
+    }
+    if (c == '{') {
+        s.at = i + 1;
+        return TextValueKind::Container;
+    }
+    if (c == '}' || c == 0)
+        return TextValueKind::Empty;
+    if (c == '"')
+        return TextValueKind::Text;
+    start = i;
+    if (isDigit(c) || c == '-' || c == '.') {
+        std::size_t j = c == '-' ? i + 1 : i;
+        bool dot = false;
+        for (; j < size && (isDigit(data[j]) || data[j] == '.'); ++j)
+            dot = dot || data[j] == '.';
+        while (j < size && isBlank(data[j]))
+            ++j;
+        if (j == size || data[j] == 0 || isLineEnd(data[j])) {
+            stop = j;
+            return dot ? TextValueKind::Float : TextValueKind::Integer;
+        }
+    }
+    // A float list is a line of digits, signs, dots, commas and blanks only.
+    std::size_t j = p;
+    while (j < size && kListBytes.table[data[j]])
+        ++j;
+    if (j == size || data[j] == 0 || isLineEnd(data[j])) {
+        stop = j;
+        return TextValueKind::FloatList;
+    }
+    return TextValueKind::Text;
+}
+
+std::string_view Reader::TakeValue(std::size_t start, std::size_t stop, unsigned limit)
+{
+    std::size_t length = stop - start;
+    if (length > limit) {
+        length = limit;
+        whole = false;
+    }
+    if (stop == s.size) {
+        s.at = s.size;
+    } else if (s.data[stop] == 0) {
+        // A NUL ends the value and is consumed with it.
+        whole = false;
+        s.at = stop + 1;
+    } else {
+        UngetAt(stop);
+    }
+    return std::string_view(reinterpret_cast<const char*>(s.data) + start, length);
 }
 
 void Reader::ReadValueText(unsigned limit)
@@ -284,96 +576,111 @@ void Reader::ReadValueText(unsigned limit)
         text.pop_back();
 }
 
-void Reader::Store(TDBContainer& target, const Qor::PString& name, TextValueKind kind, bool utf8)
+void Reader::Store(Level& level, std::uint32_t name, TextValueKind kind, bool utf8, std::size_t start, std::size_t stop)
 {
     switch (kind) {
     case TextValueKind::Empty:
     case TextValueKind::Container:
         break;
-    case TextValueKind::Float:
-        ReadValueText(kMaxNumberBytes);
-        target.SetFloat(name, dapplex::scanFloatOrZero(Text()));
+    case TextValueKind::Float: {
+        const float value = dapplex::scanFloatOrZero(TakeValue(start, stop, kMaxNumberBytes));
+        PutBytes(level, name, kMKBFloat, &value, 4);
         break;
-    case TextValueKind::Integer:
-        ReadValueText(kMaxNumberBytes);
-        target.SetInt(name, dapplex::scanIntOrZero(Text()));
+    }
+    case TextValueKind::Integer: {
+        const std::int32_t value = dapplex::scanIntOrZero(TakeValue(start, stop, kMaxNumberBytes));
+        PutBytes(level, name, kMKBInt, &value, 4);
         break;
+    }
     case TextValueKind::FloatList: {
-        ReadValueText(kMaxListBytes);
-        FlatDynamicArray<float> values(16);
-        const std::string_view list = Text();
-        std::size_t at = 0;
-        while (at < list.size()) {
-            const std::size_t start = list.find_first_not_of(" ,", at);
-            if (start == std::string_view::npos)
+        // Items are parted by at least one delimiter, so the list's bytes
+        // hold at most half as many items, rounded up.
+        float values[kMaxListBytes / 2 + 1];
+        std::uint32_t count = 0;
+        const std::string_view list = TakeValue(start, stop, kMaxListBytes);
+        // The items between runs of spaces and commas.
+        const std::size_t n = list.size();
+        for (std::size_t at = 0;;) {
+            while (at < n && (list[at] == ' ' || list[at] == ','))
+                ++at;
+            if (at == n)
                 break;
-            std::size_t end = list.find_first_of(" ,", start);
-            if (end == std::string_view::npos)
-                end = list.size();
-            values.Append(dapplex::scanFloatOrZero(list.substr(start, end - start)));
-            at = end;
+            const std::size_t from = at;
+            while (at < n && list[at] != ' ' && list[at] != ',')
+                ++at;
+            values[count++] = dapplex::scanFloatOrZero(list.substr(from, at - from));
         }
-        target.SetFloatArray(name, values);
+        // An empty list only takes out the tag of the name.
+        if (count == 0)
+            Drop(level, name);
+        else
+            PutBytes(level, name, kMKBFloat, values, count * std::uint32_t(sizeof(float)));
         break;
     }
     case TextValueKind::Text: {
         ReadValueText(0);
         if (text.empty()) {
-            target.SetString(name, tagNames().empty);
+            PutText(level, name, {});
             break;
         }
         const char* value = text.c_str();
         const std::size_t length = text.size();
         if (WildcardMatch(value, "<KUID:", true)) {
-            target.SetKUID(name, KUID(value));
+            unsigned char data[KUID::kWideTagBytes];
+            const std::uint32_t size = KUID(value).ToTagData(data);
+            PutBytes(level, name, kMKBKUID, data, size);
             break;
         }
         if (!utf8 && hasHighBytes(std::string_view(value, length))) {
-            target.SetText(name, host::cp1252ToUtf8(std::string_view(value, length)));
+            PutText(level, name, host::cp1252ToUtf8(std::string_view(value, length)));
             break;
         }
-        target.SetText(name, std::string_view(value, length));
+        PutText(level, name, std::string_view(value, length));
         break;
     }
     }
 }
 
-void Reader::ReadLevel(TDBContainer& target, bool utf8)
+void Reader::ReadLevel(Level& level, bool utf8)
 {
     if (!utf8 && s.size - s.at >= 3 && std::memcmp(s.data + s.at, "\xEF\xBB\xBF", 3) == 0) {
         s.at += 3;
         utf8 = true;
     }
+    const std::size_t mark = names.Mark();
     for (;;) {
-        const Qor::PString name = ReadName();
-        if (name.Length() == 0)
-            return;
-        const TextValueKind kind = Classify(s);
+        const std::uint32_t name = ReadName();
+        if (name == kNoName)
+            break;
+        std::size_t start = 0, stop = 0;
+        const TextValueKind kind = ClassifyHere(start, stop);
         if (kind == TextValueKind::Empty) {
-            target.SetEmpty(name);
+            PutBytes(level, name, kMKBEmpty, nullptr, 0);
             continue;
         }
         if (kind != TextValueKind::Container) {
-            Store(target, name, kind, utf8);
+            Store(level, name, kind, utf8, start, stop);
             continue;
         }
-        TDBContainer child;
+        TDBContainer childHandle;
+        Level child{childHandle, nullptr, ++levels};
         if (depth >= kTextTagMaxDepth) {
             stopped = true;
             whole = false;
-            target.SetContainer(name, child);
-            return;
+            Put(level, name, Ref<MKBChunk>(Ensure(child)));
+            break;
         }
         ++depth;
         ReadLevel(child, utf8);
         --depth;
-        target.SetContainer(name, child);
+        Put(level, name, Ref<MKBChunk>(Ensure(child)));
         if (stopped)
-            return;
+            break;
         const std::size_t p = s.Tell();
         if (SkipBlanksAndLineEnds() != '}')
             s.SeekTo(p);
     }
+    names.RestoreTo(mark);
 }
 
 } // namespace
@@ -392,7 +699,8 @@ bool ReadTextTagFile(TDBContainer& target, TStream& stream, bool utf8)
     const std::uint32_t start = stream.Tell();
     const std::string bytes = LoadRest(stream);
     Reader reader(Bytes{reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()});
-    reader.ReadLevel(target, utf8);
+    Level top{target, nullptr, ++reader.levels};
+    reader.ReadLevel(top, utf8);
     stream.SeekTo(start + std::uint32_t(reader.s.Tell()));
     // A stray "}" at the top level ends the reading before the end.
     return reader.whole && stream.AtEnd();
