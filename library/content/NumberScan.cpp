@@ -32,19 +32,6 @@ bool isDigit(char c)
     return c >= '0' && c <= '9';
 }
 
-// The leading blanks and the one sign of a scan; false when a second sign
-// follows, which the host's reader takes as no number.
-bool scanSign(std::string_view text, std::size_t& at, bool& negative)
-{
-    at = 0;
-    while (at < text.size() && isScanBlank(text[at]))
-        ++at;
-    negative = false;
-    if (at < text.size() && (text[at] == '+' || text[at] == '-'))
-        negative = text[at++] == '-';
-    return !(at < text.size() && (text[at] == '+' || text[at] == '-'));
-}
-
 constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
@@ -53,52 +40,46 @@ constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7
 // `used` is 0 when no digit stands at the front.
 bool directDouble(std::string_view text, double& value, std::size_t& used)
 {
-    std::size_t at;
-    bool negative;
+    const char* p = text.data();
+    const char* const end = p + text.size();
     used = 0;
-    if (!scanSign(text, at, negative)) {
-        value = 0.0;
-        return true;
+    value = 0.0;
+    while (p < end && isScanBlank(*p))
+        ++p;
+    bool negative = false;
+    if (p < end && (*p == '+' || *p == '-')) {
+        negative = *p++ == '-';
+        // A second sign: no number.
+        if (p < end && (*p == '+' || *p == '-'))
+            return true;
     }
     std::uint64_t mantissa = 0;
-    unsigned significant = 0, fraction = 0, digits = 0;
-    bool dot = false;
-    for (; at < text.size(); ++at) {
-        const char c = text[at];
-        if (isDigit(c)) {
-            ++digits;
-            if (dot)
-                ++fraction;
-            if (significant == 0 && c == '0')
-                continue;
-            if (++significant > 19)
-                return false;
-            mantissa = mantissa * 10 + unsigned(c - '0');
-        } else if (c == '.' && !dot) {
-            dot = true;
-        } else {
-            break;
-        }
+    const char* const whole = p;
+    while (p < end && unsigned(*p - '0') < 10)
+        mantissa = mantissa * 10 + unsigned(*p++ - '0');
+    std::size_t digits = std::size_t(p - whole), fraction = 0;
+    if (p < end && *p == '.') {
+        const char* const part = ++p;
+        while (p < end && unsigned(*p - '0') < 10)
+            mantissa = mantissa * 10 + unsigned(*p++ - '0');
+        fraction = std::size_t(p - part);
+        digits += fraction;
     }
     if (digits == 0) {
-        // No number, unless the host's reader finds one: "inf", "nan", and
-        // a dot followed by nothing it could read are all it might see.
-        if (at < text.size() && text[at] != '.' && !isScanBlank(text[at]))
+        // No number, unless the host's reader finds one ("inf", "nan").
+        if (p < end && !isScanBlank(*p) && *p != '.')
             return false;
-        value = 0.0;
         return true;
     }
-    // An exponent or a hexadecimal prefix goes to the host's reader.
-    if (at < text.size()) {
-        const char c = text[at];
-        if (c == 'e' || c == 'E' || c == 'x' || c == 'X' || c == 'p' || c == 'P')
-            return false;
-    }
-    if (mantissa > (std::uint64_t(1) << 53) || fraction > 22)
+    // An exponent or a hexadecimal prefix goes to the host's reader, and
+    // so does a mantissa that 19 digits may not hold exactly.
+    if (p < end && (*p == 'e' || *p == 'E' || *p == 'x' || *p == 'X' || *p == 'p' || *p == 'P'))
+        return false;
+    if (digits > 19 || mantissa > (std::uint64_t(1) << 53) || fraction > 22)
         return false;
     const double magnitude = double(mantissa) / kPowersOfTen[fraction];
     value = negative ? -magnitude : magnitude;
-    used = at;
+    used = std::size_t(p - text.data());
     return true;
 }
 
@@ -107,12 +88,17 @@ bool directDouble(std::string_view text, double& value, std::size_t& used)
 bool scanInt(std::string_view text, std::size_t& used, int& value)
 {
     used = 0;
-    std::size_t at;
-    bool negative;
-    if (scanSign(text, at, negative)) {
+    std::size_t at = 0;
+    while (at < text.size() && isScanBlank(text[at]))
+        ++at;
+    bool negative = false;
+    if (at < text.size() && (text[at] == '+' || text[at] == '-'))
+        negative = text[at++] == '-';
+    if (!(at < text.size() && (text[at] == '+' || text[at] == '-'))) {
         const std::size_t start = at;
         std::uint64_t magnitude = 0;
-        while (at < text.size() && isDigit(text[at]) && at - start < 18)
+        const std::size_t stop = text.size() - start > 18 ? start + 18 : text.size();
+        while (at < stop && unsigned(text[at] - '0') < 10)
             magnitude = magnitude * 10 + unsigned(text[at++] - '0');
         const bool more = at < text.size() && isDigit(text[at]);
         // A hexadecimal prefix is read only in base 16, so "0x" here is 0.
@@ -144,8 +130,11 @@ float scanFloatOrZero(std::string_view text)
 {
     std::size_t used = 0;
     double v;
-    if (!directDouble(text, v, used))
-        v = host::scanDouble(text, &used);
+    if (directDouble(text, v, used)) {
+        // A direct read is finite and well inside the float range.
+        return used == 0 ? 0.0f : float(v);
+    }
+    v = host::scanDouble(text, &used);
     if (used == 0 || std::isnan(v))
         return used == 0 ? 0.0f : float(v);
     if (std::fabs(v) > double(FLT_MAX))

@@ -69,7 +69,13 @@ protected:
     void DeleteThis() const override;
 
 private:
+    struct Teardown;
+    // The teardown of the outermost container destructor running on this
+    // thread, or null when none runs.
+    static thread_local Teardown* teardown;
+
     const Entry* EntryAt(unsigned index) const;
+    void Gather(Teardown& teardown) noexcept;
 
     // The slab the container was carved from; null for a block of
     // Qor::Alloc.

@@ -21,7 +21,6 @@
 
 #include "content/KUID.h"
 #include "content/NumberScan.h"
-#include "content/PathMatch.h"
 #include "content/TDBContainer.h"
 #include "content/TDBContainerTag.h"
 #include "content/TDBDataTag.h"
@@ -31,6 +30,7 @@
 #include "host/Text.h"
 
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -63,6 +63,20 @@ bool hasHighBytes(std::string_view text)
     return false;
 }
 
+// A text that begins with "<KUID:" in any case (it holds no NUL).
+bool isKUIDText(std::string_view text)
+{
+    static constexpr char kPrefix[] = "<kuid:";
+    if (text.size() < 6 || text[0] != '<')
+        return false;
+    for (unsigned i = 1; i < 6; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (char(unsigned(c - 'A') < 26u ? c + ('a' - 'A') : c) != kPrefix[i])
+            return false;
+    }
+    return true;
+}
+
 // Bytes that end a name: blanks, line ends, "}" and NUL.
 struct NameEnds {
     bool table[256] = {};
@@ -84,6 +98,20 @@ struct ListBytes {
     }
 };
 constexpr ListBytes kListBytes;
+
+// Bytes that end a text value's run without escapes: for an unquoted text
+// line ends, "}", NUL and the backslash (bit 1); for a quoted one the double
+// quote, NUL and the backslash (bit 2).
+struct TextEnds {
+    unsigned char table[256] = {};
+    constexpr TextEnds()
+    {
+        table['\r'] = table['\n'] = table['}'] = 1;
+        table['"'] = 2;
+        table[0] = table['\\'] = 3;
+    }
+};
+constexpr TextEnds kTextEnds;
 
 // The bytes of the file in memory, read as the stream reads them: a read at
 // the end gives NUL and stays there, and a step back at the end (or at the
@@ -117,19 +145,31 @@ struct StreamBytes {
     void SeekTo(std::uint32_t p) { s.SeekTo(p); }
 };
 
-// The rest of the stream, from its position to its end.
-std::string LoadRest(TStream& s)
+// The rest of the stream, from its position to its end, in a buffer that
+// doubles as it fills (never cleared first: only bytes read are looked at).
+struct Rest {
+    std::unique_ptr<unsigned char[]> bytes;
+    std::size_t size = 0;
+};
+
+Rest LoadRest(TStream& s)
 {
-    std::string bytes;
-    for (std::uint32_t ask = kFirstLoad;; ask = ask < (1u << 30) ? ask * 2 : ask) {
-        const std::size_t had = bytes.size();
-        bytes.resize(had + ask);
+    Rest rest;
+    std::size_t capacity = kFirstLoad;
+    rest.bytes.reset(new unsigned char[capacity]);
+    for (;;) {
+        const std::uint32_t ask = std::uint32_t(capacity - rest.size);
         const std::uint32_t before = s.Tell();
-        s.ReadBytes(bytes.data() + had, ask);
+        s.ReadBytes(rest.bytes.get() + rest.size, ask);
         const std::uint32_t got = s.Tell() - before;
-        bytes.resize(had + got);
+        rest.size += got;
         if (got < ask)
-            return bytes;
+            return rest;
+        const std::size_t grown = capacity < (std::size_t(1) << 30) ? capacity * 2 : capacity + (std::size_t(1) << 30);
+        std::unique_ptr<unsigned char[]> more(new unsigned char[grown]);
+        std::memcpy(more.get(), rest.bytes.get(), rest.size);
+        rest.bytes = std::move(more);
+        capacity = grown;
     }
 }
 
@@ -200,6 +240,11 @@ template <class Source> TextValueKind Classify(Source& s)
 // serial of the innermost block that has stored under the name, `present`
 // whether that block still holds it. A nested block saves what it changes
 // and puts it back when it ends, so its parent sees its own state again.
+//
+// A tag's entry takes a reference to its name's node. The slot buys them in
+// growing batches and hands them out one by one, and the rest of a batch
+// goes back when the read ends, so the node's counts are touched a few
+// times per name rather than once per tag.
 class NameCache {
 public:
     struct Slot {
@@ -207,7 +252,32 @@ public:
         std::uint32_t hash;
         std::uint32_t level;
         bool present;
+        std::uint32_t prepaid = 0;
+        std::uint32_t batch = 1;
     };
+
+    NameCache() = default;
+    NameCache(const NameCache&) = delete;
+    NameCache& operator=(const NameCache&) = delete;
+    ~NameCache()
+    {
+        for (Slot& slot : slots)
+            if (slot.prepaid)
+                Qor::PString::Init()->DestroyRefs(slot.name.GetNode(), slot.prepaid);
+    }
+
+    // A handle on the slot's name, for an entry.
+    static Qor::PString Take(Slot& slot)
+    {
+        if (slot.prepaid == 0) {
+            Qor::PString::Init()->AddRefs(slot.name.GetNode(), slot.batch);
+            slot.prepaid = slot.batch;
+            if (slot.batch < 256)
+                slot.batch *= 2;
+        }
+        --slot.prepaid;
+        return Qor::PString::Adopt(slot.name.GetNode());
+    }
     struct Saved {
         std::uint32_t slot;
         std::uint32_t level;
@@ -224,7 +294,7 @@ public:
             if (at == 0)
                 break;
             const Slot& slot = slots[at - 1];
-            if (slot.hash == hash && slot.name.Length() == length && std::memcmp(slot.name.Text(), bytes, length) == 0)
+            if (slot.hash == hash && slot.name.Length() == length && sameBytes(slot.name.Text(), bytes, length))
                 return at - 1;
         }
         slots.push_back(Slot{Qor::PString(bytes, length), hash, 0, false});
@@ -260,6 +330,22 @@ public:
     }
 
 private:
+    // Names are short: compared here rather than through a call.
+    static bool sameBytes(const char* a, const char* b, unsigned n)
+    {
+        for (; n >= 8; n -= 8, a += 8, b += 8) {
+            std::uint64_t x, y;
+            std::memcpy(&x, a, 8);
+            std::memcpy(&y, b, 8);
+            if (x != y)
+                return false;
+        }
+        for (; n; --n)
+            if (*a++ != *b++)
+                return false;
+        return true;
+    }
+
     void Place(std::uint32_t index)
     {
         const std::size_t mask = table.size() - 1;
@@ -345,6 +431,11 @@ struct Reader {
     // A number or list value's bytes from `start` to `stop`, cut at `limit`,
     // read as ReadValueText reads them; the position moves past them.
     std::string_view TakeValue(std::size_t start, std::size_t stop, unsigned limit);
+    // The text value at the position when it holds no backslash (so no
+    // escape), read as ReadValueText(0) reads it but left in place; false,
+    // with nothing read, otherwise. `high` tells whether it holds a byte of
+    // 0x80 or above.
+    bool PlainText(std::string_view& value, bool& high);
     // The slot of the name read, or kNoName for the end of the block.
     std::uint32_t ReadName();
     // Collects the value text into `text`, keeping at most `limit` bytes
@@ -380,7 +471,7 @@ void Reader::Put(Level& level, std::uint32_t name, Ref<MKBChunk> tag)
     NameCache::Slot& slot = names.Claim(name, level.serial);
     if (slot.present)
         tags->RemoveFirstNamed(slot.name);
-    tags->AddLowered(slot.name, std::move(tag));
+    tags->AddLowered(NameCache::Take(slot), std::move(tag));
     slot.present = true;
 }
 
@@ -453,6 +544,44 @@ std::uint32_t Reader::ReadName()
         UngetAt(i);
     }
     return names.Intern(name, length, hash);
+}
+
+bool Reader::PlainText(std::string_view& value, bool& high)
+{
+    const unsigned char* const data = s.data;
+    const std::size_t size = s.size;
+    std::size_t i = s.at;
+    while (i < size && isBlank(data[i]))
+        ++i;
+    if (i == size)
+        return false;
+    const unsigned char c = data[i];
+    if (c == '}' || c == 0 || isLineEnd(c))
+        return false;
+    const bool quoted = c == '"';
+    const unsigned char ends = quoted ? 2 : 1;
+    const std::size_t from = quoted ? i + 1 : i;
+    std::size_t j = from;
+    unsigned char all = 0;
+    while (j < size && !(kTextEnds.table[data[j]] & ends)) {
+        all |= data[j];
+        ++j;
+    }
+    if (j < size && data[j] == '\\')
+        return false;
+    if (j == size) {
+        s.at = size;
+    } else if (data[j] == 0) {
+        whole = false;
+        s.at = j + 1;
+    } else if (quoted) {
+        s.at = j + 1;
+    } else {
+        UngetAt(j);
+    }
+    value = std::string_view(reinterpret_cast<const char*>(data) + from, j - from);
+    high = (all & 0x80) != 0;
+    return true;
 }
 
 TextValueKind Reader::ClassifyHere(std::size_t& start, std::size_t& stop)
@@ -618,24 +747,29 @@ void Reader::Store(Level& level, std::uint32_t name, TextValueKind kind, bool ut
         break;
     }
     case TextValueKind::Text: {
-        ReadValueText(0);
-        if (text.empty()) {
+        std::string_view value;
+        bool high = false;
+        if (!PlainText(value, high)) {
+            ReadValueText(0);
+            value = text;
+            high = hasHighBytes(value);
+        }
+        if (value.empty()) {
             PutText(level, name, {});
             break;
         }
-        const char* value = text.c_str();
-        const std::size_t length = text.size();
-        if (WildcardMatch(value, "<KUID:", true)) {
+        if (isKUIDText(value)) {
+            text.assign(value);
             unsigned char data[KUID::kWideTagBytes];
-            const std::uint32_t size = KUID(value).ToTagData(data);
+            const std::uint32_t size = KUID(text.c_str()).ToTagData(data);
             PutBytes(level, name, kMKBKUID, data, size);
             break;
         }
-        if (!utf8 && hasHighBytes(std::string_view(value, length))) {
-            PutText(level, name, host::cp1252ToUtf8(std::string_view(value, length)));
+        if (!utf8 && high) {
+            PutText(level, name, host::cp1252ToUtf8(value));
             break;
         }
-        PutText(level, name, std::string_view(value, length));
+        PutText(level, name, value);
         break;
     }
     }
@@ -697,8 +831,8 @@ bool ReadTextTagFile(TDBContainer& target, TStream& stream, bool utf8)
     if (!stream.IsOpen())
         return true;
     const std::uint32_t start = stream.Tell();
-    const std::string bytes = LoadRest(stream);
-    Reader reader(Bytes{reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()});
+    const Rest rest = LoadRest(stream);
+    Reader reader(Bytes{rest.bytes.get(), rest.size});
     Level top{target, nullptr, ++reader.levels};
     reader.ReadLevel(top, utf8);
     stream.SeekTo(start + std::uint32_t(reader.s.Tell()));

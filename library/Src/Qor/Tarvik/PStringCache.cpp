@@ -257,6 +257,23 @@ void PStringCache::Destroy(Node* node)
         liveNodes.fetch_sub(1, std::memory_order_relaxed);
 }
 
+void PStringCache::AddRefs(Node* node, std::uint32_t count)
+{
+    if (!node || count == 0)
+        return;
+    node->count.fetch_add(std::int32_t(count), std::memory_order_relaxed);
+    referenceTotal.fetch_add(count, std::memory_order_relaxed);
+}
+
+void PStringCache::DestroyRefs(Node* node, std::uint32_t count)
+{
+    if (!node || count == 0)
+        return;
+    referenceTotal.fetch_sub(count, std::memory_order_relaxed);
+    if (node->count.fetch_sub(std::int32_t(count), std::memory_order_acq_rel) == std::int32_t(count))
+        liveNodes.fetch_sub(1, std::memory_order_relaxed);
+}
+
 Node* PStringCache::GetUniqueLocked(Node* node, std::uint32_t length)
 {
     if (!node) {

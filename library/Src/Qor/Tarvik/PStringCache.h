@@ -73,6 +73,10 @@ public:
 
     void AddRef(Node* node);
     void Destroy(Node* node);
+    // `count` references at once, for a caller that hands out many handles
+    // to one node (each then adopted by a PString), and their release.
+    void AddRefs(Node* node, std::uint32_t count);
+    void DestroyRefs(Node* node, std::uint32_t count);
 
     Node* Ins(Node* node, const unsigned char* text, unsigned pos);
     Node* Ins(Node* node, unsigned ch, unsigned pos, unsigned count);
