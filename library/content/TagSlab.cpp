@@ -11,7 +11,7 @@ namespace {
 [[maybe_unused]] constexpr std::size_t kLargestSlab = 64 * 1024;
 // A piece larger than this comes from Qor::Alloc on its own, so that one long
 // text neither starts a slab of its own nor wastes the rest of one.
-[[maybe_unused]] constexpr std::size_t kLargestPiece = 1024;
+[[maybe_unused]] constexpr std::size_t kLargestPiece = 512;
 [[maybe_unused]] constexpr std::size_t kHeader = (sizeof(TagSlab) + 15) & ~std::size_t(15);
 
 } // namespace
@@ -59,29 +59,21 @@ void TagSlabs::Retire() noexcept
     taken = 0;
 }
 
-void* TagSlabs::Take(std::size_t size, TagSlab*& slab)
+void* TagSlabs::TakeFromNewSlab(std::size_t size, TagSlab*& slab)
 {
     slab = nullptr;
-#if defined(QOR_ALLOC_USE_MALLOC) && QOR_ALLOC_USE_MALLOC
-    (void)size;
-    return nullptr;
-#else
-    size = (size + 15) & ~std::size_t(15);
-    if (size > kLargestPiece)
+    if (size > kLargestPiece || size > nextCapacity - kHeader)
         return nullptr;
-    if (!current || std::size_t(current->end - current->next) < size) {
-        void* raw = Qor::Alloc::New(nextCapacity);
-        if (!raw)
-            return nullptr;
-        Retire();
-        current = new (raw) TagSlab(nextCapacity);
-        if (nextCapacity < kLargestSlab)
-            nextCapacity *= 2;
-    }
+    void* raw = Qor::Alloc::New(nextCapacity);
+    if (!raw)
+        return nullptr;
+    Retire();
+    current = new (raw) TagSlab(nextCapacity);
+    if (nextCapacity < kLargestSlab)
+        nextCapacity *= 2;
     void* piece = current->next;
     current->next += size;
     ++taken;
     slab = current;
     return piece;
-#endif
 }

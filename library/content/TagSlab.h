@@ -56,9 +56,27 @@ public:
 
     // A piece of `size` bytes and the slab it came from, or null (and a
     // null slab) when it is to come from Qor::Alloc instead.
-    void* Take(std::size_t size, TagSlab*& slab);
+    void* Take(std::size_t size, TagSlab*& slab)
+    {
+#if defined(QOR_ALLOC_USE_MALLOC) && QOR_ALLOC_USE_MALLOC
+        (void)size;
+        slab = nullptr;
+        return nullptr;
+#else
+        size = (size + 15) & ~std::size_t(15);
+        if (current && std::size_t(current->end - current->next) >= size) {
+            void* piece = current->next;
+            current->next += size;
+            ++taken;
+            slab = current;
+            return piece;
+        }
+        return TakeFromNewSlab(size, slab);
+#endif
+    }
 
 private:
+    void* TakeFromNewSlab(std::size_t size, TagSlab*& slab);
     void Retire() noexcept;
 
     TagSlab* current = nullptr;

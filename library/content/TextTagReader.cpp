@@ -77,15 +77,64 @@ bool isKUIDText(std::string_view text)
     return true;
 }
 
-// Bytes that end a name: blanks, line ends, "}" and NUL.
-struct NameEnds {
-    bool table[256] = {};
-    constexpr NameEnds()
+// Bytes that end a name (bit 1: blanks, line ends, "}" and NUL) and the
+// capital letters, which a name holds lower-cased (bit 2).
+struct NameBytes {
+    unsigned char table[256] = {};
+    constexpr NameBytes()
     {
-        table[' '] = table['\t'] = table['\r'] = table['\n'] = table['}'] = table[0] = true;
+        table[' '] = table['\t'] = table['\r'] = table['\n'] = table['}'] = table[0] = 1;
+        for (int c = 'A'; c <= 'Z'; ++c)
+            table[c] = 2;
     }
 };
-constexpr NameEnds kNameEnds;
+constexpr NameBytes kNameBytes;
+
+// Eight bytes from `p`, and the SWAR test for a zero byte among eight: its
+// answer is exact about whether there is one (bits may also show above the
+// first zero byte, which the callers never look at).
+std::uint64_t load8(const void* p)
+{
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    return word;
+}
+std::uint32_t load4(const void* p)
+{
+    std::uint32_t word;
+    std::memcpy(&word, p, 4);
+    return word;
+}
+constexpr std::uint64_t kOnes = 0x0101010101010101u;
+constexpr std::uint64_t kHighs = 0x8080808080808080u;
+std::uint64_t zeroBytes(std::uint64_t word)
+{
+    return (word - kOnes) & ~word & kHighs;
+}
+
+std::uint64_t mixName(std::uint64_t h, std::uint64_t word)
+{
+    h = (h ^ word) * 0x9E3779B97F4A7C15u;
+    return h ^ (h >> 32);
+}
+
+// A name's hash for the read's own table, from whole words of it.
+std::uint32_t hashName(const char* bytes, unsigned length)
+{
+    std::uint64_t h = 0x243F6A8885A308D3u ^ length;
+    if (length >= 8) {
+        const char* const last = bytes + length - 8;
+        for (; bytes < last; bytes += 8)
+            h = mixName(h, load8(bytes));
+        h = mixName(h, load8(last));
+    } else if (length >= 4) {
+        h = mixName(h, load4(bytes) | std::uint64_t(load4(bytes + length - 4)) << 32);
+    } else if (length > 0) {
+        const unsigned char* b = reinterpret_cast<const unsigned char*>(bytes);
+        h = mixName(h, b[0] | unsigned(b[length / 2]) << 8 | unsigned(b[length - 1]) << 16);
+    }
+    return std::uint32_t(h);
+}
 
 // Bytes that may stand in a float list: digits, "-", ".", "," and blanks.
 struct ListBytes {
@@ -330,16 +379,18 @@ public:
     }
 
 private:
-    // Names are short: compared here rather than through a call.
+    // Names are short: compared here, a word at a time, rather than
+    // through a call.
     static bool sameBytes(const char* a, const char* b, unsigned n)
     {
-        for (; n >= 8; n -= 8, a += 8, b += 8) {
-            std::uint64_t x, y;
-            std::memcpy(&x, a, 8);
-            std::memcpy(&y, b, 8);
-            if (x != y)
-                return false;
+        if (n >= 8) {
+            for (unsigned at = 0; at + 8 < n; at += 8)
+                if (load8(a + at) != load8(b + at))
+                    return false;
+            return load8(a + n - 8) == load8(b + n - 8);
         }
+        if (n >= 4)
+            return load4(a) == load4(b) && load4(a + n - 4) == load4(b + n - 4);
         for (; n; --n)
             if (*a++ != *b++)
                 return false;
@@ -523,18 +574,23 @@ std::uint32_t Reader::ReadName()
         UngetAt(i);
         return kNoName;
     }
-    char name[kMaxNameBytes];
-    unsigned length = 0;
-    std::uint32_t hash = 2166136261u;
-    for (; i < size && !kNameEnds.table[data[i]]; ++i) {
-        if (length < kMaxNameBytes) {
-            const unsigned char c = data[i];
-            const char lower = char(unsigned(c - 'A') < 26u ? c + ('a' - 'A') : c);
-            name[length++] = lower;
-            hash = (hash ^ static_cast<unsigned char>(lower)) * 16777619u;
-        } else {
-            whole = false;
+    const std::size_t first = i;
+    unsigned char seen = 0;
+    for (unsigned char kind; i < size && !((kind = kNameBytes.table[data[i]]) & 1); ++i)
+        seen |= kind;
+    std::size_t length = i - first;
+    if (length > kMaxNameBytes) {
+        length = kMaxNameBytes;
+        whole = false;
+    }
+    const char* bytes = reinterpret_cast<const char*>(data) + first;
+    char lowered[kMaxNameBytes];
+    if (seen & 2) {
+        for (std::size_t k = 0; k < length; ++k) {
+            const unsigned char c = static_cast<unsigned char>(bytes[k]);
+            lowered[k] = char(unsigned(c - 'A') < 26u ? c + ('a' - 'A') : c);
         }
+        bytes = lowered;
     }
     if (i == size) {
         s.at = size;
@@ -543,7 +599,7 @@ std::uint32_t Reader::ReadName()
             whole = false;
         UngetAt(i);
     }
-    return names.Intern(name, length, hash);
+    return names.Intern(bytes, unsigned(length), hashName(bytes, unsigned(length)));
 }
 
 bool Reader::PlainText(std::string_view& value, bool& high)
@@ -562,7 +618,25 @@ bool Reader::PlainText(std::string_view& value, bool& high)
     const unsigned char ends = quoted ? 2 : 1;
     const std::size_t from = quoted ? i + 1 : i;
     std::size_t j = from;
-    unsigned char all = 0;
+    std::uint64_t words = 0;
+    // Eight bytes at a time while none of them ends the run.
+    if (quoted) {
+        for (; j + 8 <= size; j += 8) {
+            const std::uint64_t w = load8(data + j);
+            if (zeroBytes(w) | zeroBytes(w ^ (kOnes * '"')) | zeroBytes(w ^ (kOnes * '\\')))
+                break;
+            words |= w;
+        }
+    } else {
+        for (; j + 8 <= size; j += 8) {
+            const std::uint64_t w = load8(data + j);
+            if (zeroBytes(w) | zeroBytes(w ^ (kOnes * '\r')) | zeroBytes(w ^ (kOnes * '\n')) | zeroBytes(w ^ (kOnes * '}'))
+                | zeroBytes(w ^ (kOnes * '\\')))
+                break;
+            words |= w;
+        }
+    }
+    unsigned char all = (words & kHighs) ? 0x80 : 0;
     while (j < size && !(kTextEnds.table[data[j]] & ends)) {
         all |= data[j];
         ++j;
