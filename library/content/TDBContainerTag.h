@@ -19,7 +19,7 @@
 class TagSlab;
 class TagSlabs;
 
-class TDBContainerTag : public MKBChunk {
+class TDBContainerTag final : public MKBChunk {
 public:
     struct Entry {
         Qor::PString name;

@@ -19,7 +19,7 @@
 class TagSlab;
 class TagSlabs;
 
-class TDBDataTag : public MKBChunk {
+class TDBDataTag final : public MKBChunk {
 public:
     TDBDataTag() = default;
 

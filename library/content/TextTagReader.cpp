@@ -301,6 +301,7 @@ public:
         std::uint32_t hash;
         std::uint32_t level;
         bool present;
+        std::uint32_t depth = 0;
         std::uint32_t prepaid = 0;
         std::uint32_t batch = 1;
     };
@@ -330,6 +331,7 @@ public:
     struct Saved {
         std::uint32_t slot;
         std::uint32_t level;
+        std::uint32_t depth;
         bool present;
     };
 
@@ -356,13 +358,25 @@ public:
     }
     Slot& operator[](std::uint32_t index) { return slots[index]; }
 
-    // Makes the slot's state that of block `level`, saving the state before.
-    Slot& Claim(std::uint32_t index, std::uint32_t level)
+    // Block `serial` at `depth` is being read.
+    void Enter(std::uint32_t depth, std::uint32_t serial)
+    {
+        if (active.size() <= depth)
+            active.resize(depth + 1);
+        active[depth] = serial;
+    }
+    // Makes the slot's state that of block `level` at `depth`, saving the
+    // state before when it is that of a block still being read (one that
+    // encloses this one); the state of a block already read is of no more
+    // use.
+    Slot& Claim(std::uint32_t index, std::uint32_t level, std::uint32_t depth)
     {
         Slot& slot = slots[index];
         if (slot.level != level) {
-            saved.push_back(Saved{index, slot.level, slot.present});
+            if (slot.level != 0 && slot.depth < depth && active[slot.depth] == slot.level)
+                saved.push_back(Saved{index, slot.level, slot.depth, slot.present});
             slot.level = level;
+            slot.depth = depth;
             slot.present = false;
         }
         return slot;
@@ -373,6 +387,7 @@ public:
         while (saved.size() > mark) {
             const Saved& back = saved.back();
             slots[back.slot].level = back.level;
+            slots[back.slot].depth = back.depth;
             slots[back.slot].present = back.present;
             saved.pop_back();
         }
@@ -415,6 +430,9 @@ private:
     std::vector<Slot> slots;
     std::vector<std::uint32_t> table;
     std::vector<Saved> saved;
+    // The serial of the block being read at each depth, for the blocks that
+    // enclose the one read now.
+    std::vector<std::uint32_t> active;
 };
 
 constexpr std::uint32_t kNoName = 0xFFFFFFFFu;
@@ -425,6 +443,7 @@ struct Level {
     TDBContainer& handle;
     TDBContainerTag* tags = nullptr;
     std::uint32_t serial;
+    std::uint32_t depth;
 };
 
 struct Reader {
@@ -519,7 +538,7 @@ TDBContainerTag* Reader::Ensure(Level& level)
 void Reader::Put(Level& level, std::uint32_t name, Ref<MKBChunk> tag)
 {
     TDBContainerTag* tags = Ensure(level);
-    NameCache::Slot& slot = names.Claim(name, level.serial);
+    NameCache::Slot& slot = names.Claim(name, level.serial, level.depth);
     if (slot.present)
         tags->RemoveFirstNamed(slot.name);
     tags->AddLowered(NameCache::Take(slot), std::move(tag));
@@ -856,6 +875,7 @@ void Reader::ReadLevel(Level& level, bool utf8)
         utf8 = true;
     }
     const std::size_t mark = names.Mark();
+    names.Enter(level.depth, level.serial);
     for (;;) {
         const std::uint32_t name = ReadName();
         if (name == kNoName)
@@ -871,7 +891,7 @@ void Reader::ReadLevel(Level& level, bool utf8)
             continue;
         }
         TDBContainer childHandle;
-        Level child{childHandle, nullptr, ++levels};
+        Level child{childHandle, nullptr, ++levels, level.depth + 1};
         if (depth >= kTextTagMaxDepth) {
             stopped = true;
             whole = false;
@@ -907,7 +927,7 @@ bool ReadTextTagFile(TDBContainer& target, TStream& stream, bool utf8)
     const std::uint32_t start = stream.Tell();
     const Rest rest = LoadRest(stream);
     Reader reader(Bytes{rest.bytes.get(), rest.size});
-    Level top{target, nullptr, ++reader.levels};
+    Level top{target, nullptr, ++reader.levels, 0};
     reader.ReadLevel(top, utf8);
     stream.SeekTo(start + std::uint32_t(reader.s.Tell()));
     // A stray "}" at the top level ends the reading before the end.
