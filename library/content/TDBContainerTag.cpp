@@ -185,11 +185,6 @@ void TDBContainerTag::Add(const Qor::PString& name, Ref<MKBChunk> child)
     entries.Add(Entry{Lowered(name), std::move(child)});
 }
 
-void TDBContainerTag::AddLowered(Qor::PString name, Ref<MKBChunk> child)
-{
-    entries.Add(Entry{std::move(name), std::move(child)});
-}
-
 void TDBContainerTag::RemoveFirstNamed(const Qor::PString& name)
 {
     for (auto it = entries.begin(); !it.AtEnd(); it.Next()) {

@@ -52,7 +52,7 @@ public:
 
     // Appends an entry whose name is already lower case, as the text tag
     // reader makes its names; `child` is not null.
-    void AddLowered(Qor::PString name, Ref<MKBChunk> child);
+    void AddLowered(Qor::PString name, Ref<MKBChunk> child) { entries.Add(Entry{std::move(name), std::move(child)}); }
     // Erases the first entry bearing this very pooled name, if any.
     void RemoveFirstNamed(const Qor::PString& name);
 
