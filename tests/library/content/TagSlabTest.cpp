@@ -36,7 +36,8 @@ TEST(TagSlab, TagsOutliveTheirMakerAndTheLastOneFreesTheSlabs)
         for (std::uint32_t i = 0; i < 500; ++i) {
             const std::uint32_t size = sizeOf(i);
             Ref<TDBDataTag> tag = TDBDataTag::WithBytes(kMKBRaw, size, &slabs);
-            std::memset(tag->Bytes(), int(i & 0xFF), size);
+            if (size)
+                std::memset(tag->Bytes(), int(i & 0xFF), size);
             tags.push_back(std::move(tag));
         }
     }
