@@ -170,7 +170,6 @@ struct Bytes {
     std::size_t size;
     std::size_t at = 0;
 
-    unsigned char Get() { return at < size ? data[at++] : 0; }
     void Unget()
     {
         if (at < size && at > 0)
@@ -178,20 +177,6 @@ struct Bytes {
     }
     std::size_t Tell() const { return at; }
     void SeekTo(std::size_t p) { at = p; }
-};
-
-// The same reads on a stream, for the classifier on its own.
-struct StreamBytes {
-    TStream& s;
-
-    unsigned char Get()
-    {
-        unsigned char c = 0;
-        s.ReadByte(c);
-        return c;
-    }
-    std::uint32_t Tell() { return s.Tell(); }
-    void SeekTo(std::uint32_t p) { s.SeekTo(p); }
 };
 
 // The rest of the stream, from its position to its end, in a buffer that
@@ -220,68 +205,6 @@ Rest LoadRest(TStream& s)
         rest.bytes = std::move(more);
         capacity = grown;
     }
-}
-
-// The classifier's reads. It always returns to where it started, so the
-// reader meets every byte it looked at again.
-template <class Source> unsigned char skipBlanks(Source& s)
-{
-    unsigned char c;
-    do
-        c = s.Get();
-    while (isBlank(c));
-    return c;
-}
-
-template <class Source> unsigned char skipBlanksAndLineEnds(Source& s)
-{
-    unsigned char c;
-    do
-        c = s.Get();
-    while (isBlank(c) || isLineEnd(c));
-    return c;
-}
-
-template <class Source> TextValueKind Classify(Source& s)
-{
-    const auto p = s.Tell();
-    unsigned char c = skipBlanks(s);
-    if (isLineEnd(c)) {
-        if (skipBlanksAndLineEnds(s) == '{')
-            return TextValueKind::Container;
-        s.SeekTo(p);
-        return TextValueKind::Empty;
-    }
-    if (c == '{')
-        return TextValueKind::Container;
-    if (c == '}' || c == 0) {
-        s.SeekTo(p);
-        return TextValueKind::Empty;
-    }
-    if (c == '"') {
-        s.SeekTo(p);
-        return TextValueKind::Text;
-    }
-    if (isDigit(c) || c == '-' || c == '.') {
-        unsigned char b = c == '-' ? s.Get() : c;
-        bool dot = false;
-        for (; isDigit(b) || b == '.'; b = s.Get())
-            dot = dot || b == '.';
-        if (isBlank(b))
-            b = skipBlanks(s);
-        if (b == 0 || isLineEnd(b)) {
-            s.SeekTo(p);
-            return dot ? TextValueKind::Float : TextValueKind::Integer;
-        }
-    }
-    // A float list is a line of digits, signs, dots, commas and blanks only.
-    s.SeekTo(p);
-    unsigned char b;
-    do
-        b = s.Get();
-    while (isDigit(b) || b == '-' || b == '.' || b == ',' || isBlank(b));
-    s.SeekTo(p);
-    return b == 0 || isLineEnd(b) ? TextValueKind::FloatList : TextValueKind::Text;
 }
 
 // The names of one read, each interned once. A name's slot also tells
@@ -493,10 +416,11 @@ struct Reader {
     // The position after a byte at `i` was read and stepped back over: a
     // step back at the end of the bytes does nothing.
     void UngetAt(std::size_t i) { s.at = i + 1 < s.size ? i : s.size; }
-    // The classifier on the bytes in memory, the same as Classify but for
-    // what it leaves behind: for the number kinds and float lists it also
-    // gives where the value's bytes start and the byte that ends them (the
-    // end of the bytes, a line end or NUL), so they are not read twice.
+    // The classifier (ReadValueKind): the kind of the value after a name,
+    // leaving the position where it was, except behind the "{" of a
+    // container. For the number kinds and float lists it also gives where
+    // the value's bytes start and the byte that ends them (the end of the
+    // bytes, a line end or NUL), so they are not read twice.
     TextValueKind ClassifyHere(std::size_t& start, std::size_t& stop);
     // A number or list value's bytes from `start` to `stop`, cut at `limit`,
     // read as ReadValueText reads them; the position moves past them.
@@ -915,8 +839,13 @@ void Reader::ReadLevel(Level& level, bool utf8)
 
 TextValueKind ReadValueKind(TStream& stream)
 {
-    StreamBytes s{stream};
-    return Classify(s);
+    const std::uint32_t start = stream.Tell();
+    const Rest rest = LoadRest(stream);
+    Reader reader(Bytes{rest.bytes.get(), rest.size});
+    std::size_t from = 0, stop = 0;
+    const TextValueKind kind = reader.ClassifyHere(from, stop);
+    stream.SeekTo(start + std::uint32_t(reader.s.Tell()));
+    return kind;
 }
 
 bool ReadTextTagFile(TDBContainer& target, TStream& stream, bool utf8)
