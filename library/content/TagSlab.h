@@ -39,7 +39,7 @@ private:
 
     std::atomic<std::uint32_t> count{kReserve};
     unsigned char* next;
-    unsigned char* end;
+    [[maybe_unused]] unsigned char* end; // read by the inline Take of the pooled build
 };
 
 // The slabs of one read: pieces come from the newest slab, and a new slab

@@ -30,6 +30,7 @@
 #include "host/Text.h"
 
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <new>
 #include <string>
@@ -83,7 +84,8 @@ struct NameBytes {
     unsigned char table[256] = {};
     constexpr NameBytes()
     {
-        table[' '] = table['\t'] = table['\r'] = table['\n'] = table['}'] = table[0] = 1;
+        for (unsigned char c : {' ', '\t', '\r', '\n', '}', '\0'})
+            table[c] = 1;
         for (int c = 'A'; c <= 'Z'; ++c)
             table[c] = 2;
     }
@@ -143,7 +145,8 @@ struct ListBytes {
     {
         for (int c = '0'; c <= '9'; ++c)
             table[c] = true;
-        table['-'] = table['.'] = table[','] = table[' '] = table['\t'] = true;
+        for (unsigned char c : {'-', '.', ',', ' ', '\t'})
+            table[c] = true;
     }
 };
 constexpr ListBytes kListBytes;
@@ -155,9 +158,11 @@ struct TextEnds {
     unsigned char table[256] = {};
     constexpr TextEnds()
     {
-        table['\r'] = table['\n'] = table['}'] = 1;
-        table['"'] = 2;
-        table[0] = table['\\'] = 3;
+        for (unsigned char c : {'\r', '\n', '}'})
+            table[c] = 1;
+        table[static_cast<unsigned char>('"')] = 2;
+        for (unsigned char c : {'\0', '\\'})
+            table[c] = 3;
     }
 };
 constexpr TextEnds kTextEnds;
