@@ -4,9 +4,53 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 namespace dapplex {
+
+namespace detail {
+
+inline constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                          1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// The "%f" scan of a plain decimal at the very front of `text` (an optional
+// "-", digits with at most one dot, then the end, a blank or a further
+// dot), which is nearly every number a tag file holds; false, for the full
+// scan, for anything else. A mantissa below 2^53 and a power of ten up to
+// 10^22 are exact doubles, so the one division gives the correctly rounded
+// double that the full scan gives, and the float made from it is the same.
+inline bool scanPlainFloat(std::string_view text, float& out)
+{
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    const bool negative = p < end && *p == '-';
+    p += negative;
+    std::uint64_t mantissa = 0;
+    const char* const whole = p;
+    while (p < end && unsigned(*p - '0') < 10)
+        mantissa = mantissa * 10 + unsigned(*p++ - '0');
+    std::size_t digits = std::size_t(p - whole), fraction = 0;
+    if (p < end && *p == '.') {
+        const char* const part = ++p;
+        while (p < end && unsigned(*p - '0') < 10)
+            mantissa = mantissa * 10 + unsigned(*p++ - '0');
+        fraction = std::size_t(p - part);
+        digits += fraction;
+    }
+    if (digits == 0 || digits > 19 || fraction > 22 || mantissa > (std::uint64_t(1) << 53))
+        return false;
+    if (p < end && *p != ' ' && *p != '\t' && *p != '.')
+        return false;
+    const double magnitude = double(mantissa) / kPowersOfTen[fraction];
+    out = float(negative ? -magnitude : magnitude);
+    return true;
+}
+
+// scanFloatOrZero for every text.
+float scanFloatInFull(std::string_view text);
+
+} // namespace detail
 
 // "%d": false, leaving `value` alone, when no number stands at the front.
 // `used` gets the bytes read. A number beyond the 32-bit range is held at
@@ -16,6 +60,10 @@ bool scanInt(std::string_view text, std::size_t& used, int& value);
 int scanIntOrZero(std::string_view text);
 // "%f" into a float, 0 when no number stands at the front; beyond the float
 // range an infinity, as strtof gives.
-float scanFloatOrZero(std::string_view text);
+inline float scanFloatOrZero(std::string_view text)
+{
+    float value;
+    return detail::scanPlainFloat(text, value) ? value : detail::scanFloatInFull(text);
+}
 
 } // namespace dapplex

@@ -3,45 +3,111 @@
 
 #include "content/TDBDataTag.h"
 #include "content/TagNames.h"
+#include "content/TagSlab.h"
 
 #include <cstring>
 #include <new>
 #include <vector>
 
-namespace {
+// What the outermost container destructor running on this thread gathers
+// while a tree comes down: the containers still to release, and the
+// references to names, given back a batch per name rather than one by one
+// (a tree's blocks mostly repeat the same few names).
+struct TDBContainerTag::Teardown {
+    static constexpr unsigned kNameSlots = 128;
+    struct Names {
+        Qor::PString::Node* node;
+        std::uint32_t count;
+    };
 
-// The children that the outermost container destructor running on this
-// thread still has to release, or null when none runs.
-thread_local std::vector<Ref<MKBChunk>>* tReleasing = nullptr;
+    std::vector<Ref<MKBChunk>> pending;
+    Names names[kNameSlots] = {};
 
-} // namespace
+    void ReleaseName(Qor::PString::Node* node) noexcept
+    {
+        Names& slot = names[(std::uint64_t(reinterpret_cast<std::uintptr_t>(node)) * 0x9E3779B97F4A7C15u) >> 57];
+        if (slot.node == node) {
+            ++slot.count;
+            return;
+        }
+        if (slot.node)
+            Qor::PString::Init()->DestroyRefs(slot.node, slot.count);
+        slot.node = node;
+        slot.count = 1;
+    }
+    void ReleaseNames() noexcept
+    {
+        for (Names& slot : names)
+            if (slot.node)
+                Qor::PString::Init()->DestroyRefs(slot.node, slot.count);
+    }
+};
+
+thread_local TDBContainerTag::Teardown* TDBContainerTag::teardown = nullptr;
 
 // Releasing a child may destroy it, and a container's children in turn: a
 // chain of containers would nest one destructor per level and run out of
-// stack. So a destructor inside another one only hands its children to the
-// outermost, which releases them one at a time.
+// stack. So a destructor inside another one only hands the containers it
+// holds last to the outermost, which releases them one at a time; every
+// other child is released in place, since its release either only counts
+// down or destroys a tag that holds no children.
 TDBContainerTag::~TDBContainerTag()
 {
-    std::vector<Ref<MKBChunk>> own;
-    const bool outermost = !tReleasing;
-    if (outermost)
-        tReleasing = &own;
+    if (Teardown* running = teardown) {
+        Gather(*running);
+        entries.Clear();
+        return;
+    }
+    Teardown own;
+    teardown = &own;
+    Gather(own);
+    entries.Clear();
+    while (!own.pending.empty()) {
+        Ref<MKBChunk> next = std::move(own.pending.back());
+        own.pending.pop_back();
+        next.Reset();
+    }
+    own.ReleaseNames();
+    teardown = nullptr;
+}
+
+// Takes the entries' names into the teardown's batches and the containers
+// that would come down with them into its list; what stays is released in
+// place by the list's Clear.
+void TDBContainerTag::Gather(Teardown& into) noexcept
+{
     try {
-        for (auto it = entries.begin(); !it.AtEnd(); it.Next())
-            if (it->child)
-                tReleasing->push_back(std::move(it->child));
+        for (auto it = entries.begin(); !it.AtEnd(); it.Next()) {
+            if (Qor::PString::Node* node = it->name.Detach())
+                into.ReleaseName(node);
+            if (it->child && it->child->RefCount() == 1 && it->child->GetDataType() == kMKBContainer)
+                into.pending.push_back(std::move(it->child));
+        }
     } catch (const std::bad_alloc&) {
         // Out of memory for the list: the rest are released in place.
     }
-    entries.Clear();
-    if (outermost) {
-        while (!own.empty()) {
-            Ref<MKBChunk> next = std::move(own.back());
-            own.pop_back();
-            next.Reset();
-        }
-        tReleasing = nullptr;
+}
+
+Ref<TDBContainerTag> TDBContainerTag::MakeIn(TagSlabs& slabs)
+{
+    TagSlab* from = nullptr;
+    void* raw = slabs.Take(sizeof(TDBContainerTag), from);
+    if (!raw)
+        return MakeRef<TDBContainerTag>();
+    TDBContainerTag* tag = new (raw) TDBContainerTag();
+    tag->slab = from;
+    return Ref<TDBContainerTag>::Adopt(tag);
+}
+
+void TDBContainerTag::DeleteThis() const
+{
+    TagSlab* const from = slab;
+    if (!from) {
+        delete this;
+        return;
     }
+    this->~TDBContainerTag();
+    from->Drop();
 }
 
 bool TDBContainerTag::EntryOrder::operator()(const Entry& a, const Entry& b) const
@@ -117,6 +183,16 @@ void TDBContainerTag::Add(const Qor::PString& name, Ref<MKBChunk> child)
     if (!child)
         return;
     entries.Add(Entry{Lowered(name), std::move(child)});
+}
+
+void TDBContainerTag::RemoveFirstNamed(const Qor::PString& name)
+{
+    for (auto it = entries.begin(); !it.AtEnd(); it.Next()) {
+        if (it->name == name) {
+            entries.Remove(it);
+            return;
+        }
+    }
 }
 
 void TDBContainerTag::Remove(Ref<MKBChunk> child)

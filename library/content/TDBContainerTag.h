@@ -16,7 +16,10 @@
 
 #include "Qor/Tarvik/DynamicArray.h"
 
-class TDBContainerTag : public MKBChunk {
+class TagSlab;
+class TagSlabs;
+
+class TDBContainerTag final : public MKBChunk {
 public:
     struct Entry {
         Qor::PString name;
@@ -28,6 +31,8 @@ public:
     };
 
     TDBContainerTag() = default;
+    // A new empty container, carved from `slabs` when they have room.
+    static Ref<TDBContainerTag> MakeIn(TagSlabs& slabs);
 
     Ref<MKBChunk> Find(const Qor::PString& name) const override;
     Ref<MKBChunk> FindExact(const Qor::PString& name) const override;
@@ -45,6 +50,12 @@ public:
     // The entries in list order.
     const Qor::DynamicArray<Entry, 13, EntryOrder>& Entries() const { return entries; }
 
+    // Appends an entry whose name is already lower case, as the text tag
+    // reader makes its names; `child` is not null.
+    void AddLowered(Qor::PString name, Ref<MKBChunk> child) { entries.Add(Entry{std::move(name), std::move(child)}); }
+    // Erases the first entry bearing this very pooled name, if any.
+    void RemoveFirstNamed(const Qor::PString& name);
+
     // The tag that Create makes: an empty container tag for type 1, else a
     // data tag of that type sharing `data`. Not attached anywhere.
     static Ref<MKBChunk> NewTag(MKBDataType type, const Ref<MKBRawDataCore>& data);
@@ -55,9 +66,19 @@ public:
 
 protected:
     ~TDBContainerTag() override;
+    void DeleteThis() const override;
 
 private:
-    const Entry* EntryAt(unsigned index) const;
+    struct Teardown;
+    // The teardown of the outermost container destructor running on this
+    // thread, or null when none runs.
+    static thread_local Teardown* teardown;
 
+    const Entry* EntryAt(unsigned index) const;
+    void Gather(Teardown& teardown) noexcept;
+
+    // The slab the container was carved from; null for a block of
+    // Qor::Alloc.
+    TagSlab* slab = nullptr;
     Qor::DynamicArray<Entry, 13, EntryOrder> entries;
 };

@@ -98,6 +98,17 @@ public:
         new (last->Slot(last->count)) T(value);
         ++last->count;
     }
+    // The same, moving the value into its slot.
+    void Add(T&& value)
+    {
+        Block* last = head ? head->previous : nullptr;
+        if (!last || last->count == N) {
+            last = NewBlock();
+            LinkLast(last);
+        }
+        new (last->Slot(last->count)) T(std::move(value));
+        ++last->count;
+    }
 
     std::size_t Count() const
     {

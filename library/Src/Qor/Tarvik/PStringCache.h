@@ -87,6 +87,18 @@ public:
         if (node)
             node->count.fetch_sub(1, std::memory_order_acq_rel);
     }
+    // `count` references at once, for a caller that hands out many handles
+    // to one node (each then adopted by a PString), and their release.
+    static void AddRefs(Node* node, std::uint32_t count)
+    {
+        if (node && count)
+            node->count.fetch_add(std::int32_t(count), std::memory_order_relaxed);
+    }
+    static void DestroyRefs(Node* node, std::uint32_t count)
+    {
+        if (node && count)
+            node->count.fetch_sub(std::int32_t(count), std::memory_order_acq_rel);
+    }
 
     Node* Ins(Node* node, const unsigned char* text, unsigned pos);
     Node* Ins(Node* node, unsigned ch, unsigned pos, unsigned count);

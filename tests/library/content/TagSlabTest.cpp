@@ -1,0 +1,88 @@
+// The tags a reader carves from slabs: they outlive the read and each other
+// in any order, keep their bytes, and give the slabs' memory back when the
+// last of them goes; and the reader's own bookkeeping of names per block,
+// which must replace a tag only within its own block.
+#include "TagText.h"
+
+#include "content/TDBDataTag.h"
+#include "content/TagSlab.h"
+
+#include "Qor/Tarvik/Alloc.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+using tagtest::namesOf;
+using tagtest::readTags;
+using tagtest::str;
+
+// Sizes from none to well inside a slab, and now and then one too large for
+// a slab that comes from Qor::Alloc's large blocks on its own.
+std::uint32_t sizeOf(std::size_t i)
+{
+    return i % 50 == 49 ? 2000 : std::uint32_t(i * 7 % 400);
+}
+
+TEST(TagSlab, TagsOutliveTheirMakerAndTheLastOneFreesTheSlabs)
+{
+    const std::uint64_t before = Qor::Alloc::GetStatistics().allocated;
+    std::vector<Ref<TDBDataTag>> tags;
+    {
+        TagSlabs slabs(0);
+        for (std::uint32_t i = 0; i < 500; ++i) {
+            const std::uint32_t size = sizeOf(i);
+            Ref<TDBDataTag> tag = TDBDataTag::WithBytes(kMKBRaw, size, &slabs);
+            if (size)
+                std::memset(tag->Bytes(), int(i & 0xFF), size);
+            tags.push_back(std::move(tag));
+        }
+    }
+    // Every other one first, then the rest from the back.
+    for (std::size_t i = 0; i < tags.size(); i += 2)
+        tags[i].Reset();
+    for (std::size_t i = tags.size(); i-- > 0;) {
+        if (!tags[i])
+            continue;
+        const std::uint32_t size = sizeOf(i);
+        ASSERT_EQ(tags[i]->GetDataSize(), size);
+        ASSERT_EQ(tags[i]->GetDataPointer() == nullptr, size == 0);
+        for (std::uint32_t k = 0; k < size; ++k)
+            ASSERT_EQ(static_cast<const unsigned char*>(tags[i]->GetDataPointer())[k], i & 0xFF);
+        tags[i].Reset();
+    }
+    EXPECT_EQ(Qor::Alloc::GetStatistics().allocated, before);
+}
+
+TEST(TagSlab, AContainerFromASlabLivesOnInAnotherTree)
+{
+    TDBContainer kept;
+    {
+        TDBContainer tags = readTags("a {\n b 1\n c \"two\"\n}\nd 4\n");
+        kept = tags.GetContainer("a");
+    }
+    EXPECT_EQ(namesOf(kept), "b c");
+    EXPECT_EQ(kept.GetInt("b", 0), 1);
+    EXPECT_EQ(str(kept.GetString("c")), "two");
+}
+
+// A later tag of a name replaces the earlier one of its own block only: a
+// block inside may use the name freely, and after it the outer block still
+// knows that it holds the name.
+TEST(TagSlab, ATagReplacesOnlyTheEarlierTagOfItsOwnBlock)
+{
+    const TDBContainer tags = readTags("x 1\nb {\n x 2\n c {\n  x 3\n }\n x 4\n}\ny 5\nx 6\nb 7\n");
+    EXPECT_EQ(namesOf(tags), "y x b");
+    EXPECT_EQ(tags.GetInt("x", 0), 6);
+    EXPECT_EQ(tags.GetInt("b", 0), 7);
+
+    const TDBContainer inner = readTags("b {\n x 2\n c {\n  x 3\n }\n x 4\n}\n").GetContainer("b");
+    EXPECT_EQ(namesOf(inner), "c x");
+    EXPECT_EQ(inner.GetInt("x", 0), 4);
+    EXPECT_EQ(inner.GetContainer("c").GetInt("x", 0), 3);
+}
+
+} // namespace
