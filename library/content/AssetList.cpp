@@ -58,16 +58,20 @@ AssetList& AssetList::Process()
 
 AssetInfo* AssetList::Append(const KUID& kuid)
 {
-    if (Has(kuid))
+    std::size_t at = SeenSlotOf(kuid);
+    if (seen[at].used)
         return nullptr;
     // Room first: what fails here leaves the list as it was.
     if (count == rooms.size() * kGrowthStep) {
         rooms.reserve(rooms.size() + 1);
         rooms.push_back(static_cast<AssetInfo*>(Qor::Alloc::NewOrThrow(kGrowthStep * sizeof(AssetInfo))));
     }
-    if ((seenCount + 1) * 2 > seen.size())
+    // The free slot found above moves only when the table grows.
+    if ((seenCount + 1) * 2 > seen.size()) {
         GrowSeen();
-    seen[SeenSlotOf(kuid)] = {kuid, true};
+        at = SeenSlotOf(kuid);
+    }
+    seen[at] = {kuid, true};
     ++seenCount;
     AssetInfo* record = new (&Slot(count)) AssetInfo();
     record->kuid = kuid;

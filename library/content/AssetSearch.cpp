@@ -9,7 +9,8 @@
 // someone else: the scope leaves it alone and registers its own under a name
 // no caller uses.
 //
-// The search goes one level deep and reads each item's configuration once.
+// The search goes one level deep and reads each item's configuration once,
+// inside a folder scope of the searched folder.
 // Damage in one item's files (an unreadable or broken file) skips that item
 // only.
 #include "content/AssetSearch.h"
@@ -120,6 +121,15 @@ void SearchFolderAssets(AssetList& list, std::string_view rootText, std::string_
         return;
 
     const AssetFolderScope scope(root);
+    // Every configuration lies in the searched folder: opened from its
+    // descriptor, the system need not walk the root's path for each.
+    std::string searched = root;
+    searched.append(subfolderString, subfolderString.find_first_not_of('/') == std::string::npos
+                                         ? subfolderString.size()
+                                         : subfolderString.find_first_not_of('/'));
+    if (!endsInSeparator(searched))
+        searched += '/';
+    const Qor::File::FolderScope folderScope(searched.c_str());
     const TagNames& names = tagNames();
     Qor::File::Find find;
     // Only folders are wanted, so the listing need not stat every entry.

@@ -150,10 +150,18 @@ std::string asciiUppered(std::string_view s)
 
 int asciiCompareNoCase(std::string_view a, std::string_view b)
 {
+    // Folded here rather than through asciiLower: a listing's sort compares
+    // every name with many others, and the bytes are most often equal.
+    const auto folded = [](char c) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        return unsigned(u) - unsigned('A') < 26u ? unsigned(u + ('a' - 'A')) : unsigned(u);
+    };
     std::size_t n = a.size() < b.size() ? a.size() : b.size();
     for (std::size_t i = 0; i < n; ++i) {
-        unsigned char x = static_cast<unsigned char>(asciiLower(a[i]));
-        unsigned char y = static_cast<unsigned char>(asciiLower(b[i]));
+        if (a[i] == b[i])
+            continue;
+        const unsigned x = folded(a[i]);
+        const unsigned y = folded(b[i]);
         if (x != y)
             return x < y ? -1 : 1;
     }

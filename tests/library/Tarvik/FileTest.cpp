@@ -142,6 +142,73 @@ TEST(File, NamesResolveWithoutRegardToCase)
     EXPECT_TRUE(std::filesystem::exists(dir / "World/Custom/new.txt"));
 }
 
+// Inside a folder scope a file opens from the folder's descriptor, yet every
+// path names what it names without one: a rest that begins with "/", a file
+// in another case, a file outside the folder, a missing file.
+TEST(File, AFolderScopeOpensWhatThePathNames)
+{
+    TempFolder dir;
+    std::filesystem::create_directories(dir / "Root/Item");
+    std::filesystem::create_directories(dir / "Other");
+    writeDisk(dir / "Root/Item/config.txt", "inside");
+    writeDisk(dir / "Root/Item/Mixed.TXT", "mixed");
+    writeDisk(dir / "Other/x.txt", "other");
+    std::filesystem::create_directories(dir / "Root/etc");
+    writeDisk(dir / "Root/etc/x.txt", "under root");
+
+    const File::FolderScope outer((dir.path() + "Other\\").c_str());
+    const File::FolderScope scope((dir.path() + "Root/").c_str());
+    const struct {
+        std::string path;
+        const char* bytes; // null: not found
+        std::string name;
+    } cases[] = {
+        {dir.path() + "Root/Item/config.txt", "inside", dir / "Root/Item/config.txt"},
+        {dir.path() + "Root\\Item\\config.txt", "inside", dir / "Root/Item/config.txt"},
+        {dir.path() + "Root/item/MIXED.txt", "mixed", dir / "Root/Item/Mixed.TXT"},
+        {dir.path() + "Root//etc/x.txt", "under root", dir / "Root//etc/x.txt"},
+        {dir.path() + "Root/Item/../etc/x.txt", "under root", dir / "Root/Item/../etc/x.txt"},
+        {dir.path() + "Other/x.txt", "other", dir / "Other/x.txt"},
+        {dir.path() + "Root/Item/missing.txt", nullptr, ""},
+        // Read from the folder, the rest would name Other/x.txt.
+        {dir.path() + "Root/" + dir.path() + "Other/x.txt", nullptr, ""},
+        {dir.path() + "Root/", nullptr, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        File f;
+        const bool opened = f.Open(c.path.c_str(), 0x10).Succeeded();
+        ASSERT_EQ(opened, c.bytes != nullptr);
+        if (!opened)
+            continue;
+        EXPECT_EQ(readAll(f), c.bytes);
+        EXPECT_EQ(std::string(f.Name()), c.name);
+    }
+}
+
+// A relative folder makes a scope that changes nothing, and the scope ends
+// with its life.
+TEST(File, AFolderScopeIsOnlyAPlaceToStartFrom)
+{
+    TempFolder dir;
+    writeDisk(dir / "a.txt", "a");
+    {
+        const File::FolderScope relative("relative/");
+        const File::FolderScope missing((dir.path() + "missing/").c_str());
+        File f;
+        ASSERT_TRUE(f.Open((dir.path() + "a.txt").c_str(), 0x10).Succeeded());
+        EXPECT_EQ(readAll(f), "a");
+    }
+    {
+        const File::FolderScope scope(dir.path().c_str());
+        std::filesystem::rename(dir / "a.txt", dir / "b.txt");
+        File f;
+        EXPECT_TRUE(f.Open((dir.path() + "a.txt").c_str(), 0x10).Failed());
+        ASSERT_TRUE(f.Open((dir.path() + "b.txt").c_str(), 0x10).Succeeded());
+        EXPECT_EQ(readAll(f), "a");
+    }
+}
+
 TEST(File, APrefixThatNamesNoSubstitutionIsPartOfADiskPath)
 {
     TempFolder dir;

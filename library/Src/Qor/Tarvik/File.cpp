@@ -211,9 +211,19 @@ File::Result File::OpenOnDisk(const char* name, int flags)
     // first would have opened, at one call to the system less. Anything
     // else goes through the resolver.
     if (!(flags & O_CREAT) && !given.empty() && given.size() < kNameSize && given.find('\0') == std::string::npos) {
-        do
+        // Inside a folder scope the same file is reached from the folder's
+        // descriptor; what that misses takes the path itself.
+        const char* rest = nullptr;
+        if (const int folder = FolderScope::Inside(given.c_str(), given.size(), rest); folder >= 0) {
+            do
+                fd = ::openat(folder, rest, flags, creationPermission());
+            while (fd < 0 && errno == EINTR);
+        }
+        while (fd < 0) {
             fd = ::open(given.c_str(), flags, creationPermission());
-        while (fd < 0 && errno == EINTR);
+            if (fd >= 0 || errno != EINTR)
+                break;
+        }
         if (fd >= 0)
             path = given;
     }

@@ -49,6 +49,7 @@ public:
     class Entry;
     class Path;
     class Find;
+    class FolderScope;
 
     enum OpenMode : unsigned long {
         WriteMask = 0x000F,
