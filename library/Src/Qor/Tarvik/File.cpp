@@ -202,57 +202,66 @@ File::Result File::OpenNamed(const PString& subst, const char* inner, const char
 
 File::Result File::OpenOnDisk(const char* name, int flags)
 {
-    std::string given = host::normalizeSeparators(name);
     const unsigned long create = mode_ & CreateMask;
-    std::string path;
-    int fd = -1;
+    const std::size_t length = std::strlen(name);
     // A file opened for reading is found as spelled far more often than
     // not: an open that succeeds on the given path is what resolving it
     // first would have opened, at one call to the system less. Anything
     // else goes through the resolver.
-    if (!(flags & O_CREAT) && !given.empty() && given.size() < kNameSize && given.find('\0') == std::string::npos) {
+    if (!(flags & O_CREAT) && length > 0 && length < kNameSize) {
+        char given[kNameSize];
+        for (std::size_t i = 0; i <= length; ++i)
+            given[i] = name[i] == '\\' ? '/' : name[i];
+        int fd = -1;
         // Inside a folder scope the same file is reached from the folder's
         // descriptor; what that misses takes the path itself.
         const char* rest = nullptr;
-        if (const int folder = FolderScope::Inside(given.c_str(), given.size(), rest); folder >= 0) {
+        if (const int folder = FolderScope::Inside(given, length, rest); folder >= 0) {
             do
                 fd = ::openat(folder, rest, flags, creationPermission());
             while (fd < 0 && errno == EINTR);
         }
         while (fd < 0) {
-            fd = ::open(given.c_str(), flags, creationPermission());
+            fd = ::open(given, flags, creationPermission());
             if (fd >= 0 || errno != EINTR)
                 break;
         }
         if (fd >= 0)
-            path = given;
+            return TakeDescriptor(fd, given, length);
     }
-    if (fd < 0) {
-        std::optional<std::string> found = host::resolvePath(given);
-        if (found && create == CreateNew)
-            return RES_FILEALREADYEXISTS;
-        if (found)
-            path = *found;
-        else if (flags & O_CREAT)
-            path = host::resolveForCreate(given);
-        else
-            return RES_FILENOTFOUND;
-        if (path.size() >= kNameSize)
-            return RES_FILENOTFOUND;
 
-        do
-            fd = ::open(path.c_str(), flags, creationPermission());
-        while (fd < 0 && errno == EINTR);
-        if (fd < 0)
-            return create == CreateNew && errno == EEXIST ? RES_FILEALREADYEXISTS : RES_FILENOTFOUND;
-    }
+    const std::string given = host::normalizeSeparators(name);
+    std::optional<std::string> found = host::resolvePath(given);
+    if (found && create == CreateNew)
+        return RES_FILEALREADYEXISTS;
+    std::string path;
+    if (found)
+        path = *found;
+    else if (flags & O_CREAT)
+        path = host::resolveForCreate(given);
+    else
+        return RES_FILENOTFOUND;
+    if (path.size() >= kNameSize)
+        return RES_FILENOTFOUND;
+
+    int fd;
+    do
+        fd = ::open(path.c_str(), flags, creationPermission());
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return create == CreateNew && errno == EEXIST ? RES_FILEALREADYEXISTS : RES_FILENOTFOUND;
+    return TakeDescriptor(fd, path.c_str(), path.size());
+}
+
+File::Result File::TakeDescriptor(int fd, const char* path, std::size_t length)
+{
     descriptor_ = fd;
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
         return RES_FILENOTFOUND;
     if (std::uint64_t(st.st_size) > kMaxOffset)
         return RES_UNKNOWN;
-    std::memcpy(name_, path.c_str(), path.size() + 1);
+    std::memcpy(name_, path, length + 1);
     length_ = std::uint32_t(st.st_size);
     storedEnd_ = std::uint64_t(st.st_size);
     return RES_OK;

@@ -272,6 +272,9 @@ private:
     // names no known substitution.
     Result OpenNamed(const PString& subst, const char* inner, const char* diskName, unsigned long mode, int encoding);
     Result OpenOnDisk(const char* name, int flags);
+    // Keeps `fd`, open on the plain file `path` (`length` bytes, below
+    // kNameSize), as the file's descriptor; anything but a plain file fails.
+    Result TakeDescriptor(int fd, const char* path, std::size_t length);
     // Writes out, stores compressed where asked and releases the descriptor.
     Result CloseOnDisk();
     Result TellCompressed(unsigned headerSize);

@@ -4,7 +4,6 @@
 
 #include "Qor/Tarvik/FileDiskOperations.h"
 #include "Qor/Tarvik/FileFind.h"
-#include "host/Paths.h"
 
 #include <cstring>
 #include <fcntl.h>
@@ -48,9 +47,16 @@ FileSubPath::FileSubPath(const char* folder, bool readOnly) : readOnly(readOnly)
 
 bool FileSubPath::MemberPath(const char* name, File::Path& path) const
 {
+    if (!name || !folder[0] || !StaysInside(name) || !path.Make(folder, name))
+        return false;
     // Names read from files may hold '\'; the disk knows only '/'.
-    return name && folder[0] && StaysInside(name) && path.Make(folder, name)
-           && path.Set(host::normalizeSeparators(path.Text()).c_str());
+    char disk[File::Path::kCapacity];
+    const char* from = path.Text();
+    std::size_t i = 0;
+    do
+        disk[i] = from[i] == '\\' ? '/' : from[i];
+    while (from[i++]);
+    return path.Set(disk);
 }
 
 bool FileSubPath::OpenWrite(File& file, const char* name, int flags, int)
