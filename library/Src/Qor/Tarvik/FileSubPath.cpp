@@ -50,6 +50,8 @@ bool FileSubPath::MemberPath(const char* name, File::Path& path) const
     if (!name || !folder[0] || !StaysInside(name) || !path.Make(folder, name))
         return false;
     // Names read from files may hold '\'; the disk knows only '/'.
+    if (!std::strchr(path.Text(), '\\'))
+        return true;
     char disk[File::Path::kCapacity];
     const char* from = path.Text();
     std::size_t i = 0;
