@@ -42,6 +42,7 @@ constexpr unsigned kMaxNameBytes = 511;
 constexpr unsigned kMaxNumberBytes = 32;
 constexpr unsigned kMaxListBytes = 256;
 constexpr std::uint32_t kFirstLoad = TStream::kBufferSize;
+constexpr std::uint32_t kSecondLoad = 1024 * 1024;
 
 bool isBlank(unsigned char c)
 {
@@ -204,7 +205,11 @@ Rest LoadRest(TStream& s)
         rest.size += got;
         if (got < ask)
             return rest;
-        const std::size_t grown = capacity < (std::size_t(1) << 30) ? capacity * 2 : capacity + (std::size_t(1) << 30);
+        // A stream longer than the first load is a large file: the next
+        // load jumps far ahead, so that few copies are made on the way.
+        const std::size_t grown = capacity == kFirstLoad ? kSecondLoad
+                                  : capacity < (std::size_t(1) << 30) ? capacity * 2
+                                                                      : capacity + (std::size_t(1) << 30);
         std::unique_ptr<unsigned char[]> more(new unsigned char[grown]);
         std::memcpy(more.get(), rest.bytes.get(), rest.size);
         rest.bytes = std::move(more);
