@@ -808,7 +808,21 @@ void Reader::Store(Level& level, std::uint32_t name, TextValueKind kind, bool ut
         break;
     }
     case TextValueKind::Integer: {
-        const std::int32_t value = dapplex::scanIntOrZero(TakeValue(start, stop, kMaxNumberBytes));
+        // The classifier found a "-" or a digit, then digits and blanks
+        // only: up to nine digits are read here, as the scan reads them.
+        const std::string_view bytes = TakeValue(start, stop, kMaxNumberBytes);
+        const bool negative = bytes[0] == '-';
+        const std::size_t first = negative ? 1 : 0;
+        std::size_t at = first;
+        std::uint32_t magnitude = 0;
+        while (at < bytes.size() && at - first < 9 && isDigit(static_cast<unsigned char>(bytes[at])))
+            magnitude = magnitude * 10 + unsigned(bytes[at++] - '0');
+        if (at > first && (at == bytes.size() || isBlank(static_cast<unsigned char>(bytes[at])))) {
+            const std::int32_t value = negative ? -std::int32_t(magnitude) : std::int32_t(magnitude);
+            PutBytes(level, name, kMKBInt, &value, 4);
+            break;
+        }
+        const std::int32_t value = dapplex::scanIntOrZero(bytes);
         PutBytes(level, name, kMKBInt, &value, 4);
         break;
     }
