@@ -15,6 +15,7 @@
 // (a tree's blocks mostly repeat the same few names).
 struct TDBContainerTag::Teardown {
     static constexpr unsigned kNameSlots = 128;
+    static constexpr unsigned kProbes = 8;
     struct Names {
         Qor::PString::Node* node;
         std::uint32_t count;
@@ -23,15 +24,25 @@ struct TDBContainerTag::Teardown {
     std::vector<Ref<MKBChunk>> pending;
     Names names[kNameSlots] = {};
 
+    // A name looks in a few slots from its own on, so that two names of
+    // one block that share a slot do not push each other out on every tag.
     void ReleaseName(Qor::PString::Node* node) noexcept
     {
-        Names& slot = names[(std::uint64_t(reinterpret_cast<std::uintptr_t>(node)) * 0x9E3779B97F4A7C15u) >> 57];
-        if (slot.node == node) {
-            ++slot.count;
-            return;
+        const unsigned home = unsigned((std::uint64_t(reinterpret_cast<std::uintptr_t>(node)) * 0x9E3779B97F4A7C15u) >> 57);
+        for (unsigned step = 0; step < kProbes; ++step) {
+            Names& slot = names[(home + step) & (kNameSlots - 1)];
+            if (slot.node == node) {
+                ++slot.count;
+                return;
+            }
+            if (!slot.node) {
+                slot.node = node;
+                slot.count = 1;
+                return;
+            }
         }
-        if (slot.node)
-            Qor::PString::Init()->DestroyRefs(slot.node, slot.count);
+        Names& slot = names[home];
+        Qor::PString::Init()->DestroyRefs(slot.node, slot.count);
         slot.node = node;
         slot.count = 1;
     }
@@ -58,6 +69,9 @@ TDBContainerTag::~TDBContainerTag()
         entries.Clear();
         return;
     }
+    // The pieces of slabs that the tree gives back go back a batch per slab
+    // when all of it is down.
+    TagSlab::DeferDrops drops;
     Teardown own;
     teardown = &own;
     Gather(own);

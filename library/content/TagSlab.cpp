@@ -21,12 +21,30 @@ TagSlab::TagSlab(std::size_t capacity) noexcept
 {
 }
 
-void TagSlab::Drop() noexcept
+thread_local TagSlab::DeferDrops* TagSlab::deferred = nullptr;
+
+void TagSlab::DropMany(std::uint32_t pieces) noexcept
 {
-    if (count.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+    if (count.fetch_sub(pieces, std::memory_order_acq_rel) == pieces) {
         this->~TagSlab();
         Qor::Alloc::Delete(this);
     }
+}
+
+TagSlab::DeferDrops::DeferDrops() noexcept : outermost(deferred == nullptr), slots{}
+{
+    if (outermost)
+        deferred = this;
+}
+
+TagSlab::DeferDrops::~DeferDrops()
+{
+    if (!outermost)
+        return;
+    deferred = nullptr;
+    for (Slot& slot : slots)
+        if (slot.slab)
+            slot.slab->DropMany(slot.count);
 }
 
 void TagSlab::Release(std::uint32_t taken) noexcept

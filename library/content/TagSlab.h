@@ -11,7 +11,9 @@
 //   then counts the pieces still out, and the last one given back frees
 //   the slab (so carving a piece touches no atomic);
 // - the count is atomic, since the tags of one tree may end their lives on
-//   different threads once the tree is shared out;
+//   different threads once the tree is shared out; pieces given back while
+//   a DeferDrops lives are counted there and still hold their slab until
+//   it ends;
 // - pieces are 16-byte aligned and never given back one by one to anyone
 //   but their slab;
 // - built with QOR_ALLOC_USE_MALLOC (sanitizer builds) no slab is made, so
@@ -27,8 +29,49 @@ public:
     TagSlab(const TagSlab&) = delete;
     TagSlab& operator=(const TagSlab&) = delete;
 
-    // Gives one piece (or the maker's hold) back.
-    void Drop() noexcept;
+    // Gives one piece (or the maker's hold) back; while a DeferDrops lives
+    // on this thread, the piece is only counted there.
+    void Drop() noexcept
+    {
+        if (DeferDrops* into = deferred)
+            into->Add(this);
+        else
+            DropMany(1);
+    }
+
+    // While one lives, the pieces given back on its thread are counted per
+    // slab and handed back a batch per slab when it ends (a tree coming
+    // down gives back thousands of pieces of a few slabs), so that a piece
+    // costs no atomic step. Scopes nest: only the outermost collects.
+    class DeferDrops {
+    public:
+        DeferDrops() noexcept;
+        ~DeferDrops();
+        DeferDrops(const DeferDrops&) = delete;
+        DeferDrops& operator=(const DeferDrops&) = delete;
+
+    private:
+        friend class TagSlab;
+        static constexpr unsigned kSlots = 32;
+        struct Slot {
+            TagSlab* slab;
+            std::uint32_t count;
+        };
+        void Add(TagSlab* slab) noexcept
+        {
+            Slot& slot = slots[(std::uintptr_t(slab) >> 10) & (kSlots - 1)];
+            if (slot.slab == slab) {
+                ++slot.count;
+                return;
+            }
+            if (slot.slab)
+                slot.slab->DropMany(slot.count);
+            slot.slab = slab;
+            slot.count = 1;
+        }
+        bool outermost;
+        Slot slots[kSlots];
+    };
 
 private:
     friend class TagSlabs;
@@ -36,6 +79,9 @@ private:
     TagSlab(std::size_t capacity) noexcept;
     // The maker lets go, having taken `taken` pieces.
     void Release(std::uint32_t taken) noexcept;
+    void DropMany(std::uint32_t pieces) noexcept;
+
+    static thread_local DeferDrops* deferred;
 
     std::atomic<std::uint32_t> count{kReserve};
     unsigned char* next;

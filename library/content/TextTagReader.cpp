@@ -42,6 +42,7 @@ constexpr unsigned kMaxNameBytes = 511;
 constexpr unsigned kMaxNumberBytes = 32;
 constexpr unsigned kMaxListBytes = 256;
 constexpr std::uint32_t kFirstLoad = TStream::kBufferSize;
+constexpr std::uint32_t kSecondLoad = 1024 * 1024;
 
 bool isBlank(unsigned char c)
 {
@@ -204,7 +205,11 @@ Rest LoadRest(TStream& s)
         rest.size += got;
         if (got < ask)
             return rest;
-        const std::size_t grown = capacity < (std::size_t(1) << 30) ? capacity * 2 : capacity + (std::size_t(1) << 30);
+        // A stream longer than the first load is a large file: the next
+        // load jumps far ahead, so that few copies are made on the way.
+        const std::size_t grown = capacity == kFirstLoad ? kSecondLoad
+                                  : capacity < (std::size_t(1) << 30) ? capacity * 2
+                                                                      : capacity + (std::size_t(1) << 30);
         std::unique_ptr<unsigned char[]> more(new unsigned char[grown]);
         std::memcpy(more.get(), rest.bytes.get(), rest.size);
         rest.bytes = std::move(more);
@@ -232,6 +237,8 @@ public:
         std::uint32_t depth = 0;
         std::uint32_t prepaid = 0;
         std::uint32_t batch = 1;
+        // Whether this read met the name (a remembered one may not).
+        bool met = true;
     };
 
     NameCache() = default;
@@ -239,9 +246,36 @@ public:
     NameCache& operator=(const NameCache&) = delete;
     ~NameCache()
     {
+        Qor::PStringCache* const cache = Qor::PString::Init();
+        if (remember)
+            Remember(cache);
         for (Slot& slot : slots)
             if (slot.prepaid)
-                Qor::PString::Init()->DestroyRefs(slot.name.GetNode(), slot.prepaid);
+                cache->DestroyRefs(slot.name.GetNode(), slot.prepaid);
+    }
+
+    // Starts with the names that the last read on this thread met first,
+    // when they are all still in the pooled-string table (one lock for all
+    // of them in place of one interning each), and remembers this read's
+    // when it ends. Each slot holds a reference to its node while the read
+    // lasts, so the table's figures are those of a read that interned
+    // every name, and none is held once it ends.
+    void StartFromLastRead()
+    {
+        remember = true;
+        slots.reserve(kRemembered + 16);
+        table.assign(kRemembered * 2, 0);
+        Qor::PStringCache* const cache = Qor::PString::Init();
+        if (lastRead.count == 0 || lastRead.cache != cache
+            || !cache->AddRefsIfStayed(lastRead.nodes, lastRead.count, lastRead.departures)) {
+            lastRead.count = 0;
+            return;
+        }
+        for (std::uint32_t i = 0; i < lastRead.count; ++i) {
+            slots.push_back(Slot{Qor::PString::Adopt(lastRead.nodes[i]), lastRead.hashes[i], 0, false});
+            slots.back().met = false;
+            Place(i);
+        }
     }
 
     // A handle on the slot's name, for an entry.
@@ -273,8 +307,10 @@ public:
             if (at == 0)
                 break;
             const Slot& slot = slots[at - 1];
-            if (slot.hash == hash && slot.name.Length() == length && sameBytes(slot.name.Text(), bytes, length))
+            if (slot.hash == hash && slot.name.Length() == length && sameBytes(slot.name.Text(), bytes, length)) {
+                slots[at - 1].met = true;
                 return at - 1;
+            }
         }
         slots.push_back(Slot{Qor::PString(bytes, length), hash, 0, false});
         const std::uint32_t index = std::uint32_t(slots.size() - 1);
@@ -355,6 +391,37 @@ private:
             Place(i);
     }
 
+    // The first names of a read, as the next read on the thread starts
+    // from them. The nodes are not held: they are taken again only while
+    // no node has left the table since the read that saw them ended.
+    static constexpr std::uint32_t kRemembered = 64;
+    struct LastRead {
+        Qor::PStringCache* cache;
+        std::uint64_t departures;
+        std::uint32_t count;
+        Qor::PStringCache::Node* nodes[kRemembered];
+        std::uint32_t hashes[kRemembered];
+    };
+    static thread_local LastRead lastRead;
+
+    // The names this read met, read while the slots still hold their
+    // nodes.
+    void Remember(Qor::PStringCache* cache)
+    {
+        std::uint32_t count = 0;
+        lastRead.cache = cache;
+        lastRead.departures = cache->Departures();
+        for (std::size_t i = 0; i < slots.size() && count < kRemembered; ++i) {
+            if (!slots[i].met)
+                continue;
+            lastRead.nodes[count] = slots[i].name.GetNode();
+            lastRead.hashes[count] = slots[i].hash;
+            ++count;
+        }
+        lastRead.count = count;
+    }
+
+    bool remember = false;
     std::vector<Slot> slots;
     std::vector<std::uint32_t> table;
     std::vector<Saved> saved;
@@ -362,6 +429,8 @@ private:
     // enclose the one read now.
     std::vector<std::uint32_t> active;
 };
+
+thread_local NameCache::LastRead NameCache::lastRead{};
 
 constexpr std::uint32_t kNoName = 0xFFFFFFFFu;
 
@@ -739,7 +808,21 @@ void Reader::Store(Level& level, std::uint32_t name, TextValueKind kind, bool ut
         break;
     }
     case TextValueKind::Integer: {
-        const std::int32_t value = dapplex::scanIntOrZero(TakeValue(start, stop, kMaxNumberBytes));
+        // The classifier found a "-" or a digit, then digits and blanks
+        // only: up to nine digits are read here, as the scan reads them.
+        const std::string_view bytes = TakeValue(start, stop, kMaxNumberBytes);
+        const bool negative = bytes[0] == '-';
+        const std::size_t first = negative ? 1 : 0;
+        std::size_t at = first;
+        std::uint32_t magnitude = 0;
+        while (at < bytes.size() && at - first < 9 && isDigit(static_cast<unsigned char>(bytes[at])))
+            magnitude = magnitude * 10 + unsigned(bytes[at++] - '0');
+        if (at > first && (at == bytes.size() || isBlank(static_cast<unsigned char>(bytes[at])))) {
+            const std::int32_t value = negative ? -std::int32_t(magnitude) : std::int32_t(magnitude);
+            PutBytes(level, name, kMKBInt, &value, 4);
+            break;
+        }
+        const std::int32_t value = dapplex::scanIntOrZero(bytes);
         PutBytes(level, name, kMKBInt, &value, 4);
         break;
     }
@@ -861,6 +944,7 @@ bool ReadTextTagFile(TDBContainer& target, TStream& stream, bool utf8)
     const std::uint32_t start = stream.Tell();
     const Rest rest = LoadRest(stream);
     Reader reader(Bytes{rest.bytes.get(), rest.size});
+    reader.names.StartFromLastRead();
     Level top{target, nullptr, ++reader.levels, 0};
     reader.ReadLevel(top, utf8);
     stream.SeekTo(start + std::uint32_t(reader.s.Tell()));

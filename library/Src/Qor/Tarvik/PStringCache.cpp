@@ -86,6 +86,7 @@ inline PStringCache::Bucket& PStringCache::BucketOf(const char* text, std::uint3
 
 void PStringCache::Unlink(Node* n)
 {
+    departures.store(departures.load(std::memory_order_relaxed) + 1, std::memory_order_release);
     Bucket& b = BucketOf(n->Text(), n->length);
     if (n->previous)
         n->previous->next = n->next;
@@ -240,6 +241,16 @@ int PStringCache::GetUnicode(const Node* node, unsigned short* out, unsigned siz
         return -1;
     out[units] = 0;
     return int(units);
+}
+
+bool PStringCache::AddRefsIfStayed(Node* const* nodes, std::size_t count, std::uint64_t since)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    if (departures.load(std::memory_order_relaxed) != since)
+        return false;
+    for (std::size_t i = 0; i < count; ++i)
+        nodes[i]->count.fetch_add(1, std::memory_order_relaxed);
+    return true;
 }
 
 std::uint32_t PStringCache::LiveNodes() const

@@ -23,6 +23,7 @@
 
 #include <atomic>
 #include <cstdarg>
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 
@@ -100,6 +101,17 @@ public:
             node->count.fetch_sub(std::int32_t(count), std::memory_order_acq_rel);
     }
 
+    // How many nodes have left the table so far (edited in place, freed by
+    // CollectGarbage): while it stays the same, every node seen in the
+    // table is still there, with its text. A caller that remembers nodes
+    // without holding them reads it while it still holds them, and later
+    // takes them again with AddRefsIfStayed: one lock for all of them, and
+    // the same nodes that interning their texts would give.
+    std::uint64_t Departures() const { return departures.load(std::memory_order_acquire); }
+    // One reference to each of `nodes`, when no node has left the table
+    // since `departures` was read; false, touching nothing, otherwise.
+    bool AddRefsIfStayed(Node* const* nodes, std::size_t count, std::uint64_t since);
+
     Node* Ins(Node* node, const unsigned char* text, unsigned pos);
     Node* Ins(Node* node, unsigned ch, unsigned pos, unsigned count);
     Node* Del(Node* node, unsigned pos, unsigned count);
@@ -157,6 +169,7 @@ private:
     std::uint64_t bucketScale;
     unsigned sweepPosition = 0;
     Bucket* buckets;
+    std::atomic<std::uint64_t> departures{0}; // changed under the lock
     unsigned walkBucket = 0;
     Node* walkNode = nullptr;
     mutable std::mutex lock;
