@@ -42,7 +42,7 @@ constexpr unsigned kMaxNameBytes = 511;
 constexpr unsigned kMaxNumberBytes = 32;
 constexpr unsigned kMaxListBytes = 256;
 constexpr std::uint32_t kFirstLoad = TStream::kBufferSize;
-constexpr std::uint32_t kSecondLoad = 1024 * 1024;
+constexpr std::uint32_t kSecondLoad = 64 * 1024;
 
 bool isBlank(unsigned char c)
 {
@@ -186,7 +186,7 @@ struct Bytes {
 };
 
 // The rest of the stream, from its position to its end, in a buffer that
-// doubles as it fills (never cleared first: only bytes read are looked at).
+// grows as it fills (never cleared first: only bytes read are looked at).
 struct Rest {
     std::unique_ptr<unsigned char[]> bytes;
     std::size_t size = 0;
@@ -205,10 +205,12 @@ Rest LoadRest(TStream& s)
         rest.size += got;
         if (got < ask)
             return rest;
-        // A stream longer than the first load is a large file: the next
-        // load jumps far ahead, so that few copies are made on the way.
+        // A stream longer than the first load is a larger file: the loads
+        // after it grow eightfold, so that few copies are made on the way,
+        // while a file of a few kilobytes still takes no more than the
+        // second load.
         const std::size_t grown = capacity == kFirstLoad ? kSecondLoad
-                                  : capacity < (std::size_t(1) << 30) ? capacity * 2
+                                  : capacity < (std::size_t(1) << 27) ? capacity * 8
                                                                       : capacity + (std::size_t(1) << 30);
         std::unique_ptr<unsigned char[]> more(new unsigned char[grown]);
         std::memcpy(more.get(), rest.bytes.get(), rest.size);
