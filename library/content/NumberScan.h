@@ -14,16 +14,14 @@ namespace detail {
 inline constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                           1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
-// The "%f" scan of a plain decimal at the very front of `text` (an optional
-// "-", digits with at most one dot, then the end, a blank or a further
-// dot), which is nearly every number a tag file holds; false, for the full
-// scan, for anything else. A mantissa below 2^53 and a power of ten up to
-// 10^22 are exact doubles, so the one division gives the correctly rounded
-// double that the full scan gives, and the float made from it is the same.
-inline bool scanPlainFloat(std::string_view text, float& out)
+// A plain decimal at `p` (an optional "-", digits with at most one dot),
+// read to the first byte that is none of these, which `p` is left at; false
+// when it holds no digit or more digits than a double holds exactly. A
+// mantissa below 2^53 and a power of ten up to 10^22 are exact doubles, so
+// the one division gives the correctly rounded double that the full scan
+// gives, and the float made from it is the same.
+inline bool scanPlainDecimal(const char*& p, const char* end, float& out)
 {
-    const char* p = text.data();
-    const char* const end = p + text.size();
     const bool negative = p < end && *p == '-';
     p += negative;
     std::uint64_t mantissa = 0;
@@ -40,11 +38,21 @@ inline bool scanPlainFloat(std::string_view text, float& out)
     }
     if (digits == 0 || digits > 19 || fraction > 22 || mantissa > (std::uint64_t(1) << 53))
         return false;
-    if (p < end && *p != ' ' && *p != '\t' && *p != '.')
-        return false;
     const double magnitude = double(mantissa) / kPowersOfTen[fraction];
     out = float(negative ? -magnitude : magnitude);
     return true;
+}
+
+// The "%f" scan of a plain decimal at the very front of `text`, followed by
+// the end, a blank or a further dot, which is nearly every number a tag
+// file holds; false, for the full scan, for anything else.
+inline bool scanPlainFloat(std::string_view text, float& out)
+{
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    if (!scanPlainDecimal(p, end, out))
+        return false;
+    return p == end || *p == ' ' || *p == '\t' || *p == '.';
 }
 
 // scanFloatOrZero for every text.

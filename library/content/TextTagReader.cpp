@@ -460,6 +460,11 @@ struct Reader {
     // name or number cut at its limit, a block deeper than the limit, or
     // anything left behind where the reading stopped.
     bool whole = true;
+    // Set by the classifier when it has read the integer or float value
+    // it found (see ClassifyHere), for Store.
+    bool ready = false;
+    std::int32_t readyInt = 0;
+    float readyFloat = 0;
 
     // The reader's own reads: they tell a NUL byte from the end of the
     // stream, which both read as NUL.
@@ -705,20 +710,51 @@ TextValueKind Reader::ClassifyHere(std::size_t& start, std::size_t& stop)
     if (c == '"')
         return TextValueKind::Text;
     start = i;
+    ready = false;
+    std::size_t j = i;
     if (isDigit(c) || c == '-' || c == '.') {
-        std::size_t j = c == '-' ? i + 1 : i;
-        bool dot = false;
-        for (; j < size && (isDigit(data[j]) || data[j] == '.'); ++j)
-            dot = dot || data[j] == '.';
+        // The number is read on the way when it is a plain one: up to nine
+        // digits for an integer, as Store reads them; with one dot, as
+        // the plain float scan reads it. Either stands well within the
+        // number limit, so no cut can change it.
+        const bool negative = c == '-';
+        j += negative;
+        std::uint64_t mantissa = 0;
+        std::size_t digits = 0, dots = 0, fraction = 0;
+        for (; j < size; ++j) {
+            const unsigned d = unsigned(data[j] - '0');
+            if (d < 10) {
+                mantissa = mantissa * 10 + d;
+                ++digits;
+                fraction += dots;
+            } else if (data[j] == '.') {
+                ++dots;
+            } else {
+                break;
+            }
+        }
         while (j < size && isBlank(data[j]))
             ++j;
         if (j == size || data[j] == 0 || isLineEnd(data[j])) {
             stop = j;
-            return dot ? TextValueKind::Float : TextValueKind::Integer;
+            if (dots == 0) {
+                if (digits >= 1 && digits <= 9) {
+                    const std::int32_t magnitude = std::int32_t(mantissa);
+                    readyInt = negative ? -magnitude : magnitude;
+                    ready = true;
+                }
+                return TextValueKind::Integer;
+            }
+            if (dots == 1 && digits >= 1 && digits <= 19 && fraction <= 22 && mantissa <= (std::uint64_t(1) << 53)) {
+                const double magnitude = double(mantissa) / dapplex::detail::kPowersOfTen[fraction];
+                readyFloat = float(negative ? -magnitude : magnitude);
+                ready = true;
+            }
+            return TextValueKind::Float;
         }
     }
-    // A float list is a line of digits, signs, dots, commas and blanks only.
-    std::size_t j = p;
+    // A float list is a line of digits, signs, dots, commas and blanks
+    // only; the bytes up to `j` are all of these.
     while (j < size && kListBytes.table[data[j]])
         ++j;
     if (j == size || data[j] == 0 || isLineEnd(data[j])) {
@@ -805,7 +841,8 @@ void Reader::Store(Level& level, std::uint32_t name, TextValueKind kind, bool ut
     case TextValueKind::Container:
         break;
     case TextValueKind::Float: {
-        const float value = dapplex::scanFloatOrZero(TakeValue(start, stop, kMaxNumberBytes));
+        const std::string_view bytes = TakeValue(start, stop, kMaxNumberBytes);
+        const float value = ready ? readyFloat : dapplex::scanFloatOrZero(bytes);
         PutBytes(level, name, kMKBFloat, &value, 4);
         break;
     }
@@ -813,6 +850,10 @@ void Reader::Store(Level& level, std::uint32_t name, TextValueKind kind, bool ut
         // The classifier found a "-" or a digit, then digits and blanks
         // only: up to nine digits are read here, as the scan reads them.
         const std::string_view bytes = TakeValue(start, stop, kMaxNumberBytes);
+        if (ready) {
+            PutBytes(level, name, kMKBInt, &readyInt, 4);
+            break;
+        }
         const bool negative = bytes[0] == '-';
         const std::size_t first = negative ? 1 : 0;
         std::size_t at = first;
@@ -842,6 +883,15 @@ void Reader::Store(Level& level, std::uint32_t name, TextValueKind kind, bool ut
             if (at == n)
                 break;
             const std::size_t from = at;
+            // A plain item is read as it is found; any other goes to the
+            // full scan of its bytes.
+            const char* p = list.data() + at;
+            const char* const end = list.data() + n;
+            if (dapplex::detail::scanPlainDecimal(p, end, values[count]) && (p == end || *p == ' ' || *p == ',')) {
+                at = std::size_t(p - list.data());
+                ++count;
+                continue;
+            }
             while (at < n && list[at] != ' ' && list[at] != ',')
                 ++at;
             values[count++] = dapplex::scanFloatOrZero(list.substr(from, at - from));
