@@ -8,6 +8,7 @@
 #include "Qor/Tarvik/String.h"
 #include "Qor/Tarvik/Utf16.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -289,9 +290,20 @@ StoredText readStoredText(File& f)
     const std::uint64_t left = f.Size() > f.Tell() ? f.Size() - f.Tell() : 0;
     if (length > left)
         length = left;
-    text.bytes.resize(std::size_t(length) + 2);
-    const unsigned long got = length ? f.Read(text.bytes.data(), std::size_t(length), 1) : 0;
-    text.bytes.resize(got);
+    // A compressed file's size is what its header claims, so the length is
+    // read a piece at a time: the text takes no more memory than the bytes
+    // that are really there.
+    constexpr std::uint64_t kPiece = 64 * 1024;
+    std::uint64_t got = 0;
+    while (got < length) {
+        const std::uint64_t ask = std::min(length - got, std::max(kPiece, got));
+        text.bytes.resize(std::size_t(got + ask));
+        const unsigned long read = f.Read(text.bytes.data() + got, std::size_t(ask), 1);
+        got += read;
+        if (read < ask)
+            break;
+    }
+    text.bytes.resize(std::size_t(got));
     return text;
 }
 
