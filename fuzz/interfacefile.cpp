@@ -32,8 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (joined != line->value)
             __builtin_trap();
         (void)mainwindow::resolutionValue(line->value);
-        const mainwindow::PaletteSpec spec = mainwindow::parsePaletteSpec(line->value);
-        (void)spec;
+        const mainwindow::PaletteSpec palette = mainwindow::parsePaletteSpec(line->value);
+        (void)palette;
     }
     return 0;
 }

@@ -253,24 +253,25 @@ bool PStringCache::AddRefsIfStayed(Node* const* nodes, std::size_t count, std::u
     return true;
 }
 
-std::uint32_t PStringCache::LiveNodes() const
+template <typename T, typename Term>
+T PStringCache::SumOverNodes(Term term) const
 {
     std::lock_guard<std::mutex> guard(lock);
-    std::uint32_t live = 0;
+    T sum = 0;
     for (unsigned i = 0; i < bucketCount; ++i)
         for (const Node* n = buckets[i].first; n; n = n->next)
-            live += n->count.load(std::memory_order_relaxed) > 0;
-    return live;
+            sum += term(n->count.load(std::memory_order_relaxed));
+    return sum;
+}
+
+std::uint32_t PStringCache::LiveNodes() const
+{
+    return SumOverNodes<std::uint32_t>([](std::int32_t count) { return std::uint32_t(count > 0); });
 }
 
 std::int64_t PStringCache::ReferenceTotal() const
 {
-    std::lock_guard<std::mutex> guard(lock);
-    std::int64_t total = 0;
-    for (unsigned i = 0; i < bucketCount; ++i)
-        for (const Node* n = buckets[i].first; n; n = n->next)
-            total += n->count.load(std::memory_order_relaxed);
-    return total;
+    return SumOverNodes<std::int64_t>([](std::int32_t count) { return std::int64_t(count); });
 }
 
 Node* PStringCache::GetUniqueLocked(Node* node, std::uint32_t length)

@@ -149,6 +149,9 @@ public:
     QOR_ALLOCATED_CLASS
 
 private:
+    // Under the lock, the sum of term(count) over every node in the table.
+    template <typename T, typename Term>
+    T SumOverNodes(Term term) const;
     // All of these are called with the lock held.
     Node* Lookup(const char* text, std::uint32_t length);
     Node* Intern(const char* text, std::uint32_t length);
