@@ -97,6 +97,11 @@ Resource::~Resource()
 
 void Resource::InitRS(ResourceSystemLink* system) { resourceSystem.store(system, std::memory_order_release); }
 
+void Resource::UninstallRS(ResourceSystemLink* system)
+{
+    resourceSystem.compare_exchange_strong(system, nullptr, std::memory_order_acq_rel);
+}
+
 const std::string& Resource::GetOwnerName() const
 {
     static const std::string empty;

@@ -83,6 +83,9 @@ public:
 
     // The system that resources use; set by the resource system.
     static void InitRS(ResourceSystemLink* system);
+    // Clears the system only while it is the one installed, so that the
+    // end of an older system leaves a newer one in place.
+    static void UninstallRS(ResourceSystemLink* system);
     static ResourceSystemLink* GetRS() { return resourceSystem.load(std::memory_order_acquire); }
 
     // Virtual operations.
@@ -219,6 +222,7 @@ public:
     std::atomic<std::uint64_t> countedLoadedBytes{0};
     std::atomic<std::uint64_t> countedBinnedBytes{0};
     std::atomic<bool> countedInSystem{false};
+    std::atomic<bool> countedInBin{false};
 
     // Once the bin has given a resource up, the bin's pass and the last
     // release may both want to drop the database's reference: the first to

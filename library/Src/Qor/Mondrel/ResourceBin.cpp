@@ -117,7 +117,12 @@ bool ResourceBinCache::TakeBack(Resource* resource)
 void ResourceBinCache::Forget(Resource* resource)
 {
     std::lock_guard<std::recursive_mutex> guard(lock);
-    RemoveFromList(resource);
+    // A resource that leaves the bin leaves its tally too: a database or a
+    // type torn down with binned resources must not leave their bytes
+    // counted as binned, which would lower the memory in use for good.
+    if (RemoveFromList(resource))
+        if (ResourceSystemLink* rs = Resource::GetRS())
+            rs->UncountBinned(*resource);
 }
 
 void ResourceBinCache::Finish(const std::vector<Resource*>& taken)
@@ -161,6 +166,15 @@ void ResourceBinCache::Update(double seconds)
         }
     }
     Finish(taken);
+}
+
+void ResourceBinCache::GiveBackAll()
+{
+    std::lock_guard<std::recursive_mutex> guard(lock);
+    std::vector<Resource*> held;
+    held.swap(list);
+    for (Resource* r : held)
+        ResourceBin::TakeBack(r);
 }
 
 void ResourceBinCache::Empty()

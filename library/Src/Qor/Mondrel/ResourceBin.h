@@ -38,6 +38,10 @@ public:
     virtual void Add(Resource* resource);
     virtual void Update(double) {}
     virtual void Dump() {}
+    // Gives every held resource back as TakeBack does (out of the tally,
+    // Loaded, into the load-complete list), for a bin about to be replaced:
+    // finished again, an unreferenced one lands in the next bin.
+    virtual void GiveBackAll() {}
 
 protected:
     static void Expire(Resource* resource);
@@ -54,6 +58,7 @@ public:
     void Forget(Resource* resource) override;
     void Add(Resource* resource) override;
     void Update(double seconds) override;
+    void GiveBackAll() override;
     void Empty();
 
     void SetSeed(std::uint32_t seed);

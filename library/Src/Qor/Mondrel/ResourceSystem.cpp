@@ -59,6 +59,10 @@ void ResourceSystem::Init(const Options* options)
 
 void ResourceSystem::InitBin(std::unique_ptr<ResourceBin> replacement)
 {
+    // What the old bin holds is still in its databases' tables; a lookup
+    // would meet it Inactive in a bin that no longer has it.
+    if (bin)
+        bin->GiveBackAll();
     bin = replacement ? std::move(replacement) : std::make_unique<ResourceBinInstant>();
     bin->Init(nullptr);
 }

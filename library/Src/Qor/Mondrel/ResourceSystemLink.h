@@ -77,8 +77,8 @@ public:
     ResourceSystemLocal(const ResourceSystemLocal&) = delete;
     ResourceSystemLocal& operator=(const ResourceSystemLocal&) = delete;
 
-    // Makes this the system that resources and databases use (and undoes it
-    // in the destructor).
+    // Makes this the system that resources and databases use; the
+    // destructor undoes it only while this is still the one installed.
     void Install();
 
     void SetClock(double seconds) { clock.store(seconds, std::memory_order_relaxed); }
@@ -137,7 +137,6 @@ private:
     std::vector<std::string> sharedVariants;
     std::atomic<std::uint64_t> resourceCount{0}, resourceBytes{0}, loadedBytes{0};
     std::atomic<std::uint64_t> binnedCount{0}, binnedBytes{0};
-    bool installed = false;
 };
 
 } // namespace Qor

@@ -23,18 +23,9 @@ ResourceSystemLocal::ResourceSystemLocal(const ResourceTypeRegistry* types, std:
     this->bin->Init(nullptr);
 }
 
-ResourceSystemLocal::~ResourceSystemLocal()
-{
-    if (installed) {
-        Resource::InitRS(nullptr);
-    }
-}
+ResourceSystemLocal::~ResourceSystemLocal() { Resource::UninstallRS(this); }
 
-void ResourceSystemLocal::Install()
-{
-    installed = true;
-    Resource::InitRS(this);
-}
+void ResourceSystemLocal::Install() { Resource::InitRS(this); }
 
 void ResourceSystemLocal::Update(double seconds)
 {
@@ -125,6 +116,8 @@ void ResourceSystemLocal::UncountLoaded(Resource& resource)
 
 void ResourceSystemLocal::CountBinned(Resource& resource)
 {
+    if (resource.countedInBin.exchange(true))
+        return;
     std::uint64_t bytes = Known(resource.GetSize()) + Known(resource.GetDataSize());
     resource.countedBinnedBytes.store(bytes);
     binnedCount.fetch_add(1);
@@ -133,6 +126,8 @@ void ResourceSystemLocal::CountBinned(Resource& resource)
 
 void ResourceSystemLocal::UncountBinned(Resource& resource)
 {
+    if (!resource.countedInBin.exchange(false))
+        return;
     binnedCount.fetch_sub(1);
     binnedBytes.fetch_sub(resource.countedBinnedBytes.exchange(0));
 }

@@ -236,3 +236,25 @@ TEST(ResourceBin, TheInstantBinKeepsEverythingAvailable)
     EXPECT_EQ(e.Statuses(), "AAA");
     EXPECT_EQ(e.sys.rs->BinnedCount(), 0u);
 }
+
+// A database or a type torn down while resources of it lie in the bin takes
+// their bytes out of the binned tally: what is in use never drops below the
+// truth, which would let the memory budget grow with each teardown.
+TEST(ResourceBin, TeardownGivesBackTheBinnedBytes)
+{
+    for (bool byType : {false, true}) {
+        SCOPED_TRACE(byType ? "type removed" : "database destroyed");
+        Eviction e(3);
+        e.db->DumpUnusedResourcesFromCache();
+        ASSERT_EQ(e.Statuses(), "III");
+        ASSERT_EQ(e.sys.rs->BinnedBytes(), 300u);
+        if (byType)
+            e.db->Remove(&e.sys.tex);
+        else
+            e.db.reset();
+        EXPECT_EQ(e.sys.cache->GetCount(), 0u);
+        EXPECT_EQ(e.sys.rs->BinnedCount(), 0u);
+        EXPECT_EQ(e.sys.rs->BinnedBytes(), 0u);
+        EXPECT_EQ(e.sys.rs->ResourceBytes(), 0u);
+    }
+}

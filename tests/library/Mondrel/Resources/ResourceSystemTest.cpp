@@ -262,6 +262,62 @@ TEST(ResourceSystem, TheMemoryCheckEvictsToTheBudget)
     }
 }
 
+// Replacing the bin, by InitBin or by a second Init, while a resource lies
+// in it: a lookup still gets the resource back, usable, the binned tally
+// lets go of it, and once unreferenced again it lands in the new bin.
+TEST(ResourceSystem, AReplacedBinGivesItsResourcesBack)
+{
+    Types types;
+    testing_support::TempFolder dir;
+    resource_kit::WriteFile(dir / "bin/r.tex", "");
+    for (bool reinit : {false, true}) {
+        SCOPED_TRACE(reinit ? "second Init" : "InitBin");
+        auto rs = MakeSystem(types, "-ResourceCaching");
+        auto db = std::make_unique<ResourceDatabase>("bin", dir.path());
+        Resource* r = db->Get("r.tex", ResourceDatabase::kNoCache);
+        ASSERT_EQ(r->Lock(db.get()), Resource::RES_OK);
+        r->Unlock();
+        r->ReleaseReference();
+        db->DumpUnusedResourcesFromCache();
+        ASSERT_EQ(r->GetStatus(), Status::Inactive);
+        ASSERT_EQ(rs->BinnedBytes(), 100u);
+
+        if (reinit) {
+            Options options;
+            options.ProcessRaw("-ResourceCaching");
+            rs->Init(&options);
+        } else {
+            rs->InitBin(std::make_unique<ResourceBinCache>(3));
+        }
+        EXPECT_EQ(rs->BinnedCount(), 0u);
+        EXPECT_EQ(rs->BinnedBytes(), 0u);
+        EXPECT_EQ(db->Get("r.tex", ResourceDatabase::kNoCache), r);
+        EXPECT_NE(r->GetStatus(), Status::Inactive);
+        ASSERT_EQ(r->Lock(db.get()), Resource::RES_OK);
+        EXPECT_TRUE(r->IsAvailable());
+        r->Unlock();
+        r->ReleaseReference();
+
+        db->DumpUnusedResourcesFromCache();
+        auto* cache = dynamic_cast<ResourceBinCache*>(rs->GetBin());
+        ASSERT_NE(cache, nullptr);
+        EXPECT_TRUE(cache->Holds(r));
+        EXPECT_EQ(rs->BinnedBytes(), 100u);
+    }
+}
+
+// Of two systems, the end of the older leaves the newer installed.
+TEST(ResourceSystem, TheEndOfAnOlderSystemLeavesTheNewerInstalled)
+{
+    Types types;
+    auto older = MakeSystem(types, "-ResourceCaching");
+    auto newer = MakeSystem(types, "-ResourceCaching");
+    older.reset();
+    EXPECT_EQ(Resource::GetRS(), newer.get());
+    newer.reset();
+    EXPECT_EQ(Resource::GetRS(), nullptr);
+}
+
 TEST(ResourceLockSlots, OwnerReentersAndTheLimitWaitsOutsideTheTable)
 {
     ResourceLockSlots slots;
