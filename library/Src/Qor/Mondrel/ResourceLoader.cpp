@@ -4,7 +4,9 @@
 
 #include "Qor/Mondrel/Resource.h"
 #include "Qor/Mondrel/ResourceSystemLink.h"
+#include "Qor/Tarvik/Thread.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <utility>
@@ -50,8 +52,23 @@ ResourceLoader::~ResourceLoader()
     }
 }
 
-void ResourceLoader::SetPriority(int priority) { rememberedPriority.store(priority); }
+void ResourceLoader::SetPriority(int priority)
+{
+    std::lock_guard<std::mutex> guard(heapMutex);
+    rememberedPriority.store(priority);
+    // A waiting caller keeps the thread raised; the last one to leave
+    // applies the remembered priority.
+    if (threadId != 0 && clashWaiters == 0)
+        Thread::ApplyPriority(threadId, priority);
+}
+
 int ResourceLoader::GetPriority() { return rememberedPriority.load(); }
+
+unsigned long ResourceLoader::GetThreadId() const
+{
+    std::lock_guard<std::mutex> guard(heapMutex);
+    return threadId;
+}
 
 std::size_t ResourceLoader::GetCount() const
 {
@@ -67,6 +84,11 @@ std::size_t ResourceLoader::GetLoadedCount() const
 
 void ResourceLoader::ThreadMain()
 {
+    {
+        std::lock_guard<std::mutex> guard(heapMutex);
+        threadId = Thread::GetCurrentId();
+        Thread::ApplyPriority(threadId, rememberedPriority.load());
+    }
     for (;;) {
         {
             std::unique_lock<std::mutex> guard(heapMutex);
@@ -207,8 +229,14 @@ void ResourceLoader::PullOrWait(Resource& resource)
         return;
     }
     if (current == &resource) {
+        // The caller cannot go on before this load ends: the thread runs at
+        // the highest priority meanwhile, where the system allows a raise.
+        if (clashWaiters++ == 0)
+            Thread::ApplyPriority(threadId, std::max<int>(rememberedPriority.load(), Thread::PriorityHighest));
         Resource::totalClashes.fetch_add(1);
         idle.wait(guard, [&] { return current != &resource; });
+        if (--clashWaiters == 0)
+            Thread::ApplyPriority(threadId, rememberedPriority.load());
     }
 }
 

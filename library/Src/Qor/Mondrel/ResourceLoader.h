@@ -50,10 +50,14 @@ public:
     void LockLoad() { loadMutex.lock(); }
     void UnlockLoad() { loadMutex.unlock(); }
 
-    // The priority is remembered for the loader threads made later; the
-    // thread itself runs at the host's normal priority.
-    static void SetPriority(int priority);
+    // Remembers the priority process-wide, for this thread and the loader
+    // threads made later, and schedules the thread by it (Thread::Priority
+    // values; the system may refuse a raise). While a caller waits for the
+    // thread's load, the thread runs at PriorityHighest at least.
+    void SetPriority(int priority);
     static int GetPriority();
+    // The thread's id (Thread::GetCurrentId on it), once it has started.
+    unsigned long GetThreadId() const;
 
     std::size_t GetCount() const;
     // Resources the thread has loaded (for inspection).
@@ -75,6 +79,8 @@ private:
     std::condition_variable items; // a resource was queued, or stop
     std::condition_variable idle;  // current changed
     Resource* current = nullptr;
+    unsigned long threadId = 0;
+    int clashWaiters = 0; // callers waiting in PullOrWait for current
     bool stop = false;
     std::size_t loaded = 0;
     std::thread thread;

@@ -72,7 +72,7 @@ void ResourceSystem::EnableResourceThread(bool on) { backgroundLoading = on && l
 void ResourceSystem::SetResourceThreadPriority(int priority)
 {
     if (loader)
-        ResourceLoader::SetPriority(priority);
+        loader->SetPriority(priority);
 }
 
 void ResourceSystem::DumpUnusedResourcesFromCache()

@@ -15,6 +15,7 @@
 #include <pthread.h>
 #include <thread>
 #include <unistd.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
 
@@ -257,6 +258,24 @@ void Thread::End(unsigned long code)
 unsigned long Thread::GetCurrentId()
 {
     return static_cast<unsigned long>(::syscall(SYS_gettid));
+}
+
+bool Thread::ApplyPriority(unsigned long threadId, int priority)
+{
+    int nice = 0;
+    if (priority <= PriorityIdle)
+        nice = 19;
+    else if (priority <= PriorityLowest)
+        nice = 10;
+    else if (priority == PriorityBelowNormal)
+        nice = 5;
+    else if (priority == PriorityAboveNormal)
+        nice = -5;
+    else if (priority >= PriorityTimeCritical)
+        nice = -20;
+    else if (priority >= PriorityHighest)
+        nice = -10;
+    return ::setpriority(PRIO_PROCESS, static_cast<id_t>(threadId), nice) == 0;
 }
 
 unsigned long Thread::GetProcessId()

@@ -23,8 +23,8 @@ class QOR_API Thread : public SyncObject {
 public:
     using Entry = unsigned (*)(void* argument);
 
-    // The priority values of the original system; they are recorded and
-    // reported, while the host schedules every thread alike.
+    // The priority values of the original system. A Thread records its
+    // own; ApplyPriority schedules a thread by them.
     enum Priority {
         PriorityIdle = -15,
         PriorityLowest = -2,
@@ -68,6 +68,12 @@ public:
     // the thread's stack back to its start, running destructors.
     static void End(unsigned long code);
     static unsigned long GetCurrentId();
+    // Schedules a thread of this process, known by its GetCurrentId, at a
+    // priority: the thread's nice value, from 19 for PriorityIdle to -20 for
+    // PriorityTimeCritical. A lower priority is always granted; a higher one
+    // than the thread has only with the right to raise threads, and false
+    // says the system refused.
+    static bool ApplyPriority(unsigned long threadId, int priority);
     static unsigned long GetProcessId();
     // The executable's full path, at most 255 bytes and a NUL.
     static void GetProcessName(char* out);

@@ -8,14 +8,18 @@
 #include "Qor/Mondrel/ResourceLockSlots.h"
 #include "Qor/Mondrel/ResourceSystem.h"
 #include "Qor/Tarvik/Options.h"
+#include "Qor/Tarvik/Thread.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+
+#include <sys/resource.h>
 
 using namespace Qor;
 using resource_kit::Counted;
@@ -544,6 +548,59 @@ TEST(ResourceLoader, ALockWaitsForTheLoadInProgress)
     EXPECT_EQ(r.calls.load(), 1);
     EXPECT_TRUE(r.IsAvailable());
     EXPECT_EQ(rs->LoadCompleteCount(), 0u);
+}
+
+// The loader thread runs at the priority it is given, as its nice value;
+// while a caller waits for its load it runs at the highest priority, where
+// the system lets this process raise a thread, and goes back afterwards.
+TEST(ResourceLoader, ThePriorityReachesTheThreadAndAWaitingCallerRaisesIt)
+{
+    auto niceOf = [](unsigned long tid) {
+        errno = 0;
+        return ::getpriority(PRIO_PROCESS, static_cast<id_t>(tid));
+    };
+    bool canRaise = false;
+    std::thread([&] {
+        const auto self = static_cast<id_t>(Thread::GetCurrentId());
+        ::setpriority(PRIO_PROCESS, self, 10);
+        canRaise = ::setpriority(PRIO_PROCESS, self, -10) == 0;
+    }).join();
+
+    Types types;
+    auto rs = MakeSystem(types, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return rs->GetLoader()->GetThreadId() != 0; }));
+    const unsigned long tid = rs->GetLoader()->GetThreadId();
+    rs->SetResourceThreadPriority(Thread::PriorityLowest);
+    EXPECT_EQ(ResourceLoader::GetPriority(), Thread::PriorityLowest);
+    EXPECT_EQ(niceOf(tid), 10);
+
+    Held r("busy", nullptr);
+    r.AddReference();
+    const long clashes = Resource::totalClashes.load();
+    r.Cache(false);
+    {
+        std::unique_lock<std::mutex> g(r.m);
+        r.cv.wait(g, [&] { return r.inLoad; });
+    }
+    std::thread locker([&] {
+        EXPECT_EQ(r.Lock(nullptr), Resource::RES_OK);
+        r.Unlock();
+    });
+    ASSERT_TRUE(WaitFor([&] { return Resource::totalClashes.load() == clashes + 1; }));
+    EXPECT_EQ(niceOf(tid), canRaise ? -10 : 10);
+    {
+        std::lock_guard<std::mutex> g(r.m);
+        r.release = true;
+    }
+    r.cv.notify_all();
+    locker.join();
+    EXPECT_EQ(niceOf(tid), 10);
+
+    // Loader threads made later start at the remembered priority.
+    rs = MakeSystem(types, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return rs->GetLoader()->GetThreadId() != 0; }));
+    EXPECT_EQ(niceOf(rs->GetLoader()->GetThreadId()), 10);
+    rs->SetResourceThreadPriority(Thread::PriorityNormal);
 }
 
 TEST(ResourceLoader, AFullQueueTakesNothingMore)
