@@ -39,7 +39,8 @@ private:
 
 class QOR_API ResourceSystem : public ResourceSystemLocal, public MemorySubSystem {
 public:
-    explicit ResourceSystem(const ResourceTypeRegistry* types);
+    // Null types: the resource types of the plug-in system.
+    explicit ResourceSystem(const ResourceTypeRegistry* types = nullptr);
     ~ResourceSystem() override;
 
     // Reads "ResourceCaching", "ResourceMemory" and "ResourceInstantBin"

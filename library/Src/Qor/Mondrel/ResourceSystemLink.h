@@ -70,8 +70,9 @@ public:
 
 class QOR_API ResourceSystemLocal : public ResourceSystemLink {
 public:
-    // Takes the registry of types (not owned) and the bin (owned; null keeps
-    // nothing binned: the instant bin).
+    // Takes the registry of types (not owned; null: the resource types of
+    // the plug-in system) and the bin (owned; null keeps nothing binned: the
+    // instant bin).
     ResourceSystemLocal(const ResourceTypeRegistry* types, std::unique_ptr<ResourceBin> bin);
     ~ResourceSystemLocal() override;
     ResourceSystemLocal(const ResourceSystemLocal&) = delete;

@@ -15,10 +15,23 @@ namespace {
 
 std::uint64_t Known(std::uint32_t size) { return size == Resource::kNoSize ? 0 : size; }
 
+// Hands the registry's reference on the type to the resource it made, or
+// gives it back: a type's Create may have attached itself already, and
+// nothing made needs no type.
+Resource* Adopt(const ResourceTypeBase* type, Resource* made)
+{
+    if (made && !made->GetType())
+        made->AttachType(type);
+    else
+        type->ReleaseReference();
+    return made;
+}
+
 } // namespace
 
 ResourceSystemLocal::ResourceSystemLocal(const ResourceTypeRegistry* types, std::unique_ptr<ResourceBin> bin)
-    : bin(bin ? std::move(bin) : std::make_unique<ResourceBinInstant>()), types(types)
+    : bin(bin ? std::move(bin) : std::make_unique<ResourceBinInstant>()),
+      types(types ? types : &ResourceTypePlugins::Instance())
 {
     this->bin->Init(nullptr);
 }
@@ -135,25 +148,19 @@ void ResourceSystemLocal::UncountBinned(Resource& resource)
 Resource* ResourceSystemLocal::CreateResource(const std::string& extension, const std::string& name,
                                               const ResourceDatabase* database)
 {
-    const ResourceTypeBase* type = types ? types->Find(extension) : nullptr;
-    Resource* made = type ? type->Create(name, database) : nullptr;
-    if (made && !made->GetType())
-        made->SetType(type);
-    return made;
+    const ResourceTypeBase* type = types->Acquire(extension);
+    return type ? Adopt(type, type->Create(name, database)) : nullptr;
 }
 
 Resource* ResourceSystemLocal::CreateOnTheFly(const std::string& extension, const std::string& name,
                                               const ResourceDatabase* database)
 {
     for (const std::string& key : {extension, extension + ".txt"}) {
-        const ResourceTypeBase* type = types ? types->Find(key) : nullptr;
+        const ResourceTypeBase* type = types->Acquire(key);
         if (!type)
             continue;
-        if (Resource* made = type->CreateOnTheFly(name, database)) {
-            if (!made->GetType())
-                made->SetType(type);
+        if (Resource* made = Adopt(type, type->CreateOnTheFly(name, database)))
             return made;
-        }
     }
     return nullptr;
 }

@@ -4,18 +4,23 @@
 //
 // A type is registered under the lower-case extension of its resources
 // without the dot, and under that extension followed by ".txt" for resources
-// read from the text form of their file. The registry is an interface so that
-// the plug-in system's group of resource types can stand behind it later;
-// until then ResourceTypeTable (a plain table) backs it.
+// read from the text form of their file. Two registries stand behind the
+// seam: the plug-in system's group of resource types (ResourceTypePlugins,
+// where plug-in libraries register Qor::ResourcePluginType types), and a
+// plain table that the caller fills (ResourceTypeTable).
 //
 // Invariants:
 // - every resource that names a type holds one reference on it; the type's
-//   count says how many objects still use it;
-// - a registry hands out types without a reference: the resource that is
-//   made takes its own (Resource::SetType / AttachType).
+//   count says how many objects still use it, and a plug-in type's
+//   references are its library's, so the library stays loaded while
+//   resources of its types live;
+// - a registry hands out a type with one reference for the caller, who
+//   passes it on to the resource made (Resource::AttachType) or gives it
+//   back.
 #pragma once
 
 #include "DapplexExport.h"
+#include "Qor/Tarvik/PluginType.h"
 
 #include <atomic>
 #include <map>
@@ -57,11 +62,36 @@ private:
     mutable std::atomic<int> references{0};
 };
 
+// A resource type that a plug-in library provides: registered with the
+// plug-in system in the group of resource types under its extension, and
+// kept, with its library, by the references of its resources.
+class QOR_API ResourcePluginType : public PluginType, public ResourceTypeBase {
+public:
+    // The plug-in group of resource types.
+    static const char* const kGroupId;
+
+    ResourcePluginType(const char* extension, const UId& id);
+
+    using ResourceTypeBase::GetName;
+    // References on the type are references on its library.
+    void AddReference() const override;
+    void ReleaseReference() const override;
+};
+
 // The seam: extension (lower case, no dot, maybe followed by ".txt") to type.
 class QOR_API ResourceTypeRegistry {
 public:
     virtual ~ResourceTypeRegistry() = default;
-    virtual const ResourceTypeBase* Find(const std::string& extension) const = 0;
+    // The type with one reference for the caller, or null.
+    virtual const ResourceTypeBase* Acquire(const std::string& extension) const = 0;
+};
+
+// The resource types of the plug-in system, found by name in their group;
+// the lookup loads the library that "plugins.ini" names for the type.
+class QOR_API ResourceTypePlugins final : public ResourceTypeRegistry {
+public:
+    const ResourceTypeBase* Acquire(const std::string& extension) const override;
+    static const ResourceTypePlugins& Instance();
 };
 
 // A plain table of types, locked, that the caller keeps alive while it is
@@ -70,7 +100,7 @@ class QOR_API ResourceTypeTable final : public ResourceTypeRegistry {
 public:
     void Register(const std::string& extension, const ResourceTypeBase* type);
     void Unregister(const std::string& extension);
-    const ResourceTypeBase* Find(const std::string& extension) const override;
+    const ResourceTypeBase* Acquire(const std::string& extension) const override;
 
 private:
     mutable std::mutex lock;

@@ -1,0 +1,89 @@
+// Resource types from a plug-in library: a database finds the type of a
+// name's extension in the plug-in group of resource types, which loads the
+// library; the library stays loaded while resources of its types live and
+// unloads with the last of them.
+#include "PluginTestSupport.h"
+
+#include "Qor/Mondrel/Resource.h"
+#include "Qor/Mondrel/ResourceBin.h"
+#include "Qor/Mondrel/ResourceDatabase.h"
+#include "Qor/Mondrel/ResourceSystemLink.h"
+#include "Qor/Mondrel/ResourceType.h"
+#include "Qor/Tarvik/PluginSystem.h"
+
+#include <memory>
+
+using namespace Qor;
+
+namespace {
+
+class ResourceTypePluginTest : public PluginFolder {
+protected:
+    static std::string Ini()
+    {
+        return "-PluginGroup=Resources:" RESOURCE_GROUP_ID "\n"
+               "-Plugin=ResourcePlugins:note:" NOTE_TYPE_ID ":" RESOURCE_GROUP_ID
+               ",ResourcePlugins:note.txt:" NOTE_TEXT_TYPE_ID ":" RESOURCE_GROUP_ID "\n";
+    }
+    static int LiveResources(const std::string& path)
+    {
+        void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+        if (!handle)
+            return -1;
+        auto count = reinterpret_cast<int (*)()>(::dlsym(handle, "LiveResources"));
+        const int live = count ? count() : -1;
+        ::dlclose(handle);
+        return live;
+    }
+    void WriteResource(const std::string& name)
+    {
+        std::filesystem::create_directories(folder / "notes");
+        std::ofstream(folder / ("notes/" + name)) << "n";
+    }
+};
+
+} // namespace
+
+TEST_F(ResourceTypePluginTest, ADatabaseMakesResourcesOfAPluginTypeThatKeepsItsLibraryLoaded)
+{
+    WriteIni(Ini());
+    const std::string library = CopyLibrary("ResourcePlugins.so");
+    WriteResource("a.note");
+    WriteResource("b.NOTE");
+    WriteResource("c.note.txt");
+    WriteResource("d.other");
+    ResourceSystemLocal rs(nullptr, nullptr); // the plug-in system's types
+    rs.Install();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        auto db = std::make_unique<ResourceDatabase>("notes", folder.path());
+        EXPECT_FALSE(IsLoaded(library));
+        EXPECT_EQ(db->Get("d.other", ResourceDatabase::kNoCache), nullptr);
+
+        Resource* a = db->Get("a.note", ResourceDatabase::kNoCache);
+        ASSERT_NE(a, nullptr);
+        EXPECT_TRUE(IsLoaded(library));
+        ASSERT_NE(a->GetType(), nullptr);
+        EXPECT_EQ(a->GetType()->GetName(), "note");
+        EXPECT_EQ(a->Lock(db.get()), Resource::RES_OK);
+        EXPECT_EQ(a->GetSize(), 42u);
+        a->Unlock();
+        Resource* b = db->Get("b.NOTE", ResourceDatabase::kNoCache);
+        Resource* c = db->Get("c.note", ResourceDatabase::kNoCache); // its text form
+        ASSERT_NE(b, nullptr);
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(c->GetType()->GetName(), "note.txt");
+        EXPECT_TRUE(c->IsTxt());
+        EXPECT_EQ(LiveResources(library), 3);
+
+        a->ReleaseReference();
+        b->ReleaseReference();
+        c->ReleaseReference();
+        db->Remove(std::string("a.note"));
+        db->Remove(std::string("b.NOTE"));
+        EXPECT_EQ(LiveResources(library), 1);
+        db.reset(); // the last resource of the library's types goes
+        EXPECT_FALSE(IsLoaded(library));
+    }
+    EXPECT_EQ(PluginBase::System(), nullptr);
+}
