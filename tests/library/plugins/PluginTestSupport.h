@@ -42,12 +42,15 @@ protected:
     }
     // The count of live instances of the loaded codec library; -1 when it is
     // not loaded.
-    static int LiveInstances(const std::string& path)
+    static int LiveInstances(const std::string& path) { return Count(path, "LiveInstances"); }
+    // What the loaded library's counting function `name` answers; -1 when
+    // the library is not loaded or has no such function.
+    static int Count(const std::string& path, const char* name)
     {
         void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
         if (!handle)
             return -1;
-        auto count = reinterpret_cast<int (*)()>(::dlsym(handle, "LiveInstances"));
+        auto count = reinterpret_cast<int (*)()>(::dlsym(handle, name));
         const int live = count ? count() : -1;
         ::dlclose(handle);
         return live;

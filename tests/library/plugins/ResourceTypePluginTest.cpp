@@ -25,16 +25,7 @@ protected:
                "-Plugin=ResourcePlugins:note:" NOTE_TYPE_ID ":" RESOURCE_GROUP_ID
                ",ResourcePlugins:note.txt:" NOTE_TEXT_TYPE_ID ":" RESOURCE_GROUP_ID "\n";
     }
-    static int LiveResources(const std::string& path)
-    {
-        void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
-        if (!handle)
-            return -1;
-        auto count = reinterpret_cast<int (*)()>(::dlsym(handle, "LiveResources"));
-        const int live = count ? count() : -1;
-        ::dlclose(handle);
-        return live;
-    }
+    static int LiveResources(const std::string& path) { return Count(path, "LiveResources"); }
     void WriteResource(const std::string& name)
     {
         std::filesystem::create_directories(folder / "notes");

@@ -90,7 +90,36 @@ public:
         cv.wait(g, [&] { return release; });
         return RES_OK;
     }
+    void WaitUntilInLoad()
+    {
+        std::unique_lock<std::mutex> g(m);
+        cv.wait(g, [&] { return inLoad; });
+    }
+    void LetGo()
+    {
+        {
+            std::lock_guard<std::mutex> g(m);
+            release = true;
+        }
+        cv.notify_all();
+    }
 };
+
+// Queues the resource, and once the loader thread is inside its load, locks
+// it on another thread, which waits for that load: one clash. The thread
+// ends after LetGo.
+std::thread LockWhileTheLoaderLoads(Held& r)
+{
+    const long clashes = Resource::totalClashes.load();
+    r.Cache(false);
+    r.WaitUntilInLoad();
+    std::thread locker([&r] {
+        EXPECT_EQ(r.Lock(nullptr), Resource::RES_OK);
+        r.Unlock();
+    });
+    EXPECT_TRUE(WaitFor([&] { return Resource::totalClashes.load() == clashes + 1; }));
+    return locker;
+}
 
 } // namespace
 
@@ -504,17 +533,10 @@ TEST(ResourceLoader, AResourceLoadingUnderALockIsNotQueued)
         EXPECT_EQ(r.Lock(nullptr), Resource::RES_OK);
         r.Unlock();
     });
-    {
-        std::unique_lock<std::mutex> g(r.m);
-        r.cv.wait(g, [&] { return r.inLoad; });
-    }
+    r.WaitUntilInLoad();
     r.Cache(false);
     EXPECT_EQ(rs->GetLoader()->GetCount(), 0u);
-    {
-        std::lock_guard<std::mutex> g(r.m);
-        r.release = true;
-    }
-    r.cv.notify_all();
+    r.LetGo();
     locker.join();
     EXPECT_EQ(r.calls.load(), 1);
     EXPECT_TRUE(r.IsAvailable());
@@ -528,22 +550,8 @@ TEST(ResourceLoader, ALockWaitsForTheLoadInProgress)
     auto rs = MakeSystem(types, nullptr);
     Held r("busy", nullptr);
     r.AddReference();
-    const long clashes = Resource::totalClashes.load();
-    r.Cache(false);
-    {
-        std::unique_lock<std::mutex> g(r.m);
-        r.cv.wait(g, [&] { return r.inLoad; });
-    }
-    std::thread locker([&] {
-        EXPECT_EQ(r.Lock(nullptr), Resource::RES_OK);
-        r.Unlock();
-    });
-    EXPECT_TRUE(WaitFor([&] { return Resource::totalClashes.load() == clashes + 1; }));
-    {
-        std::lock_guard<std::mutex> g(r.m);
-        r.release = true;
-    }
-    r.cv.notify_all();
+    std::thread locker = LockWhileTheLoaderLoads(r);
+    r.LetGo();
     locker.join();
     EXPECT_EQ(r.calls.load(), 1);
     EXPECT_TRUE(r.IsAvailable());
@@ -576,23 +584,9 @@ TEST(ResourceLoader, ThePriorityReachesTheThreadAndAWaitingCallerRaisesIt)
 
     Held r("busy", nullptr);
     r.AddReference();
-    const long clashes = Resource::totalClashes.load();
-    r.Cache(false);
-    {
-        std::unique_lock<std::mutex> g(r.m);
-        r.cv.wait(g, [&] { return r.inLoad; });
-    }
-    std::thread locker([&] {
-        EXPECT_EQ(r.Lock(nullptr), Resource::RES_OK);
-        r.Unlock();
-    });
-    ASSERT_TRUE(WaitFor([&] { return Resource::totalClashes.load() == clashes + 1; }));
+    std::thread locker = LockWhileTheLoaderLoads(r);
     EXPECT_EQ(niceOf(tid), canRaise ? -10 : 10);
-    {
-        std::lock_guard<std::mutex> g(r.m);
-        r.release = true;
-    }
-    r.cv.notify_all();
+    r.LetGo();
     locker.join();
     EXPECT_EQ(niceOf(tid), 10);
 
