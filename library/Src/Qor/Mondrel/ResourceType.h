@@ -73,7 +73,10 @@ public:
     ResourcePluginType(const char* extension, const UId& id);
 
     using ResourceTypeBase::GetName;
-    // References on the type are references on its library.
+    // References on the type are references on its library, through either
+    // base.
+    using PluginType::AddReference;
+    using PluginType::ReleaseReference;
     void AddReference() const override;
     void ReleaseReference() const override;
 };
