@@ -15,9 +15,9 @@ namespace {
 
 std::uint64_t Known(std::uint32_t size) { return size == Resource::kNoSize ? 0 : size; }
 
-// Hands the registry's reference on the type to the resource it made, or
-// gives it back: a type's Create may have attached itself already, and
-// nothing made needs no type.
+// Hands the registry's reference on the type to the resource it made; gives
+// it back when nothing was made or the type's Create attached itself
+// already (with a reference of its own).
 Resource* Adopt(const ResourceTypeBase* type, Resource* made)
 {
     if (made && !made->GetType())
