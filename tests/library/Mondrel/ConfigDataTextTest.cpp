@@ -100,6 +100,32 @@ TEST(ConfigDataText, WrapsLongArraysUnderTheirFirstItem)
     EXPECT_TRUE(ok);
 }
 
+TEST(ConfigDataText, ANamelessArrayBeginsWithItsFirstItem)
+{
+    std::int32_t items[40];
+    for (int i = 0; i < 40; ++i)
+        items[i] = 1000 + i;
+    const PString texts[] = {PString("a"), PString("b c")};
+    ConfigData root;
+    root.New().SetIntArray(items, 2);
+    root.New().SetIntArray(items, 1);
+    root.New().SetPStringArray(texts, 2);
+    EXPECT_EQ(Written(root), "1000,1001;\r\n(1000);\r\na,\"b c\";\r\n");
+
+    // Inside a block the first item stands at column 2, so continuation
+    // lines begin with one blank and the comma.
+    ConfigData nested;
+    nested(PString("b")).New().SetIntArray(items, 40);
+    std::string expected = "b\r\n{\r\n  1000";
+    for (int i = 1; i < 40; ++i) {
+        if (i == 19 || i == 38)
+            expected += "\r\n ";
+        expected += "," + std::to_string(1000 + i);
+    }
+    expected += ";\r\n}\r\n";
+    EXPECT_EQ(Written(nested), expected);
+}
+
 TEST(ConfigDataText, ClosesEveryBlockOfADeepTree)
 {
     // The indents grow with the depth, so the text grows with its square:

@@ -87,8 +87,11 @@ bool ConfigData::WriteDataItem(File& file, int depth) const
         ok = Put(file, label) && ok;
         column += label.Length();
     }
-    ok = Put(file, " = ") && ok;
-    column += 3;
+    // A nameless array begins with its first item.
+    if (!name.IsNull() || type <= kText) {
+        ok = Put(file, " = ") && ok;
+        column += 3;
+    }
     if (type <= kText) {
         String text;
         if (type == kText) {
