@@ -1,6 +1,7 @@
 // Resource text files: the key grammar, sections, comments and the closing
 // brace, hooks that stop the read, the converters, and resource names
-// converted relative to the resource with template codes expanded once.
+// converted relative to the resource with their codes expanded in turn,
+// within bounds.
 #include "ResourceTestKit.h"
 #include "TempFolder.h"
 
