@@ -1,13 +1,15 @@
 // Resource text files and alias files from outside: whatever the bytes, the
 // key reader ends, nests sections only so deep, hands every value to the
-// converters and to the conversion of resource names (which stays bounded
-// by its input), and an alias file's lookup leaves no resource behind.
+// converters and to the conversion of resource names (which stays within
+// the longest name or its input), and an alias file's lookup leaves no
+// resource behind.
 #include "Qor/Mondrel/Resource.h"
 #include "Qor/Mondrel/ResourceBin.h"
 #include "Qor/Mondrel/ResourceDatabase.h"
 #include "Qor/Mondrel/ResourceSystemLink.h"
 #include "Qor/Mondrel/ResourceType.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -28,8 +30,9 @@ public:
         Qor::Resource::ConvertSize(value);
         Qor::Resource::ConvertFloat(value);
         std::string converted = ConvertResourceName(value);
-        // Each code is replaced once by at most the longest insert.
-        if (converted.size() > 2048 + std::strlen(value) * (GetName().size() + 2))
+        // An expansion stops at the longest name; anything else keeps or
+        // shortens the relative name.
+        if (converted.size() > std::max(kLongestName, GetName().size() + 1 + std::strlen(value)))
             __builtin_trap();
         return index != 1 || converted != "stop";
     }

@@ -1,6 +1,7 @@
 // The block text reader: entries with their values, comments, blocks on
 // their own lines and on the entry's line, skipped and nested blocks,
-// quoted strings, number forms, the bounded line buffer, and copies.
+// quoted strings, braces inside comments and quoted strings, number forms,
+// the bounded line buffer, and copies.
 #include "Qor/Mondrel/BlockReader.h"
 
 #include "TempFolder.h"
@@ -35,6 +36,25 @@ std::string Next(BlockReader& r)
 {
     PString name;
     return r.Next(name) ? std::string(name.Text()) : std::string("<end>");
+}
+
+// The names of a level, each entered block's names in braces after its
+// entry's, or every block skipped.
+std::string Walk(BlockReader& r, bool enter)
+{
+    std::string out;
+    PString name;
+    while (r.Next(name)) {
+        out += name.Text();
+        if (enter) {
+            if (BlockReader* block = r.Begin()) {
+                out += "{" + Walk(*block, true) + "}";
+                r.End();
+            }
+        }
+        out += " ";
+    }
+    return out;
 }
 
 } // namespace
@@ -154,6 +174,32 @@ TEST(BlockReader, HandlesBlocksOnTheEntryLineAndNestedBraces)
     EXPECT_EQ(v, 9);
     EXPECT_EQ(Next(r), "<end>"); // "}" after other text ends the level
     EXPECT_EQ(Next(r), "<end>");
+}
+
+TEST(BlockReader, BracesInCommentsAndQuotedStringsAreText)
+{
+    struct Case {
+        const char* text;
+        const char* entered;
+        const char* skipped;
+    } cases[] = {
+        {"speed 5 // max }\nmass 2\n", "speed mass ", "speed mass "},
+        {"a 1 // {\nb 2\n", "a b ", "a b "},
+        {"outer\n{\n  name \"a}b\"\n  more 1\n}\nafter\n", "outer{name more } after ", "outer after "},
+        {"outer\n{\n  s \"{\" \"}\"\n}\nafter\n", "outer{s } after ", "outer after "},
+        {"outer\n{\n  x // }\n// }\n  y\n}\nafter\n", "outer{x y } after ", "outer after "},
+        {"a { // }\n  b\n}\nc\n", "a{b } c ", "a c "},
+        // "//" inside a token is no comment, and a quote that does not close
+        // on its line makes no string: the braces count.
+        {"url http://x}\nafter\n", "", ""},
+        {"a \"x}\nb\n", "", ""},
+    };
+    for (const Case& c : cases) {
+        Text entered(c.text);
+        EXPECT_EQ(Walk(*entered.reader, true), c.entered) << c.text;
+        Text skipped(c.text);
+        EXPECT_EQ(Walk(*skipped.reader, false), c.skipped) << c.text;
+    }
 }
 
 TEST(BlockReader, AMissingClosingLineEndsAtTheEndOfTheFile)

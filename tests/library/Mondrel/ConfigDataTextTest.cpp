@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -28,6 +29,32 @@ std::string Written(const ConfigData& root, bool* result = nullptr)
     f.Close();
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Forty integers from 1000, long enough to wrap twice.
+const std::int32_t* Thousands()
+{
+    static const auto items = [] {
+        std::array<std::int32_t, 40> a{};
+        for (int i = 0; i < 40; ++i)
+            a[std::size_t(i)] = 1000 + i;
+        return a;
+    }();
+    return items.data();
+}
+
+// What follows the first of the forty items: the others, each behind a
+// comma, wrapped before the items 19 and 38 onto lines that begin with
+// `indent`.
+std::string ThousandsAfterTheFirst(const std::string& indent)
+{
+    std::string text;
+    for (int i = 1; i < 40; ++i) {
+        if (i == 19 || i == 38)
+            text += "\r\n" + indent;
+        text += "," + std::to_string(1000 + i);
+    }
+    return text;
 }
 
 } // namespace
@@ -72,18 +99,8 @@ TEST(ConfigDataText, WritesTheGoldenFile)
 TEST(ConfigDataText, WrapsLongArraysUnderTheirFirstItem)
 {
     ConfigData root;
-    std::int32_t items[40];
-    for (int i = 0; i < 40; ++i)
-        items[i] = 1000 + i;
-    root(PString("w")).SetIntArray(items, 40);
-    std::string expected = "w = 1000";
-    for (int i = 1; i < 40; ++i) {
-        if (i == 19 || i == 38)
-            expected += "\r\n   ";
-        expected += "," + std::to_string(1000 + i);
-    }
-    expected += ";\r\n";
-    EXPECT_EQ(Written(root), expected);
+    root(PString("w")).SetIntArray(Thousands(), 40);
+    EXPECT_EQ(Written(root), "w = 1000" + ThousandsAfterTheFirst("   ") + ";\r\n");
 
     // Deep under nine levels the indent is 18 blanks; a root without
     // children writes nothing.
@@ -98,6 +115,22 @@ TEST(ConfigDataText, WrapsLongArraysUnderTheirFirstItem)
     bool ok = false;
     EXPECT_EQ(Written(ConfigData(), &ok), "");
     EXPECT_TRUE(ok);
+}
+
+TEST(ConfigDataText, ANamelessArrayBeginsWithItsFirstItem)
+{
+    const PString texts[] = {PString("a"), PString("b c")};
+    ConfigData root;
+    root.New().SetIntArray(Thousands(), 2);
+    root.New().SetIntArray(Thousands(), 1);
+    root.New().SetPStringArray(texts, 2);
+    EXPECT_EQ(Written(root), "1000,1001;\r\n(1000);\r\na,\"b c\";\r\n");
+
+    // Inside a block the first item stands at column 2, so continuation
+    // lines begin with one blank and the comma.
+    ConfigData nested;
+    nested(PString("b")).New().SetIntArray(Thousands(), 40);
+    EXPECT_EQ(Written(nested), "b\r\n{\r\n  1000" + ThousandsAfterTheFirst(" ") + ";\r\n}\r\n");
 }
 
 TEST(ConfigDataText, ClosesEveryBlockOfADeepTree)

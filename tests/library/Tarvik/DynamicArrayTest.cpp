@@ -66,25 +66,46 @@ TEST(FastDynamicArray, RemovePointsAtTheElementThatNowFollows)
     EXPECT_EQ(list.Count(), 0u);
 }
 
-TEST(FastDynamicArray, AssignmentCopiesTheBlocksAndReplacesTheTarget)
+TEST(FastDynamicArray, AssignmentAppendsCopiesOfTheSourceBlocks)
 {
-    int values[20];
+    int values[21];
     FastDynamicArray<int> source, target;
+    std::vector<int> expected;
     for (int i = 0; i < 20; ++i) {
         values[i] = i;
         (i < 15 ? source : target).Add(&values[i]);
     }
+    for (int i = 15; i < 20; ++i)
+        expected.push_back(i);
+    for (int i = 0; i < 15; ++i)
+        expected.push_back(i);
     target = source;
-    EXPECT_EQ(Values(target), Values(source));
-    EXPECT_EQ(target.Head()->count, 13u);
-    EXPECT_EQ(target.Head()->next->count, 2u);
-    EXPECT_NE(target.Head(), source.Head());
+    EXPECT_EQ(Values(target), expected);
+    EXPECT_EQ(Values(source).size(), 15u);
+    // The target's own part-full block stays; the copies follow it.
+    const auto* head = target.Head();
+    EXPECT_EQ(head->count, 5u);
+    EXPECT_EQ(head->next->count, 13u);
+    EXPECT_EQ(head->next->next->count, 2u);
+    EXPECT_EQ(head->previous, head->next->next);
+    EXPECT_NE(head->next, source.Head());
+    // Appending goes on in the last block.
+    values[20] = 20;
+    target.Add(&values[20]);
+    expected.push_back(20);
+    EXPECT_EQ(head->previous->count, 3u);
     target = target;
-    EXPECT_EQ(target.Count(), 15u);
-    target.FreeAll();
-    EXPECT_TRUE(target.IsEmpty());
+    EXPECT_EQ(Values(target), expected);
+    // Removal walks across the part-full block inside the ring.
+    FastDynamicArray<int>::Iterator next;
+    target.Remove(next, target.Begin());
+    EXPECT_EQ(*FastDynamicArray<int>::At(next), 16);
+    while (!target.IsEmpty())
+        target.Remove(next, target.Begin());
+    EXPECT_TRUE(next.AtEnd());
     FastDynamicArray<int> copy(source);
     EXPECT_EQ(Values(copy), Values(source));
+    EXPECT_EQ(copy.Head()->count, 13u);
 }
 
 TEST(DynamicArray, HoldsCopiesAndGivesThemBack)

@@ -1,5 +1,6 @@
 // The block reader's walk over lines, its skipping of blocks by counting
-// braces, and its value readers over the current line. Numbers are read
+// braces (outside comments and quoted strings), and its value readers over
+// the current line. Numbers are read
 // without regard to the C library's locale.
 #include "Qor/Mondrel/BlockReader.h"
 
@@ -16,6 +17,31 @@ namespace Qor {
 namespace {
 
 bool IsDelimiter(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+
+// Whether the brace stands in the line as a brace: a comment ("//" where a
+// token would begin) ends the line, and a run in double quotes that closes
+// on the line is a string value, whose characters are text.
+bool HoldsBrace(const char* at, char brace)
+{
+    bool tokenStart = true;
+    while (*at) {
+        if (tokenStart) {
+            if (at[0] == '/' && at[1] == '/')
+                return false;
+            if (*at == '"') {
+                if (const char* close = std::strchr(at + 1, '"')) {
+                    at = close + 1;
+                    continue;
+                }
+            }
+        }
+        if (*at == brace)
+            return true;
+        tokenStart = *at == ' ' || *at == '\t';
+        ++at;
+    }
+    return false;
+}
 
 } // namespace
 
@@ -173,11 +199,11 @@ bool BlockReader::Next(PString& entry)
         if (!ReadLine())
             return false;
     }
-    if (std::strchr(line, '}')) {
+    if (HoldsBrace(line, '}')) {
         ended = true;
         return false;
     }
-    pending = std::strchr(line, '{') != nullptr;
+    pending = HoldsBrace(line, '{');
     name = PString(token);
     entry = name;
     return true;
@@ -250,9 +276,9 @@ bool BlockReader::SkipBlock()
     for (;;) {
         if (!ReadLine())
             return false;
-        if (std::strchr(line, '{'))
+        if (HoldsBrace(line, '{'))
             ++depth;
-        else if (std::strchr(line, '}') && --depth < 1)
+        else if (HoldsBrace(line, '}') && --depth < 1)
             break;
     }
     ended = true;

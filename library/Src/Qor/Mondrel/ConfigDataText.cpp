@@ -3,6 +3,14 @@
 // open blocks instead of recursion. Line breaks between and after children
 // and the indents of a block's brace lines do not count towards the result;
 // every other piece does, and a failed child ends its list.
+
+// Under AddressSanitizer the list of open blocks marks its unused capacity,
+// so a read of a level after it was taken off the list is reported. The
+// list's element type belongs to this file alone.
+#if defined(__SANITIZE_ADDRESS__) && !defined(_GLIBCXX_SANITIZE_VECTOR)
+#define _GLIBCXX_SANITIZE_VECTOR 1
+#endif
+
 #include "Qor/Mondrel/ConfigData.h"
 
 #include <cstring>
@@ -87,8 +95,11 @@ bool ConfigData::WriteDataItem(File& file, int depth) const
         ok = Put(file, label) && ok;
         column += label.Length();
     }
-    ok = Put(file, " = ") && ok;
-    column += 3;
+    // A nameless array begins with its first item.
+    if (!name.IsNull() || type <= kText) {
+        ok = Put(file, " = ") && ok;
+        column += 3;
+    }
     if (type <= kText) {
         String text;
         if (type == kText) {
@@ -169,10 +180,12 @@ bool ConfigData::Write(File& file) const
     while (!open.empty()) {
         Open& level = open.back();
         if (level.failed || level.next.AtEnd()) {
+            // The level goes off the list: what is needed of it is read first.
             const int depth = level.depth;
+            const bool failed = level.failed;
             open.pop_back();
             if (open.empty())
-                return !level.failed;
+                return !failed;
             // The block's closing brace; the failure of its own list does
             // not count for it.
             const bool closed = WriteTabs(file, depth - 1) && Put(file, "}");

@@ -207,9 +207,12 @@ public:
     static float ConvertFloat(const char* text);
     static Rect ConvertRect(const char* text);
     // The name written in a resource text file made into a resource name:
-    // relative to this resource's folder, template codes expanded once (text
-    // that a code inserted is not scanned again).
+    // relative to this resource's folder, with its codes expanded, those in
+    // inserted text in turn. A code stays as written inside text that the
+    // same code inserted, and an expansion that would make the name longer
+    // than kLongestName (the longest path a File::Path holds) is not made.
     std::string ConvertResourceName(const std::string& text) const;
+    static constexpr std::size_t kLongestName = 259;
     static int KeyCompare(const void* keyText, const void* keyEntry);
     // Sections nest at most this deep; a deeper one ends the read with false
     // (a file of nothing but openings must not exhaust the stack).

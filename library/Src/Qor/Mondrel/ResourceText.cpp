@@ -12,9 +12,11 @@
 #include "Qor/Tarvik/Exception.h"
 #include "Qor/Tarvik/File.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace Qor {
 
@@ -158,24 +160,50 @@ std::string Resource::ConvertResourceName(const std::string& text) const
     if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
         own.erase(dot);
 
-    // Inserted text is never scanned again, so a template name holding codes
-    // cannot make the name grow without end.
-    std::string out;
-    out.reserve(path.size());
-    for (std::size_t i = 0; i < path.size(); ++i) {
-        char c = path[i];
-        if (c != '%' || i + 1 == path.size()) {
-            out += c;
+    // The scan goes on at the first character a code inserted, so codes in
+    // inserted text are expanded in turn. Two bounds keep that finite: a
+    // code stays as written inside text that the same code inserted (so a
+    // template name holding "%T" cannot expand without end), and an
+    // expansion that would take the name past the longest path is not made
+    // (so nested inserts cannot multiply without end).
+    struct Inserted {
+        char code;
+        std::size_t end; // one past the inserted text, as the text changes
+    };
+    std::vector<Inserted> within; // nested, innermost last
+    std::string out = path;
+    std::size_t i = 0;
+    auto leave = [&] {
+        while (!within.empty() && within.back().end <= i)
+            within.pop_back();
+    };
+    while (i < out.size()) {
+        leave();
+        if (out[i] != '%' || i + 1 == out.size()) {
+            ++i;
             continue;
         }
-        switch (path[i + 1]) {
-        case '%': out += '%'; break;
-        case 'T': out += templateName; break;
-        case 't': out += shortTemplate; break;
-        case 'n': out += own; break;
-        default: out += '%'; continue;
+        const char code = out[i + 1];
+        if (code == '%') {
+            out.erase(i + 1, 1);
+            for (Inserted& r : within)
+                if (r.end > i + 1)
+                    --r.end;
+            ++i;
+            continue;
         }
-        ++i;
+        const std::string* insert = code == 'T' ? &templateName : code == 't' ? &shortTemplate : code == 'n' ? &own : nullptr;
+        const bool again = std::any_of(within.begin(), within.end(), [&](const Inserted& r) { return r.code == code; });
+        if (!insert || again || (insert->size() > 2 && out.size() - 2 + insert->size() > kLongestName)) {
+            ++i;
+            continue;
+        }
+        out.replace(i, 2, *insert);
+        // Text that held only the '%' of the code ends before the insert.
+        for (Inserted& r : within)
+            r.end = r.end > i + 1 ? r.end - 2 + insert->size() : i;
+        leave();
+        within.push_back({code, i + insert->size()});
     }
     return out;
 }

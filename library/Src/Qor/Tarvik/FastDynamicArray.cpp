@@ -52,10 +52,7 @@ PointerBlockList::PointerBlockList(const PointerBlockList& other)
 
 PointerBlockList& PointerBlockList::operator=(const PointerBlockList& other)
 {
-    if (this == &other)
-        return *this;
-    FreeAll();
-    if (!other.head)
+    if (this == &other || !other.head)
         return *this;
     const Block* b = other.head;
     do {

@@ -7,8 +7,9 @@
 // - the blocks form a ring: the first block's previous is the last block,
 //   the last block's next is the first; no block in the ring is empty;
 // - appending fills the last block and starts a new last block when it is
-//   full; iteration runs from the first slot of the first block, block by
-//   block, in append order;
+//   full; assigning another list links copies of its blocks after the last
+//   block, so a block inside the ring may be part full; iteration runs from
+//   the first slot of the first block, block by block, in append order;
 // - blocks come from Qor::Alloc; the elements themselves are never touched.
 #pragma once
 
@@ -48,8 +49,10 @@ public:
     PointerBlockList() = default;
     PointerBlockList(const PointerBlockList& other);
     PointerBlockList(PointerBlockList&& other) noexcept : head(other.head) { other.head = nullptr; }
-    // Replaces this list with a copy of other's blocks (same counts and
-    // slots); assigning a list to itself changes nothing.
+    // Appends copies of other's blocks (same counts and slots) after this
+    // list's last block, so every element of other follows this list's own;
+    // an empty list becomes a copy. Assigning a list to itself changes
+    // nothing.
     PointerBlockList& operator=(const PointerBlockList& other);
     ~PointerBlockList() { FreeAll(); }
 

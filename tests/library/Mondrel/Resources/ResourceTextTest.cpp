@@ -1,6 +1,7 @@
 // Resource text files: the key grammar, sections, comments and the closing
 // brace, hooks that stop the read, the converters, and resource names
-// converted relative to the resource with template codes expanded once.
+// converted relative to the resource with their codes expanded in turn,
+// within bounds.
 #include "ResourceTestKit.h"
 #include "TempFolder.h"
 
@@ -135,32 +136,40 @@ TEST(ResourceText, ConvertersReadTheirPatterns)
     EXPECT_FLOAT_EQ(Resource::ConvertFloat(nullptr), 0.0f);
 }
 
-TEST(ResourceText, ResourceNamesAreRelativeAndExpandedOnce)
+TEST(ResourceText, ResourceNamesAreRelativeWithCodesExpandedInTurn)
 {
     resource_kit::System sys;
-    auto* r = new resource_kit::Counted("cars/red.abc", nullptr);
-    r->SetLoadName("cars/red<base,x>.abc");
-    r->AddReference();
-    ASSERT_EQ(r->Lock(nullptr), Resource::RES_OK);
-    ASSERT_EQ(r->GetTemplateName(), "base,x");
+    const std::string longTemplate(200, 'y');
     struct Case {
+        const char* resource;
+        std::string loadName;
         const char* in;
-        const char* out;
+        std::string out;
     } cases[] = {
-        {"%n_dirt", "cars/cars/red_dirt"}, {"/%t.abc", "/base.abc"}, {"100%%", "cars/100%"},
-        {"\\%T", "\\base,x"},              {"a%q%", "cars/a%q%"},    {"%%n", "cars/%n"},
+        {"cars/red.abc", "cars/red<base,x>.abc", "%n_dirt", "cars/cars/red_dirt"},
+        {"cars/red.abc", "cars/red<base,x>.abc", "/%t.abc", "/base.abc"},
+        {"cars/red.abc", "cars/red<base,x>.abc", "100%%", "cars/100%"},
+        {"cars/red.abc", "cars/red<base,x>.abc", "\\%T", "\\base,x"},
+        {"cars/red.abc", "cars/red<base,x>.abc", "a%q%", "cars/a%q%"},
+        {"cars/red.abc", "cars/red<base,x>.abc", "%%n", "cars/%n"},
+        // Inserted text is scanned in turn: its "%%" collapses and its codes
+        // expand, and a code across the end of an insert counts too.
+        {"x.abc", "x<50%%,b>.abc", "/%T", "/50%,b"},
+        {"x.abc", "x<a%nb>.abc", "/%t", "/axb"},
+        {"x.abc", "x<%>.abc", "/%Tn", "/x"},
+        // Inside its own insert a code stays as written...
+        {"x.abc", "x<%T%t>.abc", "/%T", "/%T%T%t"},
+        {"d/%n.abc", "d/%n.abc", "%n", "d/d/%n"},
+        // ...and an expansion that would pass the longest path is not made.
+        {"x.abc", "x<" + longTemplate + ">.abc", "/%T%T", "/" + longTemplate + "%T"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(r->ConvertResourceName(c.in), c.out) << c.in;
-    r->Unlock();
-    r->ReleaseReference();
-
-    // Codes inside a template name are not expanded again.
-    auto* loop = new resource_kit::Counted("x.abc", nullptr);
-    loop->SetLoadName("x<%T%t>.abc");
-    loop->AddReference();
-    loop->Lock(nullptr);
-    EXPECT_EQ(loop->ConvertResourceName("%T"), "%T%t");
-    loop->Unlock();
-    loop->ReleaseReference();
+    for (const Case& c : cases) {
+        auto* r = new resource_kit::Counted(c.resource, nullptr);
+        r->SetLoadName(c.loadName);
+        r->AddReference();
+        ASSERT_EQ(r->Lock(nullptr), Resource::RES_OK) << c.loadName;
+        EXPECT_EQ(r->ConvertResourceName(c.in), c.out) << c.loadName << " " << c.in;
+        r->Unlock();
+        r->ReleaseReference();
+    }
 }
