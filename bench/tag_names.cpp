@@ -1,14 +1,17 @@
 // Holds reading text tag files of 10,000, 100,000 and 1,000,000 distinct tag
 // names against a plain pass that splits the same bytes into lines, and
-// prints the time per name of each: every name is a new pooled string, so
-// the time per name stays flat only while the pooled-string table keeps its
-// buckets short as it fills. The ratios are ours / line split at each size,
-// and the time per name at the largest size / at the smallest.
+// prints the time per name of each: every name is a new pooled string at
+// every read, so the time per name stays flat only while the pooled-string
+// table keeps its buckets short as it fills. The table keeps the buckets it
+// grew to, so its growth to each size is paid by the first read of that
+// size. The ratios are ours / line split at each size, and the time per name
+// at the largest size / at the smallest.
 #include "content/TBuffer.h"
 #include "content/TDBContainer.h"
 #include "content/TextTagFile.h"
 
 #include "Qor/Tarvik/DynamicBuffer.h"
+#include "Qor/Tarvik/PString.h"
 
 #include "LineSplit.h"
 #include "RatioReporter.h"
@@ -43,11 +46,19 @@ void BM_ReadDistinctNames(benchmark::State& state)
 {
     const std::string& bytes = FileOf(int(state.range(0)));
     for (auto _ : state) {
-        Qor::DynamicBuffer memory(const_cast<char*>(bytes.data()), bytes.size(), true);
-        TBuffer stream(&memory, false);
-        TDBContainer tags;
-        ReadTextTagFile(tags, stream, false);
-        benchmark::DoNotOptimize(tags.Count());
+        {
+            Qor::DynamicBuffer memory(const_cast<char*>(bytes.data()), bytes.size(), true);
+            TBuffer stream(&memory, false);
+            TDBContainer tags;
+            ReadTextTagFile(tags, stream, false);
+            benchmark::DoNotOptimize(tags.Count());
+        }
+        // Every read meets its names for the first time: the names the last
+        // one left unreferenced are freed (32 sweeps visit every bucket).
+        state.PauseTiming();
+        for (int sweep = 0; sweep < 32; ++sweep)
+            Qor::PString::Init()->CollectGarbage();
+        state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
