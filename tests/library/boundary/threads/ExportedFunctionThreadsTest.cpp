@@ -91,6 +91,7 @@ TEST(ExportedFunctionThreads, TagConfigurationAndKUIDFunctionsAtOnce)
             TDBHandle h = TDB_CreateTagContainer();
             TDB_SetNamedTagAsString(h, "value", value.c_str());
             TDB_SetNamedTagAsInt(h, "round", round);
+            TDB_SetNamedTagAsString(h, "kuid", ("<kuid:321:" + std::to_string(round) + ">").c_str());
             TDBHandle child = TDB_CreateTagContainer();
             TDB_SetNamedTagAsFloat(child, "scale", 0.5f);
             TDB_SetNamedTagAsTagContainer(h, "child", child);
@@ -101,6 +102,11 @@ TEST(ExportedFunctionThreads, TagConfigurationAndKUIDFunctionsAtOnce)
             TDBHandle back = TDB_OpenTagContainer(own.c_str());
             TDB_GetNamedTagAsString(back, "value", out);
             EXPECT_EQ(std::string(out), value);
+            TDB_GetNamedTagAsKUIDString(back, "kuid", out);
+            EXPECT_EQ(std::string(out), "<kuid:321:" + std::to_string(round) + ">");
+            const int at = TDB_FindTagByName(back, "round");
+            TDB_GetTagAsString(back, at, out);
+            EXPECT_EQ(std::string(out), std::to_string(round));
             TDBHandle backChild = TDB_GetNamedTagAsTagContainer(back, "child");
             float scale = 0;
             TDB_GetNamedTagAsFloat(backChild, "scale", &scale);
