@@ -9,12 +9,12 @@
 
 #include "Qor/Tarvik/DynamicBuffer.h"
 
+#include "LineSplit.h"
 #include "RatioReporter.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -72,21 +72,13 @@ void BM_WriteTextTagFile(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * std::int64_t(LargeFile().size()));
 }
 
-// The baseline: the same bytes cut into lines, each kept as a view.
+// The baseline: the same bytes cut into lines.
 void BM_SplitLines(benchmark::State& state)
 {
     const std::string& bytes = LargeFile();
     std::vector<std::string_view> lines;
     for (auto _ : state) {
-        lines.clear();
-        const char* p = bytes.data();
-        const char* end = p + bytes.size();
-        while (p < end) {
-            const char* nl = static_cast<const char*>(std::memchr(p, '\n', std::size_t(end - p)));
-            const char* stop = nl ? nl : end;
-            lines.emplace_back(p, std::size_t(stop - p));
-            p = stop + 1;
-        }
+        SplitLines(bytes, lines);
         benchmark::DoNotOptimize(lines.data());
     }
     state.SetBytesProcessed(state.iterations() * std::int64_t(bytes.size()));

@@ -4,17 +4,13 @@
 
 #include "content/TagNames.h"
 
-namespace {
-
 // Built on first use and never destroyed: chunks held by other static
 // objects may answer it during their own teardown.
-MKBChunk* emptyChunkObject()
+MKBChunk* MKBChunk::EmptyChunkObject()
 {
-    static MKBChunk* const emptyChunk = new MKBChunk;
+    static MKBChunk* const emptyChunk = new MKBChunk(SharedForever{});
     return emptyChunk;
 }
-
-} // namespace
 
 MKBChunk::~MKBChunk() = default;
 
@@ -68,12 +64,12 @@ void MKBChunk::SetData(MKBDataType, const Ref<MKBRawDataCore>&) {}
 
 Ref<MKBChunk> MKBChunk::GetEmptyChunk()
 {
-    return Ref<MKBChunk>(emptyChunkObject());
+    return Ref<MKBChunk>(EmptyChunkObject());
 }
 
 bool MKBChunk::IsEmpty(const MKBChunk* chunk)
 {
-    return !chunk || chunk == emptyChunkObject() || chunk->GetDataType() == kMKBEmpty;
+    return !chunk || chunk == EmptyChunkObject() || chunk->GetDataType() == kMKBEmpty;
 }
 
 Ref<MKBRawDataCore> MKBChunk::GetRawData() const

@@ -7,6 +7,9 @@
 // Invariants:
 // - lookups never answer null: a missing child is the shared empty chunk, so
 //   callers test IsEmpty;
+// - the shared empty chunk is one object for every tree of every thread;
+//   nothing changes it, and its references are not counted, so threads that
+//   each work on their own trees never touch a common count;
 // - a chunk holds references to its children and data, never to its parent,
 //   so a tree is freed from the root down;
 // - an operation a chunk does not support is a silent no-op that still
@@ -61,4 +64,8 @@ public:
 
 protected:
     ~MKBChunk() override;
+
+private:
+    explicit MKBChunk(SharedForever shared) : ReferenceCount(shared) {}
+    static MKBChunk* EmptyChunkObject();
 };

@@ -10,8 +10,10 @@
  * trailing separator names an archive, and archives hold no items yet.
  * Texts are UTF-8 and come back in the caller's 512-character buffers, cut
  * at 511 bytes. An index outside 0 to CountAssets() - 1 writes the empty
- * text; null texts read as empty. The list is meant for one thread at a
- * time. */
+ * text; null texts read as empty.
+ *
+ * Threads: the list is the process's one, so the family is used from one
+ * thread at a time. */
 #pragma once
 
 #include "DapplexExport.h"

@@ -1,6 +1,12 @@
 // Configuration and KUID family: editing one tag of an asset's tag file,
 // giving an asset a new KUID, and the local user's KUIDs. All of them work
 // against the content root set by the start family (dapplex_start.h).
+//
+// Threads: every function may be called from several threads at once; the
+// KUIDs handed out stay distinct. Each SetConfigValue and SaveNewAssetKUID
+// rewrites its file whole, so two threads that edit the same file at once
+// leave a whole file that may lack one of the edits: edit one file from one
+// thread at a time.
 #pragma once
 
 #include "DapplexExport.h"

@@ -1,5 +1,6 @@
 // Fatal-error family: how the library shows the report of a fault or of a
-// failed assertion.
+// failed assertion. The sink may be set from any thread; a report already
+// being shown keeps the sink it began with.
 #pragma once
 
 #include "DapplexExport.h"

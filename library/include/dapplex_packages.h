@@ -1,7 +1,7 @@
 // Package family: building, reading, changing, writing and extracting CDP
 // content packages. Every function works on the one current package of the
-// process and its remembered path; callers use the family from one thread at
-// a time. Error texts are copied into the caller's 512-character buffer
+// process and its remembered path, so callers use the family from one thread
+// at a time. Error texts are copied into the caller's 512-character buffer
 // (never more than 511 bytes and a NUL); name outputs are 256 bytes.
 #pragma once
 

@@ -2,6 +2,10 @@
 // installations under a group of the machine registry so that other tools
 // find them. One record is open at a time; the setters and getters work on
 // it and do nothing (or leave the caller's buffer as it is) when none is.
+//
+// Threads: each call is whole when several threads call at once, but the
+// open record and the last query are the process's one: use the family from
+// one thread at a time, or one that opens a record sees another's choice.
 #pragma once
 
 #include "DapplexExport.h"

@@ -1,4 +1,6 @@
-// Start family: the calls a program makes before anything else.
+// Start family: the calls a program makes before anything else. They may be
+// called from any thread; a KUID function called while the content root
+// changes works against the old root or the new one, whole.
 #pragma once
 
 #include "DapplexExport.h"

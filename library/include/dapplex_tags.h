@@ -8,7 +8,13 @@
  * answer as for a missing tag. Texts are UTF-8 and come back in the caller's
  * 512-character buffer, cut at 511 bytes. Names given to the by-name
  * functions are lower-cased (tag names are stored in lower case), except by
- * TDB_FindTagByName, which compares the stored names exactly. */
+ * TDB_FindTagByName, which compares the stored names exactly.
+ *
+ * Threads: a handle, the handles got from it and the containers shared
+ * into it or out of it with TDB_SetNamedTagAsTagContainer are one tree;
+ * different trees may be used from different threads at the same time, and
+ * one tree from one thread at a time (threads that share a handle take
+ * turns under a lock of their own). */
 #pragma once
 
 #include "DapplexExport.h"

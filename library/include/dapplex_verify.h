@@ -2,6 +2,11 @@
 // package, whether an item names its category class, and whether a packed
 // asset's files are still those its "dsid" was made for. The err buffers are
 // the caller's 512-character buffers.
+//
+// Threads: VerifyKUID and VerifyKUIDType read only the file they are given
+// and may be called from several threads at once; VerifyPackage and
+// HasFileBeenValidated read the current package, which the package family
+// (dapplex_packages.h) uses from one thread at a time.
 #pragma once
 
 #include "DapplexExport.h"

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 using Qor::PString;
 using Qor::PStringCache;
@@ -197,4 +198,45 @@ TEST(PStringCache, GarbageCollectionFreesOnlyUnreferencedNodes)
     cache.ClearIDs();
     EXPECT_EQ(keep->id, 0);
     cache.Destroy(keep);
+}
+
+// A table that holds more texts than buckets grows, so a text costs the
+// walk of about one node however many there are, and its figures and nodes
+// come through the moves whole.
+TEST(PStringCache, TheTableGrowsAndKeepsItsNodesAndFigures)
+{
+    constexpr unsigned kTexts = 20000;
+    PStringCache cache(61);
+    auto text = [](unsigned i) { return "table-text-" + std::to_string(i * 2654435761u); };
+    auto bytes = [](const std::string& s) { return reinterpret_cast<const unsigned char*>(s.c_str()); };
+    std::vector<PStringCache::Node*> nodes;
+    for (unsigned i = 0; i < kTexts; ++i)
+        nodes.push_back(cache.Create(bytes(text(i))));
+    // Half the texts given up: they stay in the table with a count of 0.
+    for (unsigned i = 0; i < kTexts; i += 2)
+        cache.Destroy(nodes[i]);
+    EXPECT_GT(cache.BucketCount(), kTexts);
+    EXPECT_EQ(cache.Creations(), kTexts);
+    EXPECT_EQ(cache.Hits(), 0u);
+    EXPECT_EQ(cache.Departures(), 0u);
+    EXPECT_LT(cache.SearchSteps(), 2u * kTexts);
+
+    // Every text, referenced or not, is found as its very node.
+    for (unsigned i = 0; i < kTexts; ++i)
+        EXPECT_EQ(cache.Create(bytes(text(i))), nodes[i]) << text(i);
+    EXPECT_EQ(cache.Hits(), kTexts);
+    EXPECT_EQ(cache.Creations(), kTexts);
+    EXPECT_EQ(cache.LiveNodes(), kTexts);
+    EXPECT_EQ(cache.ReferenceTotal(), std::int64_t(kTexts + kTexts / 2));
+    unsigned walked = 0;
+    while (cache.Next())
+        ++walked;
+    EXPECT_EQ(walked, kTexts);
+    for (unsigned i = 0; i < kTexts; ++i) {
+        cache.Destroy(nodes[i]);
+        if (i % 2)
+            cache.Destroy(nodes[i]);
+    }
+    EXPECT_EQ(cache.LiveNodes(), 0u);
+    EXPECT_EQ(cache.ReferenceTotal(), 0);
 }

@@ -98,6 +98,7 @@ void PStringCache::Unlink(Node* n)
         b.last = n->previous;
     n->next = n->previous = nullptr;
     --b.count;
+    --nodesInTable;
 }
 
 void PStringCache::PushFront(Node* n)
@@ -111,6 +112,70 @@ void PStringCache::PushFront(Node* n)
         b.last = n;
     b.first = n;
     ++b.count;
+    ++nodesInTable;
+}
+
+inline void PStringCache::GrowWhenFull()
+{
+    if (nodesInTable > bucketCount)
+        Grow();
+}
+
+namespace {
+
+bool IsPrime(std::uint32_t n)
+{
+    if (n < 4)
+        return n > 1;
+    if (n % 2 == 0)
+        return false;
+    for (std::uint32_t d = 3; d <= n / d; d += 2)
+        if (n % d == 0)
+            return false;
+    return true;
+}
+
+} // namespace
+
+void PStringCache::Grow()
+{
+    constexpr std::uint32_t kMaxBuckets = 0x7FFFFFFFu;
+    if (bucketCount >= kMaxBuckets / 2)
+        return;
+    std::uint32_t count = 2 * bucketCount + 1;
+    while (!IsPrime(count))
+        count += 2;
+    // Without the memory the table stays as it is: slower, still whole.
+    Bucket* const grown = static_cast<Bucket*>(Alloc::New(sizeof(Bucket) * count));
+    if (!grown)
+        return;
+    Bucket* const old = buckets;
+    const unsigned oldCount = bucketCount;
+    buckets = grown;
+    for (std::uint32_t i = 0; i < count; ++i)
+        new (&buckets[i]) Bucket();
+    bucketCount = count;
+    bucketScale = ~std::uint64_t(0) / bucketCount + 1;
+    nodesInTable = 0;
+    // From the last node of each bucket to the first, so that nodes that
+    // land in one bucket keep their order: the most recently found first.
+    for (unsigned i = 0; i < oldCount; ++i) {
+        for (Node* n = old[i].last; n;) {
+            Node* previous = n->previous;
+            PushFront(n);
+            n = previous;
+        }
+    }
+    Alloc::Delete(old);
+    sweepPosition = sweepPosition * std::uint64_t(count) / oldCount;
+    walkBucket = 0;
+    walkNode = nullptr;
+}
+
+unsigned PStringCache::BucketCount() const
+{
+    std::lock_guard<std::mutex> guard(lock);
+    return bucketCount;
 }
 
 inline Node* PStringCache::Lookup(const char* text, std::uint32_t length)
@@ -169,6 +234,7 @@ inline Node* PStringCache::Intern(const char* text, std::uint32_t length)
     n->length = length;
     ++creations;
     PushFront(n);
+    GrowWhenFull();
     return n;
 }
 
@@ -307,6 +373,7 @@ Node* PStringCache::InsertLocked(Node* node)
     }
     ++creations;
     PushFront(node);
+    GrowWhenFull();
     return node;
 }
 

@@ -12,6 +12,11 @@
 //   it) until CollectGarbage frees it;
 // - the table is guarded by one lock; reference counts change without it
 //   and are atomic, since any two handles anywhere may share a node;
+// - the table grows: when it holds more nodes than it has buckets, every
+//   node moves into a table of about twice as many buckets (a prime), so a
+//   bucket holds about one node however many texts there are. A node that
+//   moves stays in the table, findable, with its count: growing counts as
+//   no departure, hit or search step;
 // - the live nodes and the reference total are not counted as they change
 //   but read off the nodes (the table holds every node that a handle can
 //   hold, and each node's count is its share of the total), so adding and
@@ -130,7 +135,8 @@ public:
 
     void ClearIDs();
     // The next node of a walk over every bucket (no reference is added);
-    // null at the end, after which the walk starts again.
+    // null at the end, after which the walk starts again. A walk that the
+    // table grows under starts again from the first bucket.
     Node* Next();
     // Frees the unreferenced nodes of the next bucket-count / 32 buckets.
     void CollectGarbage();
@@ -144,7 +150,9 @@ public:
     std::uint64_t Hits() const { return hits; }
     std::uint64_t Creations() const { return creations; }
     std::uint64_t SearchSteps() const { return searchSteps; }
-    unsigned BucketCount() const { return bucketCount; }
+    // The buckets now: the count given at construction until the table
+    // first grows.
+    unsigned BucketCount() const;
 
     QOR_ALLOCATED_CLASS
 
@@ -160,6 +168,10 @@ private:
     Node* InsertLocked(Node* node);
     void Unlink(Node* node);
     void PushFront(Node* node);
+    // Moves every node into a table of the next prime above twice the
+    // buckets, once the table holds more nodes than buckets.
+    void GrowWhenFull();
+    void Grow();
     Bucket& BucketOf(const char* text, std::uint32_t length);
     Node* EditInPlace(Node* node, std::uint32_t length, void (*edit)(char* text, std::uint32_t length, const void* context), const void* context);
 
@@ -172,6 +184,7 @@ private:
     std::uint64_t bucketScale;
     unsigned sweepPosition = 0;
     Bucket* buckets;
+    std::uint32_t nodesInTable = 0;
     std::atomic<std::uint64_t> departures{0}; // changed under the lock
     unsigned walkBucket = 0;
     Node* walkNode = nullptr;

@@ -7,6 +7,8 @@ ReferenceCount::~ReferenceCount() = default;
 
 bool ReferenceCount::Release() const
 {
+    if (count == kSharedForever)
+        return false;
     if (--count == 0) {
         DeleteThis();
         return true;

@@ -2,7 +2,11 @@
 // plug-in instances). A new object holds one reference, its creator's; the
 // last `Release` destroys it through its virtual destructor and returns its
 // memory to Qor::Alloc. The count is a plain integer: an object shared
-// between threads needs its users' own lock.
+// between threads needs its users' own lock, except an object made shared
+// (the SharedForever constructor), which is never counted at all: its count
+// is never written, so any number of threads may add and release references
+// to it at once, and it is never destroyed. Only an object that nothing
+// changes after it is made may be shared so.
 #pragma once
 
 #include "DapplexExport.h"
@@ -17,16 +21,23 @@ public:
     ReferenceCount(const ReferenceCount&) : count(1) {}
     ReferenceCount& operator=(const ReferenceCount&) { return *this; }
 
-    void AddRef() const { ++count; }
+    void AddRef() const
+    {
+        if (count != kSharedForever)
+            ++count;
+    }
     // True when this was the last reference and the object is gone.
     bool Release() const;
     long RefCount() const { return count; }
 
 protected:
+    struct SharedForever {};
+    explicit ReferenceCount(SharedForever) : count(kSharedForever) {}
     virtual void DeleteThis() const;
     virtual ~ReferenceCount();
 
 private:
+    static constexpr long kSharedForever = -1;
     mutable long count = 1;
 };
 

@@ -63,3 +63,53 @@ TEST(PString, TableFiguresStayExactWhileThreadsInternReleaseAndCollect)
     EXPECT_EQ(cache.LiveNodes(), 0u);
     EXPECT_EQ(cache.ReferenceTotal(), 0);
 }
+
+TEST(PString, TheTableGrowsUnderThreadsAndKeepsEveryNode)
+{
+    constexpr int kTexts = 5000;
+    Qor::PStringCache cache(61);
+    auto text = [](const std::string& s) { return reinterpret_cast<const unsigned char*>(s.c_str()); };
+    Qor::PStringCache::Node* shared = cache.Create(text("shared"));
+    const std::uint64_t departures = cache.Departures();
+    std::vector<std::vector<Qor::PStringCache::Node*>> held(4);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([t, &cache, &text, &held, shared] {
+            for (int i = 0; i < kTexts; ++i) {
+                held[t].push_back(cache.Create(text("grow-" + std::to_string(t) + "-" + std::to_string(i))));
+                Qor::PStringCache::Node* again = cache.Create(text("shared"));
+                if (again != shared)
+                    ADD_FAILURE() << "a text found as another node while the table grew";
+                Qor::PStringCache::Destroy(again);
+            }
+        });
+    }
+    threads.emplace_back([&cache, shared, departures] {
+        for (int i = 0; i < 200; ++i) {
+            // No node leaves the table as it grows.
+            if (!cache.AddRefsIfStayed(&shared, 1, departures))
+                ADD_FAILURE() << "growing counted as a departure";
+            Qor::PStringCache::Destroy(shared);
+            if (cache.LiveNodes() == 0)
+                ADD_FAILURE() << "the live nodes lost";
+        }
+    });
+    for (auto& th : threads)
+        th.join();
+    EXPECT_GT(cache.BucketCount(), unsigned(4 * kTexts));
+    EXPECT_EQ(cache.LiveNodes(), 4u * kTexts + 1);
+    EXPECT_EQ(cache.ReferenceTotal(), 4 * kTexts + 1);
+    EXPECT_EQ(cache.Creations(), 4u * kTexts + 1);
+    for (int t = 0; t < 4; ++t)
+        for (int i = 0; i < kTexts; i += 97) {
+            Qor::PStringCache::Node* n = cache.Create(text("grow-" + std::to_string(t) + "-" + std::to_string(i)));
+            EXPECT_EQ(n, held[t][std::size_t(i)]);
+            Qor::PStringCache::Destroy(n);
+        }
+    for (auto& nodes : held)
+        for (Qor::PStringCache::Node* n : nodes)
+            Qor::PStringCache::Destroy(n);
+    Qor::PStringCache::Destroy(shared);
+    EXPECT_EQ(cache.LiveNodes(), 0u);
+    EXPECT_EQ(cache.ReferenceTotal(), 0);
+}
