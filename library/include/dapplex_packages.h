@@ -16,6 +16,15 @@ DAPPLEX_API bool AddToPackageSpecial(const char* folder, const char* displayName
                                      const char* categoryClass, char* err);
 DAPPLEX_API bool RemoveFromPackage(int index);
 DAPPLEX_API bool ScanConfig(const char* configPath, const char* defaultName, char* name, int* kuid, char* err);
+// Writes every asset of the current package below `destination`: into
+// `folderName` when it is given (the caller's folder, as named), else into
+// a folder named by the asset's KUID ("kuid 523 1000"). Package entries
+// that are unsafe to write (a name that would leave the destination, a
+// symbolic link of any spelling standing where an entry goes) are refused:
+// left out, reported as warnings on the "Package" log channel, and no cause
+// of a false answer. The answer says whether every safe entry was written:
+// false when a file could not be decoded or written (the others are still
+// written, and those already written stay).
 DAPPLEX_API bool ExtractFromPackage(const char* destination, const char* folderName, void* packageBar, void* fileBar);
 DAPPLEX_API bool CheckPackForVerification(void);
 DAPPLEX_API void SetStringData(const char* tag, const char* text);

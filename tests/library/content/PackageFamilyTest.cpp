@@ -171,3 +171,42 @@ TEST(PackageFamily, AddToPackageSpecialGivesANewLocalKUID)
 }
 
 } // namespace
+
+namespace {
+
+// Links left in the destination, in other spellings than the package's
+// names, at the asset's folder and at its "config.txt": nothing goes
+// through them, and the answer tells only whether the safe entries were
+// written.
+TEST(PackageFamily, ExtractionAnswersForTheSafeEntries)
+{
+    TempFolder dir;
+    put(dir / "loco/config.txt", "kuid <kuid:523:1000>\nusername \"Blue Loco\"\n");
+    put(dir / "loco/body.bmp", "BM body");
+    put(dir / "loco/extra.txt", "extra");
+    put(dir / "other/config.txt", "kuid <kuid:523:1001>\nname \"Other\"\n");
+    put(dir / "other/a.txt", "other file");
+    put(dir / "outside/config.txt", "victim");
+    fs::create_directories(dir / "dest/kuid 523 1000");
+    fs::create_symlink(dir / "outside/config.txt", dir / "dest/kuid 523 1000/Config.TXT");
+    fs::create_symlink(dir / "outside/extra.txt", dir / "dest/kuid 523 1000/extra.txt");
+    fs::create_directory_symlink(dir / "outside", dir / "dest/KUID 523 1001");
+
+    ClosePackage();
+    ASSERT_TRUE(AddToPackage((dir / "loco").c_str(), "loco", -1));
+    ASSERT_TRUE(AddToPackage((dir / "other").c_str(), "other", -1));
+    EXPECT_TRUE(ExtractFromPackage((dir / "dest").c_str(), nullptr, nullptr, nullptr));
+    EXPECT_EQ(get(dir / "dest/kuid 523 1000/body.bmp"), "BM body");
+    EXPECT_EQ(get(dir / "outside/config.txt"), "victim");
+    EXPECT_FALSE(fs::exists(dir / "outside/a.txt"));
+    EXPECT_FALSE(fs::exists(dir / "outside/extra.txt"));
+    EXPECT_TRUE(fs::is_symlink(dir / "dest/kuid 523 1000/Config.TXT"));
+
+    // A safe entry that cannot be written: a folder stands where it goes.
+    fs::create_directories(dir / "dest2/kuid 523 1000/body.bmp");
+    EXPECT_FALSE(ExtractFromPackage((dir / "dest2").c_str(), nullptr, nullptr, nullptr));
+    EXPECT_EQ(get(dir / "dest2/kuid 523 1001/a.txt"), "other file"); // the rest is written
+    ClosePackage();
+}
+
+} // namespace
