@@ -181,7 +181,16 @@ DAPPLEX_API bool AddToPackageSpecial(const char* folder, const char* displayName
             config.SetKUID(names().alias, config.GetKUID(names().kuid, kNullKUID));
         if (!config.Has(Qor::PString("category-class")) && categoryClass)
             config.SetString(Qor::PString("category-class"), Qor::PString(categoryClass));
-        config.SetKUID(names().kuid, KUIDGenerator::NewUniqueKUID());
+        // A KUID that "settings/kuid.txt" does not hold would be handed out
+        // again (by the next process, or by this one after a reload), and
+        // two packages would carry it: nothing is added then.
+        bool recorded = false;
+        const KUID fresh = KUIDGenerator::NewUniqueKUID(&recorded);
+        if (!recorded) {
+            dapplex::copyToCallerBuffer(err, "Unable to write 'settings/kuid.txt' file.");
+            return false;
+        }
+        config.SetKUID(names().kuid, fresh);
         if (description)
             config.SetString(names().description, Qor::PString(description));
         TDBContainer asset;

@@ -12,6 +12,10 @@
 DAPPLEX_API void CreatePackage(const char* path);
 DAPPLEX_API bool OpenPackage(const char* path, char* err);
 DAPPLEX_API bool AddToPackage(const char* folder, const char* assetName, int folderIcon);
+// Packs the folder as a new asset under a new KUID of the local base. Fails
+// (the text "Unable to write 'settings/kuid.txt' file." into err) when the
+// advanced base could not be recorded in "settings/kuid.txt": that KUID
+// could be handed out again.
 DAPPLEX_API bool AddToPackageSpecial(const char* folder, const char* displayName, const char* description,
                                      const char* categoryClass, char* err);
 DAPPLEX_API bool RemoveFromPackage(int index);
