@@ -1,12 +1,12 @@
-// Folder packing and extraction over the disk helpers of the host layer:
-// listings that tell symbolic links, the case-insensitive resolver, and the
-// atomic replacement of a file.
+// Folder packing and extraction. Packing reads through the disk helpers of
+// the host layer (listings that tell symbolic links, the case-insensitive
+// resolver); extraction writes through ExtractionFolder, folder by folder
+// and never through a link, each file replaced atomically.
 #include "content/FolderPacking.h"
 
 #include "Qor/Tarvik/File.h"
 #include "Qor/Tarvik/LZSSCompress.h"
 #include "Qor/Tarvik/Log.h"
-#include "host/AtomicFile.h"
 #include "host/FolderListing.h"
 #include "host/Paths.h"
 #include "host/Text.h"
@@ -14,7 +14,6 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 namespace {
