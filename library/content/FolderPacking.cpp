@@ -1,12 +1,12 @@
-// Folder packing and extraction over the disk helpers of the host layer:
-// listings that tell symbolic links, the case-insensitive resolver, and the
-// atomic replacement of a file.
+// Folder packing and extraction. Packing reads through the disk helpers of
+// the host layer (listings that tell symbolic links, the case-insensitive
+// resolver); extraction writes through ExtractionFolder, folder by folder
+// and never through a link, each file replaced atomically.
 #include "content/FolderPacking.h"
 
 #include "Qor/Tarvik/File.h"
 #include "Qor/Tarvik/LZSSCompress.h"
 #include "Qor/Tarvik/Log.h"
-#include "host/AtomicFile.h"
 #include "host/FolderListing.h"
 #include "host/Paths.h"
 #include "host/Text.h"
@@ -14,7 +14,6 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -57,16 +56,13 @@ bool isSafeName(const char* name)
     return !onlyDots;
 }
 
-bool isSymlink(const std::string& path)
-{
-    struct stat st;
-    return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
-}
-
 void reportRefused(const char* name, const char* why)
 {
-    if (Qor::LogClient* log = Qor::Log::GetClient("Package"))
+    Qor::LogClient* log = Qor::Log::GetClient("Package");
+    if (log && log->Accepts(Qor::LogClient::LevelWarn)) {
+        log->messageLevel = Qor::LogClient::LevelWarn;
         log->OutputString("Content package entry '%s' refused: %s", name ? name : "", why);
+    }
 }
 
 Qor::PString packFolder(TDBContainer& target, const std::string& folder, const std::string& below,
@@ -186,35 +182,153 @@ Qor::PString PackFileData(const char* path, const Qor::PString& compression, Ref
     return Qor::PString("");
 }
 
-Qor::PString UnpackFileData(const Ref<MKBRawDataCore>& data, const char* path, const Qor::PString& compression)
+namespace {
+
+// Receives a stream's output piece by piece, up to `limit` bytes; a stream
+// that yields more is stopped there.
+class GrowingOutput : public Qor::CallBack {
+public:
+    GrowingOutput(std::string& out, std::size_t limit) : out(out), limit(limit) {}
+    void Receive(Qor::CompressPiece& piece) override
+    {
+        if (piece.size > limit - out.size()) {
+            piece.ok = false;
+            tooLong = true;
+            return;
+        }
+        out.append(reinterpret_cast<const char*>(piece.data), piece.size);
+    }
+    bool tooLong = false;
+
+private:
+    std::string& out;
+    std::size_t limit;
+};
+
+// Plain sizes up to this many times the stream (and a little more) are
+// decoded in one call into a buffer of the plain size: what real files
+// compress to. A larger claim may well be a lie, so its output grows only
+// as the stream really yields it.
+constexpr std::uint64_t kOneShotRatio = 64;
+constexpr std::uint64_t kOneShotSlack = 64 * 1024;
+
+bool decodeLZSS(const std::uint8_t* stream, std::uint32_t streamSize, std::uint32_t length, std::string& plain)
+{
+    Qor::LZSSCompress codec;
+    if (length <= kOneShotRatio * streamSize + kOneShotSlack) {
+        // One byte of room more than the plain size tells a stream that is too long.
+        plain.resize(std::size_t(length) + 1);
+        const unsigned got = streamSize ? codec.DecompressBuffer(plain.data(), length + 1, stream, streamSize) : 0;
+        plain.resize(got);
+        return got == length;
+    }
+    plain.clear();
+    GrowingOutput output(plain, length);
+    const bool ok = codec.InitStreamDecompress(output) && codec.StreamDecompress(stream, streamSize);
+    return codec.DoneStreamDecompress() && ok && !output.tooLong && plain.size() == length;
+}
+
+// The plain bytes of a stored block, or an error text.
+Qor::PString decodeFileData(const Ref<MKBRawDataCore>& data, const Qor::PString& compression, std::string& plain)
 {
     const auto* stored = data ? static_cast<const std::uint8_t*>(data->Data()) : nullptr;
     const std::uint32_t storedSize = data ? data->Size() : 0;
-    std::string plain;
+    plain.clear();
     if (isStored(compression)) {
         plain.assign(reinterpret_cast<const char*>(stored), stored ? storedSize : 0);
-    } else if (isLZSS(compression)) {
-        const Qor::PString damaged("Failed to decompress data. Content package may be damaged");
-        if (storedSize < 4)
-            return damaged;
-        const std::uint32_t length = std::uint32_t(stored[0]) | std::uint32_t(stored[1]) << 8
-                                     | std::uint32_t(stored[2]) << 16 | std::uint32_t(stored[3]) << 24;
-        const std::uint32_t streamSize = storedSize - 4;
-        if (length > MaxPlainSize || length > MaxExpansion * std::uint64_t(streamSize) + 1)
-            return damaged;
-        // One byte of room more than the plain size tells a stream that is too long.
-        plain.resize(std::size_t(length) + 1);
-        Qor::LZSSCompress codec;
-        const unsigned got = streamSize ? codec.DecompressBuffer(plain.data(), length + 1, stored + 4, streamSize) : 0;
-        if (got != length)
-            return damaged;
-        plain.resize(length);
-    } else {
-        return Qor::PString("Unknown compression type encountered. Content package may be damaged");
+        return Qor::PString("");
     }
-    if (!path || isSymlink(path) || !host::ReplaceFileAtomically(path, plain))
-        return Qor::PString("Unable to write content files to disk");
+    if (!isLZSS(compression))
+        return Qor::PString("Unknown compression type encountered. Content package may be damaged");
+    const Qor::PString damaged("Failed to decompress data. Content package may be damaged");
+    if (storedSize < 4)
+        return damaged;
+    const std::uint32_t length = std::uint32_t(stored[0]) | std::uint32_t(stored[1]) << 8
+                                 | std::uint32_t(stored[2]) << 16 | std::uint32_t(stored[3]) << 24;
+    const std::uint32_t streamSize = storedSize - 4;
+    if (length > MaxPlainSize || length > MaxExpansion * std::uint64_t(streamSize) + 1)
+        return damaged;
+    if (!decodeLZSS(stored + 4, streamSize, length, plain)) {
+        plain.clear();
+        return damaged;
+    }
     return Qor::PString("");
+}
+
+const char* const kWriteFailed = "Unable to write content files to disk";
+
+Qor::PString refusedText(const char* name)
+{
+    return formatted("Unsafe file name refused. Content package may be damaged: '%s'", name ? name : "");
+}
+
+} // namespace
+
+void ExtractionResult::Count(ExtractionFolder::Outcome outcome, const char* name)
+{
+    if (outcome == ExtractionFolder::Outcome::Refused) {
+        reportRefused(name, "the destination is a symbolic link");
+        error = refusedText(name);
+        ++refused;
+    } else if (outcome == ExtractionFolder::Outcome::Failed) {
+        error = Qor::PString(kWriteFailed);
+        ++failed;
+    }
+}
+
+Qor::PString UnpackFileData(const Ref<MKBRawDataCore>& data, const char* path, const Qor::PString& compression)
+{
+    std::string plain;
+    const Qor::PString decoded = decodeFileData(data, compression, plain);
+    if (decoded.Length() > 0)
+        return decoded;
+    if (!path)
+        return Qor::PString(kWriteFailed);
+    const std::string given = host::normalizeSeparators(path);
+    ExtractionFolder folder = ExtractionFolder::OpenExisting(host::parentFolderOf(given));
+    ExtractionResult result;
+    const std::string name = host::fileNameOf(given);
+    result.Count(folder.WriteFile(name, plain), name.c_str());
+    return result.error;
+}
+
+void ExtractContainerInto(ExtractionFolder& folder, const TDBContainer& container, const Qor::PString& compression,
+                          const ProgressBar* bar, ExtractionResult& result)
+{
+    Ref<MKBChunk> root = container.GetChunk();
+    const unsigned count = root ? root->Count() : 0;
+    if (bar && *bar)
+        (*bar)(PBM_SETRANGE, 0, std::intptr_t((count & 0xFFFFu) << 16));
+    for (unsigned i = 0; i < count; ++i) {
+        const Qor::PString name = root->GetName(i);
+        Ref<MKBChunk> child = root->Find(name);
+        if (!isSafeName(name.Text())) {
+            reportRefused(name.Text(), "not a plain file or folder name");
+            result.error = refusedText(name.Text());
+            ++result.refused;
+        } else if (!MKBChunk::IsEmpty(child) && child->GetDataType() == kMKBContainer) {
+            const TDBContainer inner(child);
+            result.Count(folder.WithChild(name.Text(), [&](ExtractionFolder& sub) {
+                ExtractContainerInto(sub, inner, compression, nullptr, result);
+            }), name.Text());
+        } else if (!MKBChunk::IsEmpty(child) && child->GetDataType() == kMKBRaw) {
+            if (IsPackablePath(name.Text())) {
+                std::string plain;
+                const Qor::PString decoded = decodeFileData(child->GetRawData(), compression, plain);
+                if (decoded.Length() > 0) {
+                    result.error = decoded;
+                    ++result.failed;
+                } else {
+                    result.Count(folder.WriteFile(name.Text(), plain), name.Text());
+                }
+            }
+        } else {
+            result.error = Qor::PString("Unknown data type encountered. Content package may be damaged");
+            ++result.failed;
+        }
+        if (bar && *bar)
+            (*bar)(PBM_SETPOS, i + 1, 0);
+    }
 }
 
 Qor::PString ExtractContainerToFolder(const TDBContainer& container, const char* folder,
@@ -222,41 +336,10 @@ Qor::PString ExtractContainerToFolder(const TDBContainer& container, const char*
 {
     Ref<MKBChunk> root = container.GetChunk();
     const unsigned count = root ? root->Count() : 0;
-    if (bar && *bar)
-        (*bar)(PBM_SETRANGE, 0, std::intptr_t((count & 0xFFFFu) << 16));
-    Qor::PString result("");
-    const std::string base = folder ? folder : "";
     // The destination itself is made when missing, as its subfolders are.
-    if (count > 0 && !base.empty() && !isSymlink(base))
-        Qor::File::Md(base.c_str());
-    for (unsigned i = 0; i < count; ++i) {
-        const Qor::PString name = root->GetName(i);
-        Ref<MKBChunk> child = root->Find(name);
-        if (!isSafeName(name.Text())) {
-            reportRefused(name.Text(), "not a plain file or folder name");
-            result = formatted("Unsafe file name refused. Content package may be damaged: '%s'", name.Text() ? name.Text() : "");
-        } else {
-            const std::string path = joined(base, name.Text());
-            if (isSymlink(path)) {
-                reportRefused(name.Text(), "the destination is a symbolic link");
-                result = formatted("Unsafe file name refused. Content package may be damaged: '%s'", name.Text());
-            } else if (!MKBChunk::IsEmpty(child) && child->GetDataType() == kMKBContainer) {
-                Qor::File::Md(path.c_str());
-                Qor::PString error = ExtractContainerToFolder(TDBContainer(child), path.c_str(), compression, nullptr);
-                if (error.Length() > 0)
-                    result = error;
-            } else if (!MKBChunk::IsEmpty(child) && child->GetDataType() == kMKBRaw) {
-                if (IsPackablePath(name.Text())) {
-                    Qor::PString error = UnpackFileData(child->GetRawData(), path.c_str(), compression);
-                    if (error.Length() > 0)
-                        result = error;
-                }
-            } else {
-                result = Qor::PString("Unknown data type encountered. Content package may be damaged");
-            }
-        }
-        if (bar && *bar)
-            (*bar)(PBM_SETPOS, i + 1, 0);
-    }
-    return result;
+    ExtractionFolder top = count > 0 && folder && *folder ? ExtractionFolder::OpenTop(folder)
+                                                          : ExtractionFolder::OpenExisting(folder ? folder : "");
+    ExtractionResult result;
+    ExtractContainerInto(top, container, compression, bar, result);
+    return result.error;
 }

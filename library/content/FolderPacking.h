@@ -7,15 +7,20 @@
 // Package contents are outside data, so extraction:
 // - writes only below its destination: a tag whose name is empty, made only
 //   of dots, absolute, or holds '/', '\', ':' or a control character is
-//   refused and reported, and nothing is written through a symbolic link;
+//   refused and reported, and nothing is written through a symbolic link of
+//   any spelling, at any level below the destination (ExtractionFolder);
+// - makes each folder once, so a deep tree costs what a flat one does;
 // - trusts no stored size: a plain size above 1 GiB or above 1032 times its
-//   stream is refused, and the stream must decode to exactly that size;
+//   stream is refused, the stream must decode to exactly that size, and a
+//   size far beyond what the stream commonly yields is not allocated before
+//   the stream has yielded it;
 // - decodes a file whole before it writes it, and writes it through a
 //   temporary and a rename, so a damaged entry never destroys a good file.
 // Packing tests only the part of each path below the packed folder, never
 // follows a symbolic link, and says so when it packed nothing.
 #pragma once
 
+#include "content/ExtractionFolder.h"
 #include "content/MKBRawDataCore.h"
 #include "content/Ref.h"
 #include "content/TDBContainer.h"
@@ -39,6 +44,22 @@ bool IsPackablePath(const char* path);
 // answers "No content files found in specified folder".
 Qor::PString AddFolderToContainer(TDBContainer& target, const char* folder, const Qor::PString& compression);
 Qor::PString PackFileData(const char* path, const Qor::PString& compression, Ref<MKBRawDataCore>& data);
+
+// What an extraction met: the last error text (a refusal included), the
+// entries that failed to be decoded or written, and the entries refused as
+// unsafe (reported on the "Package" log channel as warnings).
+struct ExtractionResult {
+    Qor::PString error{""};
+    unsigned failed = 0;
+    unsigned refused = 0;
+
+    // Counts the outcome of a write or a folder step for the entry `name`.
+    void Count(ExtractionFolder::Outcome outcome, const char* name);
+};
+
+// Writes the container's files into `folder`, adding to `result`.
+void ExtractContainerInto(ExtractionFolder& folder, const TDBContainer& container, const Qor::PString& compression,
+                          const ProgressBar* bar, ExtractionResult& result);
 
 // Writes the container's files below `folder`; answers the last error met,
 // or the empty text. `bar` may be null.

@@ -79,9 +79,9 @@ KUID parse(std::string_view text)
         scanFields(text.substr(6), userContent, 2);
         k.version = k.user < 0 ? 127 : 0;
     } else if (prefixed("<kuid2:")) {
+        // Every valid user, negative ones included, so that each "<kuid2:"
+        // text the writer makes reads back as the KUID it was made from.
         scanFields(text.substr(7), all, 3);
-        if (k.user < 0 || k.user > KUID::kMaxUser)
-            return kNullKUID;
     } else if (!text.empty() && onlyDigitsMinusColon(text, colons) && colons == 1) {
         scanFields(text, userContent, 2);
         k.version = k.user < 0 ? 127 : 0;

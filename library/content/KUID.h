@@ -9,6 +9,8 @@
 //   KUID" and is recognised by equality of all three fields only;
 // - a KUID made from text is either the null KUID or has a user within
 //   -33554432..33554431 and a version within 0..127;
+// - every text that GetText writes reads back as the KUID it was made from
+//   ("<kuid2:-3:7:0>" included);
 // - the packed form keeps 25 bits of the user: users from 16777216 upwards
 //   come back from it lowered by 33554432, and the null KUID comes back as
 //   user -1, content -1, version 127. Only the binary tag file needs it: a

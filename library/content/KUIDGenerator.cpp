@@ -1,10 +1,15 @@
 // The content root and the local KUID allocator.
 //
 // One in-process mutex keeps the state whole between threads; the flock()
-// on the lock file beside "settings/kuid.txt" keeps allocations of several
-// processes apart. The lock file is never replaced, so every process locks
-// the same file, while "settings/kuid.txt" itself is renamed over on every
-// write and readers without the lock still see a whole file.
+// on the "settings" folder keeps allocations of several processes apart.
+// The lock is taken on the folder, not on a lock file beside
+// "settings/kuid.txt": a lock file would stay behind in the game's folder,
+// and removing it would be racy (a process that opened it before the
+// removal locks a file the next one no longer sees). The folder is never
+// replaced, so every process locks the same one, while "settings/kuid.txt"
+// itself is renamed over on every write and readers without the lock still
+// see a whole file. Without a "settings" folder there is nothing to lock,
+// and nothing could be recorded either.
 #include "content/KUIDGenerator.h"
 
 #include "content/FlatDynamicArray.h"
@@ -19,13 +24,14 @@
 #include <cstdio>
 #include <ctime>
 #include <mutex>
+#include <optional>
 #include <sys/random.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr std::string_view kKuidFile = "settings/kuid.txt";
-constexpr std::string_view kKuidLockFile = "settings/kuid.txt.lock";
+constexpr std::string_view kSettingsFolder = "settings";
 constexpr std::string_view kAliasFile = "settings/kuid-alias.txt";
 constexpr std::string_view kCachingFile = "settings/caching.txt";
 constexpr std::string_view kUnsetRoot = "-foobar-";
@@ -133,11 +139,17 @@ bool writeBaseLocked(const std::string& root, const KUID& base, const host::Excl
     return lock.held() && writeBaseKUID(settingsPathUnder(root, kKuidFile), base);
 }
 
-// The lock file under the root; "" (which no lock can be taken on) for a
-// refused root.
-std::string lockPathUnder(const GeneratorState& s, const std::string& root)
+// The lock on the settings folder under the root; not held for a refused
+// root or a root without that folder.
+std::optional<std::string> settingsFolderUnder(const GeneratorState& s, const std::string& root)
 {
-    return s.rootRefused ? std::string() : host::resolveForCreate(settingsPathUnder(root, kKuidLockFile));
+    return s.rootRefused ? std::nullopt : host::resolvePath(settingsPathUnder(root, kSettingsFolder) + "/");
+}
+
+host::ExclusiveFileLock settingsLock(const GeneratorState& s, const std::string& root)
+{
+    const std::optional<std::string> folder = settingsFolderUnder(s, root);
+    return host::ExclusiveFileLock(folder ? *folder : std::string(), host::ExclusiveFileLock::On::ExistingFolder);
 }
 
 void loadSettingsLocked(GeneratorState& s)
@@ -227,7 +239,7 @@ KUID KUIDGenerator::NewUniqueKUID(bool* written)
     GeneratorState& s = state();
     std::lock_guard<std::mutex> hold(s.lock);
     const std::string root = rootOf(s);
-    const host::ExclusiveFileLock fileLock(lockPathUnder(s, root));
+    const host::ExclusiveFileLock fileLock = settingsLock(s, root);
 
     // Another process may have allocated since this one last looked.
     if (fileLock.held())
@@ -254,7 +266,7 @@ bool KUIDGenerator::SaveBaseKUID(const KUID& base)
     GeneratorState& s = state();
     std::lock_guard<std::mutex> hold(s.lock);
     const std::string root = rootOf(s);
-    const host::ExclusiveFileLock fileLock(lockPathUnder(s, root));
+    const host::ExclusiveFileLock fileLock = settingsLock(s, root);
     s.baseKUID = base;
     return writeBaseLocked(root, base, fileLock);
 }

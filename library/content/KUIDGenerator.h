@@ -9,8 +9,9 @@
 // Invariants:
 // - a KUID is never handed out twice from one "settings/kuid.txt", also by
 //   processes that allocate at the same time: allocation takes an exclusive
-//   lock on "settings/kuid.txt.lock", re-reads the base from the file, and
-//   replaces the file (temporary and rename) before letting the lock go;
+//   lock on the "settings" folder itself (leaving no lock file behind),
+//   re-reads the base from the file, and replaces the file (temporary and
+//   rename) before letting the lock go;
 // - a base never moves backwards: a file base of the same user that lags
 //   behind the one held (because a write failed) does not replace it;
 // - the first base of a root without one is drawn from a generator seeded

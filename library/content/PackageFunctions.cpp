@@ -7,10 +7,12 @@
 #include "content/CDPPackage.h"
 #include "content/CurrentPackage.h"
 #include "content/DsidChecksum.h"
+#include "content/ExtractionFolder.h"
 #include "content/ExportBoundary.h"
 #include "content/FolderPacking.h"
 #include "content/KUIDGenerator.h"
 #include "content/TagNames.h"
+#include "content/TextTagFile.h"
 
 #include "Qor/Tarvik/Alloc.h"
 #include "Qor/Tarvik/File.h"
@@ -179,7 +181,16 @@ DAPPLEX_API bool AddToPackageSpecial(const char* folder, const char* displayName
             config.SetKUID(names().alias, config.GetKUID(names().kuid, kNullKUID));
         if (!config.Has(Qor::PString("category-class")) && categoryClass)
             config.SetString(Qor::PString("category-class"), Qor::PString(categoryClass));
-        config.SetKUID(names().kuid, KUIDGenerator::NewUniqueKUID());
+        // A KUID that "settings/kuid.txt" does not hold would be handed out
+        // again (by the next process, or by this one after a reload), and
+        // two packages would carry it: nothing is added then.
+        bool recorded = false;
+        const KUID fresh = KUIDGenerator::NewUniqueKUID(&recorded);
+        if (!recorded) {
+            dapplex::copyToCallerBuffer(err, "Unable to write 'settings/kuid.txt' file.");
+            return false;
+        }
+        config.SetKUID(names().kuid, fresh);
         if (description)
             config.SetString(names().description, Qor::PString(description));
         TDBContainer asset;
@@ -235,29 +246,46 @@ DAPPLEX_API bool ScanConfig(const char* configPath, const char* defaultName, cha
     });
 }
 
+namespace {
+
+// Writes one asset's files and its "config.txt" into `folder`.
+void extractAsset(const TDBContainer& asset, ExtractionFolder& folder, ExtractionResult& result)
+{
+    ExtractContainerInto(folder, AssetGetFiles(asset), AssetGetCompression(asset), nullptr, result);
+    const TDBContainer config = AssetCopyConfig(asset);
+    result.Count(folder.WriteFile("config.txt", [&config](int fd) { return WriteTextTagFileTo(config, fd); }),
+                 "config.txt");
+}
+
+} // namespace
+
 DAPPLEX_API bool ExtractFromPackage(const char* destination, const char* folderName, void*, void*)
 {
     return dapplex::guarded(false, [&] {
         if (!destination)
             return false;
-        Qor::File::Md(destination);
-        bool whole = true;
+        ExtractionFolder top = ExtractionFolder::OpenTop(destination);
+        ExtractionResult result;
         const unsigned count = PackageGetAssetCount(current().package);
         for (unsigned i = 0; i < count; ++i) {
             TDBContainer asset = PackageGetAsset(current().package, i);
             if (asset.IsNull())
                 continue;
+            if (folderName) {
+                // The caller's folder, as the caller names it.
+                ExtractionFolder folder = ExtractionFolder::OpenTop(std::string(destination) + "/" + folderName);
+                extractAsset(asset, folder, result);
+                continue;
+            }
+            // The folder named by the asset's KUID is the package's: taken
+            // as every step below the destination is.
             const Qor::String kuidFolder = AssetGetKUID(asset).GetString();
             const char* kuidText = kuidFolder;
-            const std::string part = folderName ? std::string(folderName) : std::string(kuidText ? kuidText : "");
-            const std::string folder = std::string(destination) + "/" + part;
-            Qor::File::Md(folder.c_str());
-            if (ExtractContainerToFolder(AssetGetFiles(asset), folder.c_str(), AssetGetCompression(asset), nullptr).Length() > 0)
-                whole = false;
-            TDBContainer config = AssetCopyConfig(asset);
-            config.Save(nullptr, (folder + "/config.txt").c_str());
+            const char* name = kuidText ? kuidText : "";
+            result.Count(top.WithChild(name, [&](ExtractionFolder& folder) { extractAsset(asset, folder, result); }),
+                         name);
         }
-        return whole;
+        return result.failed == 0;
     });
 }
 

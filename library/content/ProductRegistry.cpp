@@ -77,19 +77,6 @@ host::RegistryValue textOf(std::string_view text)
     return value;
 }
 
-// True when the group holds a record of this class and program file.
-bool VNLFindRecord(const host::RegistryHive& hive, std::string_view group, std::string_view productClass,
-                   std::string_view path)
-{
-    for (const std::string& name : hive.subkeys(groupKey(group))) {
-        std::string key = recordKey(group, name);
-        if (host::asciiEqualNoCase(textValue(hive, key, "ProductClass"), productClass)
-            && host::asciiEqualNoCase(textValue(hive, key, "ExePath"), path))
-            return true;
-    }
-    return false;
-}
-
 // The smallest non-negative number that no key name of the group reads as.
 // Only numbers up to the count of keys can be taken, so one pass over the
 // names marks every candidate.
@@ -109,12 +96,18 @@ std::string VNLNewIndexName(const host::RegistryHive& hive, std::string_view gro
 }
 
 // The key name of the first record, in enumeration order, whose program
-// file equals `path` ignoring case. The class takes no part.
-std::optional<std::string> recordByPath(const host::RegistryHive& hive, std::string_view group, std::string_view path)
+// file equals `path` and, when `productClass` is given, whose class equals
+// it, both ignoring case. One program file may be registered under several
+// classes; the class asked for decides which record is meant.
+std::optional<std::string> recordByPath(const host::RegistryHive& hive, std::string_view group, std::string_view path,
+                                        std::optional<std::string_view> productClass)
 {
-    for (const std::string& name : hive.subkeys(groupKey(group)))
-        if (host::asciiEqualNoCase(textValue(hive, recordKey(group, name), "ExePath"), path))
+    for (const std::string& name : hive.subkeys(groupKey(group))) {
+        const std::string key = recordKey(group, name);
+        if (host::asciiEqualNoCase(textValue(hive, key, "ExePath"), path)
+            && (!productClass || host::asciiEqualNoCase(textValue(hive, key, "ProductClass"), *productClass)))
             return name;
+    }
     return std::nullopt;
 }
 
@@ -162,15 +155,14 @@ void ProductRegistry::addProduct(std::string_view group, std::string_view produc
     std::string opened;
     bool written = host::Registry::update(host::Hive::LocalMachine, [&](host::RegistryHive& hive) {
         hive.createKey(groupKey(group));
-        if (!VNLFindRecord(hive, group, productClass, programPath)) {
-            std::string key = recordKey(group, VNLNewIndexName(hive, group));
+        std::optional<std::string> found = recordByPath(hive, group, programPath, productClass);
+        if (!found) {
+            found = VNLNewIndexName(hive, group);
+            const std::string key = recordKey(group, *found);
             hive.createKey(key);
             hive.setValue(key, "ProductClass", textOf(productClass));
             hive.setValue(key, "ExePath", textOf(programPath));
         }
-        std::optional<std::string> found = recordByPath(hive, group, programPath);
-        if (!found)
-            return false;
         hive.setValue(recordKey(group, *found), "ProductInstallPath", textOf(installPath));
         opened = *found;
         return true;
@@ -253,7 +245,10 @@ void ProductRegistry::openByPathLocked(const std::string& group, const std::stri
     if (!isUsableGroup(group))
         return;
     host::RegistryHive hive = host::Registry::read(host::Hive::LocalMachine);
-    if (std::optional<std::string> found = recordByPath(hive, group, path))
+    // A query of every class (an empty class) lists paths of any class.
+    const std::optional<std::string_view> wanted =
+        productClass.empty() ? std::nullopt : std::optional<std::string_view>(productClass);
+    if (std::optional<std::string> found = recordByPath(hive, group, path, wanted))
         open_ = OpenRecord{group, productClass, path, *found};
 }
 

@@ -41,8 +41,8 @@ public:
     static ProductRegistry& instance();
 
     // Registers `programPath` under (group, productClass) unless a record of
-    // that class and file exists, opens the first record of that file and
-    // writes its "ProductInstallPath".
+    // that class and file exists, opens the first record of that class and
+    // file and writes its "ProductInstallPath".
     void addProduct(std::string_view group, std::string_view productClass, std::string_view programPath,
                     std::string_view installPath);
 
@@ -54,6 +54,8 @@ public:
     std::optional<std::string> value(std::string_view name) const;
 
     int query(std::string_view group, std::string_view productClass);
+    // Opens the first record of the index-th listed program file that is of
+    // the last query's class (of any class when the query's was empty).
     void openIndexed(int index);
     void close();
     bool validate() const;

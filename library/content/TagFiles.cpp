@@ -83,6 +83,12 @@ private:
 
 } // namespace
 
+bool WriteTextTagFileTo(const TDBContainer& source, int fd)
+{
+    ReplacementStream stream(fd);
+    return WriteTextTagFile(source, stream) && stream.Succeeded();
+}
+
 bool TDBContainer::Load(const char* substitution, const char* path, const char* extension, bool* readWhole)
 {
     if (readWhole)

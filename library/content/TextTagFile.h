@@ -28,6 +28,8 @@ bool ReadTextTagFile(TDBContainer& target, TStream& stream, bool utf8);
 // reader could not read back whole: one holding a container at a depth of
 // kTextTagMaxDepth or more (the root's children are at depth 0).
 bool WriteTextTagFile(const TDBContainer& source, TStream& stream);
+// The same into an open file descriptor; false also when a write fails.
+bool WriteTextTagFileTo(const TDBContainer& source, int fd);
 
 // What the reader makes of a value, from the bytes after a name.
 enum class TextValueKind { Empty, Container, Float, Integer, FloatList, Text };

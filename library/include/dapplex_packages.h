@@ -12,10 +12,23 @@
 DAPPLEX_API void CreatePackage(const char* path);
 DAPPLEX_API bool OpenPackage(const char* path, char* err);
 DAPPLEX_API bool AddToPackage(const char* folder, const char* assetName, int folderIcon);
+// Packs the folder as a new asset under a new KUID of the local base. Fails
+// (the text "Unable to write 'settings/kuid.txt' file." into err) when the
+// advanced base could not be recorded in "settings/kuid.txt": that KUID
+// could be handed out again.
 DAPPLEX_API bool AddToPackageSpecial(const char* folder, const char* displayName, const char* description,
                                      const char* categoryClass, char* err);
 DAPPLEX_API bool RemoveFromPackage(int index);
 DAPPLEX_API bool ScanConfig(const char* configPath, const char* defaultName, char* name, int* kuid, char* err);
+// Writes every asset of the current package below `destination`: into
+// `folderName` when it is given (the caller's folder, as named), else into
+// a folder named by the asset's KUID ("kuid 523 1000"). Package entries
+// that are unsafe to write (a name that would leave the destination, a
+// symbolic link of any spelling standing where an entry goes) are refused:
+// left out, reported as warnings on the "Package" log channel, and no cause
+// of a false answer. The answer says whether every safe entry was written:
+// false when a file could not be decoded or written (the others are still
+// written, and those already written stay).
 DAPPLEX_API bool ExtractFromPackage(const char* destination, const char* folderName, void* packageBar, void* fileBar);
 DAPPLEX_API bool CheckPackForVerification(void);
 DAPPLEX_API void SetStringData(const char* tag, const char* text);

@@ -12,7 +12,8 @@
 // are fsync()ed before the rename and the folder after it, so that after a
 // crash the target holds either the old or the new bytes. A replaced file
 // keeps its permission bits; a target that is a symbolic link has the file it
-// points at replaced, and the link stays. Every failure removes the
+// points at replaced, and the link stays, except in a replacement inside a
+// folder descriptor, which refuses a link. Every failure removes the
 // temporary.
 #include "host/AtomicFile.h"
 
@@ -84,9 +85,9 @@ thread_local std::size_t tWrittenToTemporary = 0;
 // How many names a replacement tries before it gives up.
 constexpr int kTemporaryTries = 16;
 
-std::string temporaryPrefix(const std::string& target)
+std::string temporaryPrefix(std::string_view name)
 {
-    return "." + fileNameOf(target) + ".tmp-";
+    return "." + std::string(name) + ".tmp-";
 }
 
 std::uint64_t randomPart()
@@ -101,11 +102,25 @@ std::uint64_t randomPart()
     return (std::uint64_t(now.tv_sec) << 32) ^ std::uint64_t(now.tv_nsec) ^ (counter.fetch_add(1) * 0x9E3779B97F4A7C15ull);
 }
 
-std::string temporaryBeside(const std::string& target)
+// Where a replacement happens: the target `name` in `folder`, a folder path
+// ("" or ending in "/") taken relative to the descriptor `at` (AT_FDCWD for
+// the working folder).
+struct Place {
+    int at = AT_FDCWD;
+    std::string folder;
+    std::string name;
+
+    std::string path(std::string_view entry) const { return folder + std::string(entry); }
+    std::string target() const { return path(name); }
+    // A descriptor of the folder itself, or -1.
+    int openFolder() const { return ::openat(at, folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }
+};
+
+std::string temporaryName(const Place& place)
 {
     char random[17];
     std::snprintf(random, sizeof random, "%016llx", static_cast<unsigned long long>(randomPart()));
-    return parentFolderOf(target) + temporaryPrefix(target) + std::to_string(::getpid()) + "-" + random;
+    return temporaryPrefix(place.name) + std::to_string(::getpid()) + "-" + random;
 }
 
 // True for a name of the temporaries' scheme for this target: the prefix,
@@ -129,36 +144,40 @@ bool isTemporaryName(std::string_view name, const std::string& prefix)
     return true;
 }
 
-// True while `path` still names the file open at `fd`.
-bool namesOpenFile(const std::string& path, int fd)
+// True while `path` (relative to `at`) still names the file open at `fd`.
+bool namesOpenFile(int at, const std::string& path, int fd)
 {
     struct stat byName, byDescriptor;
-    return ::lstat(path.c_str(), &byName) == 0 && ::fstat(fd, &byDescriptor) == 0 && byName.st_dev == byDescriptor.st_dev
-           && byName.st_ino == byDescriptor.st_ino;
+    return ::fstatat(at, path.c_str(), &byName, AT_SYMLINK_NOFOLLOW) == 0 && ::fstat(fd, &byDescriptor) == 0
+           && byName.st_dev == byDescriptor.st_dev && byName.st_ino == byDescriptor.st_ino;
 }
 
-// Removes the temporaries beside `target` that no writer holds: a writer
+// Removes the temporaries beside the target that no writer holds: a writer
 // holds its lock from before its first byte until its temporary is renamed
 // or removed, so an unlocked one belongs to a writer that died.
-void removeStaleTemporaries(const std::string& target)
+void removeStaleTemporaries(const Place& place)
 {
-    const std::string folder = parentFolderOf(target);
-    const std::string prefix = temporaryPrefix(target);
-    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
-    if (!dir)
+    const std::string prefix = temporaryPrefix(place.name);
+    const int folderFd = place.openFolder();
+    DIR* dir = folderFd < 0 ? nullptr : ::fdopendir(folderFd);
+    if (!dir) {
+        if (folderFd >= 0)
+            ::close(folderFd);
         return;
+    }
     std::vector<std::string> candidates;
     while (dirent* entry = ::readdir(dir))
         if (isTemporaryName(entry->d_name, prefix))
-            candidates.push_back(folder + entry->d_name);
+            candidates.push_back(place.path(entry->d_name));
     ::closedir(dir);
     for (const std::string& path : candidates) {
-        int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        int fd = ::openat(place.at, path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0)
             continue;
         struct stat st;
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && namesOpenFile(path, fd))
-            ::unlink(path.c_str());
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0
+            && namesOpenFile(place.at, path, fd))
+            ::unlinkat(place.at, path.c_str(), 0);
         ::close(fd);
     }
 }
@@ -166,17 +185,17 @@ void removeStaleTemporaries(const std::string& target)
 // Creates and locks a temporary of a name no other file has; -1 when none
 // could be made. A temporary that a cleaner removed between its creation
 // and its lock is given up for a new one.
-int createTemporary(const std::string& target, std::string& temporary)
+int createTemporary(const Place& place, std::string& temporary)
 {
     for (int attempt = 0; attempt < kTemporaryTries; ++attempt) {
-        temporary = temporaryBeside(target);
-        int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        temporary = place.path(temporaryName(place));
+        int fd = ::openat(place.at, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0) {
             if (errno == EEXIST)
                 continue;
             return -1;
         }
-        if (::flock(fd, LOCK_EX) == 0 && namesOpenFile(temporary, fd))
+        if (::flock(fd, LOCK_EX) == 0 && namesOpenFile(place.at, temporary, fd))
             return fd;
         ::close(fd);
     }
@@ -198,14 +217,47 @@ std::string replacementTarget(std::string_view path)
     return target;
 }
 
-void syncFolderOf(const std::string& target)
+void syncFolderOf(const Place& place)
 {
-    std::string folder = parentFolderOf(target);
-    int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int fd = place.openFolder();
     if (fd >= 0) {
         ::fsync(fd);
         ::close(fd);
     }
+}
+
+// The replacement itself, once the place is fixed. `old` describes the file
+// being replaced when `replacing`.
+bool replaceAt(const Place& place, bool replacing, const struct stat& old, const std::function<bool(int fd)>& writer)
+{
+    removeStaleTemporaries(place);
+    std::string temporary;
+    int fd = createTemporary(place, temporary);
+    if (fd < 0)
+        return false;
+    tWrittenToTemporary = 0;
+    bool ok = false;
+    try {
+        ok = (!replacing || ::fchmod(fd, old.st_mode & 0777) == 0) && writer(fd) && ::fsync(fd) == 0;
+    } catch (...) {
+        // A writer that throws leaves neither a descriptor nor a temporary.
+        ::close(fd);
+        ::unlinkat(place.at, temporary.c_str(), 0);
+        throw;
+    }
+    // Renamed while still open and locked, so that no cleaner takes it for
+    // a leftover in between; its bytes are on disk already (fsync).
+    ok = ok && ::renameat(place.at, temporary.c_str(), place.at, place.target().c_str()) == 0;
+    if (!ok) {
+        int saved = errno;
+        ::unlinkat(place.at, temporary.c_str(), 0);
+        ::close(fd);
+        errno = saved;
+        return false;
+    }
+    ::close(fd);
+    syncFolderOf(place);
+    return true;
 }
 
 } // namespace
@@ -237,35 +289,22 @@ bool ReplaceFileAtomicallyWith(std::string_view path, const std::function<bool(i
     bool replacing = ::stat(target.c_str(), &old) == 0;
     if (replacing && !S_ISREG(old.st_mode))
         return false;
+    return replaceAt(Place{AT_FDCWD, parentFolderOf(target), fileNameOf(target)}, replacing, old, writer);
+}
 
-    removeStaleTemporaries(target);
-    std::string temporary;
-    int fd = createTemporary(target, temporary);
-    if (fd < 0)
+bool ReplaceFileInFolderWith(int folderFd, std::string_view name, const std::function<bool(int fd)>& writer)
+{
+    if (folderFd < 0 || name.empty() || name.find('/') != std::string_view::npos
+        || name.find('\0') != std::string_view::npos || name == "." || name == "..")
         return false;
-    tWrittenToTemporary = 0;
-    bool ok = false;
-    try {
-        ok = (!replacing || ::fchmod(fd, old.st_mode & 0777) == 0) && writer(fd) && ::fsync(fd) == 0;
-    } catch (...) {
-        // A writer that throws leaves neither a descriptor nor a temporary.
-        ::close(fd);
-        ::unlink(temporary.c_str());
-        throw;
-    }
-    // Renamed while still open and locked, so that no cleaner takes it for
-    // a leftover in between; its bytes are on disk already (fsync).
-    ok = ok && ::rename(temporary.c_str(), target.c_str()) == 0;
-    if (!ok) {
-        int saved = errno;
-        ::unlink(temporary.c_str());
-        ::close(fd);
-        errno = saved;
+    const std::string entry(name);
+    struct stat old;
+    bool replacing = ::fstatat(folderFd, entry.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
+    if (!replacing && errno != ENOENT)
         return false;
-    }
-    ::close(fd);
-    syncFolderOf(target);
-    return true;
+    if (replacing && !S_ISREG(old.st_mode))
+        return false; // a link, a folder, a device: nothing is written through it
+    return replaceAt(Place{folderFd, std::string(), entry}, replacing, old, writer);
 }
 
 bool ReplaceFileAtomically(std::string_view path, std::string_view bytes)

@@ -17,6 +17,12 @@ bool ReplaceFileAtomically(std::string_view path, std::string_view bytes);
 // writer that returns false aborts the replacement.
 bool ReplaceFileAtomicallyWith(std::string_view path, const std::function<bool(int fd)>& writer);
 
+// Same, for the file `name` (one component, no "/") inside the folder open
+// at `folderFd`, spelled as given. Nothing is written through a symbolic
+// link: a link, a folder or any other non-regular file standing at `name`
+// fails the replacement, and the link stays as it was.
+bool ReplaceFileInFolderWith(int folderFd, std::string_view name, const std::function<bool(int fd)>& writer);
+
 // Writes all of `bytes` to `fd`, in chunks, retrying short writes; the
 // fault hook below applies to it. Writers given to ReplaceFileAtomicallyWith
 // write through it.

@@ -10,9 +10,10 @@
 
 namespace host {
 
-ExclusiveFileLock::ExclusiveFileLock(const std::string& lockPath)
+ExclusiveFileLock::ExclusiveFileLock(const std::string& lockPath, On on)
 {
-    fd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    fd_ = on == On::File ? ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666)
+                         : ::open(lockPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd_ < 0)
         return;
     while (::flock(fd_, LOCK_EX) != 0) {

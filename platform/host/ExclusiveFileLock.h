@@ -1,7 +1,10 @@
 // An advisory lock that processes agree on: an exclusive flock() on a lock
 // file, held for as long as the object lives. The lock file is created when
-// missing and left in place; it carries no data. Only code that takes the
-// same lock is kept out, so every writer of the guarded files must take it.
+// missing and left in place; it carries no data. Or, where no file may be
+// left behind, the flock() is taken on an existing folder itself, which
+// nobody replaces, so every process locks the same folder. Only code that
+// takes the same lock is kept out, so every writer of the guarded files
+// must take it.
 #pragma once
 
 #include <string>
@@ -12,7 +15,8 @@ class ExclusiveFileLock {
 public:
     // Blocks until the lock on `lockPath` is held; held() tells whether it
     // could be taken (it cannot when the lock file cannot be created).
-    explicit ExclusiveFileLock(const std::string& lockPath);
+    enum class On { File, ExistingFolder };
+    explicit ExclusiveFileLock(const std::string& lockPath, On on = On::File);
     ~ExclusiveFileLock();
     ExclusiveFileLock(const ExclusiveFileLock&) = delete;
     ExclusiveFileLock& operator=(const ExclusiveFileLock&) = delete;

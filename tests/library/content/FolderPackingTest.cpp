@@ -209,3 +209,133 @@ TEST(FolderPacking, ProgressCountsTheTopLevelOnly)
 }
 
 } // namespace
+
+#include "Qor/Tarvik/Debugger.h"
+#include "Qor/Tarvik/Log.h"
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+TDBContainer filesHolding(std::vector<std::pair<std::string, TDBContainer>> folders,
+                          const std::vector<std::string>& files, const Ref<MKBRawDataCore>& packed)
+{
+    TDBContainer out;
+    out.EnsureCreated();
+    for (auto& [name, inner] : folders)
+        out.SetContainer(Qor::PString(name.c_str()), inner);
+    for (const std::string& name : files)
+        out.SetData(Qor::PString(name.c_str()), packed);
+    return out;
+}
+
+TEST(FolderPacking, NoWriteGoesThroughALinkOfAnySpelling)
+{
+    TempFolder dir;
+    Ref<MKBRawDataCore> packed;
+    put(dir / "source.txt", "evil bytes");
+    ASSERT_EQ(text(PackFileData((dir / "source.txt").c_str(), LZSS, packed)), "");
+    put(dir / "outside/victim.txt", "victim");
+    put(dir / "outside/inner/deep.txt", "deep victim");
+    fs::create_directories(dir / "dest/sub");
+    fs::create_symlink(dir / "outside/victim.txt", dir / "dest/Victim.TXT");
+    fs::create_directory_symlink(dir / "outside", dir / "dest/LinkDir");
+    fs::create_directory_symlink(dir / "outside/inner", dir / "dest/sub/Inner");
+
+    const TDBContainer intoLinkDir = filesHolding({}, {"victim.txt", "new.txt"}, packed);
+    const TDBContainer intoInner = filesHolding({}, {"deep.txt"}, packed);
+    const TDBContainer sub = filesHolding({{"inner", intoInner}}, {"fine.txt"}, packed);
+    const TDBContainer files = filesHolding({{"linkdir", intoLinkDir}, {"sub", sub}}, {"victim.txt", "safe.txt"}, packed);
+    const std::string error = text(ExtractContainerToFolder(files, (dir / "dest").c_str(), LZSS, nullptr));
+    EXPECT_NE(error.find("refused"), std::string::npos) << error;
+
+    EXPECT_EQ(get(dir / "outside/victim.txt"), "victim");
+    EXPECT_EQ(get(dir / "outside/inner/deep.txt"), "deep victim");
+    EXPECT_FALSE(fs::exists(dir / "outside/new.txt"));
+    EXPECT_TRUE(fs::is_symlink(dir / "dest/Victim.TXT"));
+    EXPECT_TRUE(fs::is_symlink(dir / "dest/sub/Inner"));
+    // The safe entries beside them are written all the same.
+    EXPECT_EQ(get(dir / "dest/safe.txt"), "evil bytes");
+    EXPECT_EQ(get(dir / "dest/sub/fine.txt"), "evil bytes");
+    EXPECT_NE(text(UnpackFileData(packed, (dir / "dest/VICTIM.txt").c_str(), LZSS)).find("refused"), std::string::npos);
+    EXPECT_EQ(get(dir / "outside/victim.txt"), "victim");
+}
+
+TEST(FolderPacking, RefusalsAreWarningsOfThePackageChannel)
+{
+    TempFolder dir;
+    std::vector<std::string> lines;
+    Qor::Debugger::SetSink([](const char* line, void* into) { static_cast<std::vector<std::string>*>(into)->push_back(line); },
+                           &lines);
+    Qor::LogClient* channel = Qor::Log::GetClient("Package");
+    const unsigned level = channel->level;
+    TDBContainer files;
+    files.EnsureCreated();
+    files.SetData(Qor::PString(".."), block("x"));
+
+    ExtractContainerToFolder(files, (dir / "dest").c_str(), LZSS, nullptr);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("Warn"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("'..' refused"), std::string::npos) << lines[0];
+
+    channel->level = Qor::LogClient::LevelErr; // errors only: no word of a refusal
+    ExtractContainerToFolder(files, (dir / "dest").c_str(), LZSS, nullptr);
+    channel->level = level;
+    Qor::Debugger::SetSink(nullptr, nullptr);
+    EXPECT_EQ(lines.size(), 1u);
+}
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// A stored size of 1 GiB over a stream of 1 MiB that yields 1 MiB: the
+// claim passes the expansion bound, but must not be allocated before the
+// stream has yielded it. Run in a child whose address space is cut to far
+// less than the claim.
+TEST(FolderPacking, AClaimedSizeIsNotAllocatedBeforeTheStreamYieldsIt)
+{
+    if (kSanitized)
+        GTEST_SKIP() << "a sanitizer's shadow memory does not fit under an address-space limit";
+    TempFolder dir;
+    const std::uint32_t claimed = 1u << 30;
+    const std::string stream = std::string(1, '\0') + std::string(1 << 20, 'z'); // stored form: header 0
+    const Ref<MKBRawDataCore> stored = block(le32(claimed) + stream);
+    const std::string target = dir / "big.txt";
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        rlimit limit{};
+        ::getrlimit(RLIMIT_AS, &limit);
+        std::string status;
+        std::ifstream("/proc/self/statm") >> status; // pages of the address space now
+        limit.rlim_cur = rlim_t(std::stoull(status)) * rlim_t(::sysconf(_SC_PAGESIZE)) + (rlim_t(512) << 20);
+        ::setrlimit(RLIMIT_AS, &limit);
+        try {
+            const bool damaged = text(UnpackFileData(stored, target.c_str(), LZSS))
+                                 == "Failed to decompress data. Content package may be damaged";
+            ::_exit(damaged ? 0 : 1);
+        } catch (...) {
+            ::_exit(2); // the claim was allocated and did not fit
+        }
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+
+    // A true size far beyond the stream still decodes: 4 MiB of one byte.
+    const std::string plain(4 << 20, 'q');
+    put(dir / "zeros.txt", plain);
+    Ref<MKBRawDataCore> packed;
+    ASSERT_EQ(text(PackFileData((dir / "zeros.txt").c_str(), LZSS, packed)), "");
+    ASSERT_LT(packed->Size() * 64, plain.size());
+    EXPECT_EQ(text(UnpackFileData(packed, (dir / "copy.txt").c_str(), LZSS)), "");
+    EXPECT_EQ(get(dir / "copy.txt"), plain);
+}
+
+} // namespace

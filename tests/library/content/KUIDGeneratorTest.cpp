@@ -426,3 +426,18 @@ TEST_F(ConfigEdit, StoredTextKeepsItsBytesAcrossRewrites)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(KUIDGeneratorTest, AllocationLeavesNothingButTheBaseInTheSettingsFolder)
+{
+    const std::string root = useRoot("base-kuid <kuid:321:99>\n");
+    EXPECT_EQ(KUIDGenerator::NewUniqueKUID(), KUID(321, 100));
+    EXPECT_TRUE(KUIDGenerator::SaveBaseKUID(KUID(321, 200)));
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(root + "settings"))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"kuid.txt"});
+}
+
+} // namespace

@@ -28,8 +28,9 @@ TEST(KUID, ReadsEveryTextForm)
         {"<kUiD: 5 : 6>trailing", 5, -1, 0, "<kuid:5:-1>"},
         {"<kuid2:12:34:5>", 12, 34, 5, "<kuid2:12:34:5>"},
         {"<KUID2:12:34>", 12, 34, 0, "<kuid:12:34>"},
-        {"<kuid2:-3:7:1>", kNullUser, -1, 127, "<NULL>"},
-        {"<kuid2:-3:7:0>", kNullUser, -1, 127, "<NULL>"},
+        {"<kuid2:-3:7:1>", -3, 7, 1, "<kuid2:-3:7:1>"},
+        {"<kuid2:-3:7:0>", -3, 7, 0, "<kuid2:-3:7:0>"},
+        {"<kuid2:-33554433:7:0>", kNullUser, -1, 127, "<NULL>"},
         {"<kuid:12>", 12, -1, 0, "<kuid:12:-1>"},
         {"<kuid:abc>", kNullUser, -1, 0, "<kuid:33554431:-1>"},
         {"12:34", 12, 34, 0, "<kuid:12:34>"},
@@ -53,6 +54,17 @@ TEST(KUID, ReadsEveryTextForm)
         EXPECT_EQ(tagtest::str(k.GetText()), c.written) << c.text;
     }
     EXPECT_EQ(KUID(nullptr), KUID(""));
+}
+
+TEST(KUID, EveryTextWrittenReadsBack)
+{
+    for (int user : {-33554432, -16777216, -10, -3, -2, -1, 0, 1, 321, 33554430, 33554431})
+        for (int version : {0, 1, 126, 127})
+            for (int content : {-1, 0, 7}) {
+                const KUID k = KUID::FromFields(user, content, version);
+                const std::string text = tagtest::str(k.GetText());
+                EXPECT_EQ(KUID(text.c_str()), k) << text;
+            }
 }
 
 TEST(KUID, NamesFoldersAndTellsTheNullKUIDByAllThreeFields)

@@ -171,3 +171,128 @@ TEST(PackageFamily, AddToPackageSpecialGivesANewLocalKUID)
 }
 
 } // namespace
+
+namespace {
+
+// Links left in the destination, in other spellings than the package's
+// names, at the asset's folder and at its "config.txt": nothing goes
+// through them, and the answer tells only whether the safe entries were
+// written.
+TEST(PackageFamily, ExtractionAnswersForTheSafeEntries)
+{
+    TempFolder dir;
+    put(dir / "loco/config.txt", "kuid <kuid:523:1000>\nusername \"Blue Loco\"\n");
+    put(dir / "loco/body.bmp", "BM body");
+    put(dir / "loco/extra.txt", "extra");
+    put(dir / "other/config.txt", "kuid <kuid:523:1001>\nname \"Other\"\n");
+    put(dir / "other/a.txt", "other file");
+    put(dir / "outside/config.txt", "victim");
+    fs::create_directories(dir / "dest/kuid 523 1000");
+    fs::create_symlink(dir / "outside/config.txt", dir / "dest/kuid 523 1000/Config.TXT");
+    fs::create_symlink(dir / "outside/extra.txt", dir / "dest/kuid 523 1000/extra.txt");
+    fs::create_directory_symlink(dir / "outside", dir / "dest/KUID 523 1001");
+
+    ClosePackage();
+    ASSERT_TRUE(AddToPackage((dir / "loco").c_str(), "loco", -1));
+    ASSERT_TRUE(AddToPackage((dir / "other").c_str(), "other", -1));
+    EXPECT_TRUE(ExtractFromPackage((dir / "dest").c_str(), nullptr, nullptr, nullptr));
+    EXPECT_EQ(get(dir / "dest/kuid 523 1000/body.bmp"), "BM body");
+    EXPECT_EQ(get(dir / "outside/config.txt"), "victim");
+    EXPECT_FALSE(fs::exists(dir / "outside/a.txt"));
+    EXPECT_FALSE(fs::exists(dir / "outside/extra.txt"));
+    EXPECT_TRUE(fs::is_symlink(dir / "dest/kuid 523 1000/Config.TXT"));
+
+    // A safe entry that cannot be written: a folder stands where it goes.
+    fs::create_directories(dir / "dest2/kuid 523 1000/body.bmp");
+    EXPECT_FALSE(ExtractFromPackage((dir / "dest2").c_str(), nullptr, nullptr, nullptr));
+    EXPECT_EQ(get(dir / "dest2/kuid 523 1001/a.txt"), "other file"); // the rest is written
+    ClosePackage();
+}
+
+} // namespace
+
+#include "host/AtomicFile.h"
+
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// AddToPackageSpecial on a skin folder under a root whose base cannot be
+// recorded: false, the text, and no asset.
+bool addRefused(const std::string& skin, const std::string& root, std::string& why)
+{
+    KUIDGenerator::SetBuildPath(root);
+    ClosePackage();
+    char err[512] = {};
+    testing::internal::CaptureStdout();
+    const bool added = AddToPackageSpecial(skin.c_str(), "New Skin", nullptr, nullptr, err);
+    testing::internal::GetCapturedStdout();
+    why = err;
+    const bool none = GetCount() == 0;
+    ClosePackage();
+    return !added && none && why == "Unable to write 'settings/kuid.txt' file.";
+}
+
+TEST(PackageFamily, AddToPackageSpecialFailsWhenTheNewBaseCannotBeRecorded)
+{
+    TempFolder dir;
+    put(dir / "skin/config.txt", "kuid <kuid:523:1000>\nname \"Old\"\n");
+    put(dir / "skin/main.bmp", "BM");
+    const std::string skin = dir / "skin";
+    std::string why;
+
+    // "settings" is a file: nothing can be written below it, root or not.
+    put(dir / "file/settings", "not a folder");
+    EXPECT_TRUE(addRefused(skin, dir / "file/", why)) << why;
+
+    // A read-only settings folder; root writes into one all the same, so
+    // this case shows only for other users.
+    fs::create_directories(dir / "readonly/settings");
+    put(dir / "readonly/settings/kuid.txt", "base-kuid <kuid:321:99>\n");
+    ::chmod((dir / "readonly/settings").c_str(), 0555);
+    if (::geteuid() != 0) {
+        EXPECT_TRUE(addRefused(skin, dir / "readonly/", why)) << why;
+    }
+    ::chmod((dir / "readonly/settings").c_str(), 0755);
+
+    // A full disk, as a write that fails.
+    host::setAtomicWriteFaultHook([](std::size_t) { return false; });
+    EXPECT_TRUE(addRefused(skin, dir / "readonly/", why)) << why;
+    host::setAtomicWriteFaultHook(nullptr);
+    EXPECT_EQ(get(dir / "readonly/settings/kuid.txt"), "base-kuid <kuid:321:99>\n");
+
+    // A full disk for real, where this process may mount a small tmpfs in
+    // a mount namespace of its own: a child does it and reports 0 (refused
+    // as it must be), 1 (added) or 77 (no tmpfs here).
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const std::string root = dir / "tmpfs/";
+        fs::create_directories(root);
+        const bool alone = ::unshare(CLONE_NEWNS) == 0 || ::unshare(CLONE_NEWUSER | CLONE_NEWNS) == 0;
+        if (!alone || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+            || ::mount("tmpfs", root.c_str(), "tmpfs", 0, "size=64k") != 0)
+            ::_exit(77);
+        fs::create_directories(root + "settings");
+        put(root + "settings/kuid.txt", "base-kuid <kuid:321:99>\n");
+        {
+            std::ofstream fill(root + "fill", std::ios::binary);
+            const std::string chunk(4096, 'x');
+            while (fill.write(chunk.data(), chunk.size()) && fill.flush()) {
+            }
+        }
+        ::_exit(addRefused(skin, root, why) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_NE(WEXITSTATUS(status), 1);
+    if (WEXITSTATUS(status) == 77)
+        std::printf("no tmpfs could be mounted here: the injected write failure stands for the full disk\n");
+}
+
+} // namespace

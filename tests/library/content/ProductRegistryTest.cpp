@@ -209,11 +209,26 @@ TEST_F(ProductRegistryTest, RegisteringAgainAddsARecordOnlyForAnotherClass)
     EXPECT_EQ(vnl.QueryProducts("Brantel", ""), 2);
     EXPECT_EQ(vnl.QueryProducts("Brantel", "other"), 1);
 
-    // Opening goes by program file alone, so the first record of it is open.
+    // Each registration opens the record of its own class, though both
+    // name the same program file.
     vnl.AddThisProduct("Brantel", "Other");
-    vnl.SetProductName("first");
-    EXPECT_EQ(stored("Brantel", "0", "ProductName"), "first");
-    EXPECT_EQ(stored("Brantel", "1", "ProductName"), "<missing>");
+    vnl.SetProductName("other's");
+    vnl.AddThisProduct("Brantel", "Dapplex");
+    vnl.SetProductName("dapplex's");
+    EXPECT_EQ(stored("Brantel", "0", "ProductName"), "dapplex's");
+    EXPECT_EQ(stored("Brantel", "1", "ProductName"), "other's");
+
+    // A query of one class opens that class's record; one of every class
+    // opens the first record of each listed program file.
+    ASSERT_EQ(vnl.QueryProducts("Brantel", "OTHER"), 1);
+    vnl.OpenIndexedProduct(0);
+    EXPECT_EQ(read(vnl.GetProductName), "other's");
+    ASSERT_EQ(vnl.QueryProducts("Brantel", "dapplex"), 1);
+    vnl.OpenIndexedProduct(0);
+    EXPECT_EQ(read(vnl.GetProductName), "dapplex's");
+    ASSERT_EQ(vnl.QueryProducts("Brantel", ""), 2);
+    vnl.OpenIndexedProduct(1);
+    EXPECT_EQ(read(vnl.GetProductName), "dapplex's");
 }
 
 TEST_F(ProductRegistryTest, NewRecordTakesTheSmallestIndexNoNameReadsAs)

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -149,17 +150,26 @@ TEST_F(SaveProject, KuidFileThatCannotBeWrittenFailsTheSave)
 {
     const std::string settings = demo.game + "settings/";
     const std::string before = demo.read(settings + "kuid.txt");
-    // A superuser writes through permissions; a folder where the lock file
-    // goes stops the allocator for anyone.
-    fs::create_directory(settings + "kuid.txt.lock");
-    ::chmod((settings + "kuid.txt").c_str(), 0444);
-    ::chmod(settings.c_str(), 0555);
+    // A read-only settings folder; a superuser writes into it all the same.
+    if (::geteuid() != 0) {
+        ::chmod((settings + "kuid.txt").c_str(), 0444);
+        ::chmod(settings.c_str(), 0555);
+        const SaveResult result = save(request());
+        ::chmod(settings.c_str(), 0755);
+        ::chmod((settings + "kuid.txt").c_str(), 0644);
+        EXPECT_EQ(result.problem, SaveProblem::KuidNotNew);
+        EXPECT_TRUE(trainsEntries().empty());
+        EXPECT_EQ(demo.read(settings + "kuid.txt"), before);
+    }
+    // A file where the settings folder goes stops the allocator for anyone.
+    fs::rename(demo.game + "settings", demo.game + "settings.aside");
+    std::ofstream(demo.game + "settings") << "not a folder";
     const SaveResult result = save(request());
-    ::chmod(settings.c_str(), 0755);
-    ::chmod((settings + "kuid.txt").c_str(), 0644);
     EXPECT_EQ(result.problem, SaveProblem::KuidNotNew);
     EXPECT_TRUE(trainsEntries().empty());
-    EXPECT_EQ(demo.read(settings + "kuid.txt"), before);
+    EXPECT_EQ(demo.read(demo.game + "settings"), "not a folder");
+    fs::remove(demo.game + "settings");
+    fs::rename(demo.game + "settings.aside", demo.game + "settings");
 }
 
 class Overwrite : public SaveProject {

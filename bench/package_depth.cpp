@@ -1,0 +1,102 @@
+// Holds extracting a deep "files" container (990 folders, one inside the
+// other, a file in each) against extracting a flat one of as many files in
+// one folder, then prints the ratio (deep / flat): a deep tree must cost
+// what its files cost, not what its depth squared or cubed does.
+#include "content/FolderPacking.h"
+#include "RatioReporter.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kFiles = 990;
+
+const fs::path& Scratch()
+{
+    static const fs::path path = [] {
+        const char* base = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+        fs::path made = fs::path(base) / ("dapplex-bench-depth-" + std::to_string(::getpid()));
+        fs::create_directories(made);
+        return made;
+    }();
+    return path;
+}
+
+Ref<MKBRawDataCore> StoredFile()
+{
+    static const Ref<MKBRawDataCore> block = [] {
+        const fs::path source = Scratch() / "source.txt";
+        std::FILE* f = std::fopen(source.c_str(), "wb");
+        std::fputs("a small file of each folder\n", f);
+        std::fclose(f);
+        Ref<MKBRawDataCore> data;
+        PackFileData(source.c_str(), Qor::PString("LZSS"), data);
+        return data;
+    }();
+    return block;
+}
+
+TDBContainer Deep()
+{
+    TDBContainer inner;
+    inner.EnsureCreated();
+    inner.SetData(Qor::PString("file.txt"), StoredFile());
+    for (int level = 1; level < kFiles; ++level) {
+        TDBContainer outer;
+        outer.EnsureCreated();
+        outer.SetData(Qor::PString("file.txt"), StoredFile());
+        outer.SetContainer(Qor::PString("d"), inner);
+        inner = outer;
+    }
+    return inner;
+}
+
+TDBContainer Flat()
+{
+    TDBContainer files;
+    files.EnsureCreated();
+    for (int i = 0; i < kFiles; ++i)
+        files.SetData(Qor::PString(("file" + std::to_string(i) + ".txt").c_str()), StoredFile());
+    return files;
+}
+
+void Extract(benchmark::State& state, const TDBContainer& files, const char* name)
+{
+    const fs::path out = Scratch() / name;
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::remove_all(out);
+        state.ResumeTiming();
+        const Qor::PString error = ExtractContainerToFolder(files, out.c_str(), Qor::PString("LZSS"), nullptr);
+        if (error.Length() > 0)
+            state.SkipWithError(error.Text());
+    }
+}
+
+void BM_ExtractDeep(benchmark::State& state) { Extract(state, Deep(), "deep"); }
+void BM_ExtractFlat(benchmark::State& state) { Extract(state, Flat(), "flat"); }
+
+BENCHMARK(BM_ExtractDeep)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ExtractFlat)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("\nratio (deep / flat, %d files):\n", kFiles);
+    reporter.PrintRatio("extract", "BM_ExtractDeep/iterations:5", "BM_ExtractFlat/iterations:5");
+    std::error_code ignored;
+    fs::remove_all(Scratch(), ignored);
+    benchmark::Shutdown();
+    return 0;
+}
