@@ -16,6 +16,7 @@
 #include "frame/mdlOnTop.h"
 
 #include "host/Paths.h"
+#include "host/Text.h"
 #include "window/Dialogs.h"
 #include "window/Settings.h"
 
@@ -265,7 +266,7 @@ void frmSave::SaveCheck()
             window::MessageButtons::Ok, window::MessageIcon::Critical);
         return;
     }
-    if (ask(name + " " + localText("AlreadyExists", "global", "already exists. Do you want to replace it?"),
+    if (ask(host::joinedWithBlank(name, localText("AlreadyExists", "global", "already exists. Do you want to replace it?")),
             window::MessageButtons::YesNoCancel, window::MessageIcon::Question,
             localText("OverwriteExisting", "global", "Replace existing")) == window::MessageAnswer::Yes)
         accept(name, product);

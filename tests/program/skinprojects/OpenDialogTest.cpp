@@ -199,7 +199,7 @@ TEST_F(OpenDialog, DeleteRemovesOneProjectWholeAndLeavesItsSiblings)
     ASSERT_TRUE(dialog.selectKey(prefix + "Alpha\tBeta/"));
     dialog.deleteSelected();
     EXPECT_TRUE(fs::exists(demo.trains + "Alpha\tBeta"));
-    EXPECT_EQ(dialogs->shown.back().text, "Permanently delete  'Alpha\tBeta'?");
+    EXPECT_EQ(dialogs->shown.back().text, "Permanently delete 'Alpha\tBeta'?");
 
     dialogs->answers = {window::MessageAnswer::Yes};
     ASSERT_TRUE(dialog.selectKey(prefix + "Alpha\tBeta/"));
