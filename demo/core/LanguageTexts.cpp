@@ -28,6 +28,8 @@ const std::vector<LanguageLine> kLines = {
     {"global", kVariable, "AlreadyExists", " already exists. Do you want to replace it?"},
     {"global", kVariable, "OverwriteExisting", "Replace existing"},
     {"global", kVariable, "InvalidPalette", "This file is not a palette of %APPTITLE%."},
+    {"global", kVariable, "HelpNotOpened",
+     "The help page could not be opened here. It is the file %s; open it with a web browser."},
 
     // The main window.
     {"frmMainNew", "Form", "Caption", "%APPTITLE%"},

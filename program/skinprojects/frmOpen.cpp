@@ -110,6 +110,9 @@ frmOpen::frmOpen(SaveRoadWindow& mainWindow)
     layout->addWidget(&cmdNew, 3, 1);
     layout->addWidget(&cmdCancel, 3, 2);
     resize(720, 560);
+    setDefaultButton(&cmdNew);
+    setCancelButton(&cmdCancel);
+    setStartUpPosition(window::StartUpPosition::CenterOwner);
 
     connect(&cmboOpenFrom, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (!isLoaded())

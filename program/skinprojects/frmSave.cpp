@@ -105,6 +105,9 @@ frmSave::frmSave(SaveRoadWindow& mainWindow)
     layout->addWidget(&cmdSave, 2, 0);
     layout->addWidget(&cmdCancel, 2, 1);
     resize(460, 300);
+    setDefaultButton(&cmdSave);
+    setCancelButton(&cmdCancel);
+    setStartUpPosition(window::StartUpPosition::CenterOwner);
 
     connect(&cmboSaveTo, &QComboBox::currentIndexChanged, this, [this](int index) {
         txtPath.setCaption(lstSaveTo.entry(index));
@@ -188,7 +191,7 @@ void frmSave::ChooseExisting()
     chooser.setTag(txtName.caption());
     chooser.BrantelPath = frame::GetProductPath(cmboSaveTo.listIndex(), lstSaveTo);
     chooser.RefreshFolders();
-    chooser.Show(window::ShowMode::Modal);
+    chooser.Show(window::ShowMode::Modal, this);
     if (!chooser.tag().empty())
         txtName.setCaption(chooser.tag());
     chooser.Unload();
@@ -200,7 +203,7 @@ void frmSave::ChooseEra()
     chooser.Load();
     chooser.setTag(txtEra.caption());
     chooser.RefreshEras();
-    chooser.Show(window::ShowMode::Modal);
+    chooser.Show(window::ShowMode::Modal, this);
     if (!chooser.tag().empty())
         txtEra.setCaption(chooser.tag());
     chooser.Unload();
@@ -231,7 +234,7 @@ void frmSave::SaveCheck()
         }
         InstallTargetPath = P;
         frmInstall install;
-        install.Show(window::ShowMode::Modal);
+        install.Show(window::ShowMode::Modal, this);
         if (!ProductIsPrepared(P)) {
             ask(notSaving, window::MessageButtons::Ok, window::MessageIcon::Exclamation);
             return;
