@@ -1,6 +1,7 @@
 // Every dialog of the program as a desktop dialog: the buttons that Return
-// and Escape press, Escape closing it as its cancel button does, and where
-// its first show puts it (centred on its owner, or on the screen).
+// and Escape press from the control the user types into, Escape closing it
+// as its cancel button does, and where its first show puts it (centred on
+// its owner, or on the screen).
 #include "skinprojects/frmChooseEra.h"
 #include "skinprojects/frmChooseExisting.h"
 #include "skinprojects/frmInstall.h"
@@ -118,7 +119,7 @@ TEST_F(DialogKeys, EachDialogNamesItsButtonsClosesOnEscapeAndOpensCentred)
         EXPECT_EQ(nameOf(form->defaultButton()), row.defaultButton);
         EXPECT_EQ(nameOf(form->cancelButton()), row.cancelButton);
         EXPECT_EQ(form->startUpPosition(), row.position);
-        if (!form->cancelButton())
+        if (!form->defaultButton())
             continue; // shown, it would start its work
         form->Show(window::ShowMode::Modeless, &owner);
         ASSERT_TRUE(form->isVisible());
@@ -128,11 +129,28 @@ TEST_F(DialogKeys, EachDialogNamesItsButtonsClosesOnEscapeAndOpensCentred)
                                                                              : screen.center();
         EXPECT_LE((centre - expected).manhattanLength(), 6) << centre.x() << "," << centre.y();
 
-        QWidget* target = typingTarget(*form);
-        target->setFocus();
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-        QApplication::sendEvent(target, &press);
-        EXPECT_FALSE(form->isVisible()) << "Escape in " << target->objectName().toStdString();
+        const auto press = [&form](Qt::Key key) {
+            QWidget* target = typingTarget(*form);
+            target->setFocus();
+            QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
+            QApplication::sendEvent(target, &event);
+            return target->objectName().toStdString();
+        };
+
+        // Return runs the default button's own handler (enabled here, as the
+        // user's choice would enable it; every question it asks is answered No).
+        int pressed = 0;
+        const auto counting = QObject::connect(form->defaultButton(), &QAbstractButton::clicked, [&] { ++pressed; });
+        form->defaultButton()->setEnabled(true);
+        dialogs->answers.assign(4, window::MessageAnswer::No);
+        const std::string returnIn = press(Qt::Key_Return);
+        EXPECT_EQ(pressed, 1) << "Return in " << returnIn;
+        QObject::disconnect(counting);
+        dialogs->answers.clear();
+
+        form->Show(window::ShowMode::Modeless, &owner);
+        const std::string escapeIn = press(Qt::Key_Escape);
+        EXPECT_FALSE(form->isVisible()) << "Escape in " << escapeIn;
         EXPECT_EQ(form->tag(), "");
         form->Unload();
     }
