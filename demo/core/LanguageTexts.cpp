@@ -1,9 +1,11 @@
 // Two texts are joined to others without a blank by some callers and with
 // one by others ("PermDelete" before a logo's name and before a quoted skin
 // name, "AlreadyExists" after a palette's name and after a skin's name and a
-// blank); they carry one blank at the edge that is otherwise missing, which
-// at worst doubles a blank.
+// blank); they carry one blank at the edge that is otherwise missing, and the
+// callers that join with a blank add none where the text brings its own.
 #include "demo/core/LanguageTexts.h"
+
+#include "host/Text.h"
 
 namespace demo {
 
@@ -26,6 +28,8 @@ const std::vector<LanguageLine> kLines = {
     {"global", kVariable, "AlreadyExists", " already exists. Do you want to replace it?"},
     {"global", kVariable, "OverwriteExisting", "Replace existing"},
     {"global", kVariable, "InvalidPalette", "This file is not a palette of %APPTITLE%."},
+    {"global", kVariable, "HelpNotOpened",
+     "The help page could not be opened here. It is the file %s; open it with a web browser."},
 
     // The main window.
     {"frmMainNew", "Form", "Caption", "%APPTITLE%"},
@@ -221,7 +225,7 @@ std::vector<std::string> languageFileLines()
     std::vector<std::string> out;
     out.reserve(kLines.size());
     for (const LanguageLine& l : kLines)
-        out.push_back(std::string(l.window) + "." + l.control + "." + l.property + "=" + l.text);
+        out.push_back(std::string(l.window) + "." + l.control + "." + l.property + "=" + host::escapeLineBreaks(l.text));
     return out;
 }
 

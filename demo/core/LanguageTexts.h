@@ -14,12 +14,14 @@ struct LanguageLine {
     const char* window;   // "global" for texts shared by all windows
     const char* control;  // "LocalisationVariable", "Form" or a control, with "(index)" where needed
     const char* property; // the key of a message text, or "Caption", "ToolTipText", "Text"
-    const char* text;     // "\n" stands for a line break, %APPTITLE% for the program title
+    const char* text;     // may hold line breaks; %APPTITLE% stands for the program title
 };
 
 const std::vector<LanguageLine>& languageLines();
 
-// The file's lines, "window.control.property=text", in table order.
+// The file's lines, "window.control.property=text", in table order; a line
+// break of a text is written as the two characters "\n", which the program's
+// reader turns back into CR LF.
 std::vector<std::string> languageFileLines();
 
 } // namespace demo

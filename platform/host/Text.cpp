@@ -184,4 +184,31 @@ std::string_view trimBlanks(std::string_view s)
     return s.substr(first, last - first + 1);
 }
 
+std::string escapeLineBreaks(std::string_view text)
+{
+    // A lone CR or LF would end the line in the file as surely as CR LF does,
+    // so it is written the same way.
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' || text[i] == '\n') {
+            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+                ++i;
+            out += "\\n";
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+std::string joinedWithBlank(std::string_view left, std::string_view right)
+{
+    std::string out(left);
+    if (!(!left.empty() && left.back() == ' ') && !(!right.empty() && right.front() == ' '))
+        out += ' ';
+    out += right;
+    return out;
+}
+
 } // namespace host

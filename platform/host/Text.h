@@ -1,5 +1,7 @@
 // Text conversions of the system: Windows-1252 <-> UTF-8 (a table of our own),
-// the UTF-8 byte order mark, and ASCII-only case folding (never the locale).
+// the UTF-8 byte order mark, ASCII-only case folding (never the locale), the
+// "\n" that stands for a line break inside a one-line value, and the join of
+// two texts with one blank.
 #pragma once
 
 #include <string>
@@ -27,5 +29,14 @@ bool asciiEqualNoCase(std::string_view a, std::string_view b);
 
 // The text without the blanks and tabs at both ends.
 std::string_view trimBlanks(std::string_view s);
+
+// The text as a one-line value writes it: every line break (CR LF, or a lone
+// CR or LF) becomes the two characters "\n", so that no text can end its
+// line early.
+std::string escapeLineBreaks(std::string_view text);
+
+// `left`, one blank and `right`; no blank is added where one of them already
+// has it at that edge, so that texts that bring their own never double it.
+std::string joinedWithBlank(std::string_view left, std::string_view right);
 
 } // namespace host

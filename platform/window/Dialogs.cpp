@@ -164,11 +164,10 @@ void QtDialogService::beep()
     QApplication::beep();
 }
 
-void QtDialogService::showHelp(const std::string& helpFile)
+bool QtDialogService::showHelp(const std::string& helpFile)
 {
     const QString path = QString::fromUtf8(helpFile.c_str());
-    if (QFileInfo::exists(path))
-        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    return QFileInfo::exists(path) && QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
 MessageAnswer ScriptedDialogService::messageBox(const MessageRequest& request)

@@ -60,8 +60,9 @@ public:
     virtual std::optional<FontChoice> chooseFont(const FontRequest& request) = 0;
     virtual std::optional<std::string> openFile(const OpenFileRequest& request) = 0;
     virtual void beep() = 0;
-    // Opens a help file with the desktop's own viewer.
-    virtual void showHelp(const std::string& helpFile) = 0;
+    // Opens a help file with the desktop's own viewer; false when the file is
+    // missing or the desktop has no viewer for it.
+    virtual bool showHelp(const std::string& helpFile) = 0;
 };
 
 // The service in force; the Qt one until another is installed.
@@ -77,7 +78,7 @@ public:
     std::optional<FontChoice> chooseFont(const FontRequest& request) override;
     std::optional<std::string> openFile(const OpenFileRequest& request) override;
     void beep() override;
-    void showHelp(const std::string& helpFile) override;
+    bool showHelp(const std::string& helpFile) override;
 };
 
 // Records every request and answers from queues. With its queue empty a
@@ -90,7 +91,11 @@ public:
     std::optional<FontChoice> chooseFont(const FontRequest& request) override;
     std::optional<std::string> openFile(const OpenFileRequest& request) override;
     void beep() override { ++beeps; }
-    void showHelp(const std::string& helpFile) override { helpShown.push_back(helpFile); }
+    bool showHelp(const std::string& helpFile) override
+    {
+        helpShown.push_back(helpFile);
+        return helpOpens;
+    }
 
     std::deque<MessageAnswer> answers;
     std::vector<MessageRequest> shown;
@@ -102,6 +107,7 @@ public:
     std::vector<OpenFileRequest> fileRequests;
     int beeps = 0;
     std::vector<std::string> helpShown;
+    bool helpOpens = true; // what showHelp answers
 };
 
 } // namespace window

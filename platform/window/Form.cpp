@@ -1,5 +1,6 @@
 // Loading, showing and unloading forms; the loaded-forms list that keeps the
-// program alive; key preview through one application-wide key router.
+// program alive; key preview, the dialog keys (Return, Escape, F1) through
+// one application-wide key router; the start-up placement.
 #include "window/Form.h"
 
 #include "host/Text.h"
@@ -9,8 +10,12 @@
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QEventLoopLocker>
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QPointer>
+#include <QPushButton>
+#include <QScreen>
 #include <QWindow>
 
 #include <algorithm>
@@ -31,6 +36,24 @@ std::function<void()>& lastFormHandler()
 {
     static std::function<void()> handler;
     return handler;
+}
+
+std::function<void()>& helpHandler()
+{
+    static std::function<void()> handler;
+    return handler;
+}
+
+// `rect` moved to the centre of `area`, then back inside `bounds` as far as
+// it fits, so that a dialog over an owner near the edge keeps its title.
+QPoint centredTopLeft(const QRect& rect, const QRect& area, const QRect& bounds)
+{
+    QPoint topLeft = area.topLeft() + QPoint((area.width() - rect.width()) / 2, (area.height() - rect.height()) / 2);
+    if (bounds.isValid()) {
+        topLeft.setX(std::max(bounds.left(), std::min(topLeft.x(), bounds.right() + 1 - rect.width())));
+        topLeft.setY(std::max(bounds.top(), std::min(topLeft.y(), bounds.bottom() + 1 - rect.height())));
+    }
+    return topLeft;
 }
 
 // Each loaded form holds the application's event loop open: with the last
@@ -113,6 +136,7 @@ void Form::Load()
     // show other forms or ask for this one's unload.
     loaded_ = true;
     loading_ = true;
+    placed_ = false;
     loaded().push_back(this);
     if (QCoreApplication::instance())
         loopLocks()[this] = std::make_unique<QEventLoopLocker>();
@@ -120,11 +144,15 @@ void Form::Load()
     loading_ = false;
 }
 
-void Form::Show(ShowMode mode)
+void Form::Show(ShowMode mode, QWidget* owner)
 {
     Load();
     if (!loaded_)
         return;
+    if (!placed_ && !isVisible()) {
+        placed_ = true;
+        placeAtStartUp(owner);
+    }
     if (mode == ShowMode::Modeless || modalLoop_) {
         show();
         raise();
@@ -169,6 +197,88 @@ bool Form::Unload(UnloadMode mode)
     if (loaded().empty() && lastFormHandler())
         lastFormHandler()();
     loopLocks().erase(this);
+    return true;
+}
+
+void Form::placeAtStartUp(QWidget* owner)
+{
+    if (startUpPosition_ == StartUpPosition::Manual || !isWindow())
+        return;
+    // A window takes its final size at its first show (the size it was never
+    // given, or the least its layout needs); take it now, so that the centre
+    // is the centre of what is shown.
+    ensurePolished();
+    if (QLayout* own = layout())
+        own->activate();
+    if (!testAttribute(Qt::WA_Resized))
+        adjustSize();
+    if (!owner)
+        owner = parentWidget();
+    if (!owner)
+        owner = QApplication::activeWindow();
+    if (owner)
+        owner = owner->window();
+    const bool onOwner = startUpPosition_ == StartUpPosition::CenterOwner && owner && owner != this &&
+                         owner->isVisible() && !owner->isMinimized();
+    QScreen* screen = onOwner ? owner->screen() : QGuiApplication::primaryScreen();
+    const QRect bounds = screen ? screen->availableGeometry() : QRect();
+    const QRect area = onOwner ? owner->frameGeometry() : bounds;
+    if (area.isValid())
+        move(centredTopLeft(frameGeometry(), area, bounds));
+}
+
+void Form::setDefaultButton(QAbstractButton* button)
+{
+    defaultButton_ = button;
+    if (auto* push = qobject_cast<QPushButton*>(button))
+        push->setDefault(true);
+}
+
+void Form::setCancelButton(QAbstractButton* button)
+{
+    cancelButton_ = button;
+}
+
+QAbstractButton* Form::defaultButton() const
+{
+    return defaultButton_;
+}
+
+QAbstractButton* Form::cancelButton() const
+{
+    return cancelButton_;
+}
+
+std::function<void()> Form::setHelpHandler(std::function<void()> handler)
+{
+    std::function<void()> previous = std::move(helpHandler());
+    helpHandler() = std::move(handler);
+    return previous;
+}
+
+bool Form::showHelp()
+{
+    if (!helpHandler())
+        return false;
+    // A copy: the handler may install another while it runs.
+    const std::function<void()> handler = helpHandler();
+    handler();
+    return true;
+}
+
+bool Form::pressDialogButton(QObject* receiver, int key)
+{
+    QAbstractButton* button = nullptr;
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        // As on the desktop, a focused command button takes Return itself.
+        auto* focused = qobject_cast<QPushButton*>(receiver);
+        button = focused && owningForm(focused) == this ? focused : defaultButton_.data();
+    } else if (key == Qt::Key_Escape) {
+        button = cancelButton_;
+    }
+    if (!button || !button->isEnabled() || !button->isVisibleTo(this))
+        return false;
+    button->click();
     return true;
 }
 
@@ -224,8 +334,18 @@ Form* Form::owningForm(QObject* object)
 
 bool Form::dispatchKey(QObject* receiver, QEvent* event)
 {
-    if (receiver != this && !keyPreview_)
-        return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    const bool plainPress =
+        event->type() == QEvent::KeyPress && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (plainPress && pressDialogButton(receiver, key->key()))
+        return true;
+    if ((receiver == this || keyPreview_) && previewKey(event))
+        return true;
+    return plainPress && key->key() == Qt::Key_F1 && showHelp();
+}
+
+bool Form::previewKey(QEvent* event)
+{
     auto* key = static_cast<QKeyEvent*>(event);
     int keyCode = keyCodeOf(*key);
     const int shift = shiftOf(key->modifiers());

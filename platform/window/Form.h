@@ -9,6 +9,13 @@
 // key code or character to 0 in a handler swallows the key. Keys of another
 // form hosted inside this one (a child form) stay that form's.
 //
+// A form behaves as a desktop dialog: Return presses its default button (a
+// command button that has the focus presses itself), Escape its cancel
+// button, from whichever of its controls has the focus; F1 in any form runs
+// the program's help handler. A form's first show after each load places it
+// where its start-up position says, centred on its owner or on the screen,
+// by itself, so that it lands there with or without a window manager.
+//
 // The form object outlives its loads: unloading hides it and runs no
 // destructor, so its variables keep their values for the next load.
 #pragma once
@@ -19,6 +26,8 @@
 #include <string>
 #include <vector>
 
+#include <QAbstractButton>
+#include <QPointer>
 #include <QWidget>
 
 class QEventLoop;
@@ -29,6 +38,11 @@ enum class ShowMode { Modeless, Modal };
 
 // Why an unload was asked for.
 enum class UnloadMode { FormControlMenu = 0, FormCode = 1, AppWindows = 2, TaskManager = 3, FormOwner = 5 };
+
+// Where a form's first show after its load puts it. Manual keeps the place
+// the form has; CenterOwner falls back to the screen when there is no owner
+// to be seen.
+enum class StartUpPosition { Manual, CenterOwner, CenterScreen };
 
 class Form : public QWidget {
     Q_OBJECT
@@ -48,8 +62,9 @@ public:
     // Runs onLoad when the form is not loaded.
     void Load();
     // Loads when needed, then shows; a modal show returns when the form is
-    // hidden or unloaded.
-    void Show(ShowMode mode = ShowMode::Modeless);
+    // hidden or unloaded. `owner` is the window a CenterOwner form is centred
+    // on; without one, its parent window or else the active window.
+    void Show(ShowMode mode = ShowMode::Modeless, QWidget* owner = nullptr);
     void Hide();
     // True when the form is unloaded afterwards (also when it was not loaded).
     bool Unload(UnloadMode mode = UnloadMode::FormCode);
@@ -57,6 +72,21 @@ public:
 
     void setKeyPreview(bool preview) { keyPreview_ = preview; }
     bool keyPreview() const { return keyPreview_; }
+
+    // The buttons that Return and Escape press; null for none. A disabled
+    // button is not pressed and its key goes on to the focused control.
+    void setDefaultButton(QAbstractButton* button);
+    void setCancelButton(QAbstractButton* button);
+    QAbstractButton* defaultButton() const;
+    QAbstractButton* cancelButton() const;
+
+    void setStartUpPosition(StartUpPosition position) { startUpPosition_ = position; }
+    StartUpPosition startUpPosition() const { return startUpPosition_; }
+
+    // What F1 runs in every form; returns the previous handler.
+    static std::function<void()> setHelpHandler(std::function<void()> handler);
+    // Runs the help handler; false when none is installed.
+    static bool showHelp();
 
     // Controls in the order they were made; members of an array one by one.
     const std::vector<Control*>& controls() const { return controls_; }
@@ -97,12 +127,20 @@ protected:
 
 private:
     void leaveModalLoop();
+    void placeAtStartUp(QWidget* owner);
+    bool pressDialogButton(QObject* receiver, int key);
+    // The form's own key handlers; true when one swallowed the key.
+    bool previewKey(QEvent* event);
 
     std::string name_;
     std::string tag_;
     bool loaded_ = false;
     bool loading_ = false;
     bool keyPreview_ = false;
+    bool placed_ = false;
+    StartUpPosition startUpPosition_ = StartUpPosition::Manual;
+    QPointer<QAbstractButton> defaultButton_;
+    QPointer<QAbstractButton> cancelButton_;
     std::vector<Control*> controls_;
     QEventLoop* modalLoop_ = nullptr;
 };

@@ -1,6 +1,5 @@
 // What the logo library dialog and the text designer read and write of the
-// main window that owns them: its window (icon, centring, topmost), the
-// "saved" flag, the two layer lists, the open document, the program folder
+// main window that owns them: whether it is topmost, the "saved" flag, the two layer lists, the open document, the program folder
 // and the main window's colour chooser. The main window implements it;
 // tests give it a small stand-in.
 #pragma once
@@ -11,7 +10,6 @@
 #include <optional>
 #include <string>
 
-class QWidget;
 
 namespace document {
 
@@ -24,7 +22,6 @@ class LayerDialogOwner {
 public:
     virtual ~LayerDialogOwner() = default;
 
-    virtual QWidget* ownerWindow() = 0;
     virtual void setSaved(bool saved) = 0;
     virtual clsFontLayers& FontList() = 0;
     virtual clsImageLayers& ImageList() = 0;

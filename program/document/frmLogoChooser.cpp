@@ -50,6 +50,9 @@ frmLogoChooser::frmLogoChooser(LayerDialogOwner& owner)
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
     setWindowFlag(Qt::WindowMinMaxButtonsHint, false);
     setKeyPreview(true);
+    setDefaultButton(&cmdok);
+    setCancelButton(&cmdCancel);
+    setStartUpPosition(window::StartUpPosition::CenterOwner);
     cmdBrowse.setCaption("Browse for new Logo...");
     TV.setHeaderHidden(true);
     TV.setMinimumSize(220, 300);
@@ -131,10 +134,6 @@ void frmLogoChooser::onLoad()
     frame::Localisation().LoadStringsForForm(*this);
     cmdCancel.setCaption(localisedText("Cancel", "global", "&Cancel"));
     cmdok.setCaption(localisedText("Add", "global", "&Add"));
-    if (QWidget* owner = owner_.ownerWindow(); owner && owner->isVisible()) {
-        adjustSize();
-        move(owner->geometry().center() - rect().center());
-    }
     RefreshLogos();
     if (owner_.alwaysOnTop())
         frame::SetOnTop(*this, true, false);

@@ -69,6 +69,9 @@ frmTextDesigner::frmTextDesigner(LayerDialogOwner& owner)
     setCaption("Text Designer");
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
     setWindowFlag(Qt::WindowMinMaxButtonsHint, false);
+    setDefaultButton(&cmdok);
+    setCancelButton(&cmdCancel);
+    setStartUpPosition(window::StartUpPosition::CenterOwner);
     txtText.setCaption("Type your text here");
     txtText.setMinimumSize(420, 64);
     picForeColor.setFixedSize(32, 24);
@@ -138,10 +141,6 @@ void frmTextDesigner::onLoad()
     picForeColor.setBackColour(0x000000);
     picBackColor.setBackColour(0xFFFFFF);
     showTextColours();
-    if (QWidget* owner = owner_.ownerWindow(); owner && owner->isVisible()) {
-        adjustSize();
-        move(owner->geometry().center() - rect().center());
-    }
     if (owner_.alwaysOnTop())
         frame::SetOnTop(*this, true, false);
     tooltips_ = std::make_unique<frame::cTooltips>();

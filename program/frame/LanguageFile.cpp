@@ -31,24 +31,6 @@ std::string substituteLanguageValue(std::string value)
     return value;
 }
 
-std::string escapeLineBreaks(std::string_view text)
-{
-    // A lone CR or LF would end the line in the file as surely as CR LF does,
-    // so it is written the same way (and reads back as CR LF).
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r' || text[i] == '\n') {
-            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
-                ++i;
-            out += "\\n";
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
-
 LanguageFileLine cutLanguageFileLine(std::string_view line, bool substitute)
 {
     LanguageFileLine cut;

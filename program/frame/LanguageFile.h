@@ -32,11 +32,6 @@ LanguageFileLine cutLanguageFileLine(std::string_view line, bool substitute);
 // The two substitutions of a value, in their order.
 std::string substituteLanguageValue(std::string value);
 
-// A text as a language file writes it: every line break (CR LF, or a lone
-// CR or LF) becomes "\n", which the readers turn into CR LF, so no text
-// can end its line early.
-std::string escapeLineBreaks(std::string_view text);
-
 // The lines of a language file's bytes as UTF-8, each without its line
 // break (CR LF, LF or CR).
 std::vector<std::string> decodeLanguageFile(std::string_view bytes);

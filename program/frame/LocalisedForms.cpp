@@ -92,7 +92,7 @@ void writeToolTip(std::string& out, const window::Form& form, const window::Cont
 {
     const std::string tip = control.toolTipText();
     if (!tip.empty())
-        appendLine(out, controlPrefix(form, control) + ".ToolTipText=" + escapeLineBreaks(tip));
+        appendLine(out, controlPrefix(form, control) + ".ToolTipText=" + host::escapeLineBreaks(tip));
 }
 
 void writeControl(std::string& out, const window::Form& form, window::Control& control)
@@ -106,13 +106,13 @@ void writeControl(std::string& out, const window::Form& form, window::Control& c
     case ControlKind::Menu: {
         const std::string caption = control.caption();
         if (!caption.empty() && caption != "-")
-            appendLine(out, form.formName() + "." + control.name() + ".Caption=" + escapeLineBreaks(caption));
+            appendLine(out, form.formName() + "." + control.name() + ".Caption=" + host::escapeLineBreaks(caption));
         return;
     }
     case ControlKind::TextBox: {
         const std::string text = control.text();
         if (!text.empty())
-            appendLine(out, controlPrefix(form, control) + ".Text=" + escapeLineBreaks(text));
+            appendLine(out, controlPrefix(form, control) + ".Text=" + host::escapeLineBreaks(text));
         writeToolTip(out, form, control);
         return;
     }
@@ -124,7 +124,7 @@ void writeControl(std::string& out, const window::Form& form, window::Control& c
             const std::string text = view->columnText(column);
             if (!text.empty())
                 appendLine(out, form.formName() + "." + control.name() + "(" + view->columnKey(column) + ").Text=" +
-                                    escapeLineBreaks(text));
+                                    host::escapeLineBreaks(text));
         }
         return;
     }
@@ -149,7 +149,7 @@ void writeControl(std::string& out, const window::Form& form, window::Control& c
     default: {
         const std::string caption = control.caption();
         if (!caption.empty())
-            appendLine(out, controlPrefix(form, control) + ".Caption=" + escapeLineBreaks(caption));
+            appendLine(out, controlPrefix(form, control) + ".Caption=" + host::escapeLineBreaks(caption));
         writeToolTip(out, form, control);
         return;
     }
@@ -191,10 +191,10 @@ void colLocalisationVariables::SaveAllStringsToFile(const window::Form& form, co
     std::string text;
     for (const auto& stored : entries_)
         appendLine(text, stored.record->FormName + ".LocalisationVariable." + stored.record->Name + "=" +
-                             escapeLineBreaks(stored.record->Value));
+                             host::escapeLineBreaks(stored.record->Value));
     const std::string caption = form.caption();
     if (!caption.empty())
-        appendLine(text, form.formName() + ".Form.Caption=" + escapeLineBreaks(caption));
+        appendLine(text, form.formName() + ".Form.Caption=" + host::escapeLineBreaks(caption));
     for (window::Control* control : form.controls())
         writeControl(text, form, *control);
     appendLine(text, "");

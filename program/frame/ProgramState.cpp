@@ -1,6 +1,8 @@
 // The program-wide state.
 #include "frame/ProgramState.h"
 
+#include "window/Form.h"
+
 namespace frame {
 
 namespace {
@@ -25,6 +27,7 @@ void resetProgramState()
     InterfaceDesignMode = false;
     StartupGameFolder.clear();
     HelpFile.clear();
+    window::Form::setHelpHandler(nullptr);
 }
 
 } // namespace frame

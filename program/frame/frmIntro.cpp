@@ -7,6 +7,7 @@
 #include "frame/DapplexLibrary.h"
 #include "frame/InterfaceHeader.h"
 #include "frame/MainWindowHandOver.h"
+#include "frame/ProgramHelp.h"
 #include "frame/ProgramIdentity.h"
 #include "frame/ProgramState.h"
 #include "frame/SingleInstance.h"
@@ -20,11 +21,9 @@
 #include "window/StandardControls.h"
 #include "window/Surface.h"
 
-#include <QGuiApplication>
 #include <QIcon>
 #include <QPixmap>
 #include <QPainter>
-#include <QScreen>
 
 namespace frame {
 
@@ -97,6 +96,7 @@ frmIntro::frmIntro(QWidget* parent)
     setWindowFlag(Qt::FramelessWindowHint);
     setCaption(kProgramTitle);
     setKeyPreview(true);
+    setStartUpPosition(window::StartUpPosition::CenterScreen);
     setFocusPolicy(Qt::StrongFocus);
     setFixedSize(kWidth, kHeight);
 
@@ -162,7 +162,8 @@ void frmIntro::onLoad()
         return;
     Localisation().LoadStringsForForm(*this);
     SetupTooltips(cTooltips::kBalloonStyle);
-    HelpFile = host::programFolder() + "Dapplex.html";
+    HelpFile = ProgramHelpFile();
+    InstallProgramHelp();
 
     std::string version = lblVersion_->caption();
     const auto replace = [&version](std::string_view from, const std::string& to) {
@@ -185,10 +186,6 @@ void frmIntro::onLoad()
         LVInterfaces_->viewport()->setAutoFillBackground(true);
     }
     setWindowIcon(QIcon(QPixmap::fromImage(qImageOf(interfaceIcon()))));
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->geometry();
-        move(area.center().x() - kWidth / 2, area.center().y() - kHeight / 2);
-    }
 
     BuildInterfaceList();
     decideWhetherToShow();

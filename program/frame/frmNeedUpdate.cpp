@@ -11,8 +11,6 @@
 #include "window/Dialogs.h"
 #include "window/StandardControls.h"
 
-#include <QGuiApplication>
-#include <QScreen>
 
 #include <filesystem>
 
@@ -47,6 +45,7 @@ frmNeedUpdate::frmNeedUpdate(QWidget* parent) : Form("frmNeedUpdate", parent)
 {
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFixedSize(440, 220);
+    setStartUpPosition(window::StartUpPosition::CenterScreen);
     setCaption("Old Dapplex content detected");
     lblInfo_ = new window::Label(*this, "lblInfo");
     lblInfo_->setGeometry(16, 12, 408, 40);
@@ -68,10 +67,11 @@ frmNeedUpdate::frmNeedUpdate(QWidget* parent) : Form("frmNeedUpdate", parent)
     cmdUpgrade_ = new window::CommandButton(*this, "cmdUpgrade");
     cmdUpgrade_->setCaption("&Upgrade");
     cmdUpgrade_->setGeometry(200, 176, 108, 30);
-    cmdUpgrade_->setDefault(true);
     cmdDontUpgrade_ = new window::CommandButton(*this, "cmdDontUpgrade");
     cmdDontUpgrade_->setCaption("&Don't Upgrade");
     cmdDontUpgrade_->setGeometry(316, 176, 108, 30);
+    setDefaultButton(cmdUpgrade_);
+    setCancelButton(cmdDontUpgrade_);
     connect(cmdUpgrade_, &QPushButton::clicked, this, [this] { UpgradeAll(); });
     connect(cmdDontUpgrade_, &QPushButton::clicked, this, [this] { Unload(); });
 }
@@ -79,10 +79,6 @@ frmNeedUpdate::frmNeedUpdate(QWidget* parent) : Form("frmNeedUpdate", parent)
 void frmNeedUpdate::onLoad()
 {
     Localisation().LoadStringsForForm(*this);
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->geometry();
-        move(area.center().x() - width() / 2, area.center().y() - height() / 2);
-    }
 }
 
 std::string frmNeedUpdate::AddSlash(const std::string& text)

@@ -15,9 +15,7 @@
 #include "window/Surface.h"
 #include "window/Twips.h"
 
-#include <QGuiApplication>
 #include <QPainter>
-#include <QScreen>
 
 namespace frame {
 
@@ -27,6 +25,7 @@ frmSplash::frmSplash(QWidget* parent) : Form("frmSplash", parent)
     // The keys of the credit view come to the form first, so words typed
     // while a page runs count too.
     setKeyPreview(true);
+    setStartUpPosition(window::StartUpPosition::CenterScreen);
     setFocusPolicy(Qt::StrongFocus);
     resize(480, 300);
     DV_ = new DirectView(*this, "DV");
@@ -73,10 +72,6 @@ void frmSplash::onLoad()
     const int width = picture_.empty() ? 480 : picture_.width();
     const int height = picture_.empty() ? 300 : picture_.height();
     setFixedSize(width, height);
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->geometry();
-        move(area.center().x() - width / 2, area.center().y() - height / 2);
-    }
     DV_->Move(0, 0, width, height);
     const int labelHeight = lblVersion_->height();
     lblVersion_->move(width - (labelHeight + lblVersion_->width()), height - 2 * labelHeight);

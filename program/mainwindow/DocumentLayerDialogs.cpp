@@ -20,7 +20,6 @@ class MainWindowOwner : public document::LayerDialogOwner {
 public:
     frmMainNew* main = nullptr;
 
-    QWidget* ownerWindow() override { return main; }
     void setSaved(bool saved) override { main->Saved = saved; }
     document::clsFontLayers& FontList() override { return main->FontList; }
     document::clsImageLayers& ImageList() override { return main->ImageList; }
@@ -52,19 +51,19 @@ public:
     {
         document::frmTextDesigner& dialog = designer(main);
         dialog.SetupAddBox();
-        dialog.Show(window::ShowMode::Modal);
+        dialog.Show(window::ShowMode::Modal, &main);
     }
     void addLogo(frmMainNew& main) override
     {
         document::frmLogoChooser& dialog = chooser(main);
         dialog.SetupAddBox();
-        dialog.Show(window::ShowMode::Modal);
+        dialog.Show(window::ShowMode::Modal, &main);
     }
     void editText(frmMainNew& main, document::clsFontProperties& layer) override
     {
         document::frmTextDesigner& dialog = designer(main);
         dialog.ReadValuesFromLayer(layer);
-        dialog.Show(window::ShowMode::Modal);
+        dialog.Show(window::ShowMode::Modal, &main);
     }
     void editLogo(frmMainNew& main, document::clsImageProperties& layer, const std::string& logoName) override
     {
@@ -72,7 +71,7 @@ public:
         dialog.ReadValuesFromLayer(layer);
         dialog.RefreshLogos();
         dialog.SelectLogo(logoName);
-        dialog.Show(window::ShowMode::Modal);
+        dialog.Show(window::ShowMode::Modal, &main);
     }
 
     document::frmLogoChooser* logoChooser() const { return chooser_.get(); }

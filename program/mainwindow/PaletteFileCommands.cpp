@@ -20,9 +20,7 @@ std::string askWithDialog(frmMainNew& main, PaletteDialogMode mode)
         dialog.SetupForOpen();
     else
         dialog.SetupForSave();
-    // Centred on its owner, also where no window manager places dialogs.
-    dialog.move(main.mapToGlobal(main.rect().center()) - dialog.rect().center());
-    dialog.Show(window::ShowMode::Modal);
+    dialog.Show(window::ShowMode::Modal, &main);
     const std::string name = dialog.tag();
     dialog.Unload();
     return name;

@@ -107,6 +107,7 @@ frmMainNew::frmMainNew()
     setWindowFlag(Qt::FramelessWindowHint, true);
     setWindowFlag(Qt::WindowMaximizeButtonHint, false);
     setKeyPreview(true);
+    setStartUpPosition(window::StartUpPosition::CenterScreen);
     setFocusPolicy(Qt::StrongFocus);
     makeElements();
     frame::SetFloodBox(tbFlood);

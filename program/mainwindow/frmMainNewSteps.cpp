@@ -14,6 +14,7 @@
 
 #include "document/frmDocument.h"
 
+#include "frame/ProgramHelp.h"
 #include "frame/ProgramIdentity.h"
 #include "frame/ProgramState.h"
 #include "frame/mdlOnTop.h"
@@ -148,7 +149,7 @@ void frmMainNew::runButtonCommand(const std::string& tag)
     } else if (tag == "help") {
         if (cmdOnTop->checked())
             frame::SetOnTop(*this, false, true);
-        window::dialogs().showHelp(AppPath + "Dapplex.html");
+        frame::ShowProgramHelp();
     }
 }
 

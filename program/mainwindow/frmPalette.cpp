@@ -59,6 +59,9 @@ frmPalette::frmPalette()
     cmdCancel.setCaption("&Cancel");
     cmdCancel.setGeometry(width + 16 + 16 * kSwatchPixels + 16 - 90, 8 * kSwatchPixels + 36, 90, 26);
     setFixedSize(width + 16 + 16 * kSwatchPixels + 24, 8 * kSwatchPixels + 72 > 170 ? 8 * kSwatchPixels + 72 : 170);
+    setDefaultButton(&cmdOk);
+    setCancelButton(&cmdCancel);
+    setStartUpPosition(window::StartUpPosition::CenterOwner);
 
     // Selection, not the current row: a list that takes the focus gets a
     // current row without the user choosing anything.

@@ -79,7 +79,7 @@ bool choose(mainwindow::frmMainNew& main, frmOpen& dialog, OpenMode mode)
     dialog.RefreshFolders();
     window::setMousePointer(main, kArrow);
     window::setMousePointer(dialog, kArrow);
-    dialog.Show(window::ShowMode::Modal);
+    dialog.Show(window::ShowMode::Modal, &main);
     main.repaint();
     return !dialog.tag().empty() && dialog.chosenFields().size() == 3;
 }

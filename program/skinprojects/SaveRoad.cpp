@@ -110,7 +110,7 @@ SaveOutcome SaveSkin(SaveRoadWindow& window)
 
     frmSave dialog(window);
     dialog.SetupDefault();
-    dialog.Show(window::ShowMode::Modal);
+    dialog.Show(window::ShowMode::Modal, &window.mainForm());
     window.mainForm().repaint();
     if (dialog.tag().empty()) {
         window.setOperationCancelled(true);

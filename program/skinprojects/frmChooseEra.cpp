@@ -27,6 +27,9 @@ frmChooseEra::frmChooseEra()
     layout->addWidget(&cmdOk);
     layout->addWidget(&cmdCancel);
     resize(220, 320);
+    setDefaultButton(&cmdOk);
+    setCancelButton(&cmdCancel);
+    setStartUpPosition(window::StartUpPosition::CenterOwner);
 
     connect(&lstEras, &QListWidget::itemSelectionChanged, this, [this] { updateOk(); });
     connect(&lstEras, &QListWidget::itemDoubleClicked, this, [this] {

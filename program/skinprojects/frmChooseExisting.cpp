@@ -32,6 +32,9 @@ frmChooseExisting::frmChooseExisting()
     layout->addWidget(&cmdOk);
     layout->addWidget(&cmdCancel);
     resize(260, 320);
+    setDefaultButton(&cmdOk);
+    setCancelButton(&cmdCancel);
+    setStartUpPosition(window::StartUpPosition::CenterOwner);
 
     connect(&lstFolders, &QListWidget::currentRowChanged, this, [this] { updateOk(); });
     connect(&lstFolders, &QListWidget::itemDoubleClicked, this, [this] {

@@ -29,6 +29,7 @@ frmInstall::frmInstall()
     layout->addWidget(&lblPleaseWait);
     layout->addWidget(pctFile);
     resize(380, 120);
+    setStartUpPosition(window::StartUpPosition::CenterOwner);
     connect(&tmrDelayStart, &QTimer::timeout, this, [this] {
         tmrDelayStart.setEnabled(false);
         Install();

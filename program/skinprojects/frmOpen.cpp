@@ -13,6 +13,7 @@
 
 #include "host/Paths.h"
 #include "host/ProgramFolder.h"
+#include "host/Text.h"
 #include "window/Dialogs.h"
 #include "window/MousePointer.h"
 
@@ -109,6 +110,9 @@ frmOpen::frmOpen(SaveRoadWindow& mainWindow)
     layout->addWidget(&cmdNew, 3, 1);
     layout->addWidget(&cmdCancel, 3, 2);
     resize(720, 560);
+    setDefaultButton(&cmdNew);
+    setCancelButton(&cmdCancel);
+    setStartUpPosition(window::StartUpPosition::CenterOwner);
 
     connect(&cmboOpenFrom, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (!isLoaded())
@@ -353,7 +357,8 @@ void frmOpen::deleteSelected()
     if (mode_ != OpenMode::Open || !node || node->picture != NodePicture::Skin || node->fields.size() < 3)
         return;
     const std::string project = node->fields[2];
-    const std::string question = localText("PermDelete", "global", "Permanently delete ") + " '" + node->text + "'?";
+    const std::string question =
+        host::joinedWithBlank(localText("PermDelete", "global", "Permanently delete "), "'" + node->text + "'?");
     if (window::dialogs().messageBox({question, frame::kProgramTitle, window::MessageButtons::YesNo,
                                       window::MessageIcon::Question}) != window::MessageAnswer::Yes)
         return;

@@ -16,6 +16,7 @@
 #include "frame/mdlOnTop.h"
 
 #include "host/Paths.h"
+#include "host/Text.h"
 #include "window/Dialogs.h"
 #include "window/Settings.h"
 
@@ -104,6 +105,9 @@ frmSave::frmSave(SaveRoadWindow& mainWindow)
     layout->addWidget(&cmdSave, 2, 0);
     layout->addWidget(&cmdCancel, 2, 1);
     resize(460, 300);
+    setDefaultButton(&cmdSave);
+    setCancelButton(&cmdCancel);
+    setStartUpPosition(window::StartUpPosition::CenterOwner);
 
     connect(&cmboSaveTo, &QComboBox::currentIndexChanged, this, [this](int index) {
         txtPath.setCaption(lstSaveTo.entry(index));
@@ -187,7 +191,7 @@ void frmSave::ChooseExisting()
     chooser.setTag(txtName.caption());
     chooser.BrantelPath = frame::GetProductPath(cmboSaveTo.listIndex(), lstSaveTo);
     chooser.RefreshFolders();
-    chooser.Show(window::ShowMode::Modal);
+    chooser.Show(window::ShowMode::Modal, this);
     if (!chooser.tag().empty())
         txtName.setCaption(chooser.tag());
     chooser.Unload();
@@ -199,7 +203,7 @@ void frmSave::ChooseEra()
     chooser.Load();
     chooser.setTag(txtEra.caption());
     chooser.RefreshEras();
-    chooser.Show(window::ShowMode::Modal);
+    chooser.Show(window::ShowMode::Modal, this);
     if (!chooser.tag().empty())
         txtEra.setCaption(chooser.tag());
     chooser.Unload();
@@ -230,7 +234,7 @@ void frmSave::SaveCheck()
         }
         InstallTargetPath = P;
         frmInstall install;
-        install.Show(window::ShowMode::Modal);
+        install.Show(window::ShowMode::Modal, this);
         if (!ProductIsPrepared(P)) {
             ask(notSaving, window::MessageButtons::Ok, window::MessageIcon::Exclamation);
             return;
@@ -265,7 +269,7 @@ void frmSave::SaveCheck()
             window::MessageButtons::Ok, window::MessageIcon::Critical);
         return;
     }
-    if (ask(name + " " + localText("AlreadyExists", "global", "already exists. Do you want to replace it?"),
+    if (ask(host::joinedWithBlank(name, localText("AlreadyExists", "global", "already exists. Do you want to replace it?")),
             window::MessageButtons::YesNoCancel, window::MessageIcon::Question,
             localText("OverwriteExisting", "global", "Replace existing")) == window::MessageAnswer::Yes)
         accept(name, product);

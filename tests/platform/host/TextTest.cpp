@@ -67,4 +67,22 @@ TEST(Text, ByteOrderMarkAndAsciiFolding)
     EXPECT_EQ(host::asciiCompareNoCase("KUID", "kuid"), 0);
 }
 
+TEST(Text, LineBreakEscapesAndJoinsWithOneBlank)
+{
+    EXPECT_EQ(host::escapeLineBreaks("one\ntwo\r\nthree\rfour"), "one\\ntwo\\nthree\\nfour");
+    EXPECT_EQ(host::escapeLineBreaks("plain \\n stays"), "plain \\n stays");
+
+    struct Case {
+        const char* left;
+        const char* right;
+        const char* joined;
+    };
+    for (const Case& c : {Case{"Blue", "already exists.", "Blue already exists."},
+                          Case{"Blue", " already exists.", "Blue already exists."},
+                          Case{"Permanently delete ", "'Blue'?", "Permanently delete 'Blue'?"},
+                          Case{"", "x", " x"}}) {
+        EXPECT_EQ(host::joinedWithBlank(c.left, c.right), c.joined) << c.left << "|" << c.right;
+    }
+}
+
 } // namespace

@@ -1,5 +1,6 @@
 // Forms: load before show, unload that may be refused, the last form ending
-// the program, modal show, key preview, and controls found by name.
+// the program, modal show, key preview, the dialog keys, the start-up
+// placement, and controls found by name.
 #include "window/ControlArray.h"
 #include "window/Form.h"
 #include "window/PictureBox.h"
@@ -9,9 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QScreen>
 #include <QTimer>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -196,6 +200,129 @@ TEST_F(Forms, KeyPreviewLetsTheFormSeeKeysFirst)
     EXPECT_EQ(box.caption(), "ac");
     EXPECT_EQ(form.keys, (std::vector<std::string>{"down 66 0", "up 66"}));
     form.Unload();
+}
+
+TEST_F(Forms, ReturnEscapeAndF1WorkFromAnyControlOfTheForm)
+{
+    TestForm form("frmDialog");
+    window::TextBox name(form, "txtName");
+    window::ListBox list(form, "lstNames");
+    window::CommandButton ok(form, "cmdOk");
+    window::CommandButton other(form, "cmdOther");
+    window::CommandButton cancel(form, "cmdCancel");
+    std::vector<std::string> pressed;
+    for (window::CommandButton* b : {&ok, &other, &cancel})
+        QObject::connect(b, &QPushButton::clicked, [&pressed, b] { pressed.push_back(b->name()); });
+    int helps = 0;
+    const auto previousHelp = Form::setHelpHandler([&] { ++helps; });
+    form.setKeyPreview(true);
+    form.Show();
+
+    // Without named buttons the keys are the controls' and the form's own.
+    keyClick(&name, Qt::Key_Return);
+    keyClick(&name, Qt::Key_Escape);
+    EXPECT_TRUE(pressed.empty());
+
+    form.setDefaultButton(&ok);
+    form.setCancelButton(&cancel);
+    form.keys.clear();
+    struct Case {
+        QWidget* focus;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        const char* pressed; // "" for none
+    };
+    const Case cases[] = {
+        {&name, Qt::Key_Return, Qt::NoModifier, "cmdOk"},
+        {&list, Qt::Key_Enter, Qt::KeypadModifier, "cmdOk"},
+        {&name, Qt::Key_Escape, Qt::NoModifier, "cmdCancel"},
+        {&other, Qt::Key_Return, Qt::NoModifier, "cmdOther"}, // a focused button presses itself
+        {&other, Qt::Key_Escape, Qt::NoModifier, "cmdCancel"},
+        {&name, Qt::Key_Return, Qt::ControlModifier, ""},
+    };
+    for (const Case& c : cases) {
+        pressed.clear();
+        keyClick(c.focus, c.key, c.modifiers);
+        EXPECT_EQ(pressed, std::string(c.pressed).empty() ? std::vector<std::string>{}
+                                                          : std::vector<std::string>{c.pressed})
+            << c.focus->objectName().toStdString() << " " << c.key;
+    }
+    // A pressed button's key is not seen again as a key down by the form.
+    EXPECT_EQ(std::count(form.keys.begin(), form.keys.end(), "down 13 0"), 0);
+
+    ok.setEnabled(false);
+    pressed.clear();
+    keyClick(&name, Qt::Key_Return);
+    EXPECT_TRUE(pressed.empty());
+    EXPECT_EQ(std::count(form.keys.begin(), form.keys.end(), "down 13 0"), 1); // the key went on
+
+    keyClick(&list, Qt::Key_F1);
+    EXPECT_EQ(helps, 1);
+    keyClick(&form, Qt::Key_F1);
+    EXPECT_EQ(helps, 2);
+    form.swallowKeyCode = 112; // a form that keeps F1 for itself
+    keyClick(&name, Qt::Key_F1);
+    EXPECT_EQ(helps, 2);
+
+    Form::setHelpHandler(previousHelp);
+    form.Unload();
+}
+
+TEST_F(Forms, FirstShowAfterLoadCentresOnTheOwnerOrTheScreen)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    TestForm owner("frmOwner");
+    owner.resize(600, 400);
+    owner.move(screen.left() + 40, screen.top() + 30);
+    owner.Show();
+
+    struct Case {
+        window::StartUpPosition position;
+        bool withOwner;
+        QPoint centre; // where the dialog's centre lands
+    };
+    const QPoint ownerCentre = owner.frameGeometry().center();
+    const Case cases[] = {
+        {window::StartUpPosition::CenterOwner, true, ownerCentre},
+        {window::StartUpPosition::CenterScreen, true, screen.center()},
+        {window::StartUpPosition::CenterOwner, false, ownerCentre}, // the active window owns it
+        {window::StartUpPosition::Manual, true, QPoint(5 + 100, 7 + 50)},
+    };
+    for (const Case& c : cases) {
+        QApplication::setActiveWindow(&owner);
+        TestForm dialog("frmDialog");
+        dialog.resize(201, 101);
+        dialog.move(5, 7);
+        dialog.setStartUpPosition(c.position);
+        dialog.Show(window::ShowMode::Modeless, c.withOwner ? &owner : nullptr);
+        // Within the few pixels of frame that the platform adds at the first show.
+        const QPoint centre = dialog.frameGeometry().center();
+        EXPECT_LE(std::abs(centre.x() - c.centre.x()), 3) << int(c.position) << " " << c.withOwner;
+        EXPECT_LE(std::abs(centre.y() - c.centre.y()), 3) << int(c.position) << " " << c.withOwner;
+
+        // Moved by the user, a form shown again stays; a new load places it anew.
+        dialog.Hide();
+        dialog.move(3, 4);
+        dialog.Show(window::ShowMode::Modeless, &owner);
+        EXPECT_EQ(dialog.pos(), QPoint(3, 4));
+        dialog.Unload();
+        dialog.Show(window::ShowMode::Modeless, &owner);
+        if (c.position != window::StartUpPosition::Manual) {
+            EXPECT_NE(dialog.pos(), QPoint(3, 4));
+        }
+        dialog.Unload();
+    }
+
+    // An owner close to the screen's edge: the dialog stays on the screen.
+    owner.move(screen.left(), screen.top());
+    TestForm wide("frmWide");
+    wide.resize(900, 500);
+    wide.setStartUpPosition(window::StartUpPosition::CenterOwner);
+    wide.Show(window::ShowMode::Modeless, &owner);
+    EXPECT_GE(wide.frameGeometry().left(), screen.left());
+    EXPECT_GE(wide.frameGeometry().top(), screen.top());
+    wide.Unload();
+    owner.Unload();
 }
 
 TEST_F(Forms, ControlsAreFoundByNameAndIndex)

@@ -9,6 +9,7 @@
 #include "TempFolder.h"
 #include "host/Bmp.h"
 #include "host/ProgramFolder.h"
+#include "window/Dialogs.h"
 #include "window/Display.h"
 #include "window/ImageBox.h"
 #include "window/ListView.h"
@@ -248,6 +249,35 @@ TEST_F(Chooser, CharacterKeysLoadAndArrowKeysMove)
     EXPECT_EQ(opened, std::vector<std::string>{"Default  800"});
     EXPECT_FALSE(chooser.isVisible());
     chooser.Unload();
+}
+
+TEST_F(Chooser, F1OpensTheHelpPageInEveryWindowOrSaysWhereItIs)
+{
+    addInterface("Default  800", "resolution=800x600\r\n");
+    addInterface("Second", "resolution=800x600\r\n");
+    auto* dialogs = new window::ScriptedDialogService;
+    window::installDialogs(std::unique_ptr<window::DialogService>(dialogs));
+    frame::frmIntro chooser;
+    chooser.Load();
+    window::Form other("frmOther");
+    window::TextBox box(other, "txtName");
+    other.Show();
+    const std::string page = program / "Dapplex.html";
+
+    key(&box, Qt::Key_F1);
+    key(&chooser.LVInterfaces(), Qt::Key_F1);
+    EXPECT_EQ(dialogs->helpShown, (std::vector<std::string>{page, page}));
+    EXPECT_TRUE(opened.empty()); // F1 is not a key that loads
+    EXPECT_TRUE(dialogs->shown.empty());
+
+    dialogs->helpOpens = false; // no file, or no viewer on this desktop
+    key(&box, Qt::Key_F1);
+    ASSERT_EQ(dialogs->shown.size(), 1u);
+    EXPECT_NE(dialogs->shown[0].text.find(page), std::string::npos) << dialogs->shown[0].text;
+
+    other.Unload();
+    chooser.Unload();
+    window::installDialogs(nullptr);
 }
 
 TEST_F(Chooser, ReturningShowsAListBuiltAfresh)

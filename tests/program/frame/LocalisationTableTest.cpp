@@ -4,11 +4,16 @@
 #include "frame/colLocalisationVariables.h"
 
 #include "TempFolder.h"
+#include "demo/core/DemoContent.h"
+#include "demo/core/DemoIdentity.h"
+#include "demo/core/LanguageTexts.h"
+#include "frame/ProgramIdentity.h"
 #include "host/ProgramFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 
 namespace {
 
@@ -73,6 +78,36 @@ TEST(LanguageFile, ReadsWindows1252AndEveryKindOfLineBreak)
 
     EXPECT_FALSE(frame::readLanguageFile(temp / "missing.lang").has_value());
     EXPECT_FALSE(frame::languageFileExists(temp.path())); // a folder is no language file
+}
+
+TEST(LanguageFile, EveryTextOfTheDemoFileReadsBackWhole)
+{
+    testing_support::TempFolder program;
+    ASSERT_TRUE(demo::generateProgramFolder(program.path()).ok());
+    const auto lines = frame::readLanguageFile(program / demo::kLanguageFile);
+    ASSERT_TRUE(lines.has_value());
+    std::map<std::string, std::string> read;
+    for (const std::string& line : *lines) {
+        if (line.empty())
+            continue;
+        const frame::LanguageFileLine cut = frame::cutLanguageFileLine(line, true);
+        EXPECT_FALSE(cut.property.empty()) << "a line that is no entry: " << line;
+        std::string key = cut.windowName + "." + cut.controlName;
+        if (cut.hasIndex)
+            key += "(" + cut.index + ")";
+        read[key + "." + cut.property] = cut.value;
+    }
+    EXPECT_EQ(read.size(), demo::languageLines().size());
+    for (const demo::LanguageLine& l : demo::languageLines()) {
+        // The text as a window shows it: line breaks as CR LF, the title in place.
+        std::string expected;
+        for (const char* c = l.text; *c; ++c)
+            expected += *c == '\n' ? std::string("\r\n") : std::string(1, *c);
+        for (std::size_t at; (at = expected.find("%APPTITLE%")) != std::string::npos;)
+            expected.replace(at, 10, frame::kProgramTitle);
+        const std::string key = std::string(l.window) + "." + l.control + "." + l.property;
+        EXPECT_EQ(read[key], expected) << key;
+    }
 }
 
 class LocalisationTable : public ::testing::Test {

@@ -118,6 +118,12 @@ TEST_F(Commands, ButtonsAndStepsReachTheirSeams)
     EXPECT_EQ(main->secondaryColour(), 16777215u);
     clickOn(main->picSkinnedButtons(12));
     ASSERT_EQ(dialogs->helpShown.size(), 1u);
+    // Where the desktop cannot open the page, a message says where it is.
+    dialogs->helpOpens = false;
+    const std::size_t asked = dialogs->shown.size();
+    clickOn(main->picSkinnedButtons(12));
+    ASSERT_EQ(dialogs->shown.size(), asked + 1);
+    EXPECT_NE(dialogs->shown.back().text.find(dialogs->helpShown.back()), std::string::npos);
 }
 
 TEST_F(Commands, TheCloseQuestionCanKeepTheWindowAndReturnToTheChooser)

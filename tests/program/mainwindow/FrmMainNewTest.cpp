@@ -10,8 +10,10 @@
 #include "window/Settings.h"
 #include "window/WindowState.h"
 
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScreen>
 
 namespace {
 
@@ -92,6 +94,18 @@ TEST_F(MainWindowTest, InterfaceLaysTheWindowOutAndFramesFollowThePointer)
     main->Skin("Test");
     EXPECT_EQ(main->picColor(127).geometry(), before);
     EXPECT_EQ(main->picSkinnedSteps(0).geometry(), QRect(10, 30, 40, 30));
+}
+
+TEST_F(MainWindowTest, TheMainWindowOpensCentredOnTheScreen)
+{
+    writeInterface("Test", {});
+    open("Test");
+    main->move(0, 0);
+    main->Show();
+    const QPoint centre = main->frameGeometry().center();
+    const QPoint screen = QGuiApplication::primaryScreen()->availableGeometry().center();
+    // Within the few pixels of frame that the platform adds at the first show.
+    EXPECT_LE((centre - screen).manhattanLength(), 6) << centre.x() << "," << centre.y();
 }
 
 TEST_F(MainWindowTest, AnElementWithoutItsBitmapKeepsItsSize)

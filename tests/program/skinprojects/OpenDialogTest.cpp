@@ -9,6 +9,7 @@
 
 #include "DemoGame.h"
 #include "QtTestApplication.h"
+#include "DialogFixture.h"
 
 #include "host/AtomicFile.h"
 #include "window/Dialogs.h"
@@ -25,49 +26,8 @@ namespace {
 using namespace skinprojects;
 namespace fs = std::filesystem;
 
-class StandInWindow : public SaveRoadWindow {
-public:
-    std::string TrainsPath() const override { return trainsPath; }
-    void setTrainsPath(const std::string& f) override { trainsPath = f; }
-    std::string CurrentSkinName() const override { return {}; }
-    void setCurrentSkinName(const std::string&) override {}
-    std::string CurrentSkinDirectory() const override { return {}; }
-    std::string CurrentSkinTemplateDirectory() const override { return {}; }
-    std::string CurrentSkinDirectoryKUID() const override { return {}; }
-    std::string CurrentSkinTemplateDirectoryKUID() const override { return {}; }
-    bool Saved() const override { return saved; }
-    void setSaved(bool s) override { saved = s; }
-    bool OperationCancelled() const override { return false; }
-    void setOperationCancelled(bool) override {}
-    document::clsFontLayers& FontList() override { return fonts; }
-    document::clsImageLayers& ImageList() override { return images; }
-    document::frmDocument* ActiveForm() override { return nullptr; }
-    void closeDocument() override {}
-    window::Form& mainForm() override
-    {
-        if (!owner)
-            owner = std::make_unique<window::Form>("owner");
-        return *owner;
-    }
-    bool alwaysOnTop() const override { return false; }
-
-    std::string trainsPath;
-    bool saved = false;
-    document::clsFontLayers fonts;
-    document::clsImageLayers images;
-    std::unique_ptr<window::Form> owner;
-};
-
-class OpenDialog : public ::testing::Test {
+class OpenDialog : public testing_support::DialogTest {
 protected:
-    void SetUp() override
-    {
-        testing_support::qtTestApplication();
-        dialogs = new window::ScriptedDialogService;
-        window::installDialogs(std::unique_ptr<window::DialogService>(dialogs));
-    }
-    void TearDown() override { window::installDialogs(nullptr); }
-
     // A project folder holding the two files, skin.dat naming the KUIDs.
     void project(const std::string& name, const std::string& kuidLine, bool withColourMap = true)
     {
@@ -88,9 +48,6 @@ protected:
         return lines;
     }
 
-    testing_support::DemoGame demo;
-    window::ScriptedDialogService* dialogs = nullptr;
-    StandInWindow main;
     const std::string pair = std::string(demo::kTemplateKuid) + "\\" + demo::kBaseSkinKuid;
     const std::string trainPair = std::string(demo::kTemplateKuid) + "\\" + demo::kTrainKuid;
 };
@@ -199,7 +156,7 @@ TEST_F(OpenDialog, DeleteRemovesOneProjectWholeAndLeavesItsSiblings)
     ASSERT_TRUE(dialog.selectKey(prefix + "Alpha\tBeta/"));
     dialog.deleteSelected();
     EXPECT_TRUE(fs::exists(demo.trains + "Alpha\tBeta"));
-    EXPECT_EQ(dialogs->shown.back().text, "Permanently delete  'Alpha\tBeta'?");
+    EXPECT_EQ(dialogs->shown.back().text, "Permanently delete 'Alpha\tBeta'?");
 
     dialogs->answers = {window::MessageAnswer::Yes};
     ASSERT_TRUE(dialog.selectKey(prefix + "Alpha\tBeta/"));

@@ -189,6 +189,7 @@ TEST_F(SaveRoad, SaveOfTheDemoSkinGivesTheExpectedFilesByteForByte)
     EXPECT_EQ(SaveSkin(main), SaveOutcome::Saved);
     EXPECT_EQ(proposed, "Blue Line");
     EXPECT_EQ(dialogs->shown.back().title, "Replace existing");
+    EXPECT_EQ(dialogs->shown.back().text, "BLUE line already exists. Do you want to replace it?");
     EXPECT_EQ(main.skinName, project);
     EXPECT_EQ(host::listFolder(demo.trains).size(), 1u);
 }

@@ -1,0 +1,160 @@
+// Every dialog of the program as a desktop dialog: the buttons that Return
+// and Escape press from the control the user types into, Escape closing it
+// as its cancel button does, and where its first show puts it (centred on
+// its owner, or on the screen).
+#include "skinprojects/frmChooseEra.h"
+#include "skinprojects/frmChooseExisting.h"
+#include "skinprojects/frmInstall.h"
+#include "skinprojects/frmOpen.h"
+#include "skinprojects/frmSave.h"
+
+#include "mainwindow/frmPalette.h"
+
+#include "document/LayerDialogOwner.h"
+#include "document/frmLogoChooser.h"
+#include "document/frmTextDesigner.h"
+
+#include "frame/frmNeedUpdate.h"
+
+#include "DialogFixture.h"
+
+#include "window/Control.h"
+#include "window/Dialogs.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QScreen>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+class StandInOwner : public document::LayerDialogOwner {
+public:
+    void setSaved(bool) override {}
+    document::clsFontLayers& FontList() override { return fonts; }
+    document::clsImageLayers& ImageList() override { return images; }
+    document::frmDocument* ActiveForm() override { return nullptr; }
+    std::string AppPath() const override { return host::programFolder(); }
+    bool alwaysOnTop() const override { return false; }
+    std::optional<std::uint32_t> chooseColour(std::uint32_t) override { return std::nullopt; }
+
+    document::clsFontLayers fonts;
+    document::clsImageLayers images;
+};
+
+std::string nameOf(QAbstractButton* button)
+{
+    auto* control = dynamic_cast<window::Control*>(button);
+    return control ? control->name() : std::string();
+}
+
+// The control that has the keys when the user types into the dialog: its
+// first text box or list to be seen, else the form itself.
+QWidget* typingTarget(window::Form& form)
+{
+    for (window::Control* control : form.controls())
+        if (QWidget* widget = control->widget();
+            widget && widget->isVisibleTo(&form) &&
+            (qobject_cast<QLineEdit*>(widget) || qobject_cast<QAbstractItemView*>(widget)))
+            return widget;
+    return &form;
+}
+
+class DialogKeys : public testing_support::DialogTest {
+protected:
+    StandInOwner layerOwner;
+};
+
+TEST_F(DialogKeys, EachDialogNamesItsButtonsClosesOnEscapeAndOpensCentred)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    window::Form owner("frmOwner");
+    // Large enough that no dialog over it needs to be kept inside the screen.
+    owner.resize(780, 700);
+    owner.move(screen.left() + 10, screen.top() + 20);
+    owner.Show();
+
+    struct Row {
+        const char* form;
+        std::function<std::unique_ptr<window::Form>()> make;
+        const char* defaultButton; // "" for none
+        const char* cancelButton;
+        window::StartUpPosition position;
+    };
+    using window::StartUpPosition;
+    const Row rows[] = {
+        {"frmSave", [&] { return std::make_unique<skinprojects::frmSave>(main); }, "cmdSave", "cmdCancel",
+         StartUpPosition::CenterOwner},
+        {"frmOpen", [&] { return std::make_unique<skinprojects::frmOpen>(main); }, "cmdNew", "cmdCancel",
+         StartUpPosition::CenterOwner},
+        {"frmChooseEra", [] { return std::make_unique<skinprojects::frmChooseEra>(); }, "cmdOk", "cmdCancel",
+         StartUpPosition::CenterOwner},
+        {"frmChooseExisting", [] { return std::make_unique<skinprojects::frmChooseExisting>(); }, "cmdOk",
+         "cmdCancel", StartUpPosition::CenterOwner},
+        // The install cannot be stopped half-way: no button takes a key.
+        {"frmInstall", [] { return std::make_unique<skinprojects::frmInstall>(); }, "", "",
+         StartUpPosition::CenterOwner},
+        {"frmPalette",
+         [] {
+             auto palette = std::make_unique<mainwindow::frmPalette>();
+             palette->SetupForOpen();
+             return palette;
+         },
+         "cmdOk", "cmdCancel", StartUpPosition::CenterOwner},
+        {"frmLogoChooser", [&] { return std::make_unique<document::frmLogoChooser>(layerOwner); }, "cmdok",
+         "cmdCancel", StartUpPosition::CenterOwner},
+        {"frmTextDesigner", [&] { return std::make_unique<document::frmTextDesigner>(layerOwner); }, "cmdok",
+         "cmdCancel", StartUpPosition::CenterOwner},
+        {"frmNeedUpdate", [] { return std::make_unique<frame::frmNeedUpdate>(); }, "cmdUpgrade", "cmdDontUpgrade",
+         StartUpPosition::CenterScreen},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.form);
+        std::unique_ptr<window::Form> form = row.make();
+        EXPECT_EQ(nameOf(form->defaultButton()), row.defaultButton);
+        EXPECT_EQ(nameOf(form->cancelButton()), row.cancelButton);
+        EXPECT_EQ(form->startUpPosition(), row.position);
+        if (!form->defaultButton())
+            continue; // shown, it would start its work
+        form->Show(window::ShowMode::Modeless, &owner);
+        ASSERT_TRUE(form->isVisible());
+        // Within the few pixels of frame that the platform adds at the first show.
+        const QPoint centre = form->frameGeometry().center();
+        const QPoint expected = row.position == StartUpPosition::CenterOwner ? owner.frameGeometry().center()
+                                                                             : screen.center();
+        EXPECT_LE((centre - expected).manhattanLength(), 6) << centre.x() << "," << centre.y();
+
+        const auto press = [&form](Qt::Key key) {
+            QWidget* target = typingTarget(*form);
+            target->setFocus();
+            QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
+            QApplication::sendEvent(target, &event);
+            return target->objectName().toStdString();
+        };
+
+        // Return runs the default button's own handler (enabled here, as the
+        // user's choice would enable it; every question it asks is answered No).
+        int pressed = 0;
+        const auto counting = QObject::connect(form->defaultButton(), &QAbstractButton::clicked, [&] { ++pressed; });
+        form->defaultButton()->setEnabled(true);
+        dialogs->answers.assign(4, window::MessageAnswer::No);
+        const std::string returnIn = press(Qt::Key_Return);
+        EXPECT_EQ(pressed, 1) << "Return in " << returnIn;
+        QObject::disconnect(counting);
+        dialogs->answers.clear();
+
+        form->Show(window::ShowMode::Modeless, &owner);
+        const std::string escapeIn = press(Qt::Key_Escape);
+        EXPECT_FALSE(form->isVisible()) << "Escape in " << escapeIn;
+        EXPECT_EQ(form->tag(), "");
+        form->Unload();
+    }
+    owner.Unload();
+}
+
+} // namespace
