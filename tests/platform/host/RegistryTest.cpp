@@ -3,11 +3,14 @@
 #include "host/Registry.h"
 #include "host/AtomicFile.h"
 #include "host/FolderListing.h"
+#include "host/Paths.h"
 
+#include "ChildProcess.h"
 #include "TempFolder.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -158,6 +161,22 @@ TEST(RegistryHive, DamagedLinesAreSkipped)
     EXPECT_EQ(hive.valueNames("Good"), std::vector<std::string>{"Kept"});
     EXPECT_EQ(hive.value("good", "kept")->text, "yes");
     EXPECT_TRUE(RegistryHive::parse("").subkeys("").empty());
+}
+
+TEST_F(RegistryFolder, AHiveFileThatIsAFifoIsRefusedAtOnce)
+{
+    ASSERT_TRUE(host::createFolders(temp_ / "Registry"));
+    ASSERT_EQ(::mkfifo((temp_ / "Registry/machine.reg").c_str(), 0666), 0);
+    EXPECT_EQ(testing_support::runInChild([] {
+                  return Registry::read(Hive::LocalMachine).subkeys("").empty()
+                                 && !Registry::setString(Hive::LocalMachine, "Software", "x", "y")
+                             ? 0
+                             : 1;
+              }),
+              0);
+    struct stat st;
+    ASSERT_EQ(::stat((temp_ / "Registry/machine.reg").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 TEST_F(RegistryFolder, MissingFolderReadsEmptyAndWritesCreateIt)
