@@ -631,6 +631,8 @@ TEST(FileSubArchive, AWritableOpenCutsOnlyATornMemberChunkAtTheEnd)
         {"damaged information record", badInfo, badInfo, false},
         {"information record one byte past the end", infoPastEnd, infoPastEnd, false},
         {"a chunk of another kind past the end", whole + "XTRA" + le32(5000) + "abc", whole + "XTRA" + le32(5000) + "abc", false},
+        {"a length that wraps before the information record", "ARCHXTRA" + le32(0xFFFFFFF8) + whole.substr(4),
+         "ARCHXTRA" + le32(0xFFFFFFF8) + whole.substr(4), false},
     };
     for (const Case& c : cases) {
         TempFolder dir;

@@ -185,9 +185,10 @@ void FileSubArchive::openExisting()
     descriptor_ = fd;
     const std::uint64_t size = std::uint64_t(st.st_size);
     const std::uint8_t* magic = windowAt(0, 4);
+    const bool archive = magic && std::memcmp(magic, ArchMagic, 4) == 0;
     // The information record is the first "INFO" chunk.
     bool info = false;
-    for (std::uint64_t at = FirstChunk; magic && std::memcmp(magic, ArchMagic, 4) == 0 && at + HeadSize <= size;) {
+    for (std::uint64_t at = FirstChunk; archive && at + HeadSize <= size;) {
         const std::uint8_t* head = windowAt(at, HeadSize);
         if (!head)
             break;
@@ -204,7 +205,7 @@ void FileSubArchive::openExisting()
             }
             break;
         }
-        at += HeadSize + length;
+        at += std::uint64_t(HeadSize) + length;
     }
     dropWindow();
     if (!info) {
@@ -256,9 +257,10 @@ bool FileSubArchive::cutTornTail()
     const std::uint8_t* head = nullptr;
     while (at < size) {
         head = windowAt(at, HeadSize);
-        if (!head || at + HeadSize + le32(head + 4) > size)
+        const std::uint64_t end = head ? at + HeadSize + le32(head + 4) : size + 1;
+        if (end > size)
             break;
-        at += HeadSize + le32(head + 4);
+        at = end;
     }
     const bool tornMember = at < size && (head ? std::memcmp(head, MemberId, 4) == 0 : size - at < HeadSize);
     dropWindow();
