@@ -456,8 +456,8 @@ RegistryHive RegistryHive::parse(std::string_view text)
     std::string* keptSection = nullptr; // the section of no key being read
 
     std::size_t at = 0;
-    // The next line, without its line break; `trimmed` drops the blanks
-    // around it as well.
+    // The next line, without its line break (and any "\r" before it);
+    // `line` drops the blanks around it as well.
     auto nextLine = [&](std::string_view& raw, std::string_view& line) {
         if (at >= text.size())
             return false;
@@ -465,14 +465,18 @@ RegistryHive RegistryHive::parse(std::string_view text)
         if (end == std::string_view::npos)
             end = text.size();
         raw = text.substr(at, end - at);
-        if (!raw.empty() && raw.back() == '\r')
+        while (!raw.empty() && raw.back() == '\r')
             raw.remove_suffix(1);
         line = trimmed(raw);
         at = end + 1;
         return true;
     };
-    // A line that is no value and no key, where it belongs.
+    // A line that is no value and no key, where it belongs. One that ends
+    // with "\" takes a blank line after it, so that it never runs on over
+    // the line written after it.
     auto keep = [&](std::string kept, std::optional<std::string> valueName) {
+        if (std::string_view t = trimmed(kept); !t.empty() && t.back() == '\\')
+            kept += '\n';
         if (keptSection) {
             *keptSection += '\n';
             *keptSection += kept;
@@ -520,7 +524,7 @@ RegistryHive RegistryHive::parse(std::string_view text)
         }
 
         // A value line, running on over lines that end with "\" when it
-        // is a list of bytes of any kind.
+        // is a list of bytes of any kind, up to a blank line.
         std::string whole(raw);
         std::string valueText;
         bool named = false;
@@ -538,9 +542,16 @@ RegistryHive RegistryHive::parse(std::string_view text)
             if (valueText.rfind("hex", 0) == 0) {
                 while (!valueText.empty() && valueText.back() == '\\') {
                     valueText.pop_back();
+                    // A blank line ends the value all the same (the writer
+                    // ends each section with one).
+                    const std::size_t next = at;
                     std::string_view moreRaw, more;
                     if (!nextLine(moreRaw, more))
                         break;
+                    if (more.empty()) {
+                        at = next;
+                        break;
+                    }
                     valueText += more;
                     whole += '\n';
                     whole += moreRaw;

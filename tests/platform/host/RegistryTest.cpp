@@ -208,6 +208,24 @@ TEST_F(RegistryFolder, LinesTheReaderCannotReadSurviveTheNextWrite)
     EXPECT_NE(written.find(unread[2]), std::string::npos);
 }
 
+TEST(RegistryHive, KeptLinesReadBackAsTheyWereWritten)
+{
+    // Each text, written and read again, writes the same text; the kept
+    // lines stay apart however their ends look.
+    const char* texts[] = {
+        "[HKEY_LOCAL_MACHINE\\A]\r\n\"x\"=hex(0):\r\r\n",
+        "[HKEY_LOCAL_MACHINE\\A]\n\"x\"=hex(2):41,\\\n\n\"y\"=hex(7):00\n",
+        "\"x\"=hex(2):41,\\\n\n[HKEY_LOCAL_MACHINE\\A]\n\"y\"=dword:00000001\n",
+        "[HKEY_LOCAL_MACHINE\\A]\n\"x\"=hex(2):41,\\",
+    };
+    for (const char* text : texts) {
+        const std::string once = RegistryHive::parse(text).serialise();
+        EXPECT_EQ(RegistryHive::parse(once).serialise(), once) << text;
+    }
+    const std::string apart = RegistryHive::parse(texts[1]).serialise();
+    EXPECT_NE(apart.find("\"x\"=hex(2):41,\\\n\n\"y\"=hex(7):00\n"), std::string::npos) << apart;
+}
+
 TEST_F(RegistryFolder, AHiveFileThatIsAFifoIsRefusedAtOnce)
 {
     ASSERT_TRUE(host::createFolders(temp_ / "Registry"));
