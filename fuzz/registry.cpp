@@ -13,15 +13,6 @@
 
 namespace {
 
-std::string_view trimmed(std::string_view s)
-{
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
-        s.remove_suffix(1);
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
-        s.remove_prefix(1);
-    return s;
-}
-
 std::vector<std::string_view> linesOf(std::string_view text)
 {
     std::vector<std::string_view> lines;
@@ -63,11 +54,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::set<std::string_view> written;
     for (std::string_view line : linesOf(once))
-        written.insert(trimmed(line));
+        written.insert(host::trimLine(line));
     bool first = true;
     bool runsOn = false; // the line before ended with "\": this one goes with it
     for (std::string_view raw : linesOf(text)) {
-        const std::string_view line = trimmed(raw);
+        const std::string_view line = host::trimLine(raw);
         const bool continued = runsOn;
         runsOn = !line.empty() && line.back() == '\\';
         if (line.empty() || continued || runsOn)

@@ -259,15 +259,6 @@ bool readValue(std::string_view text, RegistryValue& value)
     return false;
 }
 
-std::string_view trimmed(std::string_view s)
-{
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
-        s.remove_suffix(1);
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
-        s.remove_prefix(1);
-    return s;
-}
-
 } // namespace
 
 // Helpers that reach the private key type.
@@ -467,7 +458,7 @@ RegistryHive RegistryHive::parse(std::string_view text)
         raw = text.substr(at, end - at);
         while (!raw.empty() && raw.back() == '\r')
             raw.remove_suffix(1);
-        line = trimmed(raw);
+        line = trimLine(raw);
         at = end + 1;
         return true;
     };
@@ -475,7 +466,7 @@ RegistryHive RegistryHive::parse(std::string_view text)
     // with "\" takes a blank line after it, so that it never runs on over
     // the line written after it.
     auto keep = [&](std::string kept, std::optional<std::string> valueName) {
-        if (std::string_view t = trimmed(kept); !t.empty() && t.back() == '\\')
+        if (std::string_view t = trimLine(kept); !t.empty() && t.back() == '\\')
             kept += '\n';
         if (keptSection) {
             *keptSection += '\n';

@@ -184,4 +184,13 @@ std::string_view trimBlanks(std::string_view s)
     return s.substr(first, last - first + 1);
 }
 
+std::string_view trimLine(std::string_view s)
+{
+    const std::size_t first = s.find_first_not_of(" \t");
+    if (first == std::string_view::npos)
+        return {};
+    const std::size_t last = s.find_last_not_of(" \t\r");
+    return last == std::string_view::npos ? std::string_view() : s.substr(first, last - first + 1);
+}
+
 } // namespace host

@@ -28,4 +28,8 @@ bool asciiEqualNoCase(std::string_view a, std::string_view b);
 // The text without the blanks and tabs at both ends.
 std::string_view trimBlanks(std::string_view s);
 
+// A line of a text file as its readers take it: without the blanks and
+// tabs at both ends and the carriage returns at its end.
+std::string_view trimLine(std::string_view s);
+
 } // namespace host
