@@ -292,13 +292,18 @@ void FileSubArchive::report(std::uint64_t offset, const char* why)
 
 const std::uint8_t* FileSubArchive::windowAt(std::uint64_t offset, std::size_t count)
 {
-    if (offset >= windowBase_ && offset + count <= windowBase_ + windowHeld_)
+    if (windowHolds(offset, count))
         return window_.data() + (offset - windowBase_);
     window_.resize(WindowSize);
     const long long got = readAt(descriptor_, window_.data(), window_.size(), offset);
     windowBase_ = offset;
     windowHeld_ = got < 0 ? 0 : std::size_t(got);
     return count <= windowHeld_ ? window_.data() : nullptr;
+}
+
+bool FileSubArchive::windowHolds(std::uint64_t offset, std::size_t count) const
+{
+    return offset >= windowBase_ && offset + count <= windowBase_ + windowHeld_;
 }
 
 void FileSubArchive::dropWindow() { windowHeld_ = 0; }
@@ -357,7 +362,7 @@ bool FileSubArchive::readMore()
             return cache_.size() > before;
         }
         // On to the end of the block in hand: the next walk reads afresh.
-        if (cache_.size() > before && !(scanned_ >= windowBase_ && scanned_ + HeadSize + EntrySize <= windowBase_ + windowHeld_))
+        if (cache_.size() > before && !windowHolds(scanned_, HeadSize + EntrySize))
             return true;
     }
 }

@@ -103,6 +103,7 @@ private:
     // The `count` bytes (at most a block) at `offset` of the archive,
     // through a window of one block; nullptr when the file ends first.
     const std::uint8_t* windowAt(std::uint64_t offset, std::size_t count);
+    bool windowHolds(std::uint64_t offset, std::size_t count) const;
     void dropWindow();
     // Reads the chunk at `scanned_` of an archive of `size` bytes,
     // appending a sound member to the cache.
