@@ -48,7 +48,8 @@ public:
     // Opens the archive at `path`, or creates it when it is missing and the
     // layer is writable; a writable layer that can create nothing throws
     // Qor::FileEx "Substitute() Open new archive failed". A file that is not
-    // an archive leaves the layer closed.
+    // an archive leaves the layer closed, and so does, for a writable layer,
+    // an archive damaged where members would be appended (left untouched).
     FileSubArchive(const char* path, bool readOnly);
     ~FileSubArchive() override;
 
