@@ -507,6 +507,9 @@ TEST(FileSubArchive, AMemberWhoseWritesFailedIsNeverAppended)
         if (::mount("none", mounted.path().c_str(), "tmpfs", 0, "size=128k") != 0)
             return 77;
         const std::string filler = mounted / "filler";
+        if (!std::ofstream(filler).good())
+            return 77; // mounted, but no file can be made there
+        ::unlink(filler.c_str());
         return failedWriteLeavesTheArchive(
             mounted.path(),
             [&] {
