@@ -82,7 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     Qor::File::Subst(subst, nullptr, false);
 
-    // A writable layer cuts what it cannot walk and appends behind the rest.
+    // A writable layer cuts a torn tail (or refuses a damaged archive) and
+    // appends behind the rest.
     bool had = false;
     {
         Qor::FileSubArchive layer(path.c_str(), true);

@@ -6,6 +6,7 @@
 #include "host/Numbers.h"
 #include "host/Paths.h"
 #include "host/Registry.h"
+#include "host/RegularFile.h"
 #include "host/Text.h"
 
 #include <fcntl.h>
@@ -118,13 +119,11 @@ bool isReadableFile(const std::string& path)
     std::optional<std::string> onDisk = host::resolvePath(host::normalizeSeparators(path));
     if (!onDisk)
         return false;
-    int fd = ::open(onDisk->c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = host::openRegularFile(onDisk->c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
-    struct stat info {};
-    bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
     ::close(fd);
-    return regular;
+    return true;
 }
 
 } // namespace

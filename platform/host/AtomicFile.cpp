@@ -18,6 +18,7 @@
 #include "host/AtomicFile.h"
 
 #include "host/Paths.h"
+#include "host/RegularFile.h"
 
 #include <algorithm>
 #include <atomic>
@@ -189,7 +190,7 @@ int createTemporary(const Place& place, std::string& temporary)
 {
     for (int attempt = 0; attempt < kTemporaryTries; ++attempt) {
         temporary = place.path(temporaryName(place));
-        int fd = ::openat(place.at, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        int fd = ::openat(place.at, temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd < 0) {
             if (errno == EEXIST)
                 continue;
@@ -262,6 +263,14 @@ bool replaceAt(const Place& place, bool replacing, const struct stat& old, const
 
 } // namespace
 
+int CreateTemporaryBeside(std::string_view target, std::string& temporary)
+{
+    const std::string path = normalizeSeparators(target);
+    const Place place{AT_FDCWD, parentFolderOf(path), fileNameOf(path)};
+    removeStaleTemporaries(place);
+    return createTemporary(place, temporary);
+}
+
 bool writeAllBytes(int fd, std::string_view bytes)
 {
     std::size_t at = 0;
@@ -317,16 +326,14 @@ bool CopyFileReplacing(std::string_view source, std::string_view target)
     std::optional<std::string> from = resolvePath(source);
     if (!from)
         return false;
-    int in = ::open(from->c_str(), O_RDONLY | O_CLOEXEC);
+    int in = openRegularFile(from->c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0)
         return false;
     struct CloseOnExit {
         int fd;
         ~CloseOnExit() { ::close(fd); }
     } closeSource{in};
-    struct stat st;
-    bool ok = ::fstat(in, &st) == 0 && S_ISREG(st.st_mode);
-    return ok && ReplaceFileAtomicallyWith(target, [in](int out) {
+    return ReplaceFileAtomicallyWith(target, [in](int out) {
         std::string buffer(kChunk, '\0');
         for (;;) {
             ssize_t n = ::read(in, buffer.data(), buffer.size());
@@ -348,14 +355,10 @@ bool ReadWholeFile(std::string_view path, std::string& out)
     std::optional<std::string> resolved = resolvePath(path);
     if (!resolved)
         return false;
-    int fd = ::open(resolved->c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st;
+    int fd = openRegularFile(resolved->c_str(), O_RDONLY | O_CLOEXEC, 0, &st);
     if (fd < 0)
         return false;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        return false;
-    }
     if (st.st_size > 0)
         out.reserve(std::size_t(st.st_size));
     char buffer[kChunk];

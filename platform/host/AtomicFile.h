@@ -23,6 +23,16 @@ bool ReplaceFileAtomicallyWith(std::string_view path, const std::function<bool(i
 // fails the replacement, and the link stays as it was.
 bool ReplaceFileInFolderWith(int folderFd, std::string_view name, const std::function<bool(int fd)>& writer);
 
+// Creates a temporary of the replacements' scheme beside the file `target`
+// (a disk path as it stands), for writers that put its bytes somewhere
+// themselves: a new name, never a link followed, open for reading and
+// writing and locked while it is open, so that the next call beside the same
+// target removes it only once its writer is gone. The leftovers of killed
+// writers beside `target` are removed first. The descriptor, or -1;
+// `temporary` receives the path. The caller removes the temporary, then
+// closes it.
+int CreateTemporaryBeside(std::string_view target, std::string& temporary);
+
 // Writes all of `bytes` to `fd`, in chunks, retrying short writes; the
 // fault hook below applies to it. Writers given to ReplaceFileAtomicallyWith
 // write through it.

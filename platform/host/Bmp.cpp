@@ -10,7 +10,8 @@
 //
 // Depths and layouts read: 1, 4 and 8 bits through a palette, 4 and 8 bits
 // run-length compressed (see BmpRle.h: a short stream is no error, what it
-// does not reach stays black), 16 bits as 5-5-5 or through bit fields (5-6-5
+// does not reach stays black; but a large picture whose stream could never
+// fill it is refused, so that a tiny file cannot claim a gigabyte), 16 bits as 5-5-5 or through bit fields (5-6-5
 // and any other masks), 24 bits, and 32 bits plain or through bit fields.
 // A mask of any width is scaled to a byte by rounding, so a 5-bit 31 and a
 // 10-bit 1023 both read as 255; an empty mask reads as 0.
@@ -34,6 +35,9 @@ constexpr std::uint32_t kCompressionNone = 0;
 constexpr std::uint32_t kCompressionRle8 = 1;
 constexpr std::uint32_t kCompressionRle4 = 2;
 constexpr std::uint32_t kCompressionBitfields = 3;
+// The largest compressed picture read whatever its stream holds (4 MB of
+// pixels); a larger one must be one its stream can fill.
+constexpr std::uint64_t kRunLengthFreeArea = 1u << 20;
 // Bit fields inside the header start with headers of this size.
 constexpr std::uint32_t kMasksInHeaderSize = kInfoHeaderSize + 12;
 
@@ -199,6 +203,14 @@ std::optional<Image> decodeBmp(std::string_view bytes, std::string* error)
     std::uint64_t stride = (std::uint64_t(width) * bitsPerPixel + 31) / 32 * 4;
     std::uint64_t needed = std::uint64_t(dataOffset) + stride * std::uint64_t(height - 1) + rowBytes;
     if (!runLength && needed > bytes.size())
+        return refuse(error, "truncated BMP file");
+    // A compressed picture is black where its stream does not reach, but
+    // no code yields more than 255 pixels for two bytes: a large picture
+    // that its stream cannot fill is a claim the stream cannot back, and is
+    // refused before its pixels are allocated. Pictures up to
+    // kRunLengthFreeArea pixels read whatever their stream holds.
+    if (runLength && std::uint64_t(width) * std::uint64_t(height) > kRunLengthFreeArea
+        && std::uint64_t(width) * std::uint64_t(height) > (bytes.size() - dataOffset) / 2 * 255)
         return refuse(error, "truncated BMP file");
 
     std::uint32_t palette[256] = {};

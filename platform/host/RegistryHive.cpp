@@ -14,14 +14,21 @@
 //     "name"=hex:01,02,...   long lists continue on the next line after ",\"
 //     @=...                  the key's default value
 // Key names cannot be escaped there: a name holding a control character is
-// never stored. Parsing is lenient: a line that cannot be read is skipped,
-// never fatal.
+// never stored. Parsing is lenient: a line that cannot be read is no value
+// and no key of the hive, never fatal; but it is kept as it stands and
+// written back, so that a rewrite loses nothing another writer put there
+// (value kinds read nowhere here, such as "hex(2):", keys too deep to hold).
+// A kept line stays with the key whose section held it, after that key's
+// values; lines before the first section follow the "REGEDIT4" line; a
+// section that names no key of the hive is kept whole with its lines, after
+// every key. Setting or deleting a value drops the kept lines of that name.
 #include "host/Registry.h"
 
 #include "host/Text.h"
 
 #include <map>
 #include <memory>
+#include <optional>
 
 namespace host {
 
@@ -30,16 +37,26 @@ constexpr std::size_t kMaxKeyDepth = 512;
 constexpr std::size_t kHexBytesPerLine = 25;
 } // namespace
 
+// A line of the text that is no value of its key, as it stood (with the
+// lines it runs on over, ending in "\"), and the value name it starts
+// with when it starts with one.
+struct KeptLine {
+    std::string text;
+    std::optional<std::string> valueName;
+};
+
 struct RegistryHive::Key {
     std::string name;
     std::map<std::string, std::unique_ptr<Key>> subkeys; // by folded name
     std::vector<std::pair<std::string, RegistryValue>> values;
+    std::vector<KeptLine> kept;
 
     std::unique_ptr<Key> clone() const
     {
         auto copy = std::make_unique<Key>();
         copy->name = name;
         copy->values = values;
+        copy->kept = kept;
         for (const auto& [folded, sub] : subkeys)
             copy->subkeys.emplace(folded, sub->clone());
         return copy;
@@ -52,11 +69,20 @@ struct RegistryHive::Key {
                 return &v;
         return nullptr;
     }
+
+    void dropKept(std::string_view valueName)
+    {
+        std::erase_if(kept, [valueName](const KeptLine& line) {
+            return line.valueName && asciiEqualNoCase(*line.valueName, valueName);
+        });
+    }
 };
 
 struct RegistryHive::Store {
     std::string rootName = "HKEY_LOCAL_MACHINE";
     Key root;
+    std::vector<std::string> keptBefore;   // lines before the first section
+    std::vector<std::string> keptSections; // sections of no key, each with its lines
 };
 
 namespace {
@@ -233,15 +259,6 @@ bool readValue(std::string_view text, RegistryValue& value)
     return false;
 }
 
-std::string_view trimmed(std::string_view s)
-{
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
-        s.remove_suffix(1);
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
-        s.remove_prefix(1);
-    return s;
-}
-
 } // namespace
 
 // Helpers that reach the private key type.
@@ -282,12 +299,16 @@ struct RegistryHiveAccess {
 
     static void appendSections(std::string& out, const Key& key, const std::string& path, bool writeEmpty)
     {
-        if (writeEmpty || !key.values.empty()) {
+        if (writeEmpty || !key.values.empty() || !key.kept.empty()) {
             out += '[';
             out += path;
             out += "]\n";
             for (const auto& [name, value] : key.values)
                 appendValue(out, name, value);
+            for (const KeptLine& line : key.kept) {
+                out += line.text;
+                out += '\n';
+            }
             out += '\n';
         }
         for (const auto& [folded, sub] : key.subkeys)
@@ -302,6 +323,8 @@ RegistryHive::Store& RegistryHive::mutableStore()
     } else if (store_.use_count() > 1) {
         auto copy = std::make_shared<Store>();
         copy->rootName = store_->rootName;
+        copy->keptBefore = store_->keptBefore;
+        copy->keptSections = store_->keptSections;
         auto root = store_->root.clone();
         copy->root = std::move(*root);
         store_ = std::move(copy);
@@ -348,6 +371,7 @@ void RegistryHive::setValue(std::string_view key, std::string_view name, Registr
     Key* target = RegistryHiveAccess::create(mutableStore().root, key);
     if (!target)
         return;
+    target->dropKept(name);
     if (auto* existing = target->findValue(name))
         existing->second = std::move(value);
     else
@@ -359,6 +383,7 @@ bool RegistryHive::deleteValue(std::string_view key, std::string_view name)
     if (!value(key, name))
         return false;
     Key* target = const_cast<Key*>(RegistryHiveAccess::find(mutableStore().root, key));
+    target->dropKept(name);
     for (auto it = target->values.begin(); it != target->values.end(); ++it) {
         if (asciiEqualNoCase(it->first, name)) {
             target->values.erase(it);
@@ -395,8 +420,19 @@ void RegistryHive::setRootName(std::string name)
 std::string RegistryHive::serialise() const
 {
     std::string out = "REGEDIT4\n\n";
-    if (store_)
-        RegistryHiveAccess::appendSections(out, store_->root, store_->rootName, false);
+    if (!store_)
+        return out;
+    for (const std::string& line : store_->keptBefore) {
+        out += line;
+        out += '\n';
+    }
+    if (!store_->keptBefore.empty())
+        out += '\n';
+    RegistryHiveAccess::appendSections(out, store_->root, store_->rootName, false);
+    for (const std::string& section : store_->keptSections) {
+        out += section;
+        out += "\n\n";
+    }
     return out;
 }
 
@@ -405,71 +441,123 @@ RegistryHive RegistryHive::parse(std::string_view text)
     RegistryHive hive;
     Store& store = hive.mutableStore();
     bool rootSeen = false;
+    bool headerSeen = false;
+    bool inSection = false;
     Key* current = nullptr;
+    std::string* keptSection = nullptr; // the section of no key being read
 
     std::size_t at = 0;
-    auto nextLine = [&](std::string_view& line) {
+    // The next line, without its line break (and any "\r" before it);
+    // `line` drops the blanks around it as well.
+    auto nextLine = [&](std::string_view& raw, std::string_view& line) {
         if (at >= text.size())
             return false;
         std::size_t end = text.find('\n', at);
         if (end == std::string_view::npos)
             end = text.size();
-        line = trimmed(text.substr(at, end - at));
+        raw = text.substr(at, end - at);
+        while (!raw.empty() && raw.back() == '\r')
+            raw.remove_suffix(1);
+        line = trimLine(raw);
         at = end + 1;
         return true;
     };
+    // A line that is no value and no key, where it belongs. One that ends
+    // with "\" takes a blank line after it, so that it never runs on over
+    // the line written after it.
+    auto keep = [&](std::string kept, std::optional<std::string> valueName) {
+        if (std::string_view t = trimLine(kept); !t.empty() && t.back() == '\\')
+            kept += '\n';
+        if (keptSection) {
+            *keptSection += '\n';
+            *keptSection += kept;
+        } else if (current) {
+            current->kept.push_back({std::move(kept), std::move(valueName)});
+        } else {
+            store.keptBefore.push_back(std::move(kept));
+        }
+    };
 
-    std::string_view line;
+    std::string_view raw, line;
     std::string name;
-    while (nextLine(line)) {
-        if (line.empty() || line.front() == ';')
+    while (nextLine(raw, line)) {
+        if (line.empty())
             continue;
-        if (line.front() == '[') {
-            current = nullptr;
-            if (line.back() != ']' || line.size() < 2)
-                continue;
-            std::string_view path = line.substr(1, line.size() - 2);
-            std::size_t slash = path.find('\\');
-            std::string_view root = path.substr(0, slash);
-            if (root.size() < 5 || !asciiEqualNoCase(root.substr(0, 5), "HKEY_"))
-                continue; // not a key of a hive (a deletion "[-...]" included)
-            if (!rootSeen) {
-                store.rootName = std::string(root);
-                rootSeen = true;
-            }
-            current = RegistryHiveAccess::create(store.root, slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1));
+        if (!headerSeen && !inSection && line == "REGEDIT4") {
+            headerSeen = true;
             continue;
         }
-        if (!current || (line.front() != '"' && line.front() != '@'))
+        headerSeen = true;
+        if (line.front() == '[') {
+            inSection = true;
+            current = nullptr;
+            keptSection = nullptr;
+            if (line.back() == ']' && line.size() >= 2) {
+                std::string_view path = line.substr(1, line.size() - 2);
+                std::size_t slash = path.find('\\');
+                std::string_view root = path.substr(0, slash);
+                // Not a key of a hive (a deletion "[-...]" included) unless
+                // the root is "HKEY_...".
+                if (root.size() >= 5 && asciiEqualNoCase(root.substr(0, 5), "HKEY_")) {
+                    current = RegistryHiveAccess::create(
+                        store.root, slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1));
+                    if (current && !rootSeen) {
+                        store.rootName = std::string(root);
+                        rootSeen = true;
+                    }
+                }
+            }
+            if (!current) {
+                store.keptSections.emplace_back(raw);
+                keptSection = &store.keptSections.back();
+            }
             continue;
+        }
 
+        // A value line, running on over lines that end with "\" when it
+        // is a list of bytes of any kind, up to a blank line.
+        std::string whole(raw);
+        std::string valueText;
+        bool named = false;
         std::size_t pos = 0;
         if (line.front() == '@') {
             name.clear();
             pos = 1;
-        } else if (!readQuoted(line, pos, name)) {
-            continue;
+            named = true;
+        } else if (line.front() == '"') {
+            named = readQuoted(line, pos, name);
         }
-        if (pos >= line.size() || line[pos] != '=')
-            continue;
-        std::string valueText(line.substr(pos + 1));
-        if (valueText.rfind("hex:", 0) == 0) {
-            // A long byte list goes on over lines that end with "\".
-            while (!valueText.empty() && valueText.back() == '\\') {
-                valueText.pop_back();
-                std::string_view more;
-                if (!nextLine(more))
-                    break;
-                valueText += more;
+        named = named && pos < line.size() && line[pos] == '=';
+        if (named) {
+            valueText = std::string(line.substr(pos + 1));
+            if (valueText.rfind("hex", 0) == 0) {
+                while (!valueText.empty() && valueText.back() == '\\') {
+                    valueText.pop_back();
+                    // A blank line ends the value all the same (the writer
+                    // ends each section with one).
+                    const std::size_t next = at;
+                    std::string_view moreRaw, more;
+                    if (!nextLine(moreRaw, more))
+                        break;
+                    if (more.empty()) {
+                        at = next;
+                        break;
+                    }
+                    valueText += more;
+                    whole += '\n';
+                    whole += moreRaw;
+                }
             }
         }
         RegistryValue value;
-        if (readValue(valueText, value)) {
-            if (auto* existing = current->findValue(name))
-                existing->second = std::move(value);
-            else
-                current->values.emplace_back(name, std::move(value));
+        if (!current || !named || !readValue(valueText, value)) {
+            keep(std::move(whole), named ? std::optional<std::string>(name) : std::nullopt);
+            continue;
         }
+        if (auto* existing = current->findValue(name))
+            existing->second = std::move(value);
+        else
+            current->values.emplace_back(name, std::move(value));
     }
     return hive;
 }

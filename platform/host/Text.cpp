@@ -211,4 +211,13 @@ std::string joinedWithBlank(std::string_view left, std::string_view right)
     return out;
 }
 
+std::string_view trimLine(std::string_view s)
+{
+    const std::size_t first = s.find_first_not_of(" \t");
+    if (first == std::string_view::npos)
+        return {};
+    const std::size_t last = s.find_last_not_of(" \t\r");
+    return last == std::string_view::npos ? std::string_view() : s.substr(first, last - first + 1);
+}
+
 } // namespace host

@@ -39,4 +39,8 @@ std::string escapeLineBreaks(std::string_view text);
 // has it at that edge, so that texts that bring their own never double it.
 std::string joinedWithBlank(std::string_view left, std::string_view right);
 
+// A line of a text file as its readers take it: without the blanks and
+// tabs at both ends and the carriage returns at its end.
+std::string_view trimLine(std::string_view s);
+
 } // namespace host

@@ -1,20 +1,28 @@
 // Archive layers: the bytes of a new archive and of each kind of member,
 // round trips through a substitution (write, append, reopen, read, search),
 // exact member names, damaged archives read as far as they are sound, an
-// append killed half way, and names at the length limit.
+// append killed half way, failed member writes (a full disk), appends of
+// several processes at once, the temporaries, the cut of a torn tail, and
+// names at the length limit.
 #include "Qor/Tarvik/CompressedBlocks.h"
 #include "Qor/Tarvik/Crc.h"
 #include "Qor/Tarvik/Exception.h"
 #include "Qor/Tarvik/File.h"
 #include "Qor/Tarvik/FileSubArchive.h"
+#include "ChildProcess.h"
 #include "SubstitutionTestSupport.h"
 #include "TempFolder.h"
+#include "host/Paths.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <sched.h>
 #include <set>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -390,7 +398,7 @@ TEST(FileSubArchive, AFailedReadOfTheTemporaryFailsTheClose)
     // After the first block is copied, the temporary loses its tail.
     File::SetCallBack([](std::uint32_t, std::uint32_t) -> bool {
         for (const auto& e : fs::directory_iterator(folder))
-            if (e.path().filename().string().find(".T") != std::string::npos)
+            if (e.path().filename().string().find(".tmp-") != std::string::npos)
                 fs::resize_file(e.path(), 100);
         return true;
     });
@@ -400,7 +408,248 @@ TEST(FileSubArchive, AFailedReadOfTheTemporaryFailsTheClose)
     EXPECT_EQ(readThrough(arc("b.txt")), "<none>");
     EXPECT_EQ(readThrough(arc("a.txt")), "alpha");
     for (const auto& e : fs::directory_iterator(dir.path()))
-        EXPECT_EQ(e.path().filename().string().find(".T"), std::string::npos) << "temporary left behind";
+        EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos) << "temporary left behind";
+}
+
+// Writes `bytes` as the member `name` and closes it: true when the write
+// and the close succeed; a write that throws is given up there.
+bool writeMember(const std::string& name, const std::string& bytes)
+{
+    File f;
+    if (f.Open(name.c_str(), 0x101).Failed())
+        return false;
+    bool written = true;
+    try {
+        f.Write(bytes.data(), bytes.size(), 1);
+    } catch (const Qor::FileEx&) {
+        written = false;
+    }
+    return f.Close().Succeeded() && written;
+}
+
+std::vector<std::string> temporariesIn(const std::string& folder)
+{
+    std::vector<std::string> found;
+    for (const auto& e : fs::directory_iterator(folder))
+        if (e.path().filename().string().find(".tmp-") != std::string::npos)
+            found.push_back(e.path().filename().string());
+    return found;
+}
+
+// A member write that fails where `failWrites` makes it fail: the close
+// fails, the archive stays byte for byte, and a later write of the same
+// name is the one read. 0 when all holds, else the number of the check.
+int failedWriteLeavesTheArchive(const std::string& folder, const std::function<void()>& failWrites,
+                                const std::function<void()>& mend)
+{
+    ScopedSubst arc("arc-full");
+    arc.Add(folder + "f.qa");
+    if (!writeThrough(arc("a.txt"), "alpha"))
+        return 1;
+    const std::string before = readDisk(folder + "f.qa");
+    File f;
+    if (f.Open(arc("b.bin").c_str(), 0x101).Failed())
+        return 2;
+    failWrites();
+    try {
+        f.Write(pattern(64 * 1024, 9).data(), 64 * 1024, 1);
+    } catch (const Qor::FileEx&) {
+    }
+    if (f.Close().Succeeded())
+        return 3;
+    if (readDisk(folder + "f.qa") != before)
+        return 4;
+    if (readThrough(arc("b.bin")) != "<none>")
+        return 5;
+    mend();
+    if (!writeThrough(arc("b.bin"), "written again") || readThrough(arc("b.bin")) != "written again")
+        return 6;
+    if (readThrough(arc("a.txt")) != "alpha" || !temporariesIn(folder).empty())
+        return 7;
+    return 0;
+}
+
+TEST(FileSubArchive, AMemberWhoseWritesFailedIsNeverAppended)
+{
+    // The member's temporary stops taking bytes: its descriptor is swapped
+    // for one that cannot write.
+    TempFolder dir;
+    int readOnly = -1;
+    EXPECT_EQ(failedWriteLeavesTheArchive(
+                  dir.path(),
+                  [&] {
+                      for (const auto& e : fs::directory_iterator("/proc/self/fd")) {
+                          std::error_code ignored;
+                          const std::string target = fs::read_symlink(e.path(), ignored).string();
+                          if (target.find(".tmp-") == std::string::npos)
+                              continue;
+                          readOnly = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
+                          ::dup2(readOnly, std::stoi(e.path().filename().string()));
+                          return;
+                      }
+                  },
+                  [] {}),
+              0);
+    if (readOnly >= 0)
+        ::close(readOnly);
+
+    // A disk that is really full: a small memory file system of a mount
+    // namespace of the child's own, where the system allows one.
+    TempFolder mounted;
+    const int full = testing_support::runInChild([&] {
+        const uid_t uid = ::getuid();
+        const gid_t gid = ::getgid();
+        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+            return 77;
+        std::ofstream("/proc/self/setgroups") << "deny";
+        std::ofstream("/proc/self/uid_map") << "0 " << uid << " 1";
+        std::ofstream("/proc/self/gid_map") << "0 " << gid << " 1";
+        if (::mount("none", mounted.path().c_str(), "tmpfs", 0, "size=128k") != 0)
+            return 77;
+        const std::string filler = mounted / "filler";
+        if (!std::ofstream(filler).good())
+            return 77; // mounted, but no file can be made there
+        ::unlink(filler.c_str());
+        return failedWriteLeavesTheArchive(
+            mounted.path(),
+            [&] {
+                std::ofstream out(filler, std::ios::binary);
+                const std::string block(4096, 'f');
+                while (out.write(block.data(), block.size()) && out.flush()) {
+                }
+            },
+            [&] { ::unlink(filler.c_str()); });
+    });
+    if (full == 77)
+        std::printf("no memory file system could be mounted here: the full disk is not tried\n");
+    else
+        EXPECT_EQ(full, 0);
+}
+
+TEST(FileSubArchive, AppendsOfSeveralProcessesNeverOverlap)
+{
+    constexpr int kProcesses = 4;
+    constexpr int kAppends = 40;
+    TempFolder dir;
+    const std::string archive = dir / "shared.qa";
+    { FileSubArchive made(archive.c_str(), false); }
+    auto member = [](int p, int a) { return "p" + std::to_string(p) + "/m" + std::to_string(a) + ".bin"; };
+    auto content = [](int p, int a) { return pattern(std::size_t(3000 + 997 * ((p * 7 + a) % 23)), unsigned(p * 100 + a)); };
+
+    int go[2];
+    ASSERT_EQ(::pipe(go), 0);
+    std::vector<pid_t> children;
+    for (int p = 0; p < kProcesses; ++p) {
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::close(go[1]);
+            char start;
+            (void)!::read(go[0], &start, 1); // all start together
+            // Each process has a layer, and so a descriptor, of its own.
+            File::Subst(Qor::PString("arc-many"), archive.c_str(), false);
+            bool ok = true;
+            for (int a = 0; a < kAppends; ++a)
+                ok = writeThrough("arc-many:" + member(p, a), content(p, a), a % 3 == 0 ? 0x102 : 0x101) && ok;
+            ::_exit(ok ? 0 : 1);
+        }
+        children.push_back(pid);
+    }
+    ::close(go[0]);
+    ::close(go[1]);
+    for (pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+
+    ScopedSubst arc("arc-many-read");
+    arc.Add(archive, true);
+    int wrong = 0;
+    for (int p = 0; p < kProcesses; ++p)
+        for (int a = 0; a < kAppends; ++a)
+            wrong += readThrough(arc(member(p, a).c_str())) != content(p, a);
+    EXPECT_EQ(wrong, 0) << "of " << kProcesses * kAppends << " members";
+    FileSubArchive layer(archive.c_str(), true);
+    Qor::PString none;
+    EXPECT_FALSE(layer.Exists(none, "none"));
+    EXPECT_EQ(layer.SkippedMembers(), 0u);
+}
+
+TEST(FileSubArchive, TemporariesAreFreshNamesAndLeftoversGo)
+{
+    TempFolder dir;
+    writeDisk(dir / "victim.txt", "keep me");
+    // Links planted under every name a writer of this process could once
+    // have chosen lead nowhere now.
+    for (unsigned n = 0; n < 256; ++n) {
+        char name[32];
+        std::snprintf(name, sizeof name, ".%08lX.T%02X", (unsigned long)::getpid() & 0xFFFFFFFFul, n);
+        fs::create_symlink(dir / "victim.txt", dir / name);
+    }
+    {
+        ScopedSubst arc("arc-temp");
+        arc.Add(dir / "t.qa");
+        ASSERT_TRUE(writeThrough(arc("a.txt"), "alpha"));
+        EXPECT_EQ(readDisk(dir / "victim.txt"), "keep me");
+    }
+    // A writer killed while its member is in the temporary leaves it...
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        File::Subst(Qor::PString("arc-temp-kill"), (dir / "t.qa").c_str(), false);
+        File f;
+        if (f.Open("arc-temp-kill:b.txt", 0x101).Succeeded())
+            f.Write("half", 4, 1), f.Commit();
+        ::kill(::getpid(), SIGKILL);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_EQ(temporariesIn(dir.path()).size(), 1u);
+    // ...and the next write removes it.
+    ScopedSubst arc("arc-temp");
+    arc.Add(dir / "t.qa");
+    ASSERT_TRUE(writeThrough(arc("c.txt"), "gamma"));
+    EXPECT_TRUE(temporariesIn(dir.path()).empty());
+    EXPECT_EQ(readThrough(arc("c.txt")), "gamma");
+    EXPECT_EQ(readThrough(arc("b.txt")), "<none>");
+}
+
+TEST(FileSubArchive, AWritableOpenCutsOnlyATornMemberChunkAtTheEnd)
+{
+    const std::string whole = archiveStart() + Chunk{"first", "one"}.bytes();
+    std::string badInfo = whole;
+    badInfo.replace(8, 4, le32(0x7FFFFFF0)); // the information record reaches past the end
+    std::string infoPastEnd = archiveStart();
+    infoPastEnd.replace(8, 4, le32(33));
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::string afterOpen; // what a writable open leaves
+        bool writable;
+    };
+    const Case cases[] = {
+        {"torn member chunk", whole + Chunk{"torn", "xyz", 0xFFFFFFFF, 0, 5000}.bytes(), whole, true},
+        {"part of a chunk head", whole + "FIL", whole, true},
+        {"damaged information record", badInfo, badInfo, false},
+        {"information record one byte past the end", infoPastEnd, infoPastEnd, false},
+        {"a chunk of another kind past the end", whole + "XTRA" + le32(5000) + "abc", whole + "XTRA" + le32(5000) + "abc", false},
+        {"a length that wraps before the information record", "ARCHXTRA" + le32(0xFFFFFFF8) + whole.substr(4),
+         "ARCHXTRA" + le32(0xFFFFFFF8) + whole.substr(4), false},
+    };
+    for (const Case& c : cases) {
+        TempFolder dir;
+        writeDisk(dir / "c.qa", c.bytes);
+        {
+            FileSubArchive layer((dir / "c.qa").c_str(), false);
+            EXPECT_EQ(layer.IsOpen(), c.writable) << c.what;
+        }
+        EXPECT_EQ(readDisk(dir / "c.qa"), c.afterOpen) << c.what;
+        ScopedSubst arc("arc-cut");
+        arc.Add(dir / "c.qa");
+        EXPECT_EQ(writeThrough(arc("new.txt"), "new"), c.writable) << c.what;
+        EXPECT_EQ(readThrough(arc("new.txt")), c.writable ? "new" : "<none>") << c.what;
+    }
 }
 
 TEST(FileSubArchive, NamesAtAndPastTheLengthLimit)

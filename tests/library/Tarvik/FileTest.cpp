@@ -6,6 +6,7 @@
 #include "Qor/Tarvik/File.h"
 #include "Qor/Tarvik/PString.h"
 #include "Qor/Tarvik/String.h"
+#include "ChildProcess.h"
 #include "TempFolder.h"
 #include "host/AtomicFile.h"
 
@@ -14,6 +15,9 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <string>
 #include <type_traits>
 #include <unistd.h>
@@ -95,6 +99,33 @@ TEST(File, OpenModesGiveTheirResults)
     EXPECT_EQ(f.Open((dir / "x.txt").c_str(), 0x20), File::RES_ALREADYOPEN);
     EXPECT_STREQ(File::Result(File::RES_MODENOTSUPPORTED).Name(), "RES_MODENOTSUPPORTED");
     EXPECT_STREQ(File::Result(File::RES_FILEALREADYEXISTS).Text(), "File already exists");
+}
+
+TEST(File, AFifoOrDeviceWhereAFileIsExpectedIsRefusedAtOnce)
+{
+    TempFolder dir;
+    ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0666), 0);
+    const std::string pipe = dir / "pipe";
+    // Each open in a child of its own: one that waits for a writer never ends.
+    const std::pair<std::string, unsigned long> opens[] = {
+        {pipe, File::ReadStored},
+        {pipe, File::ReadDetect},
+        {dir / "PIPE", File::ReadDetect}, // found through the resolver
+        {pipe, File::WritePlain | File::ReadStored},
+        {pipe, File::WritePlain | File::CreateTruncate},
+        {pipe, File::WritePlain | File::CreateAppend},
+        {"/dev/zero", File::ReadStored},
+    };
+    for (const auto& [name, mode] : opens) {
+        const int refused = testing_support::runInChild([&] {
+            File f;
+            return f.Open(name.c_str(), mode) == File::RES_FILENOTFOUND && !f.IsOpen() ? 0 : 1;
+        });
+        EXPECT_EQ(refused, 0) << name << " mode " << std::hex << mode;
+    }
+    struct stat st;
+    ASSERT_EQ(::stat(pipe.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 TEST(File, ResultCodesCarryTheirNamesAndTexts)
@@ -578,6 +609,29 @@ TEST(File, AFailedCompressionKeepsThePlainFileAndSaysSo)
     EXPECT_FALSE(f.IsOpen());
     EXPECT_EQ(readDisk(path), plain);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+}
+
+TEST(File, AFileWhoseWriteFailedDoesNotCloseAsWritten)
+{
+    // The disk takes 8 KB of the file and no more.
+    TempFolder dir;
+    for (unsigned long mode : {0x101ul, 0x102ul}) {
+        const int closed = testing_support::runInChild([&] {
+            ::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{8192, 8192};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            File f;
+            if (f.Open((dir / "big.bin").c_str(), mode).Failed())
+                return 2;
+            const std::string bytes(64 * 1024, 'b');
+            try {
+                f.Write(bytes.data(), bytes.size(), 1);
+            } catch (const Qor::FileEx&) {
+            }
+            return f.Close().Succeeded() ? 1 : 0;
+        });
+        EXPECT_EQ(closed, 0) << std::hex << mode;
+    }
 }
 
 TEST(File, DamagedCompressedFilesFailTheRead)

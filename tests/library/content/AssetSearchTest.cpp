@@ -2,6 +2,7 @@
 // compressed files, damage), which roots hold items, and how record texts
 // are cut to their fields.
 #include "AssetTree.h"
+#include "ChildProcess.h"
 #include "TempFolder.h"
 
 #include "content/AssetList.h"
@@ -13,6 +14,7 @@
 
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 
 namespace {
 
@@ -48,6 +50,21 @@ TEST(AssetSearch, ReadsCompressedConfigAndSkipsDamagedOnes)
     EXPECT_STREQ(list.At(0)->username, "Packed");
     EXPECT_STREQ(list.At(0)->folder, "items/packed");
     EXPECT_EQ(list.At(0)->kuid, KUID(7, 1));
+}
+
+TEST(AssetSearch, AConfigFileThatIsAFifoIsPassedOverAtOnce)
+{
+    testing_support::TempFolder root;
+    writeFile(root / "items/good/config.txt", configText("<kuid:7:3>", "Good"));
+    std::filesystem::create_directories(root / "items/pipe");
+    ASSERT_EQ(::mkfifo((root / "items/pipe/config.txt").c_str(), 0666), 0);
+    // In a child: a search that waits for a writer of the FIFO never ends.
+    EXPECT_EQ(testing_support::runInChild([&] {
+                  AssetList list;
+                  SearchFolderAssets(list, root.path(), "items");
+                  return list.Count() == 1 && std::strcmp(list.At(0)->username, "Good") == 0 ? 0 : 1;
+              }),
+              0);
 }
 
 TEST(AssetSearch, ListsOnlyFoldersOneLevelDeepUnderAFolderRoot)

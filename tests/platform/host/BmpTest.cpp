@@ -367,6 +367,34 @@ TEST(DecodeBmp, RunLengthStreamsNeverWriteOutsideThePicture)
         EXPECT_EQ(image->pixels, c.expected) << c.what;
     }
 
+    // A large picture takes memory only as its stream can fill it: a few
+    // bytes naming the largest sides are refused, a stream that can fill
+    // its picture is read.
+    struct Claim {
+        int width, height, bits;
+        std::size_t streamBytes;
+        bool read;
+    } claims[] = {
+        {16384, 16384, 4, 66, false},
+        {16384, 16384, 8, 66, false},
+        {4096, 512, 8, 16450, true},  // 255 pixels for two bytes, just enough
+        {4096, 512, 8, 16448, false}, // two bytes short of that
+        {1024, 1024, 8, 2, true},     // small enough to read whatever it holds
+    };
+    for (const Claim& c : claims) {
+        std::string stream(c.streamBytes - 2, '\0');
+        for (std::size_t at = 0; at + 1 < stream.size(); at += 2)
+            stream[at] = '\xFF';
+        stream += "\x00\x01"s;
+        std::string error;
+        const std::optional<host::Image> image = host::decodeBmp(
+            layOut({c.width, c.height, c.bits, c.bits == 8 ? 1u : 2u, 40, {}, runPalette(), stream}), &error);
+        EXPECT_EQ(image.has_value(), c.read) << c.width << " x " << c.height << ": " << error;
+        if (!c.read) {
+            EXPECT_EQ(error, "truncated BMP file");
+        }
+    }
+
     // Top-down is no layout of a compressed file.
     EXPECT_FALSE(host::decodeBmp(layOut({4, -3, 8, 1, 40, {}, runPalette(), "\x00\x01"s})).has_value());
     // Every cut of a file reads without passing its end or is refused.

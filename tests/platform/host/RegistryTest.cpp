@@ -3,11 +3,14 @@
 #include "host/Registry.h"
 #include "host/AtomicFile.h"
 #include "host/FolderListing.h"
+#include "host/Paths.h"
 
+#include "ChildProcess.h"
 #include "TempFolder.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -158,6 +161,85 @@ TEST(RegistryHive, DamagedLinesAreSkipped)
     EXPECT_EQ(hive.valueNames("Good"), std::vector<std::string>{"Kept"});
     EXPECT_EQ(hive.value("good", "kept")->text, "yes");
     EXPECT_TRUE(RegistryHive::parse("").subkeys("").empty());
+}
+
+TEST_F(RegistryFolder, LinesTheReaderCannotReadSurviveTheNextWrite)
+{
+    std::string deep = "[HKEY_LOCAL_MACHINE";
+    for (int i = 0; i < 513; ++i)
+        deep += "\\k";
+    deep += "]";
+    // Each of these lines is no value or key of the model, and each must
+    // come back as it stands.
+    const std::vector<std::string> unread = {
+        "; written by another tool",
+        "\"Path\"=hex(2):25,00,53,00,\\\n  59,00,00,00",
+        "\"List\"=hex(7):61,00,00,00,00,00",
+        "\"Nine\"=dword:000000001",
+        "@=hex(0):",
+        deep + "\n\"Deep\"=\"value\"",
+        "[-HKEY_LOCAL_MACHINE\\Gone]",
+    };
+    const std::string file = "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Tool]\r\n\"Name\"=\"tool\"\r\n" + unread[0]
+                             + "\r\n" + unread[1] + "\r\n" + unread[2] + "\r\n" + unread[3] + "\r\n" + unread[4] + "\r\n\r\n"
+                             + unread[5] + "\r\n\r\n" + unread[6] + "\r\n";
+    ASSERT_TRUE(host::createFolders(temp_ / "Registry"));
+    ASSERT_TRUE(host::ReplaceFileAtomically(temp_ / "Registry/machine.reg", file));
+    EXPECT_EQ(Registry::read(Hive::LocalMachine).valueNames("Software\\Tool"), std::vector<std::string>{"Name"});
+
+    ASSERT_TRUE(Registry::setDword(Hive::LocalMachine, "Software\\Other", "Count", 3));
+    std::string written;
+    ASSERT_TRUE(host::ReadWholeFile(temp_ / "Registry/machine.reg", written));
+    for (std::string line : unread) {
+        for (std::size_t at; (at = line.find("\r")) != std::string::npos;)
+            line.erase(at, 1);
+        EXPECT_NE(written.find(line + "\n"), std::string::npos) << line << "\nin\n" << written;
+    }
+    const std::size_t tool = written.find("[HKEY_LOCAL_MACHINE\\Software\\Tool]\n\"Name\"=\"tool\"\n" + unread[0]);
+    EXPECT_NE(tool, std::string::npos) << "the kept lines stay in their key";
+    EXPECT_EQ(RegistryHive::parse(written).serialise(), written);
+    EXPECT_EQ(Registry::getString(Hive::LocalMachine, "Software\\Tool", "Name"), "tool");
+    EXPECT_EQ(Registry::getDword(Hive::LocalMachine, "Software\\Other", "Count"), 3u);
+
+    // A value set under the name of a kept line takes its place.
+    ASSERT_TRUE(Registry::setString(Hive::LocalMachine, "Software\\Tool", "nine", "now a text"));
+    ASSERT_TRUE(host::ReadWholeFile(temp_ / "Registry/machine.reg", written));
+    EXPECT_EQ(written.find(unread[3]), std::string::npos);
+    EXPECT_NE(written.find(unread[2]), std::string::npos);
+}
+
+TEST(RegistryHive, KeptLinesReadBackAsTheyWereWritten)
+{
+    // Each text, written and read again, writes the same text; the kept
+    // lines stay apart however their ends look.
+    const char* texts[] = {
+        "[HKEY_LOCAL_MACHINE\\A]\r\n\"x\"=hex(0):\r\r\n",
+        "[HKEY_LOCAL_MACHINE\\A]\n\"x\"=hex(2):41,\\\n\n\"y\"=hex(7):00\n",
+        "\"x\"=hex(2):41,\\\n\n[HKEY_LOCAL_MACHINE\\A]\n\"y\"=dword:00000001\n",
+        "[HKEY_LOCAL_MACHINE\\A]\n\"x\"=hex(2):41,\\",
+    };
+    for (const char* text : texts) {
+        const std::string once = RegistryHive::parse(text).serialise();
+        EXPECT_EQ(RegistryHive::parse(once).serialise(), once) << text;
+    }
+    const std::string apart = RegistryHive::parse(texts[1]).serialise();
+    EXPECT_NE(apart.find("\"x\"=hex(2):41,\\\n\n\"y\"=hex(7):00\n"), std::string::npos) << apart;
+}
+
+TEST_F(RegistryFolder, AHiveFileThatIsAFifoIsRefusedAtOnce)
+{
+    ASSERT_TRUE(host::createFolders(temp_ / "Registry"));
+    ASSERT_EQ(::mkfifo((temp_ / "Registry/machine.reg").c_str(), 0666), 0);
+    EXPECT_EQ(testing_support::runInChild([] {
+                  return Registry::read(Hive::LocalMachine).subkeys("").empty()
+                                 && !Registry::setString(Hive::LocalMachine, "Software", "x", "y")
+                             ? 0
+                             : 1;
+              }),
+              0);
+    struct stat st;
+    ASSERT_EQ(::stat((temp_ / "Registry/machine.reg").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 TEST_F(RegistryFolder, MissingFolderReadsEmptyAndWritesCreateIt)

@@ -19,6 +19,7 @@
 #include "Qor/Tarvik/PString.h"
 #include "host/AtomicFile.h"
 #include "host/Paths.h"
+#include "host/RegularFile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -110,7 +111,7 @@ void File::ResetState(unsigned long mode)
     substitution_ = nullptr;
     mode_ = mode;
     descriptor_ = -1;
-    flags_ = std::uint8_t(flags_ & ~SharedDescriptor);
+    flags_ = std::uint8_t(flags_ & ~(SharedDescriptor | WriteFailed));
     dataStart_ = position_ = bufferBase_ = 0;
     dirtyFrom_ = dirtyTo_ = 0;
     length_ = 0xFFFFFFFFu;
@@ -213,21 +214,18 @@ File::Result File::OpenOnDisk(const char* name, int flags)
         for (std::size_t i = 0; i <= length; ++i)
             given[i] = name[i] == '\\' ? '/' : name[i];
         int fd = -1;
+        struct stat st;
         // Inside a folder scope the same file is reached from the folder's
         // descriptor; what that misses takes the path itself.
         const char* rest = nullptr;
-        if (const int folder = FolderScope::Inside(given, length, rest); folder >= 0) {
-            do
-                fd = ::openat(folder, rest, flags, creationPermission());
-            while (fd < 0 && errno == EINTR);
-        }
-        while (fd < 0) {
-            fd = ::open(given, flags, creationPermission());
-            if (fd >= 0 || errno != EINTR)
-                break;
-        }
+        if (const int folder = FolderScope::Inside(given, length, rest); folder >= 0)
+            fd = host::openRegularFileAt(folder, rest, flags, creationPermission(), &st);
+        if (fd < 0)
+            fd = host::openRegularFile(given, flags, creationPermission(), &st);
         if (fd >= 0)
-            return TakeDescriptor(fd, given, length);
+            return TakeDescriptor(fd, st, given, length);
+        if (errno == EISDIR || errno == ENXIO)
+            return RES_FILENOTFOUND; // there, but no plain file
     }
 
     const std::string given = host::normalizeSeparators(name);
@@ -244,21 +242,18 @@ File::Result File::OpenOnDisk(const char* name, int flags)
     if (path.size() >= kNameSize)
         return RES_FILENOTFOUND;
 
-    int fd;
-    do
-        fd = ::open(path.c_str(), flags, creationPermission());
-    while (fd < 0 && errno == EINTR);
+    // Only a plain file is opened: a FIFO or a device there would block
+    // the open or the reads for ever.
+    struct stat st;
+    const int fd = host::openRegularFile(path.c_str(), flags, creationPermission(), &st);
     if (fd < 0)
         return create == CreateNew && errno == EEXIST ? RES_FILEALREADYEXISTS : RES_FILENOTFOUND;
-    return TakeDescriptor(fd, path.c_str(), path.size());
+    return TakeDescriptor(fd, st, path.c_str(), path.size());
 }
 
-File::Result File::TakeDescriptor(int fd, const char* path, std::size_t length)
+File::Result File::TakeDescriptor(int fd, const struct stat& st, const char* path, std::size_t length)
 {
     descriptor_ = fd;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-        return RES_FILENOTFOUND;
     if (std::uint64_t(st.st_size) > kMaxOffset)
         return RES_UNKNOWN;
     std::memcpy(name_, path, length + 1);
@@ -316,7 +311,9 @@ File::Result File::CloseOnDisk()
     Result result = RES_OK;
     try {
         Flush();
-        if (WriteBits() == WriteCompressed && !RewriteCompressed())
+        if (flags_ & WriteFailed)
+            result = RES_UNKNOWN; // what was written is not what the caller wrote
+        else if (WriteBits() == WriteCompressed && !RewriteCompressed())
             result = RES_UNKNOWN;
     } catch (...) {
         // Whatever went wrong, the descriptor is released below.
@@ -395,8 +392,10 @@ void File::RawWrite(std::uint64_t offset, const void* data, std::uint32_t count,
         ssize_t n = ::pwrite(descriptor_, at + done, count - done, off_t(offset + done));
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
+        if (n <= 0) {
+            flags_ = std::uint8_t(flags_ | WriteFailed);
             Fail("%s", failure);
+        }
         done += std::uint32_t(n);
     }
 }
@@ -524,8 +523,10 @@ unsigned long File::WriteBytes(const std::uint8_t* data, unsigned long total)
     unsigned long moved = 0;
     while (moved < total) {
         const unsigned long remaining = total - moved;
-        if (std::uint64_t(position_) + remaining > kMaxOffset)
+        if (std::uint64_t(position_) + remaining > kMaxOffset) {
+            flags_ = std::uint8_t(flags_ | WriteFailed);
             Fail("WriteBuffer() Write failed");
+        }
         if (remaining >= kBufferSize) {
             Flush();
             DropBuffer();

@@ -29,6 +29,8 @@
 #include <cstdint>
 #include <cstring>
 
+struct stat;
+
 namespace Qor {
 
 class FileSub;
@@ -261,6 +263,9 @@ private:
     enum Flags : std::uint8_t {
         OwnsBuffer = 0x01,
         SharedDescriptor = 0x02,
+        // A write failed since the open: some bytes never reached the
+        // descriptor, so the file cannot be closed as written.
+        WriteFailed = 0x04,
     };
 
     unsigned ReadBits() const { return unsigned(mode_ & ReadMask); }
@@ -273,8 +278,8 @@ private:
     Result OpenNamed(const PString& subst, const char* inner, const char* diskName, unsigned long mode, int encoding);
     Result OpenOnDisk(const char* name, int flags);
     // Keeps `fd`, open on the plain file `path` (`length` bytes, below
-    // kNameSize), as the file's descriptor; anything but a plain file fails.
-    Result TakeDescriptor(int fd, const char* path, std::size_t length);
+    // kNameSize) whose status is `st`, as the file's descriptor.
+    Result TakeDescriptor(int fd, const struct stat& st, const char* path, std::size_t length);
     // Writes out, stores compressed where asked and releases the descriptor.
     Result CloseOnDisk();
     Result TellCompressed(unsigned headerSize);

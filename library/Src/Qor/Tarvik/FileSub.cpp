@@ -10,6 +10,7 @@
 #include "Qor/Tarvik/PString.h"
 
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace Qor {
@@ -73,6 +74,22 @@ bool FileSub::OpenOnDisk(File& file, const char* path, int flags)
     return false;
 }
 
+bool FileSub::OpenDescriptor(File& file, int descriptor, const char* path)
+{
+    struct stat st;
+    const std::size_t length = std::strlen(path);
+    if (length < File::kNameSize && ::fstat(descriptor, &st) == 0 && S_ISREG(st.st_mode)
+        && file.TakeDescriptor(descriptor, st, path, length).Succeeded()) {
+        file.layer_ = this;
+        openFiles_.fetch_add(1, std::memory_order_acq_rel);
+        return true;
+    }
+    ::close(descriptor);
+    file.descriptor_ = -1;
+    file.name_[0] = 0;
+    return false;
+}
+
 File::Result FileSub::CloseOnDisk(File& file)
 {
     File::Result closed = file.CloseOnDisk();
@@ -112,7 +129,12 @@ void FileSub::DetachWritten(File& file, int& descriptor, std::uint32_t& length, 
         throw;
     }
     length = file.length_ == 0xFFFFFFFFu ? 0 : file.length_;
+    const bool failed = (file.flags_ & File::WriteFailed) != 0;
     closeState();
+    // A write that failed earlier left the bytes incomplete, whatever the
+    // flush above did.
+    if (failed)
+        throw FileEx(__FILE__, __LINE__, "CloseFile() An earlier write failed");
 }
 
 void FileSub::SetFileName(File& file, const char* name)

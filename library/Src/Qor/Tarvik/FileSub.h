@@ -85,6 +85,10 @@ protected:
     // Opens the disk file `path` into `file` with File::Open's flags and
     // records this layer as its opener; on failure the file stays closed.
     bool OpenOnDisk(File& file, const char* path, int flags);
+    // The same for a disk file the layer opened itself: `descriptor`, open
+    // for reading and writing on the plain file `path`, becomes the file's;
+    // on failure it is closed and the file stays closed.
+    bool OpenDescriptor(File& file, int descriptor, const char* path);
     // Closes a file this layer opened on disk, as File::Close closes any
     // disk file, and stops counting it.
     File::Result CloseOnDisk(File& file);
@@ -97,7 +101,8 @@ protected:
                     std::uint32_t length);
     // Writes out what the file still holds and leaves it closed, handing
     // over its descriptor, its length and its write bits. Throws what a
-    // failed write throws, with the file already closed.
+    // failed write throws, with the file already closed; so it does when
+    // any earlier write of the file failed.
     static void DetachWritten(File& file, int& descriptor, std::uint32_t& length, unsigned& writeBits);
     static void SetFileName(File& file, const char* name);
 

@@ -9,7 +9,16 @@
 // that the chunk head can be written with its final length before a byte of
 // the member; the second writes the chunk. A short read of the temporary, a
 // failed write, or a second pass that disagrees with the first cuts the
-// archive back to where it was and fails the close.
+// archive back to where it was and fails the close; so does a member whose
+// own writes failed, which is never appended.
+//
+// Other processes may hold the same archive: an append holds an exclusive
+// advisory lock (flock) on the archive file from the size it appends at
+// until its chunk is complete, and the cut of a torn tail holds it too. A
+// walk needs no lock: a chunk is taken only when it ends inside the file,
+// and an append's bytes reach the file in order. The walk reads the file a
+// block at a time, so an archive of many small chunks opens at one read per
+// block.
 #include "Qor/Tarvik/FileSubArchive.h"
 
 #include "Qor/Tarvik/CompressedBlocks.h"
@@ -19,13 +28,14 @@
 #include "Qor/Tarvik/Log.h"
 #include "Qor/Tarvik/SingleLock.h"
 #include "Qor/Tarvik/Thread.h"
+#include "host/AtomicFile.h"
 #include "host/Paths.h"
+#include "host/RegularFile.h"
 
-#include <atomic>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,8 +52,8 @@ constexpr std::uint32_t InfoSize = 32;
 constexpr std::uint64_t MaxArchiveSize = 0xFFFFFFFEu; // member offsets are 32-bit in a file
 constexpr std::uint16_t FolderAttributes = File::Entry::AttrFolder | File::Entry::AttrReadOnly;
 
-// The process-wide number of the next temporary file; it wraps at 256.
-std::atomic<unsigned> temporaryCounter{0};
+// The bytes a walk reads at a time.
+constexpr std::size_t WindowSize = 64 * 1024;
 
 std::uint32_t le32(const std::uint8_t* p)
 {
@@ -96,6 +106,23 @@ std::uint64_t sizeOf(int fd)
     return ::fstat(fd, &st) == 0 ? std::uint64_t(st.st_size) : 0;
 }
 
+// Holds the advisory lock of the archive file that other processes see,
+// exclusive or shared, for as long as it lives.
+class FileLockHold {
+public:
+    FileLockHold(int fd, int how) : fd_(fd)
+    {
+        while (::flock(fd_, how) != 0 && errno == EINTR) {
+        }
+    }
+    ~FileLockHold() { ::flock(fd_, LOCK_UN); }
+    FileLockHold(const FileLockHold&) = delete;
+    FileLockHold& operator=(const FileLockHold&) = delete;
+
+private:
+    int fd_;
+};
+
 bool asksToChange(int flags) { return (flags & O_ACCMODE) != O_RDONLY || (flags & (O_CREAT | O_TRUNC)) != 0; }
 
 char fold(char c)
@@ -128,8 +155,13 @@ FileSubArchive::FileSubArchive(const char* path, bool readOnly) : readOnly_(read
         openExisting();
     if (descriptor_ < 0 && !readOnly_ && (!path_[0] || !host::resolvePath(host::normalizeSeparators(path_))))
         create();
-    if (descriptor_ >= 0 && !readOnly_)
-        cutTornTail();
+    if (descriptor_ >= 0 && !readOnly_ && !cutTornTail()) {
+        if (LogClient* log = Log::GetClient("Archive"))
+            log->OutputString("Archive %s: damaged where members would be appended; not opened for writing", path_);
+        ::close(descriptor_);
+        descriptor_ = -1;
+        version_ = 0;
+    }
 }
 
 FileSubArchive::~FileSubArchive()
@@ -145,43 +177,43 @@ void FileSubArchive::openExisting()
     std::optional<std::string> found = host::resolvePath(host::normalizeSeparators(path_));
     if (!found)
         return;
-    int fd;
-    do
-        fd = ::open(found->c_str(), (readOnly_ ? O_RDONLY : O_RDWR) | O_CLOEXEC);
-    while (fd < 0 && errno == EINTR);
+    // Only a plain file: a FIFO there would block the open for ever.
+    struct stat st;
+    const int fd = host::openRegularFile(found->c_str(), (readOnly_ ? O_RDONLY : O_RDWR) | O_CLOEXEC, 0, &st);
     if (fd < 0)
         return;
-    struct stat st;
-    std::uint8_t magic[4];
-    bool sound = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && readAt(fd, magic, 4, 0) == 4
-                 && std::memcmp(magic, ArchMagic, 4) == 0;
+    descriptor_ = fd;
+    const std::uint64_t size = std::uint64_t(st.st_size);
+    const std::uint8_t* magic = windowAt(0, 4);
+    const bool archive = magic && std::memcmp(magic, ArchMagic, 4) == 0;
     // The information record is the first "INFO" chunk.
     bool info = false;
-    const std::uint64_t size = sound ? std::uint64_t(st.st_size) : 0;
-    for (std::uint64_t at = FirstChunk; sound && !info && at + HeadSize <= size;) {
-        std::uint8_t head[HeadSize];
-        if (readAt(fd, head, HeadSize, at) != HeadSize)
+    for (std::uint64_t at = FirstChunk; archive && at + HeadSize <= size;) {
+        const std::uint8_t* head = windowAt(at, HeadSize);
+        if (!head)
             break;
-        const std::uint64_t end = at + HeadSize + le32(head + 4);
+        const std::uint32_t length = le32(head + 4);
         if (std::memcmp(head, InfoId, 4) == 0) {
-            std::uint8_t record[InfoSize] = {};
-            const std::size_t want = std::min<std::size_t>(InfoSize, le32(head + 4));
-            info = want >= 8 && readAt(fd, record, want, at + HeadSize) == (long long)want
-                   && le32(record) == InfoMagic
+            const std::size_t want = std::min<std::size_t>(InfoSize, length);
+            const std::uint8_t* record = want >= 8 ? windowAt(at + HeadSize, want) : nullptr;
+            info = record && le32(record) == InfoMagic
                    && (le32(record + 4) == std::uint32_t(VersionShortHeader)
                        || le32(record + 4) == std::uint32_t(VersionCurrent));
-            if (info)
+            if (info) {
                 version_ = le32(record + 4);
+                infoEnd_ = at + HeadSize + length;
+            }
             break;
         }
-        at = end;
+        at += std::uint64_t(HeadSize) + length;
     }
+    dropWindow();
     if (!info) {
         ::close(fd);
+        descriptor_ = -1;
         version_ = 0;
         return;
     }
-    descriptor_ = fd;
     diskPath_ = *found;
 }
 
@@ -212,21 +244,40 @@ void FileSubArchive::create()
     diskPath_ = disk;
 }
 
-void FileSubArchive::cutTornTail()
+bool FileSubArchive::cutTornTail()
 {
+    // No other process appends meanwhile: what reaches past the end now
+    // is an append that will never finish.
+    FileLockHold hold(descriptor_, LOCK_EX);
     const std::uint64_t size = sizeOf(descriptor_);
+    if (infoEnd_ > size)
+        return false;
+    dropWindow();
     std::uint64_t at = FirstChunk;
+    const std::uint8_t* head = nullptr;
     while (at < size) {
-        std::uint8_t head[HeadSize];
-        if (readAt(descriptor_, head, HeadSize, at) != HeadSize || at + HeadSize + le32(head + 4) > size)
+        head = windowAt(at, HeadSize);
+        const std::uint64_t end = head ? at + HeadSize + le32(head + 4) : size + 1;
+        if (end > size)
             break;
-        at += HeadSize + le32(head + 4);
+        at = end;
     }
-    if (at < size) {
-        report(at, "an append that did not finish is cut off");
-        if (::ftruncate(descriptor_, off_t(at)) != 0)
-            report(at, "the unfinished append could not be cut off");
+    const bool tornMember = at < size && (head ? std::memcmp(head, MemberId, 4) == 0 : size - at < HeadSize);
+    dropWindow();
+    if (at >= size)
+        return true;
+    // The walk passes the information record whole (it ends inside the
+    // file), so only bytes after it can go; and only an append leaves a
+    // member chunk reaching past the end. Anything else is damage that
+    // cutting would only make worse.
+    if (at < infoEnd_ || !tornMember)
+        return false;
+    report(at, "an append that did not finish is cut off");
+    if (::ftruncate(descriptor_, off_t(at)) != 0) {
+        report(at, "the unfinished append could not be cut off");
+        return false;
     }
+    return true;
 }
 
 void FileSubArchive::report(std::uint64_t offset, const char* why)
@@ -239,32 +290,53 @@ void FileSubArchive::report(std::uint64_t offset, const char* why)
         log->OutputString("Archive %s: chunk at %llu skipped: %s", path_, (unsigned long long)offset, why);
 }
 
-FileSubArchive::Chunk FileSubArchive::readChunk()
+const std::uint8_t* FileSubArchive::windowAt(std::uint64_t offset, std::size_t count)
 {
-    std::uint8_t head[HeadSize];
-    if (readAt(descriptor_, head, HeadSize, scanned_) != HeadSize)
+    if (windowHolds(offset, count))
+        return window_.data() + (offset - windowBase_);
+    window_.resize(WindowSize);
+    const long long got = readAt(descriptor_, window_.data(), window_.size(), offset);
+    windowBase_ = offset;
+    windowHeld_ = got < 0 ? 0 : std::size_t(got);
+    return count <= windowHeld_ ? window_.data() : nullptr;
+}
+
+bool FileSubArchive::windowHolds(std::uint64_t offset, std::size_t count) const
+{
+    return offset >= windowBase_ && offset + count <= windowBase_ + windowHeld_;
+}
+
+void FileSubArchive::dropWindow() { windowHeld_ = 0; }
+
+FileSubArchive::Chunk FileSubArchive::readChunk(std::uint64_t size)
+{
+    const std::uint8_t* head = windowAt(scanned_, HeadSize);
+    if (!head)
         return Chunk::End;
     const std::uint32_t length = le32(head + 4);
     const std::uint64_t end = scanned_ + HeadSize + length;
-    if (end > sizeOf(descriptor_) || end > MaxArchiveSize) {
+    if (end > size || end > MaxArchiveSize) {
         // A torn append, or a length no chunk can have: nothing after it
         // can be found.
         report(scanned_, "the chunk reaches past the end of the archive");
         return Chunk::End;
     }
     const std::uint64_t at = scanned_;
+    const bool isMember = std::memcmp(head, MemberId, 4) == 0;
     scanned_ = end;
-    if (std::memcmp(head, MemberId, 4) != 0)
+    if (!isMember)
         return Chunk::Skipped;
     if (length < EntrySize) {
         report(at, "the chunk is shorter than a member entry");
         return Chunk::Skipped;
     }
     Member member{at + HeadSize + EntrySize, length - EntrySize, File::Entry()};
-    if (readAt(descriptor_, &member.entry, EntrySize, at + HeadSize) != EntrySize) {
+    const std::uint8_t* entry = windowAt(at + HeadSize, EntrySize);
+    if (!entry) {
         scanned_ = at;
         return Chunk::End;
     }
+    std::memcpy(&member.entry, entry, EntrySize);
     if (!std::memchr(member.entry.name, 0, sizeof member.entry.name)) {
         report(at, "the member name does not end inside its entry");
         return Chunk::Skipped;
@@ -277,17 +349,32 @@ FileSubArchive::Chunk FileSubArchive::readChunk()
     return Chunk::Member;
 }
 
+bool FileSubArchive::readMore()
+{
+    // Bytes read by an earlier walk past its last whole chunk may have
+    // changed since (a torn tail cut and written anew).
+    dropWindow();
+    const std::uint64_t size = sizeOf(descriptor_);
+    const std::size_t before = cache_.size();
+    for (;;) {
+        if (readChunk(size) == Chunk::End) {
+            dropWindow();
+            return cache_.size() > before;
+        }
+        // On to the end of the block in hand: the next walk reads afresh.
+        if (cache_.size() > before && !windowHolds(scanned_, HeadSize + EntrySize))
+            return true;
+    }
+}
+
 template <class Accept>
 const FileSubArchive::Member* FileSubArchive::findFrom(std::size_t& from, Accept accept)
 {
     if (descriptor_ < 0)
         return nullptr;
     for (;;) {
-        while (from >= cache_.size()) {
-            Chunk chunk = readChunk();
-            if (chunk == Chunk::End)
-                return nullptr;
-        }
+        if (from >= cache_.size() && !readMore())
+            return nullptr;
         const Member& member = cache_[from++];
         if (accept(member))
             return &member;
@@ -360,24 +447,26 @@ bool FileSubArchive::OpenRead(File& file, const char* name, int flags, int)
     return true;
 }
 
-std::string FileSubArchive::temporaryPath()
-{
-    const std::size_t slash = diskPath_.rfind('/');
-    std::string folder = slash == std::string::npos ? std::string() : diskPath_.substr(0, slash + 1);
-    char name[32];
-    std::snprintf(name, sizeof name, ".%08lX.T%02X", Thread::GetProcessId() & 0xFFFFFFFFul,
-                  temporaryCounter.fetch_add(1) & 0xFFu);
-    return folder + name;
-}
-
 bool FileSubArchive::OpenWrite(File& file, const char* name, int, int)
 {
     name = skipSeparator(name);
     if (descriptor_ < 0 || readOnly_ || !name || !*name || std::strlen(name) >= File::kNameSize)
         return false;
-    const std::string temporary = temporaryPath();
-    if (temporary.size() >= File::kNameSize || !OpenOnDisk(file, temporary.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC))
+    // The member's bytes go to a temporary beside the archive first; one
+    // left by a writer that was killed goes at the next write.
+    std::string temporary;
+    const int fd = host::CreateTemporaryBeside(diskPath_, temporary);
+    if (fd < 0)
         return false;
+    if (temporary.size() >= File::kNameSize) {
+        ::unlink(temporary.c_str());
+        ::close(fd);
+        return false;
+    }
+    if (!OpenDescriptor(file, fd, temporary.c_str())) {
+        ::unlink(temporary.c_str());
+        return false;
+    }
     SetFileName(file, name);
     SingleLock hold(&lock_, true);
     Pending& pending = pending_[&file];
@@ -413,9 +502,11 @@ File::Result FileSubArchive::CloseFile(File& file)
             result = File::RES_UNKNOWN;
         hold.Unlock();
     }
+    // Removed while still open, and so locked: no other writer takes it
+    // for a leftover before.
+    ::unlink(pending.temporary.c_str());
     if (temporary >= 0)
         ::close(temporary);
-    ::unlink(pending.temporary.c_str());
     ReleaseFile();
     return result;
 }
@@ -453,8 +544,13 @@ bool FileSubArchive::append(const Pending& pending, int temporary, std::uint32_t
         storedSize += compressed ? 2 + cb::StoredSize(cb::EncodeBlock(packed.data(), {plain.data(), n})) : n;
         return true;
     });
+    if (!measured)
+        return false;
+    // From the size the chunk goes at until it is complete, no other
+    // process appends or cuts.
+    FileLockHold exclusive(descriptor_, LOCK_EX);
     const std::uint64_t start = sizeOf(descriptor_);
-    if (!measured || start + HeadSize + EntrySize + storedSize > MaxArchiveSize)
+    if (start + HeadSize + EntrySize + storedSize > MaxArchiveSize)
         return false;
 
     File::Entry entry;

@@ -14,8 +14,14 @@
 //   the file once; `scanned_` is where the next unread chunk starts;
 // - an append writes its chunk head with the final length: the member's
 //   bytes are complete in the temporary first, so a process killed during
-//   an append leaves a chunk that reaches past the end, which every reader
-//   ignores and a writable layer cuts off when it opens the archive;
+//   an append leaves a member chunk that reaches past the end, which every
+//   reader ignores and a writable layer cuts off when it opens the archive;
+//   an archive whose end is damaged otherwise (its header or information
+//   record above all) is left untouched and not opened for writing;
+// - a member whose writes failed is never appended, and its close fails;
+// - appends of several processes never overlap: each holds the archive
+//   file's advisory lock from the size it appends at until its chunk is
+//   complete;
 // - every lookup, cursor change and append holds the archive lock, taken
 //   inside the substitution lock when both are held.
 #pragma once
@@ -42,7 +48,8 @@ public:
     // Opens the archive at `path`, or creates it when it is missing and the
     // layer is writable; a writable layer that can create nothing throws
     // Qor::FileEx "Substitute() Open new archive failed". A file that is not
-    // an archive leaves the layer closed.
+    // an archive leaves the layer closed, and so does, for a writable layer,
+    // an archive damaged where members would be appended (left untouched).
     FileSubArchive(const char* path, bool readOnly);
     ~FileSubArchive() override;
 
@@ -91,16 +98,26 @@ private:
 
     void openExisting();
     void create();
-    void cutTornTail();
-    // Reads the chunk at `scanned_`, appending a sound member to the cache.
-    Chunk readChunk();
+    // Cuts off a torn append at the end; false (nothing cut) when the end
+    // is damaged otherwise, so that nothing may be appended.
+    bool cutTornTail();
+    // The `count` bytes (at most a block) at `offset` of the archive,
+    // through a window of one block; nullptr when the file ends first.
+    const std::uint8_t* windowAt(std::uint64_t offset, std::size_t count);
+    bool windowHolds(std::uint64_t offset, std::size_t count) const;
+    void dropWindow();
+    // Reads the chunk at `scanned_` of an archive of `size` bytes,
+    // appending a sound member to the cache.
+    Chunk readChunk(std::uint64_t size);
+    // Walks on until the cache holds at least one more member, reading on
+    // to the end of the block in hand; false when the walk ends first.
+    bool readMore();
     void report(std::uint64_t offset, const char* why);
     // The first member at or after cache index `from` for which `accept`
     // holds; reads further chunks as needed. Holds the archive lock.
     template <class Accept>
     const Member* findFrom(std::size_t& from, Accept accept);
     const Member* findExact(const char* name);
-    std::string temporaryPath();
     // Writes the chunk of one member from its temporary to the end of the
     // archive; false (and the archive as it was) when any step fails.
     bool append(const Pending& pending, int temporary, std::uint32_t plainLength, unsigned writeBits);
@@ -113,6 +130,10 @@ private:
     CriticalSection lock_;
     std::vector<Member> cache_;
     std::uint64_t scanned_ = FirstChunk;
+    std::uint64_t infoEnd_ = 0; // where the information record's chunk ends
+    std::vector<std::uint8_t> window_;
+    std::uint64_t windowBase_ = 0;
+    std::size_t windowHeld_ = 0;
     std::uint64_t reportedUpTo_ = 0;
     unsigned skipped_ = 0;
     std::vector<long> cursors_; // next cache index, -1 when free

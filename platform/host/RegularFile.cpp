@@ -1,0 +1,36 @@
+#include "host/RegularFile.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace host {
+
+int openRegularFileAt(int folder, const char* path, int flags, mode_t mode, struct stat* status)
+{
+    int fd;
+    do
+        fd = ::openat(folder, path, flags | O_NONBLOCK, mode);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int why = S_ISDIR(st.st_mode) ? EISDIR : ENXIO;
+        ::close(fd);
+        errno = why;
+        return -1;
+    }
+    if (!(flags & O_NONBLOCK))
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (status)
+        *status = st;
+    return fd;
+}
+
+int openRegularFile(const char* path, int flags, mode_t mode, struct stat* status)
+{
+    return openRegularFileAt(AT_FDCWD, path, flags, mode, status);
+}
+
+} // namespace host

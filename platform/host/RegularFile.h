@@ -1,0 +1,21 @@
+// Opening a file that must be a plain file. A FIFO, a device or a socket
+// where a file is expected would block an open (a FIFO without a writer) or
+// a read for ever, so the open never waits (O_NONBLOCK) and anything but a
+// regular file is closed again and refused; the descriptor handed back
+// blocks as usual.
+#pragma once
+
+#include <sys/stat.h>
+
+namespace host {
+
+// Opens `path` with the open(2) `flags` (and `mode` when it creates); -1
+// when it cannot be opened or is no regular file (errno EISDIR for a folder,
+// ENXIO for any other kind). `status`, when given, receives the file's
+// status on success.
+int openRegularFile(const char* path, int flags, mode_t mode = 0666, struct stat* status = nullptr);
+
+// The same, `path` taken relative to the open folder `folder`.
+int openRegularFileAt(int folder, const char* path, int flags, mode_t mode = 0666, struct stat* status = nullptr);
+
+} // namespace host
