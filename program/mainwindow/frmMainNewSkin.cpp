@@ -15,7 +15,6 @@
 
 #include "window/Dialogs.h"
 
-#include <cmath>
 
 namespace mainwindow {
 
@@ -27,11 +26,6 @@ constexpr int kButtonFrameCount = 4;
 window::Picture bitmapOf(const std::string& folder, const std::string& name)
 {
     return frame::LoadPictureIfExists(folder + name + ".bmp");
-}
-
-int whole(double v)
-{
-    return int(std::nearbyint(v));
 }
 
 void applyVisibility(QWidget& element, Visibility visibility)
@@ -49,7 +43,7 @@ void moveToFields(window::Control& element, const std::vector<std::string>& fiel
     QWidget& w = *element.widget();
     const auto x = numberField(fieldAt(fields, 0));
     const auto y = numberField(fieldAt(fields, 1));
-    element.Move(x ? whole(*x) : w.x(), y ? whole(*y) : w.y(), w.width(), w.height());
+    element.Move(x ? interfacePlace(*x) : w.x(), y ? interfacePlace(*y) : w.y(), w.width(), w.height());
 }
 
 void sizeToPicture(window::PictureBox& element, int frames)
@@ -117,7 +111,7 @@ void frmMainNew::applyInterfaceLine(const std::string& folder, const InterfaceLi
         return;
     case InterfaceElement::Resolution:
         if (const auto size = resolutionValue(line.value))
-            resize(whole(size->first), whole(size->second));
+            resize(interfaceSide(size->first), interfaceSide(size->second));
         return;
     case InterfaceElement::Viewport:
         moveToFields(*Viewport, fields);
@@ -146,8 +140,8 @@ void frmMainNew::applyInterfaceLine(const std::string& folder, const InterfaceLi
         window::PictureBox& swatch = line.key.element == InterfaceElement::BackColor ? *picBackColor : *picForeColor;
         const auto x = numberField(fieldAt(fields, 0)), y = numberField(fieldAt(fields, 1));
         const auto w = numberField(fieldAt(fields, 2)), h = numberField(fieldAt(fields, 3));
-        swatch.Move(x ? whole(*x) : swatch.x(), y ? whole(*y) : swatch.y(), w ? whole(*w) : swatch.width(),
-                    h ? whole(*h) : swatch.height());
+        swatch.Move(x ? interfacePlace(*x) : swatch.x(), y ? interfacePlace(*y) : swatch.y(),
+                    w ? interfaceSide(*w) : swatch.width(), h ? interfaceSide(*h) : swatch.height());
         applyVisibility(swatch, visibilityField(fieldAt(fields, 4)));
         if (&swatch == picForeColor)
             swatch.raise();
@@ -177,7 +171,7 @@ void frmMainNew::SkinStep(const std::string& folder, int index, const std::strin
     if (x && y) {
         panel.setPicture(bitmapOf(folder, std::string(kStepTags[index])));
         sizeToPicture(panel, kStepFrameCount);
-        panel.Move(whole(*x), whole(*y), panel.width(), panel.height());
+        panel.Move(interfacePlace(*x), interfacePlace(*y), panel.width(), panel.height());
         applyVisibility(panel, visibilityField(fieldAt(fields, 2)));
     }
     picTopSide->lower();
@@ -191,7 +185,7 @@ void frmMainNew::SkinButton(const std::string& folder, int index, const std::str
     if (x && y) {
         b.setPicture(bitmapOf(folder, std::string(kButtonTags[index])));
         sizeToPicture(b, kButtonFrameCount);
-        b.Move(whole(*x), whole(*y), b.width(), b.height());
+        b.Move(interfacePlace(*x), interfacePlace(*y), b.width(), b.height());
         applyVisibility(b, visibilityField(fieldAt(fields, 2)));
     }
     picTopSide->lower();
