@@ -200,7 +200,7 @@ void frmMainNew::applyInterfaceLine(const std::string& folder, const InterfaceLi
         const auto x = numberField(fieldAt(fields, 0)), y = numberField(fieldAt(fields, 1));
         const auto w = numberField(fieldAt(fields, 2)), h = numberField(fieldAt(fields, 3));
         swatch.Move(x ? interfacePlace(*x) : swatch.x(), y ? interfacePlace(*y) : swatch.y(),
-                    w ? interfaceSide(*w) : swatch.width(), h ? interfaceSide(*h) : swatch.height());
+                    w ? swatchSide(*w) : swatch.width(), h ? swatchSide(*h) : swatch.height());
         applyVisibility(swatch, visibilityField(fieldAt(fields, 4)));
         if (&swatch == picForeColor)
             swatch.raise();

@@ -214,6 +214,11 @@ int interfaceSide(double pixels)
     return boundedWhole(pixels, 0, kLargestInterfaceSide);
 }
 
+int swatchSide(double pixels)
+{
+    return std::min(interfaceSide(pixels), kLargestSwatchSide);
+}
+
 int interfacePlace(double pixels)
 {
     return boundedWhole(pixels, -kLargestInterfaceSide, kLargestInterfaceSide);

@@ -105,4 +105,11 @@ inline constexpr int kLargestInterfaceSide = host::kBmpMaxSide;
 int interfaceSide(double pixels);  // 0 to kLargestInterfaceSide
 int interfacePlace(double pixels); // -kLargestInterfaceSide to kLargestInterfaceSide
 
+// The two colour swatches are the only boxes besides the palette cells whose
+// size is a number of the file, and each keeps an image of its size: they
+// are bounded to a sixteenth of that side (1024 pixels), so that two of them
+// cost megabytes, not gigabytes.
+inline constexpr int kLargestSwatchSide = kLargestInterfaceSide / 16;
+int swatchSide(double pixels);
+
 } // namespace mainwindow

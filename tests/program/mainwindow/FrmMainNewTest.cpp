@@ -108,15 +108,15 @@ TEST_F(MainWindowTest, AnElementWithoutItsBitmapKeepsItsSize)
 
 TEST_F(MainWindowTest, HostileSizesAndPlacesAreBoundedAndTheWindowStands)
 {
-    // One side of each box stays small so the bounded boxes stay cheap.
     writeInterface("Test", {"resolution=99999999x300", "backcolor=99999999,-99999999,3,99999999,",
                             "forecolor=1e300,0,99999999,2,", "colorpalette=-1e300,7,99999999,1e300,1e300,",
                             "undo=1e300,-1e300"});
     open("Test");
     constexpr int most = mainwindow::kLargestInterfaceSide;
     EXPECT_EQ(main->size(), QSize(most, 300));
-    EXPECT_EQ(main->picBackColor->geometry(), QRect(most, -most, 3, most));
-    EXPECT_EQ(main->picForeColor->geometry(), QRect(most, 0, most, 2));
+    constexpr int swatch = mainwindow::kLargestSwatchSide;
+    EXPECT_EQ(main->picBackColor->geometry(), QRect(most, -most, 3, swatch));
+    EXPECT_EQ(main->picForeColor->geometry(), QRect(most, 0, swatch, 2));
     constexpr int cell = mainwindow::kLargestPaletteCellSide;
     EXPECT_EQ(main->picColor(0).geometry(), QRect(-most, 7, cell, cell));
     EXPECT_EQ(main->picColor(127).geometry(), QRect(-most + 127 * cell, 7, cell, cell)) << "128 cells in one row";

@@ -93,16 +93,17 @@ TEST(InterfaceLines, SizesAndPlacesAreBoundedWholeNumbers)
     const double nan = std::numeric_limits<double>::quiet_NaN();
     struct Case {
         double value;
-        int side, place, cell;
+        int side, place, swatch, cell;
     };
-    for (const Case& c : std::vector<Case>{{12.5, 12, 12, 12},
-                                           {-3, 0, -3, 0},
-                                           {1e300, 16384, 16384, 128},
-                                           {-1e300, 0, -16384, 0},
-                                           {99999999, 16384, 16384, 128},
-                                           {nan, 0, 0, 0}}) {
+    for (const Case& c : std::vector<Case>{{12.5, 12, 12, 12, 12},
+                                           {-3, 0, -3, 0, 0},
+                                           {1e300, 16384, 16384, 1024, 128},
+                                           {-1e300, 0, -16384, 0, 0},
+                                           {99999999, 16384, 16384, 1024, 128},
+                                           {nan, 0, 0, 0, 0}}) {
         EXPECT_EQ(interfaceSide(c.value), c.side) << c.value;
         EXPECT_EQ(interfacePlace(c.value), c.place) << c.value;
+        EXPECT_EQ(swatchSide(c.value), c.swatch) << c.value;
         EXPECT_EQ(paletteCellSide(c.value), c.cell) << c.value;
     }
     EXPECT_EQ(paletteCellsPerRow(1e300), 128);
