@@ -70,11 +70,12 @@ host::Image drawIntroScreen()
     bevel(image, 618, 441, 73, 25, 1, kAccent, false);
     drawTextCentred(image, 654, 454, "LOAD", 2, rgb(18, 22, 28));
 
-    // A locomotive running along the foot of the window.
-    host::Image strip(800, 96);
-    verticalGradient(strip, 0, 0, 800, 96, rgb(22, 27, 33), rgb(18, 22, 28));
-    fillRect(strip, 0, 84, 800, 2, rgb(120, 118, 116));
-    ViewPicture loco = locomotiveOn("intro", strip, 470, 18, 220, 66);
+    // A locomotive running along the foot of the window, its rail above the
+    // line where the chooser writes its version (from y 576).
+    host::Image strip(800, 74);
+    verticalGradient(strip, 0, 0, 800, 74, rgb(22, 27, 33), rgb(20, 24, 30));
+    fillRect(strip, 0, 70, 800, 2, rgb(120, 118, 116));
+    ViewPicture loco = locomotiveOn("intro", strip, 470, 4, 220, 66);
     blit(image, loco.shading, 0, 496);
     return image;
 }

@@ -57,6 +57,7 @@ const std::vector<LanguageLine> kLines = {
     {"frmMainNew", kVariable, "SaveExportFailed", "A bitmap of the skin could not be written."},
     {"frmMainNew", kVariable, "SaveFilesFailed", "colormap.dat or skin.dat could not be written."},
     {"frmMainNew", kVariable, "SaveSwapFailed", "The saved skin could not take its place; the old one is unchanged."},
+    {"frmMainNew", kVariable, "SaveDiskFull", "The disk that holds the game folder is full. Free some space on it and save again."},
     {"frmMainNew", "cmdOnTop", "Caption", "&Always on Top"},
     {"frmMainNew", "cmdReturn", "Caption", "&Return to Interface Selector"},
     {"frmMainNew", "cmdLoadPal", "Caption", "&Load Palette..."},

@@ -280,10 +280,15 @@ bool writeAllBytes(int fd, std::string_view bytes)
             return false;
         at += n;
         tWrittenToTemporary += n;
+        const int before = errno;
+        errno = 0;
         if (!faultHookAllows(tWrittenToTemporary)) {
-            errno = EIO;
+            // The hook may name the failure it stands for (ENOSPC: a full disk).
+            if (errno == 0)
+                errno = EIO;
             return false;
         }
+        errno = before;
     }
     return true;
 }

@@ -46,7 +46,7 @@ bool ReadWholeFile(std::string_view path, std::string& out);
 
 // Test hook: when set, the atomic writers call it after each chunk, with the
 // `bytesWritten` that have gone to the temporary so far; returning false makes
-// that write fail there.
+// that write fail there, with the errno the hook set (EIO when it set none).
 void setAtomicWriteFaultHook(std::function<bool(std::size_t bytesWritten)> hook);
 
 } // namespace host

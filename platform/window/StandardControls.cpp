@@ -228,8 +228,10 @@ QMenu& MenuItem::submenu()
 void MenuItem::setCaption(const std::string& caption)
 {
     Control::setCaption(caption);
-    action_->setSeparator(caption == "-");
-    action_->setText(displayText(caption));
+    // A separator keeps no text: styles draw a separator's text as a heading.
+    const bool separator = caption == "-";
+    action_->setSeparator(separator);
+    action_->setText(separator ? QString() : displayText(caption));
 }
 
 void MenuItem::setEnabled(bool enabled)

@@ -60,8 +60,9 @@ void Surface::resize(int width, int height, std::uint32_t pixel)
 {
     host::Image resized(std::max(0, width), std::max(0, height), pixel & kPixelMask);
     const int w = std::min(resized.width, image_.width), h = std::min(resized.height, image_.height);
-    for (int y = 0; y < h; ++y)
-        std::memcpy(resized.row(y), image_.row(y), static_cast<std::size_t>(std::max(0, w)) * sizeof(std::uint32_t));
+    // An empty image has no rows to copy from or to (its row pointers are null).
+    for (int y = 0; w > 0 && y < h; ++y)
+        std::memcpy(resized.row(y), image_.row(y), static_cast<std::size_t>(w) * sizeof(std::uint32_t));
     image_ = std::move(resized);
 }
 

@@ -20,6 +20,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <utility>
+
 namespace document {
 
 namespace {
@@ -598,9 +600,15 @@ void frmDocument::panePaint(int index, window::Surface& main)
     captionFont.bold = true;
     captionFont.italic = true;
     main.setFont(captionFont);
-    main.setForeColour(0xFFFFFF);
     main.setTextTransparent(true);
-    main.drawText(4, 2, GetViewCaption(index));
+    // White with a black outline, so the caption reads on a light view (an
+    // unpainted locomotive) as well as on a dark one.
+    const std::string caption = GetViewCaption(index);
+    main.setForeColour(0x000000);
+    for (const auto& [dx, dy] : {std::pair{-1, 0}, {1, 0}, {0, -1}, {0, 1}, {1, 1}})
+        main.drawText(4 + dx, 2 + dy, caption);
+    main.setForeColour(0xFFFFFF);
+    main.drawText(4, 2, caption);
 }
 
 void frmDocument::paneSurfaceLost(int index)

@@ -12,7 +12,6 @@
 #include "window/InputCodes.h"
 #include "window/Settings.h"
 
-#include <cmath>
 
 namespace mainwindow {
 
@@ -80,13 +79,13 @@ void frmMainNew::LayoutColorPalette(const std::string& paletteLine, double x, do
     window::PictureBox& first = picColor(0);
     const double left = x != kKeepPosition ? x : value.x.value_or(first.x());
     const double top = y != kKeepPosition ? y : value.y.value_or(first.y());
-    const int width = value.cellWidth ? int(std::nearbyint(*value.cellWidth)) : first.width();
-    const int height = value.cellHeight ? int(std::nearbyint(*value.cellHeight)) : first.height();
-    const int perRow = value.cellsPerRow ? int(std::nearbyint(*value.cellsPerRow)) : 16;
+    const int width = value.cellWidth ? paletteCellSide(*value.cellWidth) : first.width();
+    const int height = value.cellHeight ? paletteCellSide(*value.cellHeight) : first.height();
+    const int perRow = value.cellsPerRow ? paletteCellsPerRow(*value.cellsPerRow) : 16;
     const Visibility visibility = visibilityField(value.visibility);
 
     const std::vector<CellPlace> places =
-        layoutPaletteCells(int(std::nearbyint(left)), int(std::nearbyint(top)), width, height, perRow);
+        layoutPaletteCells(interfacePlace(left), interfacePlace(top), width, height, perRow);
     for (int i = 0; i < kPaletteCells; ++i) {
         window::PictureBox& cell = makeCell(i);
         cell.setVisible(CurrentStep == document::StepPaint);

@@ -1,10 +1,12 @@
 // The skin engine: applying an interface folder to the main window.
 //
 // The version gate comes first; a refused interface changes nothing of the
-// layout and leaves the window its caption bar, so it can still be moved and
-// closed. Every line is applied on its own: a bad number leaves that place or
-// size as it was, a missing bitmap leaves the element without a picture and
-// at its size (it stays clickable and never shrinks on a second application).
+// layout but gives the window a caption and a close button drawn by itself,
+// so it can still be moved and closed, and stops the chooser from loading it
+// by itself again. Every line is applied on its own: a bad number leaves that
+// place or size as it was, a missing bitmap leaves the element without a
+// picture and at its size (it stays clickable and never shrinks on a second
+// application). Sizes and places are bounded (interfaceSide, interfacePlace).
 #include "mainwindow/frmMainNew.h"
 
 #include "frame/ProgramIdentity.h"
@@ -14,8 +16,13 @@
 #include "frame/mdlTitleBar.h"
 
 #include "window/Dialogs.h"
+#include "window/Fonts.h"
+#include "window/Settings.h"
 
-#include <cmath>
+#include <QImage>
+#include <QPainter>
+
+#include <algorithm>
 
 namespace mainwindow {
 
@@ -23,15 +30,11 @@ namespace {
 
 constexpr int kStepFrameCount = 3;
 constexpr int kButtonFrameCount = 4;
+constexpr int kCloseButton = 8; // "close" in kButtonTags
 
 window::Picture bitmapOf(const std::string& folder, const std::string& name)
 {
     return frame::LoadPictureIfExists(folder + name + ".bmp");
-}
-
-int whole(double v)
-{
-    return int(std::nearbyint(v));
 }
 
 void applyVisibility(QWidget& element, Visibility visibility)
@@ -49,7 +52,43 @@ void moveToFields(window::Control& element, const std::vector<std::string>& fiel
     QWidget& w = *element.widget();
     const auto x = numberField(fieldAt(fields, 0));
     const auto y = numberField(fieldAt(fields, 1));
-    element.Move(x ? whole(*x) : w.x(), y ? whole(*y) : w.y(), w.width(), w.height());
+    element.Move(x ? interfacePlace(*x) : w.x(), y ? interfacePlace(*y) : w.y(), w.width(), w.height());
+}
+
+// The caption of a window whose interface was refused: the program's title on
+// a dark strip.
+window::Picture captionPicture(int width, int height)
+{
+    QImage image(std::max(width, 1), std::max(height, 1), QImage::Format_RGB32);
+    image.fill(QColor(0x2b, 0x33, 0x3d));
+    QPainter painter(&image);
+    painter.setPen(QColor(0xf0, 0xf0, 0xf0));
+    painter.setFont(window::toQFont({"Arial", 9.0, true}));
+    painter.drawText(QRect(6, 0, image.width() - 6, image.height()), Qt::AlignVCenter | Qt::AlignLeft,
+                     QString::fromUtf8(frame::kProgramTitle));
+    painter.end();
+    return window::Picture::fromQImage(image);
+}
+
+// The close button beside it: a white cross on red, in the four frames of a
+// skinned button (up, under the pointer, pressed, unused).
+window::Picture closeButtonPicture(int side)
+{
+    QImage image(4 * side, side, QImage::Format_RGB32);
+    const QColor faces[] = {QColor(0xb0, 0x30, 0x30), QColor(0xd8, 0x48, 0x48), QColor(0x80, 0x20, 0x20),
+                            QColor(0xb0, 0x30, 0x30)};
+    QPainter painter(&image);
+    for (int frame = 0; frame < 4; ++frame) {
+        const QRect face(frame * side, 0, side, side);
+        painter.fillRect(face, faces[frame]);
+        painter.setPen(QPen(Qt::white, std::max(2, side / 8)));
+        const int inset = side / 4;
+        const QRect cross = face.adjusted(inset, inset, -inset, -inset);
+        painter.drawLine(cross.topLeft(), cross.bottomRight());
+        painter.drawLine(cross.topRight(), cross.bottomLeft());
+    }
+    painter.end();
+    return window::Picture::fromQImage(image);
 }
 
 void sizeToPicture(window::PictureBox& element, int frames)
@@ -103,9 +142,23 @@ void frmMainNew::refuseInterface()
                                    : std::string("This interface does not fit this version of ") + frame::kProgramTitle +
                                          " and cannot be used.";
     window::dialogs().messageBox({text, frame::kProgramTitle, window::MessageButtons::Ok, window::MessageIcon::Exclamation});
-    // The built-in layout stays; the caption bar gives the window a frame
-    // with its close button.
-    frame::ShowTitleBar(*this, true);
+    // The built-in layout stays, without border. Its title strip and close
+    // button have no pictures, so they are drawn here: a caption the user
+    // sees (drag it to move the window, right-click it to return to the
+    // chooser) and a close button, whether or not a window manager frames
+    // windows.
+    const int captionHeight = std::max(picTopSide->height(), 16);
+    picTopSide->Move(0, 0, width(), captionHeight);
+    picTopSide->setPicture(captionPicture(width(), captionHeight));
+    picTopSide->setVisible(true);
+    window::PictureBox& close = button(kCloseButton);
+    close.Move(width() - captionHeight, 0, captionHeight, captionHeight);
+    close.setPicture(closeButtonPicture(captionHeight));
+    close.setVisible(true);
+    close.raise();
+    // Loading it by itself at the next start would only bring the user back
+    // here: the chooser is shown instead.
+    window::saveSetting(frame::kProgramTitle, "Settings", "AlwaysLoad", "0");
 }
 
 void frmMainNew::applyInterfaceLine(const std::string& folder, const InterfaceLine& line)
@@ -117,7 +170,7 @@ void frmMainNew::applyInterfaceLine(const std::string& folder, const InterfaceLi
         return;
     case InterfaceElement::Resolution:
         if (const auto size = resolutionValue(line.value))
-            resize(whole(size->first), whole(size->second));
+            resize(interfaceSide(size->first), interfaceSide(size->second));
         return;
     case InterfaceElement::Viewport:
         moveToFields(*Viewport, fields);
@@ -146,8 +199,8 @@ void frmMainNew::applyInterfaceLine(const std::string& folder, const InterfaceLi
         window::PictureBox& swatch = line.key.element == InterfaceElement::BackColor ? *picBackColor : *picForeColor;
         const auto x = numberField(fieldAt(fields, 0)), y = numberField(fieldAt(fields, 1));
         const auto w = numberField(fieldAt(fields, 2)), h = numberField(fieldAt(fields, 3));
-        swatch.Move(x ? whole(*x) : swatch.x(), y ? whole(*y) : swatch.y(), w ? whole(*w) : swatch.width(),
-                    h ? whole(*h) : swatch.height());
+        swatch.Move(x ? interfacePlace(*x) : swatch.x(), y ? interfacePlace(*y) : swatch.y(),
+                    w ? swatchSide(*w) : swatch.width(), h ? swatchSide(*h) : swatch.height());
         applyVisibility(swatch, visibilityField(fieldAt(fields, 4)));
         if (&swatch == picForeColor)
             swatch.raise();
@@ -177,7 +230,7 @@ void frmMainNew::SkinStep(const std::string& folder, int index, const std::strin
     if (x && y) {
         panel.setPicture(bitmapOf(folder, std::string(kStepTags[index])));
         sizeToPicture(panel, kStepFrameCount);
-        panel.Move(whole(*x), whole(*y), panel.width(), panel.height());
+        panel.Move(interfacePlace(*x), interfacePlace(*y), panel.width(), panel.height());
         applyVisibility(panel, visibilityField(fieldAt(fields, 2)));
     }
     picTopSide->lower();
@@ -191,7 +244,7 @@ void frmMainNew::SkinButton(const std::string& folder, int index, const std::str
     if (x && y) {
         b.setPicture(bitmapOf(folder, std::string(kButtonTags[index])));
         sizeToPicture(b, kButtonFrameCount);
-        b.Move(whole(*x), whole(*y), b.width(), b.height());
+        b.Move(interfacePlace(*x), interfacePlace(*y), b.width(), b.height());
         applyVisibility(b, visibilityField(fieldAt(fields, 2)));
     }
     picTopSide->lower();

@@ -12,6 +12,8 @@
 
 #include "window/Dialogs.h"
 
+#include <cerrno>
+
 namespace skinprojects {
 
 namespace {
@@ -71,7 +73,13 @@ void tell(const std::string& text, window::MessageIcon icon)
 
 std::string SaveFailureMessage(const SaveResult& result)
 {
-    std::string text = localText("SaveFailed", "frmMainNew", "The skin was not saved.") + "\r\n\r\n" + reasonOf(result.problem);
+    std::string text = localText("SaveFailed", "frmMainNew", "The skin was not saved.") + "\r\n\r\n";
+    // Whatever step met it, a full disk is the cause to name, not the file
+    // that happened to be written when space ran out.
+    if (result.cause == ENOSPC || result.cause == EDQUOT)
+        return text + localText("SaveDiskFull", "frmMainNew",
+                                "The disk that holds the game folder is full. Free some space on it and save again.");
+    text += reasonOf(result.problem);
     if (!result.detail.empty())
         text += "\r\n" + result.detail;
     return text;

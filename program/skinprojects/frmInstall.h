@@ -2,13 +2,15 @@
 // program folder) into the product named by `InstallTargetPath`. It starts
 // the copy by itself 100 ms after it loads, shows a progress bar whose
 // maximum is 4, lets the window system run between folder entries, and
-// unloads itself when done. Files that could not be copied are counted and
+// unloads itself when done. The target folder is shown whole: its line
+// breaks only after a path separator, never inside a folder's name. Files that could not be copied are counted and
 // reported before it closes; `lastReport` keeps the outcome for its caller.
 #pragma once
 
 #include "skinprojects/core/InstallCopy.h"
 
 #include "window/Form.h"
+#include "window/ImageBox.h"
 #include "window/StandardControls.h"
 
 #include <string>
@@ -31,6 +33,7 @@ public:
     window::Label lblInstallTo;
     window::Label lblPleaseWait;
     QProgressBar* pctFile;
+    window::ImageBox imgIcon;
 
     InstallReport lastReport;
 

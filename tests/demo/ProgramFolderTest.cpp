@@ -95,6 +95,23 @@ TEST_F(ProgramFolderTest, EverythingIsWrittenAndASecondRunChangesNothing)
     EXPECT_EQ(again.kept, report_.written);
 }
 
+TEST_F(ProgramFolderTest, TheChoosersVersionLabelStandsOnPlainBackground)
+{
+    // The chooser writes its version right-aligned at the foot of the
+    // window (top 576, ending 8 pixels from the right edge); the art behind
+    // that line is the dark background only, with no rail or locomotive
+    // crossing the text.
+    const host::Image intro = bitmap("Interfaces/introscreen.bmp");
+    ASSERT_EQ(intro.width, 800);
+    ASSERT_EQ(intro.height, 600);
+    for (int y = 572; y < 596; ++y)
+        for (int x = 560; x < 796; ++x) {
+            const std::uint32_t p = intro.at(x, y);
+            const int brightest = std::max({int(p & 0xFF), int((p >> 8) & 0xFF), int((p >> 16) & 0xFF)});
+            ASSERT_LT(brightest, 0x40) << x << "," << y;
+        }
+}
+
 TEST_F(ProgramFolderTest, LanguageFileHasALineForEveryKey)
 {
     // Cut each line as the localisation table does: window, control token,

@@ -6,6 +6,9 @@
 #include "host/Paths.h"
 #include "host/Text.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace mainwindow {
 
 const std::vector<InterfaceKey>& interfaceKeys()
@@ -193,6 +196,32 @@ std::optional<std::pair<double, double>> resolutionValue(std::string_view value)
     if (!width || !height)
         return std::nullopt;
     return std::make_pair(*width, *height);
+}
+
+namespace {
+
+int boundedWhole(double pixels, int least, int most)
+{
+    if (std::isnan(pixels))
+        return 0;
+    return int(std::nearbyint(std::clamp(pixels, double(least), double(most))));
+}
+
+} // namespace
+
+int interfaceSide(double pixels)
+{
+    return boundedWhole(pixels, 0, kLargestInterfaceSide);
+}
+
+int swatchSide(double pixels)
+{
+    return std::min(interfaceSide(pixels), kLargestSwatchSide);
+}
+
+int interfacePlace(double pixels)
+{
+    return boundedWhole(pixels, -kLargestInterfaceSide, kLargestInterfaceSide);
 }
 
 } // namespace mainwindow

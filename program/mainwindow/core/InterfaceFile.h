@@ -14,6 +14,8 @@
 // order mark) and are decoded once by decodeInterfaceText().
 #pragma once
 
+#include "host/Bmp.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -92,5 +94,22 @@ std::string fieldAt(const std::vector<std::string>& fields, std::size_t position
 
 // "width x height" with a lower-case "x"; nothing when either is no number.
 std::optional<std::pair<double, double>> resolutionValue(std::string_view value);
+
+// Sizes and places in an interface are outside data. No element is made
+// larger than the largest bitmap the program reads, a side of
+// kLargestInterfaceSide pixels, and no place lies further than that from the
+// window's corner, so no number can exhaust memory or overflow the window
+// layer's pixel arithmetic. The nearest whole number within the bounds; a
+// number that is not one (NaN) gives 0.
+inline constexpr int kLargestInterfaceSide = host::kBmpMaxSide;
+int interfaceSide(double pixels);  // 0 to kLargestInterfaceSide
+int interfacePlace(double pixels); // -kLargestInterfaceSide to kLargestInterfaceSide
+
+// The two colour swatches are the only boxes besides the palette cells whose
+// size is a number of the file, and each keeps an image of its size: they
+// are bounded to a sixteenth of that side (1024 pixels), so that two of them
+// cost megabytes, not gigabytes.
+inline constexpr int kLargestSwatchSide = kLargestInterfaceSide / 16;
+int swatchSide(double pixels);
 
 } // namespace mainwindow

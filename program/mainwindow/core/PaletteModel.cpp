@@ -5,6 +5,7 @@
 
 #include "host/Numbers.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace mainwindow {
@@ -71,6 +72,16 @@ PaletteSpec parsePaletteSpec(std::string_view value)
     layout.cellsPerRow = numberField(fieldAt(fields, 4));
     layout.visibility = fieldAt(fields, 5);
     return layout;
+}
+
+int paletteCellSide(double pixels)
+{
+    return std::min(interfaceSide(pixels), kLargestPaletteCellSide);
+}
+
+int paletteCellsPerRow(double cells)
+{
+    return std::min(interfaceSide(cells), kPaletteCells);
 }
 
 std::vector<CellPlace> layoutPaletteCells(int x, int y, int cellWidth, int cellHeight, int cellsPerRow)

@@ -10,6 +10,8 @@
 // without a "colorpalette" line never lays the palette out).
 #pragma once
 
+#include "mainwindow/core/InterfaceFile.h"
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -52,6 +54,13 @@ struct PaletteSpec {
     std::string visibility;
 };
 PaletteSpec parsePaletteSpec(std::string_view value);
+
+// A cell's side from a value, bounded so that the 128 cells side by side are
+// no wider than the largest element of an interface; and the cells per row,
+// 0 (one column) to 128 (one row). As interfaceSide(), NaN gives 0.
+inline constexpr int kLargestPaletteCellSide = kLargestInterfaceSide / kPaletteCells;
+int paletteCellSide(double pixels);
+int paletteCellsPerRow(double cells);
 
 struct CellPlace {
     int left = 0, top = 0, width = 0, height = 0;

@@ -16,6 +16,7 @@
 #include "host/Text.h"
 
 #include <array>
+#include <cerrno>
 
 namespace skinprojects {
 
@@ -43,11 +44,12 @@ std::string withSlash(std::string folder)
     return folder;
 }
 
-SaveResult failure(SaveProblem problem, std::string detail = {})
+SaveResult failure(SaveProblem problem, std::string detail = {}, int cause = 0)
 {
     SaveResult result;
     result.problem = problem;
     result.detail = std::move(detail);
+    result.cause = cause;
     return result;
 }
 
@@ -143,14 +145,18 @@ SaveResult SaveSkinProject(const SaveRequest& request, ContentLibrary& library, 
     Sources sources;
     if (SaveResult checked = checkSources(request, sources); !checked.ok())
         return checked;
+    // A failure takes errno as its cause: none is left from before the save.
+    errno = 0;
     const std::string& N = request.skinName;
 
     // The project folder: a direct child of Trains, named as an existing
     // project of that name in any case is, else as typed.
     const std::string product = withSlash(request.TrainsPath);
     const std::string trainsWanted = host::resolveForCreate(product + kTrainsFolder);
-    if (!host::createFolders(trainsWanted))
-        return failure(SaveProblem::TrainsFolderUnusable, trainsWanted);
+    if (!host::createFolders(trainsWanted)) {
+        const int cause = errno;
+        return failure(SaveProblem::TrainsFolderUnusable, trainsWanted, cause);
+    }
     const std::string trains = withSlash(host::resolvePath(trainsWanted).value_or(trainsWanted));
     std::string folder = ExistingProjectFolder(trains, N);
     if (!folder.empty()) {
@@ -166,8 +172,10 @@ SaveResult SaveSkinProject(const SaveRequest& request, ContentLibrary& library, 
         return failure(SaveProblem::UnsafeName, N);
 
     StagedFolder staged(product, folder);
-    if (!staged.ready() || !staged.carryExisting())
-        return failure(SaveProblem::StagingFailed, staged.path());
+    if (!staged.ready() || !staged.carryExisting()) {
+        const int cause = errno;
+        return failure(SaveProblem::StagingFailed, staged.path(), cause);
+    }
     const std::string S = staged.path();
 
     // 1. The renaming copy.
@@ -176,10 +184,12 @@ SaveResult SaveSkinProject(const SaveRequest& request, ContentLibrary& library, 
     const std::string caption = request.copyingCaption + " " + sources.train + "*.*";
     const CopyReport copied = CopySkinFolder(sources.train, S, sources.baseName, N, progress, caption);
     if (!copied.ok())
-        return failure(SaveProblem::CopyFailed, copied.failures.front());
+        return failure(SaveProblem::CopyFailed, copied.failures.front(), copied.firstError);
     const std::string art = host::resolveForCreate(S + N + "_art/");
-    if (!host::createFolders(art))
-        return failure(SaveProblem::CopyFailed, art);
+    if (!host::createFolders(art)) {
+        const int cause = errno;
+        return failure(SaveProblem::CopyFailed, art, cause);
+    }
     const std::string config = host::resolvePath(S + "config.txt").value_or(S + "config.txt");
 
     // 2. The tags.
@@ -198,8 +208,10 @@ SaveResult SaveSkinProject(const SaveRequest& request, ContentLibrary& library, 
     // 4. The placeholders.
     std::string bytes;
     if (!stepAllowed(4) || !host::ReadWholeFile(config, bytes) ||
-        !host::ReplaceFileAtomically(config, ReplaceConfigPlaceholders(bytes, request.company, request.origin)))
-        return failure(SaveProblem::ConfigFailed, config);
+        !host::ReplaceFileAtomically(config, ReplaceConfigPlaceholders(bytes, request.company, request.origin))) {
+        const int cause = errno;
+        return failure(SaveProblem::ConfigFailed, config, cause);
+    }
 
     // 5. The export bitmaps.
     if (!stepAllowed(5))
@@ -208,8 +220,10 @@ SaveResult SaveSkinProject(const SaveRequest& request, ContentLibrary& library, 
         const bool main = name == "main";
         const document::ExportResult result =
             exporter.SaveBMPFile(sources.base, sources.templ, name, main ? S : art, main);
-        if (result != document::ExportResult::Written)
-            return failure(SaveProblem::ExportFailed, (main ? S : art) + name + ".bmp");
+        if (result != document::ExportResult::Written) {
+            const int cause = errno;
+            return failure(SaveProblem::ExportFailed, (main ? S : art) + name + ".bmp", cause);
+        }
     }
 
     // 6. The project files.
@@ -218,11 +232,15 @@ SaveResult SaveSkinProject(const SaveRequest& request, ContentLibrary& library, 
     if (!stepAllowed(6) || !WriteColourMapFile(host::resolveForCreate(S + "colormap.dat"), request.colourMap) ||
         !WriteSkinFile(host::resolveForCreate(S + "skin.dat"), request.CurrentSkinTemplateDirectoryKUID,
                        request.CurrentSkinDirectoryKUID, request.FontList ? *request.FontList : noFonts,
-                       request.ImageList ? *request.ImageList : noImages))
-        return failure(SaveProblem::ProjectFilesFailed, S);
+                       request.ImageList ? *request.ImageList : noImages)) {
+        const int cause = errno;
+        return failure(SaveProblem::ProjectFilesFailed, S, cause);
+    }
 
-    if (!stepAllowed(7) || !staged.commit())
-        return failure(SaveProblem::SwapFailed, folder);
+    if (!stepAllowed(7) || !staged.commit()) {
+        const int cause = errno;
+        return failure(SaveProblem::SwapFailed, folder, cause);
+    }
     SaveResult done;
     done.projectFolder = folder;
     done.kuid = kuid;

@@ -93,6 +93,7 @@ enum class SaveProblem {
 struct SaveResult {
     SaveProblem problem = SaveProblem::None;
     std::string detail;          // the file or folder concerned
+    int cause = 0;               // errno of the failing call where it is known (ENOSPC: the disk is full)
     std::string projectFolder;   // after a save: the project folder, with "/"
     std::string kuid;            // after a save: the item's new KUID text
     bool ok() const { return problem == SaveProblem::None; }

@@ -6,6 +6,8 @@
 #include "host/Paths.h"
 #include "host/Text.h"
 
+#include <cerrno>
+
 namespace skinprojects {
 
 namespace {
@@ -85,12 +87,12 @@ CopyReport CopySkinFolder(const std::string& source, const std::string& destinat
     const std::string to = withSlash(destination);
     const auto resolved = host::resolvePath(from);
     if (!resolved) {
-        report.failures.push_back(from);
+        report.fail(0, from);
         return report;
     }
 
     if (!host::createFolders(host::resolveForCreate(to))) {
-        report.failures.push_back(to);
+        report.fail(errno, to);
         return report;
     }
     const auto files = host::listFolder(*resolved, host::ListFiles);
@@ -102,8 +104,10 @@ CopyReport CopySkinFolder(const std::string& source, const std::string& destinat
             progress->update(++number);
         const std::string name = ReplaceAll(file.name, find, replacement);
         const TextRule rule = ruleFor(name, file.name, find, true);
-        if (!safeComponent(name) || !copyOne(*resolved + file.name, host::resolveForCreate(to + name), rule, find, replacement))
-            report.failures.push_back(*resolved + file.name);
+        if (!safeComponent(name))
+            report.fail(0, *resolved + file.name);
+        else if (!copyOne(*resolved + file.name, host::resolveForCreate(to + name), rule, find, replacement))
+            report.fail(errno, *resolved + file.name);
         else
             ++report.filesCopied;
     }
@@ -125,10 +129,12 @@ CopyReport CopySkinFolder(const std::string& source, const std::string& destinat
         for (const host::FolderEntry& file : host::listFolder(inner, host::ListFiles)) {
             const std::string name = ReplaceAll(file.name, find, replacement);
             const std::string targetFolder = host::resolveForCreate(to + folderName + "/");
-            const bool fits = safeComponent(folderName) && safeComponent(name) && host::createFolders(targetFolder);
-            if (!fits || !copyOne(inner + file.name, host::resolveForCreate(targetFolder + name),
-                                  ruleFor(name, file.name, find, false), find, replacement))
-                report.failures.push_back(inner + file.name);
+            if (!safeComponent(folderName) || !safeComponent(name))
+                report.fail(0, inner + file.name);
+            else if (!host::createFolders(targetFolder) ||
+                     !copyOne(inner + file.name, host::resolveForCreate(targetFolder + name),
+                              ruleFor(name, file.name, find, false), find, replacement))
+                report.fail(errno, inner + file.name);
             else
                 ++report.filesCopied;
         }

@@ -22,6 +22,7 @@
 #include "skinprojects/core/CopyProgress.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace skinprojects {
@@ -32,7 +33,15 @@ inline constexpr const char* kTemplateMarker = "kelmor-product \"dapplex 1.3 tem
 struct CopyReport {
     int filesCopied = 0;
     std::vector<std::string> failures;  // source paths that could not be copied
+    int firstError = 0;                 // errno of the first failure; 0 when no call failed
     bool ok() const { return failures.empty(); }
+    // `error` is the errno of the failing call, taken at once (0: none).
+    void fail(int error, std::string path)
+    {
+        if (failures.empty())
+            firstError = error;
+        failures.push_back(std::move(path));
+    }
 };
 
 // `source` is a folder path with or without its trailing "/"; `caption` is

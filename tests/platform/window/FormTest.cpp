@@ -350,4 +350,21 @@ TEST_F(Forms, ControlsAreFoundByNameAndIndex)
     EXPECT_EQ(title.QLabel::text(), QStringLiteral("Two\nlines"));
 }
 
+TEST_F(Forms, AMenuItemCaptionedWithADashIsABareSeparator)
+{
+    TestForm form("frmMenus");
+    window::MenuItem popup(form, "mnuPopup");
+    window::MenuItem first(form, "cmdFirst", &popup);
+    window::MenuItem line(form, "mnuLine", &popup);
+    first.setCaption("&First");
+    line.setCaption("-");
+    EXPECT_TRUE(line.action().isSeparator());
+    // A style draws the text of a separator as a heading: it has none.
+    EXPECT_TRUE(line.action().text().isEmpty());
+    EXPECT_EQ(line.caption(), "-");
+    line.setCaption("&Second");
+    EXPECT_FALSE(line.action().isSeparator());
+    EXPECT_EQ(line.action().text(), QStringLiteral("&Second"));
+}
+
 } // namespace

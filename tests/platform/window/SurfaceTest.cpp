@@ -29,6 +29,21 @@ std::uint32_t numberOf(int x, int y)
     return static_cast<std::uint32_t>((y << 8) | x) + 1;
 }
 
+TEST(Surface, ResizingThroughAnEmptySideKeepsTheOverlapAndFillsTheRest)
+{
+    Surface surface(4, 3, 0x112233);
+    surface.resize(0, 3, 0x445566); // a box squeezed to no width still has its rows
+    EXPECT_EQ(surface.size(), QSize(0, 3));
+    surface.resize(4, 3, 0x778899);
+    EXPECT_EQ(surface.image().at(3, 2), 0x778899u);
+    surface.resize(4, 0);
+    surface.resize(2, 2, 0x010203);
+    EXPECT_EQ(surface.image().at(1, 1), 0x010203u);
+    surface.resize(3, 2, 0xaabbcc);
+    EXPECT_EQ(surface.image().at(1, 1), 0x010203u);
+    EXPECT_EQ(surface.image().at(2, 1), 0xaabbccu);
+}
+
 TEST(Surface, KeyedBlitSkipsExactlyTheKeyColour)
 {
     Surface logo(3, 1);

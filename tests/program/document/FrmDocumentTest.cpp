@@ -174,15 +174,25 @@ TEST_F(DocumentWindow, AtLoadItTakesTheLanguageFilesTextsAndTheProgramsIcon)
         EXPECT_EQ(captions[std::size_t(view)], document->GetViewCaption(view)) << view;
     EXPECT_EQ("", document->GetViewCaption(kViewCount));
 
-    // The pane draws its caption in white over the view: on the dark masks
-    // it shows near the top left corner.
+    // The pane draws its caption in white, outlined in black, near the top
+    // left corner: it reads on the dark masks and on the white views of an
+    // unpainted skin alike.
     open();
-    document->DrawTemplate = true;
-    int white = 0;
-    for (int y = 2; y < 16; ++y)
-        for (int x = 4; x < 40; ++x)
-            white += shown(ViewLeft, x, y) == 0xFFFFFFu;
-    EXPECT_GT(white, 5);
+    for (const bool masks : {true, false}) {
+        document->DrawTemplate = masks;
+        frame::DirectView::SurfaceRef main;
+        document->pane(ViewLeft).Repaint();
+        document->pane(ViewLeft).GetMainSurface(main);
+        int white = 0, black = 0;
+        for (int y = 1; y < 17; ++y)
+            for (int x = 3; x < 41; ++x) {
+                const std::uint32_t pixel = main->image().at(x, y) & 0xFFFFFF;
+                white += pixel == 0xFFFFFFu;
+                black += pixel == 0u;
+            }
+        EXPECT_GT(white, 5) << masks;
+        EXPECT_GT(black, 5) << masks;
+    }
 
     // Colouring, painting and export each show their localised caption.
     emit document->pane(ViewLeft).MouseUp(window::kLeftButton, 0, 10, 10);

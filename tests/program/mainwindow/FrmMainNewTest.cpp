@@ -120,17 +120,53 @@ TEST_F(MainWindowTest, AnElementWithoutItsBitmapKeepsItsSize)
     EXPECT_GT(size.width(), 0);
 }
 
+TEST_F(MainWindowTest, HostileSizesAndPlacesAreBoundedAndTheWindowStands)
+{
+    writeInterface("Test", {"resolution=99999999x300", "backcolor=99999999,-99999999,3,99999999,",
+                            "forecolor=1e300,0,99999999,2,", "colorpalette=-1e300,7,99999999,1e300,1e300,",
+                            "undo=1e300,-1e300"});
+    open("Test");
+    constexpr int most = mainwindow::kLargestInterfaceSide;
+    EXPECT_EQ(main->size(), QSize(most, 300));
+    constexpr int swatch = mainwindow::kLargestSwatchSide;
+    EXPECT_EQ(main->picBackColor->geometry(), QRect(most, -most, 3, swatch));
+    EXPECT_EQ(main->picForeColor->geometry(), QRect(most, 0, swatch, 2));
+    constexpr int cell = mainwindow::kLargestPaletteCellSide;
+    EXPECT_EQ(main->picColor(0).geometry(), QRect(-most, 7, cell, cell));
+    EXPECT_EQ(main->picColor(127).geometry(), QRect(-most + 127 * cell, 7, cell, cell)) << "128 cells in one row";
+    EXPECT_EQ(main->picSkinnedButtons(3).pos(), QPoint(most, -most));
+}
+
 TEST_F(MainWindowTest, ARefusedInterfaceLeavesAFramedWindowAndTheStoredPalette)
 {
     window::saveSetting("Brantel Dapplex", "Palette", "Color1", "123");
     window::saveSetting("Brantel Dapplex", "Palette", "Color5", "456");
+    window::saveSetting("Brantel Dapplex", "Settings", "AlwaysLoad", "1");
     writeInterface("Old", {}, "1.7");
     open("Old");
     ASSERT_EQ(dialogs->shown.size(), 1u);
     EXPECT_NE(dialogs->shown[0].text, "") << "a fallback text without a language file";
-    EXPECT_TRUE(window::hasCaptionBar(*main)) << "a frame with its close button";
     EXPECT_FALSE(main->picColor.exists(1));
-    main->Unload();
+    EXPECT_EQ(window::getSetting("Brantel Dapplex", "Settings", "AlwaysLoad", ""), "0")
+        << "the next start shows the chooser";
+
+    // A caption across the window and a close button on it, drawn by the
+    // window itself: no window manager is needed to see them.
+    window::PictureBox& caption = *main->picTopSide;
+    EXPECT_TRUE(caption.isVisibleTo(main.get()));
+    EXPECT_EQ(caption.geometry(), QRect(0, 0, main->width(), caption.height()));
+    EXPECT_NE(pixelOf(caption, 1, 1), pixelOf(*main->Viewport, 1, 1)) << "the strip stands out";
+    EXPECT_EQ(pixelOf(caption, caption.width() - 1, 1), pixelOf(caption, 1, 1)) << "all along";
+    window::PictureBox& close = main->picSkinnedButtons(8);
+    ASSERT_TRUE(close.isVisibleTo(main.get()));
+    EXPECT_FALSE(close.picture().empty());
+    EXPECT_TRUE(caption.geometry().contains(close.geometry())) << "the close button sits on the caption";
+    EXPECT_EQ(close.geometry().right(), main->width() - 1);
+    const std::uint32_t up = pixelOf(close, 1, 1);
+    mouse(close, QEvent::MouseMove, Qt::NoButton, {3, 3});
+    EXPECT_NE(pixelOf(close, 1, 1), up) << "it answers the pointer like any skinned button";
+    click(close, Qt::LeftButton);
+    EXPECT_FALSE(main->isLoaded()) << "and closes the window";
     EXPECT_EQ(stored("Color1"), "123");
     EXPECT_EQ(stored("Color5"), "456");
     EXPECT_EQ(stored("Color0"), "<none>");

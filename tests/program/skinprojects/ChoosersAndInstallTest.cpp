@@ -15,7 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
+#include <QLayout>
 #include <QProgressBar>
+#include <QTextLayout>
 
 #include <filesystem>
 #include <sys/stat.h>
@@ -198,6 +201,50 @@ TEST(InstallDialog, CopiesTheContentSetAndFillsItsBar)
     EXPECT_EQ(install.pctFile->value(), 4);
     EXPECT_TRUE(dialogs->shown.empty());
     window::installDialogs(nullptr);
+}
+
+TEST(InstallDialog, ShowsTheProgramIconAndBreaksTheFolderOnlyAtItsSeparators)
+{
+    testing_support::qtTestApplication();
+    const std::string folder = "/srv/games-2.5/Brantel Railway Collection/product.data-folder/x";
+    InstallTargetPath = folder;
+    frmInstall install;
+    install.Load();
+    EXPECT_FALSE(install.windowIcon().isNull());
+    EXPECT_FALSE(install.imgIcon.picture().empty());
+    install.layout()->activate();
+    EXPECT_EQ(install.imgIcon.size(), QSize(32, 32)) << "the layout leaves the icon its room";
+    EXPECT_NE(install.lblInstallTo.caption().find(folder), std::string::npos);
+
+    // Lay the label's text out as narrow as a line of the folder's longest
+    // name: every break inside the folder falls after a "/".
+    const QString text = install.lblInstallTo.QLabel::text();
+    const qsizetype folderStart = text.indexOf(u'/');
+    ASSERT_GE(folderStart, 0);
+    QTextLayout layout(text, install.lblInstallTo.font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap); // as a word-wrapping label
+    layout.setTextOption(option);
+    layout.beginLayout();
+    std::vector<qsizetype> breaks;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(QFontMetrics(install.lblInstallTo.font()).horizontalAdvance("Collection/product"));
+        breaks.push_back(line.textStart() + line.textLength());
+    }
+    layout.endLayout();
+    ASSERT_GT(breaks.size(), 2u);
+    breaks.pop_back();
+    const QString invisible = QString(QChar(0x200B)) + QChar(0x2060) + u' ';
+    for (qsizetype end : breaks) {
+        if (end <= folderStart)
+            continue;
+        qsizetype last = end - 1;
+        while (last > 0 && invisible.contains(text[last]))
+            --last;
+        EXPECT_EQ(text[last], u'/') << "a break after " << text.left(end).toStdString();
+    }
+    install.Unload();
+    InstallTargetPath.clear();
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // it writes, what it refuses before writing anything, and what a fault or a
 // kill in the middle of an overwrite leaves.
 #include "skinprojects/DapplexContentLibrary.h"
+#include "skinprojects/SaveRoad.h"
 #include "skinprojects/core/AssetConfigLines.h"
 #include "skinprojects/core/SkinProjectSave.h"
 #include "skinprojects/core/StagedFolder.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
@@ -170,6 +172,29 @@ TEST_F(SaveProject, KuidFileThatCannotBeWrittenFailsTheSave)
     EXPECT_EQ(demo.read(demo.game + "settings"), "not a folder");
     fs::remove(demo.game + "settings");
     fs::rename(demo.game + "settings.aside", demo.game + "settings");
+}
+
+TEST_F(SaveProject, AFullDiskIsNamedAsTheCauseNotTheFileBeingWritten)
+{
+    host::setAtomicWriteFaultHook([](std::size_t) {
+        errno = ENOSPC;
+        return false;
+    });
+    const SaveResult result = save(request());
+    host::setAtomicWriteFaultHook(nullptr);
+    EXPECT_EQ(result.problem, SaveProblem::CopyFailed) << "the copy writes first";
+    EXPECT_EQ(result.cause, ENOSPC);
+    const std::string message = SaveFailureMessage(result);
+    EXPECT_NE(message.find("disk"), std::string::npos) << message;
+    EXPECT_EQ(message.find(result.detail), std::string::npos) << "no base-skin file is blamed: " << message;
+    EXPECT_TRUE(trainsEntries().empty());
+
+    // Another failure keeps its own reason and the file concerned.
+    host::setAtomicWriteFaultHook([](std::size_t) { return false; });
+    const SaveResult other = save(request());
+    host::setAtomicWriteFaultHook(nullptr);
+    EXPECT_EQ(other.cause, EIO);
+    EXPECT_NE(SaveFailureMessage(other).find(other.detail), std::string::npos);
 }
 
 class Overwrite : public SaveProject {

@@ -1,12 +1,14 @@
 // "Interface.txt": the version gate, which key takes a line, values and
 // fields, over texts and over files on disk.
 #include "mainwindow/core/InterfaceFile.h"
+#include "mainwindow/core/PaletteModel.h"
 
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <limits>
 
 namespace {
 
@@ -84,6 +86,28 @@ TEST(InterfaceLines, FieldsNumbersVisibilityAndResolution)
     EXPECT_EQ(resolutionValue("800x600"), std::make_pair(800.0, 600.0));
     EXPECT_FALSE(resolutionValue("800X600"));
     EXPECT_FALSE(resolutionValue("800x"));
+}
+
+TEST(InterfaceLines, SizesAndPlacesAreBoundedWholeNumbers)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        double value;
+        int side, place, swatch, cell;
+    };
+    for (const Case& c : std::vector<Case>{{12.5, 12, 12, 12, 12},
+                                           {-3, 0, -3, 0, 0},
+                                           {1e300, 16384, 16384, 1024, 128},
+                                           {-1e300, 0, -16384, 0, 0},
+                                           {99999999, 16384, 16384, 1024, 128},
+                                           {nan, 0, 0, 0, 0}}) {
+        EXPECT_EQ(interfaceSide(c.value), c.side) << c.value;
+        EXPECT_EQ(interfacePlace(c.value), c.place) << c.value;
+        EXPECT_EQ(swatchSide(c.value), c.swatch) << c.value;
+        EXPECT_EQ(paletteCellSide(c.value), c.cell) << c.value;
+    }
+    EXPECT_EQ(paletteCellsPerRow(1e300), 128);
+    EXPECT_EQ(paletteCellsPerRow(-5), 0);
 }
 
 TEST(InterfaceLines, TheLineAfterABadOneIsStillRead)
