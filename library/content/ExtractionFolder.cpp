@@ -39,7 +39,7 @@ ExtractionFolder::Outcome outcomeOfEntry(int at, const std::string& name, bool& 
 
 } // namespace
 
-ExtractionFolder::ExtractionFolder(int fd, bool made) : fd_(fd), listed_(made)
+ExtractionFolder::ExtractionFolder(int fd, bool made) : fd_(fd), listed_(made), swept_(made)
 {
     struct stat st;
     if (fd_ >= 0 && ::fstat(fd_, &st) == 0) {
@@ -49,7 +49,7 @@ ExtractionFolder::ExtractionFolder(int fd, bool made) : fd_(fd), listed_(made)
 }
 
 ExtractionFolder::ExtractionFolder(ExtractionFolder&& other) noexcept
-    : fd_(other.fd_), device_(other.device_), inode_(other.inode_), listed_(other.listed_),
+    : fd_(other.fd_), device_(other.device_), inode_(other.inode_), listed_(other.listed_), swept_(other.swept_),
       names_(std::move(other.names_)), byFolded_(std::move(other.byFolded_))
 {
     other.fd_ = -1;
@@ -150,7 +150,11 @@ ExtractionFolder::Outcome ExtractionFolder::WriteFile(std::string_view name, con
     struct stat st;
     if (::fstatat(fd_, spelling.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
         return Outcome::Refused;
-    if (!host::ReplaceFileInFolderWith(fd_, spelling, writer))
+    if (!swept_) {
+        host::RemoveStaleTemporariesInFolder(fd_);
+        swept_ = true;
+    }
+    if (!host::ReplaceFileInFolderWith(fd_, spelling, writer, host::StaleTemporaries::RemovedAlready))
         return Outcome::Failed;
     remember(spelling);
     return Outcome::Done;

@@ -12,7 +12,9 @@
 // Invariants:
 // - each folder is listed at most once, and not at all when extraction made
 //   it; what extraction makes is added to that listing, so a folder of n
-//   entries costs O(n) and a chain of n folders O(n) system calls;
+//   entries costs O(n) and a chain of n folders O(n) system calls; the
+//   stale temporaries of a folder's files are removed in one more listing,
+//   before its first write, not in one listing per file;
 // - only the innermost folder of a walk holds a descriptor: entering a
 //   subfolder lets go of the parent's, and leaving it takes the parent back
 //   through "..", checked to be the same folder, so a walk a thousand levels
@@ -70,6 +72,7 @@ private:
     dev_t device_ = 0;
     ino_t inode_ = 0;
     bool listed_ = false;
+    bool swept_ = false; // its stale temporaries removed (a folder made here has none)
     std::set<std::string> names_;                  // as on disk
     std::map<std::string, std::string> byFolded_; // folded name -> first spelling in byte order
 };

@@ -215,6 +215,7 @@ TEST(FolderPacking, ProgressCountsTheTopLevelOnly)
 #include "Qor/Tarvik/Log.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -348,6 +349,31 @@ TEST(FolderPacking, AClaimedSizeIsNotAllocatedBeforeTheStreamYieldsIt)
     ASSERT_LT(packed->Size() * 64, plain.size());
     EXPECT_EQ(text(UnpackFileData(packed, (dir / "copy.txt").c_str(), LZSS)), "");
     EXPECT_EQ(get(dir / "copy.txt"), plain);
+}
+
+// The temporaries that writers left behind in a folder (unlocked: their
+// writers died) go before extraction's first write into it, those of files
+// the package does not hold too, in one listing rather than one per file;
+// a temporary a live writer holds stays, as does a name of another scheme.
+TEST(FolderPacking, ExtractionRemovesTheFoldersStaleTemporariesOnce)
+{
+    TempFolder dir;
+    const std::string dest = dir / "dest";
+    put(dest + "/.other.txt.tmp-4242-00ff00ff00ff00ff", "stale");
+    put(dest + "/.held.txt.tmp-4242-0123456789abcdef", "being written");
+    put(dest + "/.notes.tmp-draft", "not a temporary");
+    const int held = ::open((dest + "/.held.txt.tmp-4242-0123456789abcdef").c_str(), O_RDONLY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+    EXPECT_EQ(text(ExtractContainerToFolder(filesHolding({}, {"a.txt"}, block(std::string(5, '\0'))), dest.c_str(),
+                                            LZSS, nullptr)),
+              "");
+    EXPECT_TRUE(fs::exists(dest + "/a.txt"));
+    EXPECT_FALSE(fs::exists(dest + "/.other.txt.tmp-4242-00ff00ff00ff00ff"));
+    EXPECT_TRUE(fs::exists(dest + "/.held.txt.tmp-4242-0123456789abcdef"));
+    EXPECT_TRUE(fs::exists(dest + "/.notes.tmp-draft"));
+    ::close(held);
 }
 
 // Walks a chain of folders named `name` below `top` by descriptor (its
