@@ -1,7 +1,9 @@
 // Holds extracting a deep "files" container (990 folders, one inside the
 // other, a file in each) against extracting a flat one of as many files in
 // one folder, then prints the ratio (deep / flat): a deep tree must cost
-// what its files cost, not what its depth squared or cubed does.
+// what its files cost, not what its depth squared or cubed does. A flat
+// folder of sixteen times the files against the small one, per file, shows
+// that a folder's files cost what each costs, not what the folder holds.
 #include "content/FolderPacking.h"
 #include "RatioReporter.h"
 
@@ -58,11 +60,13 @@ TDBContainer Deep()
     return inner;
 }
 
-TDBContainer Flat()
+constexpr int kLargeFactor = 16;
+
+TDBContainer Flat(int count = kFiles)
 {
     TDBContainer files;
     files.EnsureCreated();
-    for (int i = 0; i < kFiles; ++i)
+    for (int i = 0; i < count; ++i)
         files.SetData(Qor::PString(("file" + std::to_string(i) + ".txt").c_str()), StoredFile());
     return files;
 }
@@ -82,9 +86,11 @@ void Extract(benchmark::State& state, const TDBContainer& files, const char* nam
 
 void BM_ExtractDeep(benchmark::State& state) { Extract(state, Deep(), "deep"); }
 void BM_ExtractFlat(benchmark::State& state) { Extract(state, Flat(), "flat"); }
+void BM_ExtractFlatLarge(benchmark::State& state) { Extract(state, Flat(kLargeFactor * kFiles), "large"); }
 
 BENCHMARK(BM_ExtractDeep)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ExtractFlat)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ExtractFlatLarge)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 
@@ -95,6 +101,11 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\nratio (deep / flat, %d files):\n", kFiles);
     reporter.PrintRatio("extract", "BM_ExtractDeep/iterations:5", "BM_ExtractFlat/iterations:5");
+    const auto large = reporter.times.find("BM_ExtractFlatLarge/iterations:3");
+    const auto small = reporter.times.find("BM_ExtractFlat/iterations:5");
+    if (large != reporter.times.end() && small != reporter.times.end() && small->second > 0)
+        std::printf("\nratio (per file, %d flat / %d flat):\n%-44s %8.2f\n", kLargeFactor * kFiles, kFiles, "extract",
+                    large->second / kLargeFactor / small->second);
     std::error_code ignored;
     fs::remove_all(Scratch(), ignored);
     benchmark::Shutdown();

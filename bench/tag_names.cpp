@@ -4,8 +4,9 @@
 // every read, so the time per name stays flat only while the pooled-string
 // table keeps its buckets short as it fills. The table keeps the buckets it
 // grew to, so its growth to each size is paid by the first read of that
-// size. The ratios are ours / line split at each size, and the time per name
-// at the largest size / at the smallest.
+// size. The ratios are ours / line split at each size, the time per name
+// at the largest size / at the smallest, and a file of 100,000 names that
+// differ only ahead of a long common tail against one of as many plain ones.
 #include "content/TBuffer.h"
 #include "content/TDBContainer.h"
 #include "content/TextTagFile.h"
@@ -22,29 +23,31 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
 
 constexpr int kSizes[] = {10000, 100000, 1000000};
 
-// `names` tags, each of a name no other file of the run uses.
-const std::string& FileOf(int names)
+// `names` tags, each of a name no other file of the run uses; with `tail`,
+// every name ends in the same long text.
+const std::string& FileOf(int names, bool tail = false)
 {
-    static std::map<int, std::string> files;
-    std::string& s = files[names];
+    static std::map<std::pair<int, bool>, std::string> files;
+    std::string& s = files[{names, tail}];
     if (s.empty()) {
-        s.reserve(std::size_t(names) * 24);
-        const std::string prefix = "n" + std::to_string(names) + "-";
+        s.reserve(std::size_t(names) * 48);
+        const std::string prefix = (tail ? "t" : "n") + std::to_string(names) + "-";
+        const std::string ending = tail ? "-and-the-common-tail-of-every-name" : "";
         for (int i = 0; i < names; ++i)
-            s += prefix + std::to_string(i) + "\t" + std::to_string(i) + "\r\n";
+            s += prefix + std::to_string(i) + ending + "\t" + std::to_string(i) + "\r\n";
     }
     return s;
 }
 
-void BM_ReadDistinctNames(benchmark::State& state)
+void ReadNames(benchmark::State& state, const std::string& bytes)
 {
-    const std::string& bytes = FileOf(int(state.range(0)));
     for (auto _ : state) {
         {
             Qor::DynamicBuffer memory(const_cast<char*>(bytes.data()), bytes.size(), true);
@@ -63,6 +66,9 @@ void BM_ReadDistinctNames(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+void BM_ReadDistinctNames(benchmark::State& state) { ReadNames(state, FileOf(int(state.range(0)))); }
+void BM_ReadNamesWithACommonTail(benchmark::State& state) { ReadNames(state, FileOf(int(state.range(0)), true)); }
+
 // The baseline: the same bytes cut into lines.
 void BM_SplitLines(benchmark::State& state)
 {
@@ -77,6 +83,7 @@ void BM_SplitLines(benchmark::State& state)
 
 BENCHMARK(BM_ReadDistinctNames)->Arg(kSizes[0])->Arg(kSizes[1])->Arg(kSizes[2])->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SplitLines)->Arg(kSizes[0])->Arg(kSizes[1])->Arg(kSizes[2])->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadNamesWithACommonTail)->Arg(kSizes[1])->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -104,6 +111,9 @@ int main(int argc, char** argv)
     }
     if (smallest > 0)
         std::printf("%-44s %8.2f\n", "largest / smallest", largest / smallest);
+    std::printf("\nratio (common tail / plain, %d names):\n", kSizes[1]);
+    reporter.PrintRatio("read", "BM_ReadNamesWithACommonTail/" + std::to_string(kSizes[1]),
+                        "BM_ReadDistinctNames/" + std::to_string(kSizes[1]));
     benchmark::Shutdown();
     return 0;
 }

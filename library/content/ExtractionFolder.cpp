@@ -39,8 +39,7 @@ ExtractionFolder::Outcome outcomeOfEntry(int at, const std::string& name, bool& 
 
 } // namespace
 
-ExtractionFolder::ExtractionFolder(int fd, std::string path, bool made)
-    : fd_(fd), path_(std::move(path)), listed_(made)
+ExtractionFolder::ExtractionFolder(int fd, bool made) : fd_(fd), listed_(made), swept_(made)
 {
     struct stat st;
     if (fd_ >= 0 && ::fstat(fd_, &st) == 0) {
@@ -50,8 +49,8 @@ ExtractionFolder::ExtractionFolder(int fd, std::string path, bool made)
 }
 
 ExtractionFolder::ExtractionFolder(ExtractionFolder&& other) noexcept
-    : fd_(other.fd_), device_(other.device_), inode_(other.inode_), path_(std::move(other.path_)),
-      listed_(other.listed_), names_(std::move(other.names_)), byFolded_(std::move(other.byFolded_))
+    : fd_(other.fd_), device_(other.device_), inode_(other.inode_), listed_(other.listed_), swept_(other.swept_),
+      names_(std::move(other.names_)), byFolded_(std::move(other.byFolded_))
 {
     other.fd_ = -1;
 }
@@ -71,7 +70,7 @@ ExtractionFolder ExtractionFolder::OpenTop(const std::string& path)
 ExtractionFolder ExtractionFolder::OpenExisting(const std::string& path)
 {
     const std::optional<std::string> onDisk = host::resolvePath(host::normalizeSeparators(path.empty() ? "." : path));
-    return ExtractionFolder(onDisk ? openFolderAt(AT_FDCWD, onDisk->c_str(), 0) : -1, path, false);
+    return ExtractionFolder(onDisk ? openFolderAt(AT_FDCWD, onDisk->c_str(), 0) : -1, false);
 }
 
 void ExtractionFolder::remember(const std::string& spelling)
@@ -127,7 +126,7 @@ ExtractionFolder::Outcome ExtractionFolder::WithChild(std::string_view name,
     const int childFd = openFolderAt(fd_, spelling.c_str(), O_NOFOLLOW);
     if (childFd < 0)
         return errno == ELOOP ? Outcome::Refused : Outcome::Failed;
-    ExtractionFolder child(childFd, path_ + (path_.empty() || path_.back() == '/' ? "" : "/") + spelling, made);
+    ExtractionFolder child(childFd, made);
 
     ::close(fd_);
     fd_ = -1;
@@ -151,7 +150,11 @@ ExtractionFolder::Outcome ExtractionFolder::WriteFile(std::string_view name, con
     struct stat st;
     if (::fstatat(fd_, spelling.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
         return Outcome::Refused;
-    if (!host::ReplaceFileInFolderWith(fd_, spelling, writer))
+    if (!swept_) {
+        host::RemoveStaleTemporariesInFolder(fd_);
+        swept_ = true;
+    }
+    if (!host::ReplaceFileInFolderWith(fd_, spelling, writer, host::StaleTemporaries::RemovedAlready))
         return Outcome::Failed;
     remember(spelling);
     return Outcome::Done;

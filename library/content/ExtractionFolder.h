@@ -12,11 +12,15 @@
 // Invariants:
 // - each folder is listed at most once, and not at all when extraction made
 //   it; what extraction makes is added to that listing, so a folder of n
-//   entries costs O(n) and a chain of n folders O(n) system calls;
+//   entries costs O(n) and a chain of n folders O(n) system calls; the
+//   stale temporaries of a folder's files are removed in one more listing,
+//   before its first write, not in one listing per file;
 // - only the innermost folder of a walk holds a descriptor: entering a
 //   subfolder lets go of the parent's, and leaving it takes the parent back
 //   through "..", checked to be the same folder, so a walk a thousand levels
-//   deep holds two descriptors, not a thousand.
+//   deep holds two descriptors, not a thousand;
+// - a folder keeps no path of its own: a thousand levels of long names
+//   would otherwise hold a thousand ever longer copies of the path at once.
 #pragma once
 
 #include <functional>
@@ -42,8 +46,6 @@ public:
     ~ExtractionFolder();
 
     bool IsOpen() const { return fd_ >= 0; }
-    // The folder's path, for messages.
-    const std::string& Path() const { return path_; }
 
     // Opens the subfolder `name` (a plain component), made when missing,
     // and runs `body` on it. Refused when the name stands for a symbolic
@@ -59,7 +61,7 @@ public:
     Outcome WriteFile(std::string_view name, std::string_view bytes);
 
 private:
-    ExtractionFolder(int fd, std::string path, bool made);
+    ExtractionFolder(int fd, bool made);
 
     // The spelling on disk that `name` stands for, or `name` itself when
     // no entry matches it.
@@ -69,8 +71,8 @@ private:
     int fd_ = -1;
     dev_t device_ = 0;
     ino_t inode_ = 0;
-    std::string path_;
     bool listed_ = false;
+    bool swept_ = false; // its stale temporaries removed (a folder made here has none)
     std::set<std::string> names_;                  // as on disk
     std::map<std::string, std::string> byFolded_; // folded name -> first spelling in byte order
 };

@@ -8,7 +8,8 @@
 // O_EXCL, a new name drawn when one exists all the same, and locked
 // (flock) while it is written. A temporary of this scheme that nobody
 // holds locked is the leftover of a writer that was killed: every
-// replacement first removes those beside its target. Its bytes
+// replacement first removes those beside its target (or its caller has
+// removed those of the whole folder in one listing). Its bytes
 // are fsync()ed before the rename and the folder after it, so that after a
 // crash the target holds either the old or the new bytes. A replaced file
 // keeps its permission bits; a target that is a symbolic link has the file it
@@ -153,12 +154,22 @@ bool namesOpenFile(int at, const std::string& path, int fd)
            && byName.st_dev == byDescriptor.st_dev && byName.st_ino == byDescriptor.st_ino;
 }
 
-// Removes the temporaries beside the target that no writer holds: a writer
-// holds its lock from before its first byte until its temporary is renamed
-// or removed, so an unlocked one belongs to a writer that died.
-void removeStaleTemporaries(const Place& place)
+// True for a temporary of the scheme of any target: "." and a name, then
+// what isTemporaryName reads after the name. The random part holds no ".",
+// so the last ".tmp-" is the one the scheme added.
+bool isAnyTemporaryName(std::string_view name)
 {
-    const std::string prefix = temporaryPrefix(place.name);
+    const std::size_t tmp = name.rfind(".tmp-");
+    return name.size() > 1 && name[0] == '.' && tmp != std::string_view::npos && tmp >= 2
+           && isTemporaryName(name, std::string(name.substr(0, tmp + 5)));
+}
+
+// Removes the temporaries in the place's folder whose names `matches` and
+// that no writer holds: a writer holds its lock from before its first byte
+// until its temporary is renamed or removed, so an unlocked one belongs to
+// a writer that died.
+void removeStaleTemporaries(const Place& place, const std::function<bool(std::string_view)>& matches)
+{
     const int folderFd = place.openFolder();
     DIR* dir = folderFd < 0 ? nullptr : ::fdopendir(folderFd);
     if (!dir) {
@@ -168,7 +179,7 @@ void removeStaleTemporaries(const Place& place)
     }
     std::vector<std::string> candidates;
     while (dirent* entry = ::readdir(dir))
-        if (isTemporaryName(entry->d_name, prefix))
+        if (matches(entry->d_name))
             candidates.push_back(place.path(entry->d_name));
     ::closedir(dir);
     for (const std::string& path : candidates) {
@@ -181,6 +192,13 @@ void removeStaleTemporaries(const Place& place)
             ::unlinkat(place.at, path.c_str(), 0);
         ::close(fd);
     }
+}
+
+// The stale temporaries beside the place's target.
+void removeStaleTemporaries(const Place& place)
+{
+    const std::string prefix = temporaryPrefix(place.name);
+    removeStaleTemporaries(place, [&prefix](std::string_view name) { return isTemporaryName(name, prefix); });
 }
 
 // Creates and locks a temporary of a name no other file has; -1 when none
@@ -229,9 +247,11 @@ void syncFolderOf(const Place& place)
 
 // The replacement itself, once the place is fixed. `old` describes the file
 // being replaced when `replacing`.
-bool replaceAt(const Place& place, bool replacing, const struct stat& old, const std::function<bool(int fd)>& writer)
+bool replaceAt(const Place& place, bool replacing, const struct stat& old, const std::function<bool(int fd)>& writer,
+               StaleTemporaries stale = StaleTemporaries::Remove)
 {
-    removeStaleTemporaries(place);
+    if (stale == StaleTemporaries::Remove)
+        removeStaleTemporaries(place);
     std::string temporary;
     int fd = createTemporary(place, temporary);
     if (fd < 0)
@@ -306,7 +326,8 @@ bool ReplaceFileAtomicallyWith(std::string_view path, const std::function<bool(i
     return replaceAt(Place{AT_FDCWD, parentFolderOf(target), fileNameOf(target)}, replacing, old, writer);
 }
 
-bool ReplaceFileInFolderWith(int folderFd, std::string_view name, const std::function<bool(int fd)>& writer)
+bool ReplaceFileInFolderWith(int folderFd, std::string_view name, const std::function<bool(int fd)>& writer,
+                             StaleTemporaries stale)
 {
     if (folderFd < 0 || name.empty() || name.find('/') != std::string_view::npos
         || name.find('\0') != std::string_view::npos || name == "." || name == "..")
@@ -318,7 +339,13 @@ bool ReplaceFileInFolderWith(int folderFd, std::string_view name, const std::fun
         return false;
     if (replacing && !S_ISREG(old.st_mode))
         return false; // a link, a folder, a device: nothing is written through it
-    return replaceAt(Place{folderFd, std::string(), entry}, replacing, old, writer);
+    return replaceAt(Place{folderFd, std::string(), entry}, replacing, old, writer, stale);
+}
+
+void RemoveStaleTemporariesInFolder(int folderFd)
+{
+    if (folderFd >= 0)
+        removeStaleTemporaries(Place{folderFd, std::string(), std::string()}, isAnyTemporaryName);
 }
 
 bool ReplaceFileAtomically(std::string_view path, std::string_view bytes)

@@ -17,11 +17,23 @@ bool ReplaceFileAtomically(std::string_view path, std::string_view bytes);
 // writer that returns false aborts the replacement.
 bool ReplaceFileAtomicallyWith(std::string_view path, const std::function<bool(int fd)>& writer);
 
+// Whether a replacement first removes the stale temporaries beside its
+// target (a listing of the folder), or its caller has removed those of the
+// whole folder already (RemoveStaleTemporariesInFolder), as one that writes
+// many files into one folder does: a listing per file would cost time that
+// grows with the square of the files.
+enum class StaleTemporaries { Remove, RemovedAlready };
+
 // Same, for the file `name` (one component, no "/") inside the folder open
 // at `folderFd`, spelled as given. Nothing is written through a symbolic
 // link: a link, a folder or any other non-regular file standing at `name`
 // fails the replacement, and the link stays as it was.
-bool ReplaceFileInFolderWith(int folderFd, std::string_view name, const std::function<bool(int fd)>& writer);
+bool ReplaceFileInFolderWith(int folderFd, std::string_view name, const std::function<bool(int fd)>& writer,
+                             StaleTemporaries stale = StaleTemporaries::Remove);
+
+// Removes, in one listing, the temporaries of every target in the folder
+// open at `folderFd` that no writer holds.
+void RemoveStaleTemporariesInFolder(int folderFd);
 
 // Creates a temporary of the replacements' scheme beside the file `target`
 // (a disk path as it stands), for writers that put its bytes somewhere

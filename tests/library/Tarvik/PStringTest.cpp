@@ -104,7 +104,7 @@ TEST(PString, EditsNeverChangeASharedNode)
     EXPECT_EQ(cache->Create('z', 0), nullptr);
 }
 
-TEST(PString, TextsSharingTheirLastSixteenBytesShareABucketYetStayApart)
+TEST(PString, TextsSharingTheirLastSixteenBytesShareAHashYetStayApart)
 {
     const std::string tail = "0123456789abcdef";
     const std::string x = "first-" + tail, y = "second-" + tail;
@@ -239,4 +239,19 @@ TEST(PStringCache, TheTableGrowsAndKeepsItsNodesAndFigures)
     }
     EXPECT_EQ(cache.LiveNodes(), 0u);
     EXPECT_EQ(cache.ReferenceTotal(), 0);
+}
+
+// Texts that differ only ahead of a long common tail (the short hash sees
+// the tail alone) still spread over the buckets: interning each walks
+// about one node, not all the others.
+TEST(PStringCache, TextsWithACommonTailSpreadOverTheBuckets)
+{
+    constexpr unsigned kTexts = 5000;
+    PStringCache cache(61);
+    for (unsigned i = 0; i < kTexts; ++i) {
+        const std::string text = "n" + std::to_string(i) + "-and-a-common-tail-of-its-name";
+        cache.Destroy(cache.Create(reinterpret_cast<const unsigned char*>(text.c_str())));
+    }
+    EXPECT_EQ(cache.Creations(), kTexts);
+    EXPECT_LT(cache.SearchSteps(), 2u * kTexts);
 }

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -213,6 +214,8 @@ TEST(FolderPacking, ProgressCountsTheTopLevelOnly)
 #include "Qor/Tarvik/Debugger.h"
 #include "Qor/Tarvik/Log.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -293,6 +296,33 @@ constexpr bool kSanitized = true;
 constexpr bool kSanitized = false;
 #endif
 
+// The exit status of `body` run in a child whose address space may grow by
+// only `room` bytes: 0 when it answers true, 1 when false, 2 when an
+// allocation did not fit; -1 when the child did not exit.
+int exitUnderAddressLimit(rlim_t room, const std::function<bool()>& body)
+{
+    const pid_t child = ::fork();
+    if (child < 0)
+        return -1;
+    if (child == 0) {
+        rlimit limit{};
+        ::getrlimit(RLIMIT_AS, &limit);
+        std::string status;
+        std::ifstream("/proc/self/statm") >> status; // pages of the address space now
+        limit.rlim_cur = rlim_t(std::stoull(status)) * rlim_t(::sysconf(_SC_PAGESIZE)) + room;
+        ::setrlimit(RLIMIT_AS, &limit);
+        try {
+            ::_exit(body() ? 0 : 1);
+        } catch (...) {
+            ::_exit(2);
+        }
+    }
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
 // A stored size of 1 GiB over a stream of 1 MiB that yields 1 MiB: the
 // claim passes the expansion bound, but must not be allocated before the
 // stream has yielded it. Run in a child whose address space is cut to far
@@ -306,27 +336,10 @@ TEST(FolderPacking, AClaimedSizeIsNotAllocatedBeforeTheStreamYieldsIt)
     const std::string stream = std::string(1, '\0') + std::string(1 << 20, 'z'); // stored form: header 0
     const Ref<MKBRawDataCore> stored = block(le32(claimed) + stream);
     const std::string target = dir / "big.txt";
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        rlimit limit{};
-        ::getrlimit(RLIMIT_AS, &limit);
-        std::string status;
-        std::ifstream("/proc/self/statm") >> status; // pages of the address space now
-        limit.rlim_cur = rlim_t(std::stoull(status)) * rlim_t(::sysconf(_SC_PAGESIZE)) + (rlim_t(512) << 20);
-        ::setrlimit(RLIMIT_AS, &limit);
-        try {
-            const bool damaged = text(UnpackFileData(stored, target.c_str(), LZSS))
-                                 == "Failed to decompress data. Content package may be damaged";
-            ::_exit(damaged ? 0 : 1);
-        } catch (...) {
-            ::_exit(2); // the claim was allocated and did not fit
-        }
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(exitUnderAddressLimit(rlim_t(512) << 20, [&] {
+        return text(UnpackFileData(stored, target.c_str(), LZSS))
+               == "Failed to decompress data. Content package may be damaged";
+    }), 0);
 
     // A true size far beyond the stream still decodes: 4 MiB of one byte.
     const std::string plain(4 << 20, 'q');
@@ -336,6 +349,81 @@ TEST(FolderPacking, AClaimedSizeIsNotAllocatedBeforeTheStreamYieldsIt)
     ASSERT_LT(packed->Size() * 64, plain.size());
     EXPECT_EQ(text(UnpackFileData(packed, (dir / "copy.txt").c_str(), LZSS)), "");
     EXPECT_EQ(get(dir / "copy.txt"), plain);
+}
+
+// The temporaries that writers left behind in a folder (unlocked: their
+// writers died) go before extraction's first write into it, those of files
+// the package does not hold too, in one listing rather than one per file;
+// a temporary a live writer holds stays, as does a name of another scheme.
+TEST(FolderPacking, ExtractionRemovesTheFoldersStaleTemporariesOnce)
+{
+    TempFolder dir;
+    const std::string dest = dir / "dest";
+    put(dest + "/.other.txt.tmp-4242-00ff00ff00ff00ff", "stale");
+    put(dest + "/.held.txt.tmp-4242-0123456789abcdef", "being written");
+    put(dest + "/.notes.tmp-draft", "not a temporary");
+    const int held = ::open((dest + "/.held.txt.tmp-4242-0123456789abcdef").c_str(), O_RDONLY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+    EXPECT_EQ(text(ExtractContainerToFolder(filesHolding({}, {"a.txt"}, block(std::string(5, '\0'))), dest.c_str(),
+                                            LZSS, nullptr)),
+              "");
+    EXPECT_TRUE(fs::exists(dest + "/a.txt"));
+    EXPECT_FALSE(fs::exists(dest + "/.other.txt.tmp-4242-00ff00ff00ff00ff"));
+    EXPECT_TRUE(fs::exists(dest + "/.held.txt.tmp-4242-0123456789abcdef"));
+    EXPECT_TRUE(fs::exists(dest + "/.notes.tmp-draft"));
+    ::close(held);
+}
+
+// Walks a chain of folders named `name` below `top` by descriptor (its
+// paths pass the longest path) and answers its depth, the innermost holding
+// "file.txt"; then takes the chain apart, lifting each inner folder up.
+int depthOfChainThenRemove(const std::string& top, const std::string& name)
+{
+    int depth = 0;
+    for (int at = ::open(top.c_str(), O_RDONLY | O_DIRECTORY); at >= 0;) {
+        const int inner = ::openat(at, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+        if (inner < 0 && ::faccessat(at, "file.txt", F_OK, 0) != 0)
+            depth = -1;
+        ::close(at);
+        at = inner;
+        depth += inner >= 0 && depth >= 0;
+    }
+    const int topFd = ::open(top.c_str(), O_RDONLY | O_DIRECTORY);
+    for (bool more = topFd >= 0; more;) {
+        const int level = ::openat(topFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+        if (level < 0)
+            break;
+        ::unlinkat(level, "file.txt", 0);
+        more = ::renameat(level, name.c_str(), topFd, "up") == 0;
+        ::close(level);
+        ::unlinkat(topFd, name.c_str(), AT_REMOVEDIR);
+        more = more && ::renameat(topFd, "up", topFd, name.c_str()) == 0;
+    }
+    if (topFd >= 0)
+        ::close(topFd);
+    return depth;
+}
+
+// A chain of 999 folders of 255-character names, a file in the innermost:
+// the walk holds every level at once, so anything a level keeps that grows
+// with its depth (a copy of its path, some 128 MB in all) would not fit in
+// the 48 MB it is given.
+TEST(FolderPacking, ADeepChainOfLongNamesExtractsInLittleMemory)
+{
+    if (kSanitized)
+        GTEST_SKIP() << "a sanitizer's shadow memory does not fit under an address-space limit";
+    TempFolder dir;
+    TDBContainer chain = filesHolding({}, {"file.txt"}, block(std::string(5, '\0')));
+    const std::string name(255, 'n');
+    for (int level = 1; level < 999; ++level)
+        chain = filesHolding({{name, chain}}, {}, nullptr);
+    const std::string dest = dir / "dest";
+    EXPECT_EQ(exitUnderAddressLimit(rlim_t(48) << 20, [&] {
+        return text(ExtractContainerToFolder(chain, dest.c_str(), LZSS, nullptr)).empty();
+    }), 0);
+    EXPECT_EQ(depthOfChainThenRemove(dest, name), 998);
 }
 
 } // namespace

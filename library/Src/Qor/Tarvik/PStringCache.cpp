@@ -11,6 +11,8 @@
 #include <cstring>
 #include <new>
 #include <string_view>
+#include <sys/random.h>
+#include <time.h>
 
 namespace Qor {
 
@@ -77,9 +79,48 @@ unsigned PStringCache::GetHash(const unsigned char* text, unsigned length)
     return h;
 }
 
+namespace {
+
+// Drawn once per process, so that no text file can be made whose names all
+// fall into one bucket.
+std::uint64_t BucketSeed()
+{
+    static const std::uint64_t seed = [] {
+        std::uint64_t drawn = 0;
+        if (::getrandom(&drawn, sizeof drawn, GRND_NONBLOCK) != ssize_t(sizeof drawn)) {
+            timespec now{};
+            ::clock_gettime(CLOCK_MONOTONIC, &now);
+            drawn = (std::uint64_t(now.tv_sec) << 32) ^ std::uint64_t(now.tv_nsec)
+                    ^ std::uint64_t(reinterpret_cast<std::uintptr_t>(&drawn));
+        }
+        return drawn;
+    }();
+    return seed;
+}
+
+// The bucket hash: every byte of the text counts (GetHash reads only the
+// last sixteen, and of those the last eleven or so, so names that differ
+// only further ahead, as a tag file may hold a million of, would all share
+// one bucket and every lookup would walk them all). A seeded 64-bit FNV-1a,
+// finished with a full avalanche and folded to 32 bits.
+std::uint32_t BucketHash(const char* text, std::uint32_t length)
+{
+    std::uint64_t h = 0xCBF29CE484222325ull ^ BucketSeed();
+    for (std::uint32_t i = 0; i < length; ++i)
+        h = (h ^ static_cast<unsigned char>(text[i])) * 0x100000001B3ull;
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDull;
+    h ^= h >> 33;
+    h *= 0xC4CEB9FE1A85EC53ull;
+    h ^= h >> 33;
+    return std::uint32_t(h ^ (h >> 32));
+}
+
+} // namespace
+
 inline PStringCache::Bucket& PStringCache::BucketOf(const char* text, std::uint32_t length)
 {
-    const std::uint32_t hash = GetHash(reinterpret_cast<const unsigned char*>(text), length);
+    const std::uint32_t hash = BucketHash(text, length);
     const std::uint64_t fraction = bucketScale * hash;
     return buckets[std::uint32_t((static_cast<unsigned __int128>(fraction) * bucketCount) >> 64)];
 }

@@ -14,7 +14,10 @@
 //   and are atomic, since any two handles anywhere may share a node;
 // - the table grows: when it holds more nodes than it has buckets, every
 //   node moves into a table of about twice as many buckets (a prime), so a
-//   bucket holds about one node however many texts there are. A node that
+//   bucket holds about one node however many texts there are. The bucket
+//   comes from a hash of every byte of the text, seeded once per process,
+//   so that no file's names can be chosen to share one; GetHash, which
+//   reads only the last sixteen bytes, places nothing. A node that
 //   moves stays in the table, findable, with its count: growing counts as
 //   no departure, hit or search step;
 // - the live nodes and the reference total are not counted as they change
@@ -141,6 +144,7 @@ public:
     // Frees the unreferenced nodes of the next bucket-count / 32 buckets.
     void CollectGarbage();
     void Dump();
+    // The short hash of the last sixteen bytes of a text.
     static unsigned GetHash(const unsigned char* text, unsigned length);
 
     // Nodes in the table with a count above 0, and the sum of the counts:
