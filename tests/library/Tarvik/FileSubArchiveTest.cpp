@@ -411,22 +411,6 @@ TEST(FileSubArchive, AFailedReadOfTheTemporaryFailsTheClose)
         EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos) << "temporary left behind";
 }
 
-// Writes `bytes` as the member `name` and closes it: true when the write
-// and the close succeed; a write that throws is given up there.
-bool writeMember(const std::string& name, const std::string& bytes)
-{
-    File f;
-    if (f.Open(name.c_str(), 0x101).Failed())
-        return false;
-    bool written = true;
-    try {
-        f.Write(bytes.data(), bytes.size(), 1);
-    } catch (const Qor::FileEx&) {
-        written = false;
-    }
-    return f.Close().Succeeded() && written;
-}
-
 std::vector<std::string> temporariesIn(const std::string& folder)
 {
     std::vector<std::string> found;

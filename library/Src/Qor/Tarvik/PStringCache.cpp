@@ -98,22 +98,32 @@ std::uint64_t BucketSeed()
     return seed;
 }
 
-// The bucket hash: every byte of the text counts (GetHash reads only the
-// last sixteen, and of those the last eleven or so, so names that differ
-// only further ahead, as a tag file may hold a million of, would all share
-// one bucket and every lookup would walk them all). A seeded 64-bit FNV-1a,
-// finished with a full avalanche and folded to 32 bits.
+// The bucket hash. GetHash reads only the last sixteen bytes, and of those
+// the last eleven or so survive its shifts, so names that differ only
+// further ahead (as a tag file may hold a million of) would all share one
+// bucket and every lookup would walk them all. The bytes ahead of the last
+// eight are mixed in, eight at a time, by a seeded multiply and shift; the
+// last eight stay GetHash's alone, so names that differ only in a running
+// number at their end still take neighbouring buckets, as they fill the
+// table in order.
 std::uint32_t BucketHash(const char* text, std::uint32_t length)
 {
-    std::uint64_t h = 0xCBF29CE484222325ull ^ BucketSeed();
-    for (std::uint32_t i = 0; i < length; ++i)
-        h = (h ^ static_cast<unsigned char>(text[i])) * 0x100000001B3ull;
-    h ^= h >> 33;
-    h *= 0xFF51AFD7ED558CCDull;
-    h ^= h >> 33;
+    const std::uint32_t tail = PStringCache::GetHash(reinterpret_cast<const unsigned char*>(text), length);
+    if (length <= 8)
+        return tail;
+    // Eight bytes at a time, the last piece padded with zeros, then one
+    // avalanche: the length takes part so that padding cannot collide.
+    const std::uint32_t ahead = length - 8;
+    std::uint64_t h = BucketSeed() ^ (std::uint64_t(ahead) * 0x9E3779B97F4A7C15ull);
+    for (std::uint32_t i = 0; i < ahead; i += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, text + i, ahead - i < 8 ? ahead - i : 8);
+        h = (h ^ word) * 0xFF51AFD7ED558CCDull;
+        h ^= h >> 32;
+    }
     h *= 0xC4CEB9FE1A85EC53ull;
     h ^= h >> 33;
-    return std::uint32_t(h ^ (h >> 32));
+    return tail ^ std::uint32_t(h ^ (h >> 32));
 }
 
 } // namespace
