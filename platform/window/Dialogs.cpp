@@ -1,6 +1,7 @@
 // Qt and scripted implementations of the dialog service.
 #include "window/Dialogs.h"
 
+#include "window/Form.h"
 #include "window/Surface.h"
 
 #include <QApplication>
@@ -11,6 +12,7 @@
 #include <QFontDialog>
 #include <QFontInfo>
 #include <QMessageBox>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -70,6 +72,25 @@ QString qtFilter(const std::string& filter)
     return entries.join(QStringLiteral(";;"));
 }
 
+// A message box centred on the window that was active when it was asked
+// for, as the forms are. Qt's own placement runs before the box has taken its
+// final size, and without a window manager nothing corrects it, so the box
+// sits off the centre; here it is placed once that size is known.
+class CentredMessageBox : public QMessageBox {
+public:
+    CentredMessageBox() : owner_(QApplication::activeWindow()) {}
+
+protected:
+    void showEvent(QShowEvent* event) override
+    {
+        QMessageBox::showEvent(event);
+        centreWindow(*this, owner_);
+    }
+
+private:
+    QPointer<QWidget> owner_;
+};
+
 } // namespace
 
 DialogService& dialogs()
@@ -88,7 +109,7 @@ std::unique_ptr<DialogService> installDialogs(std::unique_ptr<DialogService> ser
 
 MessageAnswer QtDialogService::messageBox(const MessageRequest& request)
 {
-    QMessageBox box;
+    CentredMessageBox box;
     QString text = QString::fromUtf8(request.text.c_str());
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     box.setText(text);

@@ -2,7 +2,16 @@
 // and records what was asked.
 #include "window/Dialogs.h"
 
+#include "QtTestApplication.h"
+
 #include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTimer>
+#include <QWidget>
+
+#include <cstdlib>
 
 namespace {
 
@@ -26,6 +35,37 @@ TEST(ScriptedDialogs, AnswerFromQueuesAndCancelWhenEmpty)
     EXPECT_EQ(dialogs.fontRequests.size(), 1u);
     EXPECT_EQ(dialogs.beeps, 1);
     EXPECT_EQ(dialogs.helpShown, std::vector<std::string>{"/program/Dapplex.chm"});
+}
+
+// A question lands on the centre of the window it is asked over, at the size
+// it has when shown, whether its text is one short line or two long ones.
+TEST(QtDialogs, AMessageBoxIsCentredOnTheActiveWindow)
+{
+    testing_support::qtTestApplication();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QWidget owner;
+    owner.resize(800, 600);
+    owner.move(screen.left() + 60, screen.top() + 40);
+    owner.show();
+    const char* texts[] = {
+        "Saved.",
+        "A fill paints every region of every view in one colour.\r\nIt cannot be undone. Fill now?",
+    };
+    for (const char* text : texts) {
+        QApplication::setActiveWindow(&owner);
+        QRect shown;
+        QTimer::singleShot(200, [&] {
+            if (QWidget* box = QApplication::activeModalWidget()) {
+                shown = box->frameGeometry();
+                box->close();
+            }
+        });
+        window::QtDialogService().messageBox(
+            {text, "Brantel Dapplex", window::MessageButtons::YesNo, window::MessageIcon::Question});
+        ASSERT_TRUE(shown.isValid()) << text;
+        EXPECT_LE(std::abs(shown.center().x() - owner.frameGeometry().center().x()), 3) << text;
+        EXPECT_LE(std::abs(shown.center().y() - owner.frameGeometry().center().y()), 3) << text;
+    }
 }
 
 } // namespace
