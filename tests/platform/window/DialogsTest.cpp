@@ -12,6 +12,8 @@
 #include <QWidget>
 
 #include <cstdlib>
+#include <functional>
+#include <utility>
 
 namespace {
 
@@ -37,9 +39,10 @@ TEST(ScriptedDialogs, AnswerFromQueuesAndCancelWhenEmpty)
     EXPECT_EQ(dialogs.helpShown, std::vector<std::string>{"/program/Dapplex.chm"});
 }
 
-// A question lands on the centre of the window it is asked over, at the size
-// it has when shown, whether its text is one short line or two long ones.
-TEST(QtDialogs, AMessageBoxIsCentredOnTheActiveWindow)
+// A question, and the colour, font and file dialogs, land on the centre of
+// the window they are asked over, at the size they have when shown, whether
+// a question's text is one short line or two long ones.
+TEST(QtDialogs, DialogsAreCentredOnTheActiveWindow)
 {
     testing_support::qtTestApplication();
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
@@ -47,24 +50,31 @@ TEST(QtDialogs, AMessageBoxIsCentredOnTheActiveWindow)
     owner.resize(800, 600);
     owner.move(screen.left() + 60, screen.top() + 40);
     owner.show();
-    const char* texts[] = {
-        "Saved.",
-        "A fill paints every region of every view in one colour.\r\nIt cannot be undone. Fill now?",
+    window::QtDialogService dialogs;
+    const std::pair<const char*, std::function<void()>> cases[] = {
+        {"short question", [&] { dialogs.messageBox({"Saved.", "Brantel Dapplex"}); }},
+        {"long question",
+         [&] {
+             dialogs.messageBox({"A fill paints every region of every view in one colour.\r\nIt cannot be undone. Fill now?",
+                                 "Brantel Dapplex", window::MessageButtons::YesNo, window::MessageIcon::Question});
+         }},
+        {"colour", [&] { dialogs.chooseColour({0x0000FFu, "Colour"}); }},
+        {"font", [&] { dialogs.chooseFont({}); }},
+        {"file", [&] { dialogs.openFile({"Add", "Bitmaps (*.bmp)|*.bmp", "/"}); }},
     };
-    for (const char* text : texts) {
+    for (const auto& [name, ask] : cases) {
         QApplication::setActiveWindow(&owner);
         QRect shown;
         QTimer::singleShot(200, [&] {
-            if (QWidget* box = QApplication::activeModalWidget()) {
-                shown = box->frameGeometry();
-                box->close();
+            if (QWidget* dialog = QApplication::activeModalWidget()) {
+                shown = dialog->frameGeometry();
+                dialog->close();
             }
         });
-        window::QtDialogService().messageBox(
-            {text, "Brantel Dapplex", window::MessageButtons::YesNo, window::MessageIcon::Question});
-        ASSERT_TRUE(shown.isValid()) << text;
-        EXPECT_LE(std::abs(shown.center().x() - owner.frameGeometry().center().x()), 3) << text;
-        EXPECT_LE(std::abs(shown.center().y() - owner.frameGeometry().center().y()), 3) << text;
+        ask();
+        ASSERT_TRUE(shown.isValid()) << name;
+        EXPECT_LE(std::abs(shown.center().x() - owner.frameGeometry().center().x()), 3) << name;
+        EXPECT_LE(std::abs(shown.center().y() - owner.frameGeometry().center().y()), 3) << name;
     }
 }
 
