@@ -1,6 +1,7 @@
 // Qt and scripted implementations of the dialog service.
 #include "window/Dialogs.h"
 
+#include "window/Form.h"
 #include "window/Surface.h"
 
 #include <QApplication>
@@ -11,11 +12,13 @@
 #include <QFontDialog>
 #include <QFontInfo>
 #include <QMessageBox>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
 
 #include <cmath>
+#include <utility>
 
 namespace window {
 
@@ -70,6 +73,37 @@ QString qtFilter(const std::string& filter)
     return entries.join(QStringLiteral(";;"));
 }
 
+// A dialog centred on the window that was active when it was asked for, as
+// the forms are. Qt's own placement runs before the dialog has taken its
+// final size, and without a window manager nothing corrects it, so the
+// dialog sits off the centre; here it is placed once that size is known.
+template <class Dialog>
+class Centred : public Dialog {
+public:
+    template <class... Args>
+    explicit Centred(Args&&... args) : Dialog(std::forward<Args>(args)...), owner_(QApplication::activeWindow())
+    {
+    }
+
+protected:
+    void showEvent(QShowEvent* event) override
+    {
+        Dialog::showEvent(event);
+        centreWindow(*this, owner_);
+    }
+
+private:
+    QPointer<QWidget> owner_;
+};
+
+// Qt's colour and font dialogs have a title of their own; a request's title,
+// when it has one, takes its place.
+void setTitleWhenGiven(QDialog& dialog, const std::string& title)
+{
+    if (!title.empty())
+        dialog.setWindowTitle(QString::fromUtf8(title.c_str()));
+}
+
 } // namespace
 
 DialogService& dialogs()
@@ -88,7 +122,7 @@ std::unique_ptr<DialogService> installDialogs(std::unique_ptr<DialogService> ser
 
 MessageAnswer QtDialogService::messageBox(const MessageRequest& request)
 {
-    QMessageBox box;
+    Centred<QMessageBox> box;
     QString text = QString::fromUtf8(request.text.c_str());
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     box.setText(text);
@@ -122,21 +156,22 @@ MessageAnswer QtDialogService::messageBox(const MessageRequest& request)
 
 std::optional<std::uint32_t> QtDialogService::chooseColour(const ColourRequest& request)
 {
-    const QColor chosen = QColorDialog::getColor(qColourFromColourValue(request.colour), nullptr,
-                                                 QString::fromUtf8(request.title.c_str()));
-    if (!chosen.isValid())
+    Centred<QColorDialog> dialog(qColourFromColourValue(request.colour));
+    setTitleWhenGiven(dialog, request.title);
+    if (dialog.exec() != QDialog::Accepted || !dialog.selectedColor().isValid())
         return std::nullopt;
-    return colourValueOf(chosen);
+    return colourValueOf(dialog.selectedColor());
 }
 
 std::optional<FontChoice> QtDialogService::chooseFont(const FontRequest& request)
 {
-    bool accepted = false;
     QFont font = toQFont(request.font);
     font.setStyleStrategy(QFont::PreferDefault);
-    const QFont chosen = QFontDialog::getFont(&accepted, font, nullptr, QString::fromUtf8(request.title.c_str()));
-    if (!accepted)
+    Centred<QFontDialog> dialog(font);
+    setTitleWhenGiven(dialog, request.title);
+    if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
+    const QFont chosen = dialog.selectedFont();
     FontChoice choice;
     choice.font.name = chosen.family().toUtf8().toStdString();
     const double pixels = chosen.pixelSize() > 0 ? chosen.pixelSize() : chosen.pointSizeF() * 96.0 / 72.0;
@@ -151,12 +186,12 @@ std::optional<FontChoice> QtDialogService::chooseFont(const FontRequest& request
 
 std::optional<std::string> QtDialogService::openFile(const OpenFileRequest& request)
 {
-    const QString chosen = QFileDialog::getOpenFileName(nullptr, QString::fromUtf8(request.title.c_str()),
-                                                        QString::fromUtf8(request.initialFolder.c_str()),
-                                                        qtFilter(request.filter));
-    if (chosen.isEmpty())
+    Centred<QFileDialog> dialog(nullptr, QString::fromUtf8(request.title.c_str()),
+                                QString::fromUtf8(request.initialFolder.c_str()), qtFilter(request.filter));
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
-    return chosen.toUtf8().toStdString();
+    return dialog.selectedFiles().constFirst().toUtf8().toStdString();
 }
 
 void QtDialogService::beep()

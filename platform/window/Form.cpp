@@ -216,15 +216,19 @@ void Form::placeAtStartUp(QWidget* owner)
         owner = parentWidget();
     if (!owner)
         owner = QApplication::activeWindow();
+    centreWindow(*this, startUpPosition_ == StartUpPosition::CenterOwner ? owner : nullptr);
+}
+
+void centreWindow(QWidget& window, QWidget* owner)
+{
     if (owner)
         owner = owner->window();
-    const bool onOwner = startUpPosition_ == StartUpPosition::CenterOwner && owner && owner != this &&
-                         owner->isVisible() && !owner->isMinimized();
+    const bool onOwner = owner && owner != &window && owner->isVisible() && !owner->isMinimized();
     QScreen* screen = onOwner ? owner->screen() : QGuiApplication::primaryScreen();
     const QRect bounds = screen ? screen->availableGeometry() : QRect();
     const QRect area = onOwner ? owner->frameGeometry() : bounds;
     if (area.isValid())
-        move(centredTopLeft(frameGeometry(), area, bounds));
+        window.move(centredTopLeft(window.frameGeometry(), area, bounds));
 }
 
 void Form::setDefaultButton(QAbstractButton* button)

@@ -44,6 +44,11 @@ enum class UnloadMode { FormControlMenu = 0, FormCode = 1, AppWindows = 2, TaskM
 // to be seen.
 enum class StartUpPosition { Manual, CenterOwner, CenterScreen };
 
+// Moves the window `window`, at the size it has now, to the centre of
+// `owner`'s window when that is shown, else of the screen; either way it is
+// kept on the screen as far as it fits.
+void centreWindow(QWidget& window, QWidget* owner);
+
 class Form : public QWidget {
     Q_OBJECT
 public:

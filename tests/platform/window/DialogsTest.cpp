@@ -2,7 +2,18 @@
 // and records what was asked.
 #include "window/Dialogs.h"
 
+#include "QtTestApplication.h"
+
 #include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTimer>
+#include <QWidget>
+
+#include <cstdlib>
+#include <functional>
+#include <utility>
 
 namespace {
 
@@ -26,6 +37,45 @@ TEST(ScriptedDialogs, AnswerFromQueuesAndCancelWhenEmpty)
     EXPECT_EQ(dialogs.fontRequests.size(), 1u);
     EXPECT_EQ(dialogs.beeps, 1);
     EXPECT_EQ(dialogs.helpShown, std::vector<std::string>{"/program/Dapplex.chm"});
+}
+
+// A question, and the colour, font and file dialogs, land on the centre of
+// the window they are asked over, at the size they have when shown, whether
+// a question's text is one short line or two long ones.
+TEST(QtDialogs, DialogsAreCentredOnTheActiveWindow)
+{
+    testing_support::qtTestApplication();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QWidget owner;
+    owner.resize(800, 600);
+    owner.move(screen.left() + 60, screen.top() + 40);
+    owner.show();
+    window::QtDialogService dialogs;
+    const std::pair<const char*, std::function<void()>> cases[] = {
+        {"short question", [&] { dialogs.messageBox({"Saved.", "Brantel Dapplex"}); }},
+        {"long question",
+         [&] {
+             dialogs.messageBox({"A fill paints every region of every view in one colour.\r\nIt cannot be undone. Fill now?",
+                                 "Brantel Dapplex", window::MessageButtons::YesNo, window::MessageIcon::Question});
+         }},
+        {"colour", [&] { dialogs.chooseColour({0x0000FFu, "Colour"}); }},
+        {"font", [&] { dialogs.chooseFont({}); }},
+        {"file", [&] { dialogs.openFile({"Add", "Bitmaps (*.bmp)|*.bmp", "/"}); }},
+    };
+    for (const auto& [name, ask] : cases) {
+        QApplication::setActiveWindow(&owner);
+        QRect shown;
+        QTimer::singleShot(200, [&] {
+            if (QWidget* dialog = QApplication::activeModalWidget()) {
+                shown = dialog->frameGeometry();
+                dialog->close();
+            }
+        });
+        ask();
+        ASSERT_TRUE(shown.isValid()) << name;
+        EXPECT_LE(std::abs(shown.center().x() - owner.frameGeometry().center().x()), 3) << name;
+        EXPECT_LE(std::abs(shown.center().y() - owner.frameGeometry().center().y()), 3) << name;
+    }
 }
 
 } // namespace
