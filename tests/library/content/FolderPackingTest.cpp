@@ -2,6 +2,7 @@
 // in, the stored form, a round trip through another folder, and hostile
 // containers that must write nothing outside their destination and never
 // destroy a good file.
+#include "ChildProcess.h"
 #include "content/FolderPacking.h"
 
 #include "TempFolder.h"
@@ -301,10 +302,7 @@ constexpr bool kSanitized = false;
 // allocation did not fit; -1 when the child did not exit.
 int exitUnderAddressLimit(rlim_t room, const std::function<bool()>& body)
 {
-    const pid_t child = ::fork();
-    if (child < 0)
-        return -1;
-    if (child == 0) {
+    return testing_support::runInChild([&] {
         rlimit limit{};
         ::getrlimit(RLIMIT_AS, &limit);
         std::string status;
@@ -312,15 +310,11 @@ int exitUnderAddressLimit(rlim_t room, const std::function<bool()>& body)
         limit.rlim_cur = rlim_t(std::stoull(status)) * rlim_t(::sysconf(_SC_PAGESIZE)) + room;
         ::setrlimit(RLIMIT_AS, &limit);
         try {
-            ::_exit(body() ? 0 : 1);
+            return body() ? 0 : 1;
         } catch (...) {
-            ::_exit(2);
+            return 2;
         }
-    }
-    int status = 0;
-    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
+    }, 120);
 }
 
 // A stored size of 1 GiB over a stream of 1 MiB that yields 1 MiB: the
