@@ -46,10 +46,16 @@ const char* rootNameOf(Hive hive)
     return hive == Hive::LocalMachine ? "HKEY_LOCAL_MACHINE" : "HKEY_CURRENT_USER";
 }
 
-RegistryHive readHiveFile(Hive hive, const std::string& path)
+// The hive in `path`; a missing file reads as an empty hive. `readable`,
+// when given, is false for a file that stands there but could not be read
+// (no permission, not a plain file, a read error).
+RegistryHive readHiveFile(Hive hive, const std::string& path, bool* readable = nullptr)
 {
     std::string text;
-    RegistryHive parsed = ReadWholeFile(path, text) ? RegistryHive::parse(text) : RegistryHive();
+    const bool read = ReadWholeFile(path, text);
+    if (readable)
+        *readable = read || !resolvePath(path);
+    RegistryHive parsed = read ? RegistryHive::parse(text) : RegistryHive();
     parsed.setRootName(rootNameOf(hive));
     return parsed;
 }
@@ -80,7 +86,12 @@ bool Registry::update(Hive hive, const std::function<bool(RegistryHive&)>& chang
     ExclusiveFileLock lock(path + ".lock");
     if (!lock.held())
         return false;
-    RegistryHive current = readHiveFile(hive, path);
+    // A hive that stands there but cannot be read is not replaced by one
+    // that holds only this change.
+    bool readable = true;
+    RegistryHive current = readHiveFile(hive, path, &readable);
+    if (!readable)
+        return false;
     if (!change(current))
         return true;
     return ReplaceFileAtomically(path, current.serialise());

@@ -242,6 +242,34 @@ TEST_F(RegistryFolder, AHiveFileThatIsAFifoIsRefusedAtOnce)
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
+// A hive that stands there but cannot be read keeps its values: the change
+// fails instead of replacing the hive by one that holds only the change.
+// Run in a child without the right to read it (as another user when the
+// tests run as root, whom permission bits do not stop).
+TEST_F(RegistryFolder, AHiveThatCannotBeReadIsNotReplacedByTheChangeAlone)
+{
+    ASSERT_TRUE(Registry::setString(Hive::LocalMachine, "Software\\Brantel", "Kept", "yes"));
+    const std::string hive = temp_ / "Registry/machine.reg";
+    std::string before;
+    ASSERT_TRUE(host::ReadWholeFile(hive, before));
+    ASSERT_EQ(::chmod(temp_.path().c_str(), 0755), 0);
+    ASSERT_EQ(::chmod((temp_ / "Registry").c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(hive.c_str(), 0), 0);
+    ::unlink((hive + ".lock").c_str()); // the first write's, which the other user could not open
+    const int answer = testing_support::runInChild([] {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            return 77;
+        return Registry::setString(Hive::LocalMachine, "Software\\Brantel", "New", "x") ? 1 : 0;
+    });
+    ASSERT_EQ(::chmod(hive.c_str(), 0644), 0);
+    if (answer == 77)
+        GTEST_SKIP() << "no other user to run as";
+    EXPECT_EQ(answer, 0) << "the change was written over a hive it could not read";
+    std::string after;
+    ASSERT_TRUE(host::ReadWholeFile(hive, after));
+    EXPECT_EQ(after, before);
+}
+
 TEST_F(RegistryFolder, MissingFolderReadsEmptyAndWritesCreateIt)
 {
     EXPECT_EQ(Registry::folder(), temp_ / "Registry/");
