@@ -3,6 +3,8 @@
 // containers that must write nothing outside their destination and never
 // destroy a good file.
 #include "ChildProcess.h"
+#include "Qor/Tarvik/Debugger.h"
+#include "Qor/Tarvik/Log.h"
 #include "content/FolderPacking.h"
 
 #include "TempFolder.h"
@@ -18,6 +20,12 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using testing_support::TempFolder;
@@ -211,15 +219,6 @@ TEST(FolderPacking, ProgressCountsTheTopLevelOnly)
 }
 
 } // namespace
-
-#include "Qor/Tarvik/Debugger.h"
-#include "Qor/Tarvik/Log.h"
-
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
