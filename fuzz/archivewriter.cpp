@@ -7,10 +7,12 @@
 #include "Qor/Tarvik/FileSubArchive.h"
 #include "Qor/Tarvik/PString.h"
 
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
 #include <unistd.h>
 
@@ -38,8 +40,10 @@ std::string readDisk(const std::string& path)
 }
 
 // The readable members of the archive at `path` by name (the first chunk of
-// a name answers), with their stored bytes.
-std::map<std::string, std::string> members(const std::string& path)
+// a name answers), with their stored bytes; `listed`, when given, gets every
+// name the search lists, folder entries and unreadable members too, in the
+// lower case the archive's names compare in.
+std::map<std::string, std::string> members(const std::string& path, std::set<std::string>* listed = nullptr)
 {
     std::map<std::string, std::string> found;
     const Qor::PString subst("fuzzarcw");
@@ -49,6 +53,12 @@ std::map<std::string, std::string> members(const std::string& path)
         const int cursor = layer.TakeCursor();
         Qor::File::Entry entry;
         for (int n = 0; n < 64 && layer.NextMatch(cursor, "*", entry); ++n) {
+            if (listed) {
+                std::string folded = entry.name;
+                for (char& c : folded)
+                    c = char(std::tolower(static_cast<unsigned char>(c)));
+                listed->insert(folded);
+            }
             if (entry.IsDir() || found.count(entry.name))
                 continue;
             Qor::File f;
@@ -96,13 +106,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!opened ? after != input : after.size() > input.size() || input.compare(0, after.size(), after) != 0)
         __builtin_trap();
     if (opened) {
-        const std::map<std::string, std::string> kept = members(path);
+        std::set<std::string> listed;
+        const std::map<std::string, std::string> kept = members(path, &listed);
         for (const auto& [name, bytes] : before) {
             auto at = kept.find(name);
             if (at == kept.end() || at->second != bytes)
                 __builtin_trap();
         }
-        // Something appended now is found, unless the name was there.
+        // Something appended now is found, unless a chunk of that name was
+        // there: the first chunk of a name answers, even one that lists as a
+        // folder or cannot be read.
         const Qor::PString subst("fuzzarcw-add");
         Qor::File::Subst(subst, path.c_str(), false);
         bool written = false;
@@ -117,7 +130,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
         }
         Qor::File::Subst(subst, nullptr, false);
-        if (written && !kept.count("appended by the fuzzer")) {
+        if (written && !listed.count("appended by the fuzzer")) {
             const std::map<std::string, std::string> grown = members(path);
             auto at = grown.find("appended by the fuzzer");
             if (at == grown.end() || at->second != "appended member")
