@@ -2,8 +2,8 @@
 // tag files, in whatever case the test spells them.
 #pragma once
 
-#include "content/TDBContainer.h"
-#include "content/TagNames.h"
+#include "content/tags/TDBContainer.h"
+#include "content/tags/TagNames.h"
 
 #include <filesystem>
 #include <fstream>

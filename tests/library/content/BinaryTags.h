@@ -2,10 +2,10 @@
 // binary tag tests.
 #pragma once
 
-#include "content/BinaryTagFile.h"
-#include "content/TBuffer.h"
-#include "content/TDBBinaryFile.h"
-#include "content/TDBContainer.h"
+#include "content/streams/TBuffer.h"
+#include "content/tagfiles/BinaryTagFile.h"
+#include "content/tagfiles/TDBBinaryFile.h"
+#include "content/tags/TDBContainer.h"
 
 #include "Qor/Tarvik/DynamicBuffer.h"
 

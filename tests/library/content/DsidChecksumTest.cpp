@@ -1,6 +1,6 @@
 // The "dsid" text of an asset's files: the worked values of the format, what
 // is and is not counted, and the comparison with the stored text.
-#include "content/DsidChecksum.h"
+#include "content/packages/DsidChecksum.h"
 
 #include <gtest/gtest.h>
 

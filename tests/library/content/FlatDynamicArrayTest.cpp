@@ -1,6 +1,6 @@
 // The contiguous growable array: growth by its step, and capacity changes
 // that keep what fits.
-#include "content/FlatDynamicArray.h"
+#include "content/tags/FlatDynamicArray.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "ChildProcess.h"
 #include "Qor/Tarvik/Debugger.h"
 #include "Qor/Tarvik/Log.h"
-#include "content/FolderPacking.h"
+#include "content/packages/FolderPacking.h"
 
 #include "TempFolder.h"
 

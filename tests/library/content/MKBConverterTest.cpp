@@ -2,8 +2,8 @@
 // text, and the pairs that convert to nothing.
 #include "TagText.h"
 
-#include "content/KUID.h"
-#include "content/MKBConverter.h"
+#include "content/tags/MKBConverter.h"
+#include "content/values/KUID.h"
 
 #include <gtest/gtest.h>
 

@@ -141,7 +141,7 @@ TEST(PackageFamily, ScanConfigChecksTheRequiredTags)
 
 } // namespace
 
-#include "content/KUIDGenerator.h"
+#include "content/kuids/KUIDGenerator.h"
 
 namespace {
 

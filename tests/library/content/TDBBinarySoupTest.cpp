@@ -4,9 +4,9 @@
 #include "BinaryTags.h"
 #include "TagText.h"
 
-#include "content/TDBBinarySoup.h"
-#include "content/TDBContainerTag.h"
-#include "content/TDBDataChunk.h"
+#include "content/tagfiles/TDBBinarySoup.h"
+#include "content/tagfiles/TDBDataChunk.h"
+#include "content/tags/TDBContainerTag.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // Reading and writing text tag files in memory, for the tag tests.
 #pragma once
 
-#include "content/TBuffer.h"
-#include "content/TDBContainer.h"
-#include "content/TextTagFile.h"
+#include "content/streams/TBuffer.h"
+#include "content/tagfiles/TextTagFile.h"
+#include "content/tags/TDBContainer.h"
 
 #include "Qor/Tarvik/DynamicBuffer.h"
 

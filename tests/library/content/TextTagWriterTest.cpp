@@ -3,8 +3,8 @@
 // searched through a table, and tags whose data do not fill a whole value.
 #include "TagText.h"
 
-#include "content/MKBRawDataCore.h"
-#include "content/TDBContainerTag.h"
+#include "content/tags/MKBRawDataCore.h"
+#include "content/tags/TDBContainerTag.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
