@@ -22,6 +22,8 @@
 #include <memory>
 #include <string>
 
+using namespace dapplex;
+
 namespace {
 
 constexpr int kItems = 10000;

@@ -15,6 +15,8 @@
 #include <string>
 #include <unistd.h>
 
+using namespace dapplex;
+
 namespace fs = std::filesystem;
 
 namespace {

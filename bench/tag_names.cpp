@@ -26,6 +26,8 @@
 #include <utility>
 #include <vector>
 
+using namespace dapplex;
+
 namespace {
 
 constexpr int kSizes[] = {10000, 100000, 1000000};

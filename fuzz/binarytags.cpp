@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <string>
 
+using namespace dapplex;
+
 namespace {
 
 std::string rewrite(const void* data, std::size_t size)

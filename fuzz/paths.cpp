@@ -26,6 +26,8 @@
 #include <string_view>
 #include <sys/stat.h>
 
+using namespace dapplex;
+
 namespace {
 
 std::string root;

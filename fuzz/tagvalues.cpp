@@ -18,6 +18,8 @@
 #include <utility>
 #include <vector>
 
+using namespace dapplex;
+
 namespace {
 
 constexpr int kMostDepth = 24;

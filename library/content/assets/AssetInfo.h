@@ -13,6 +13,8 @@
 #include <cstddef>
 #include <string_view>
 
+namespace dapplex {
+
 struct AssetInfo {
     char root[256] = {};     // the root folder given to the search
     char folder[256] = {};   // the item's folder relative to the root
@@ -30,3 +32,5 @@ struct AssetInfo {
         SetText(field, N, text);
     }
 };
+
+} // namespace dapplex

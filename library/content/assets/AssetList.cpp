@@ -7,6 +7,8 @@
 #include <cstring>
 #include <new>
 
+namespace dapplex {
+
 void AssetInfo::SetText(char* field, std::size_t size, std::string_view text)
 {
     std::size_t n = text.size() < size - 1 ? text.size() : size - 1;
@@ -101,3 +103,5 @@ void AssetList::SetFilter(std::string_view text)
 {
     AssetInfo::SetText(filter, sizeof filter, text);
 }
+
+} // namespace dapplex

@@ -21,6 +21,8 @@
 #include <string_view>
 #include <vector>
 
+namespace dapplex {
+
 class AssetList {
 public:
     static constexpr std::size_t kGrowthStep = 1024;
@@ -71,3 +73,5 @@ private:
     std::size_t seenCount = 0;
     char filter[kFilterSize] = {};
 };
+
+} // namespace dapplex

@@ -28,6 +28,8 @@
 #include <atomic>
 #include <string>
 
+namespace dapplex {
+
 namespace {
 
 bool endsInSeparator(std::string_view text)
@@ -160,3 +162,5 @@ void SearchFolderAssets(AssetList& list, std::string_view rootText, std::string_
         record->config = std::move(config);
     }
 }
+
+} // namespace dapplex

@@ -11,6 +11,8 @@
 
 #include <string>
 
+using namespace dapplex;
+
 namespace {
 
 AssetList& assets()

@@ -21,6 +21,8 @@
 #include <string>
 #include <sys/stat.h>
 
+using namespace dapplex;
+
 namespace {
 
 // True only when nothing at all stands at the path (in any case), so that

@@ -7,9 +7,13 @@
 
 #include <string>
 
+namespace dapplex {
+
 struct CurrentPackageState {
     TDBContainer package;
     std::string path;
 };
 
 CurrentPackageState& CurrentPackage();
+
+} // namespace dapplex

@@ -23,6 +23,8 @@
 #include <string>
 #include <strings.h>
 
+using namespace dapplex;
+
 namespace {
 
 CurrentPackageState& current() { return CurrentPackage(); }
@@ -110,7 +112,7 @@ bool copyData(const Ref<MKBRawDataCore>& block, void** data, unsigned* size)
 
 } // namespace
 
-CurrentPackageState& CurrentPackage()
+CurrentPackageState& dapplex::CurrentPackage()
 {
     static CurrentPackageState* state = new CurrentPackageState; // lives to the end of the process
     return *state;

@@ -9,6 +9,8 @@
 #include "content/exports/ExportBoundary.h"
 #include "content/kuids/KUIDGenerator.h"
 
+using namespace dapplex;
+
 DAPPLEX_API void InitMKB(void) {}
 
 DAPPLEX_API void SetBrantelBuildPath(const char* contentRoot)

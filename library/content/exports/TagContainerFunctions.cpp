@@ -12,6 +12,8 @@
 
 #include <string>
 
+using namespace dapplex;
+
 namespace {
 
 TDBContainer* container(TDBHandle handle)

@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <string>
 
+using namespace dapplex;
+
 namespace {
 
 // -1: no user id; -2: only a base made at random, no user id known either.

@@ -28,6 +28,8 @@
 #include <sys/random.h>
 #include <unistd.h>
 
+namespace dapplex {
+
 namespace {
 
 constexpr std::string_view kKuidFile = "settings/kuid.txt";
@@ -291,3 +293,5 @@ TDBContainer KUIDGenerator::GetCachingConfig()
     std::lock_guard<std::mutex> hold(s.lock);
     return s.cachingConfig;
 }
+
+} // namespace dapplex

@@ -28,6 +28,8 @@
 #include <string>
 #include <string_view>
 
+namespace dapplex {
+
 class KUIDGenerator {
 public:
     struct KUIDAlias {
@@ -74,3 +76,5 @@ public:
     static KUIDAlias GetAlias(std::size_t index);
     static TDBContainer GetCachingConfig();
 };
+
+} // namespace dapplex

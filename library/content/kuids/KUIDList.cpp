@@ -3,6 +3,8 @@
 
 #include "content/tags/TDBContainer.h"
 
+namespace dapplex {
+
 KUIDList::Iterator KUIDList::Find(const KUID& kuid) const
 {
     for (Iterator it = entries.begin(); !it.AtEnd(); it.Next())
@@ -62,3 +64,5 @@ void KUIDList::FromContainer(const TDBContainer& container, KUIDList& list)
     for (unsigned i = 0; i < n; ++i)
         list.AddUnique(container.GetKUID(container.GetName(i), kNullKUID));
 }
+
+} // namespace dapplex

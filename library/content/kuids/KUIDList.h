@@ -8,6 +8,8 @@
 
 #include "Qor/Tarvik/DynamicArray.h"
 
+namespace dapplex {
+
 class TDBContainer;
 
 class KUIDList {
@@ -46,3 +48,5 @@ public:
 private:
     Array entries;
 };
+
+} // namespace dapplex

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <strings.h>
 
+namespace dapplex {
+
 namespace {
 
 const TagNames& names() { return tagNames(); }
@@ -181,3 +183,5 @@ TDBContainer AssetCopyConfig(const TDBContainer& asset)
         copy.Remove(*name);
     return copy;
 }
+
+} // namespace dapplex

@@ -16,6 +16,8 @@
 
 #include "Qor/Tarvik/PString.h"
 
+namespace dapplex {
+
 Qor::PString OpenPackageFile(TDBContainer& package, const char* path);
 Qor::PString WritePackageFile(const TDBContainer& package, const char* path);
 
@@ -37,3 +39,5 @@ void AssetSetFiles(TDBContainer& asset, TDBContainer& files);
 TDBContainer AssetGetFiles(const TDBContainer& asset);
 // A deep copy without "files", "dsid", "compression" and "folder-icon".
 TDBContainer AssetCopyConfig(const TDBContainer& asset);
+
+} // namespace dapplex

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
+namespace dapplex {
+
 namespace {
 
 DsidChecksum chunkChecksum(const MKBChunk& chunk)
@@ -81,3 +83,5 @@ bool AssetIsValidated(const TDBContainer& asset)
     const char* a = stored.Text() ? stored.Text() : "";
     return std::strcmp(a, computed.Text()) == 0;
 }
+
+} // namespace dapplex

@@ -12,6 +12,8 @@
 
 #include <cstdint>
 
+namespace dapplex {
+
 struct DsidChecksum {
     std::uint32_t checksum = 0;
     std::uint32_t size = 0;
@@ -28,3 +30,5 @@ Qor::PString DsidText(const DsidChecksum& sum);
 // True when the asset's "dsid" is, character for character, the text of its
 // files; an asset without "dsid" is never validated.
 bool AssetIsValidated(const TDBContainer& asset);
+
+} // namespace dapplex

@@ -12,6 +12,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace dapplex {
+
 namespace {
 
 // One component that names an entry of the folder itself.
@@ -164,3 +166,5 @@ ExtractionFolder::Outcome ExtractionFolder::WriteFile(std::string_view name, std
 {
     return WriteFile(name, [bytes](int fd) { return host::writeAllBytes(fd, bytes); });
 }
+
+} // namespace dapplex

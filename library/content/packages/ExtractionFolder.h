@@ -30,6 +30,8 @@
 #include <string_view>
 #include <sys/types.h>
 
+namespace dapplex {
+
 class ExtractionFolder {
 public:
     enum class Outcome { Done, Refused, Failed };
@@ -76,3 +78,5 @@ private:
     std::set<std::string> names_;                  // as on disk
     std::map<std::string, std::string> byFolded_; // folded name -> first spelling in byte order
 };
+
+} // namespace dapplex

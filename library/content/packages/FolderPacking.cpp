@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+namespace dapplex {
+
 namespace {
 
 constexpr const char* PackableExtensions[] = {"txt", "bmp", "tga", "chump", "pm", "im", "kin", "wav", "jpg",
@@ -343,3 +345,5 @@ Qor::PString ExtractContainerToFolder(const TDBContainer& container, const char*
     ExtractContainerInto(top, container, compression, bar, result);
     return result.error;
 }
+
+} // namespace dapplex

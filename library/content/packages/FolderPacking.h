@@ -30,6 +30,8 @@
 #include <cstdint>
 #include <functional>
 
+namespace dapplex {
+
 // Stands for the caller's progress bar window: receives the bar's messages.
 using ProgressBar = std::function<void(unsigned message, std::uintptr_t wParam, std::intptr_t lParam)>;
 inline constexpr unsigned PBM_SETRANGE = 0x401;
@@ -66,3 +68,5 @@ void ExtractContainerInto(ExtractionFolder& folder, const TDBContainer& containe
 Qor::PString ExtractContainerToFolder(const TDBContainer& container, const char* folder,
                                       const Qor::PString& compression, const ProgressBar* bar);
 Qor::PString UnpackFileData(const Ref<MKBRawDataCore>& data, const char* path, const Qor::PString& compression);
+
+} // namespace dapplex

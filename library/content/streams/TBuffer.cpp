@@ -3,6 +3,8 @@
 
 #include "Qor/Tarvik/DynamicBuffer.h"
 
+namespace dapplex {
+
 TBuffer::TBuffer(Qor::DynamicBuffer* buffer, bool owns) : buffer(buffer), owns(owns) {}
 
 TBuffer::~TBuffer()
@@ -56,3 +58,5 @@ void TBuffer::Seek(std::int64_t offset, int origin)
     target = target < 0 ? 0 : target > length ? length : target;
     buffer->Seek(std::size_t(target));
 }
+
+} // namespace dapplex

@@ -9,6 +9,8 @@ namespace Qor {
 class DynamicBuffer;
 }
 
+namespace dapplex {
+
 class TBuffer : public TStream {
 public:
     TBuffer(Qor::DynamicBuffer* buffer, bool owns);
@@ -26,3 +28,5 @@ private:
     Qor::DynamicBuffer* buffer;
     bool owns;
 };
+
+} // namespace dapplex

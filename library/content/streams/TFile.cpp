@@ -5,6 +5,8 @@
 
 #include <string>
 
+namespace dapplex {
+
 TFile::TFile(Qor::File* file, bool owns) : file(file), owns(owns) {}
 
 TFile::~TFile()
@@ -54,3 +56,5 @@ void TFile::Seek(std::int64_t offset, int origin)
         offset -= Pending();
     file->Seek(long(offset), Qor::FileSeek(origin));
 }
+
+} // namespace dapplex

@@ -10,6 +10,8 @@ namespace Qor {
 class File;
 }
 
+namespace dapplex {
+
 class TFile : public TStream {
 public:
     TFile(Qor::File* file, bool owns);
@@ -28,3 +30,5 @@ private:
     Qor::File* file;
     bool owns;
 };
+
+} // namespace dapplex

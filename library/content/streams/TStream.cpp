@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+namespace dapplex {
+
 TStream::~TStream() = default;
 
 void TStream::Reset() {}
@@ -139,3 +141,5 @@ void TStream::SeekTo(std::uint32_t p)
     Seek(delta, 1);
     count = position = filled = 0;
 }
+
+} // namespace dapplex

@@ -18,6 +18,8 @@
 
 #include <cstdint>
 
+namespace dapplex {
+
 class TStream {
 public:
     static constexpr unsigned kBufferSize = 4096;
@@ -76,3 +78,5 @@ private:
     std::uint32_t filled = 0;
     unsigned char buffer[kBufferSize];
 };
+
+} // namespace dapplex

@@ -18,6 +18,8 @@
 #include <cstdint>
 #include <string_view>
 
+namespace dapplex {
+
 class TDBContainer;
 class TStream;
 
@@ -67,3 +69,5 @@ bool BinaryTagBodyIsWhole(const unsigned char* body, std::uint32_t size);
 // memory runs out. Names of 255 bytes or more cannot be stored:
 // such a tag is left out with its subtree.
 bool WriteBinaryTagFile(const TDBContainer& source, TStream& stream);
+
+} // namespace dapplex

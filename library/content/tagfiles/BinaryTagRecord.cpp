@@ -8,6 +8,8 @@
 #include <unordered_set>
 #include <vector>
 
+namespace dapplex {
+
 bool ReadBinaryTagRecord(const unsigned char* p, const unsigned char* end, BinaryTagRecord& out)
 {
     // The rest field and the name length.
@@ -82,3 +84,5 @@ bool BinaryTagBodyIsWhole(const unsigned char* body, std::uint32_t size)
     }
     return true;
 }
+
+} // namespace dapplex

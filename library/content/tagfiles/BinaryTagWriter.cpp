@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <cstring>
 
+namespace dapplex {
+
 namespace {
 
 constexpr std::size_t kGrowthStep = 524288;
@@ -131,3 +133,5 @@ bool WriteBinaryTagFile(const TDBContainer& source, TStream& stream)
     stream.WriteBytes(writer.Bytes().GetData(), std::uint32_t(writer.Bytes().GetSize()));
     return true;
 }
+
+} // namespace dapplex

@@ -5,6 +5,8 @@
 
 #include "content/tags/MKBChunk.h"
 
+namespace dapplex {
+
 class TStream;
 
 class MKBFile : public Qor::ReferenceCount {
@@ -18,3 +20,5 @@ public:
 protected:
     ~MKBFile() override = default;
 };
+
+} // namespace dapplex

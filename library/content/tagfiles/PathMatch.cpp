@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+namespace dapplex {
+
 bool PathEndsWith(const char* path, const char* suffix)
 {
     if (!path || !suffix)
@@ -25,3 +27,5 @@ bool WildcardMatch(const char* text, const char* pattern, bool prefix)
     }
     return prefix || !*text;
 }
+
+} // namespace dapplex

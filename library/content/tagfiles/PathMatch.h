@@ -2,6 +2,8 @@
 // with "?" for any byte. Both fold A-Z to a-z and nothing else.
 #pragma once
 
+namespace dapplex {
+
 // True when the last bytes of `path` are `suffix`; false for a shorter path
 // or a null argument.
 bool PathEndsWith(const char* path, const char* suffix);
@@ -11,3 +13,5 @@ bool PathEndsWith(const char* path, const char* suffix);
 // only begin with the pattern. An empty pattern matches an empty text, or any
 // text with `prefix`.
 bool WildcardMatch(const char* text, const char* pattern, bool prefix);
+
+} // namespace dapplex

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <cstring>
 
+namespace dapplex {
+
 namespace {
 
 // The memory of a body is only taken as the bytes arrive: a header may
@@ -202,3 +204,5 @@ const TDBBinaryFile::OverlayEntry* TDBBinaryFile::FindChild(const unsigned char*
             return e;
     return nullptr;
 }
+
+} // namespace dapplex

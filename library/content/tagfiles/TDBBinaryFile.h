@@ -23,6 +23,8 @@
 
 #include <cstdint>
 
+namespace dapplex {
+
 class TDBBinaryFile : public MKBFile {
 public:
     struct OverlayEntry {
@@ -94,3 +96,5 @@ private:
     // Entries filed in the index; while it is 0 no lookup looks there.
     std::uint32_t indexed = 0;
 };
+
+} // namespace dapplex

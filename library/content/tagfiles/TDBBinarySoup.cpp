@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <string>
 
+namespace dapplex {
+
 TDBBinarySoup::TDBBinarySoup(Ref<TDBBinaryFile> file, const unsigned char* firstRecord, std::uint32_t size, unsigned depth)
     : file(std::move(file)), firstRecord(firstRecord), size(size), depth(depth)
 {
@@ -153,3 +155,5 @@ MKBDataType TDBBinarySoup::GetDataType() const
 {
     return kMKBContainer;
 }
+
+} // namespace dapplex

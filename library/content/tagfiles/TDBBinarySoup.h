@@ -19,6 +19,8 @@
 
 #include <cstdint>
 
+namespace dapplex {
+
 class TDBBinaryFile;
 struct BinaryTagRecord;
 
@@ -54,3 +56,5 @@ private:
     std::uint32_t size;
     unsigned depth;
 };
+
+} // namespace dapplex

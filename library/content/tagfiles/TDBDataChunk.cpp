@@ -3,6 +3,8 @@
 
 #include "content/tagfiles/TDBBinaryFile.h"
 
+namespace dapplex {
+
 TDBDataChunk::TDBDataChunk(Ref<TDBBinaryFile> file, Ref<MKBRawDataCore> data, MKBDataType type, const unsigned char* record)
     : file(std::move(file)), data(std::move(data)), type(type), record(record)
 {
@@ -29,3 +31,5 @@ MKBDataType TDBDataChunk::GetDataType() const
 {
     return type;
 }
+
+} // namespace dapplex

@@ -10,6 +10,8 @@
 
 #include "content/tags/MKBChunk.h"
 
+namespace dapplex {
+
 class TDBBinaryFile;
 
 class TDBDataChunk : public MKBChunk {
@@ -32,3 +34,5 @@ private:
     MKBDataType type;
     const unsigned char* record;
 };
+
+} // namespace dapplex

@@ -31,6 +31,8 @@
 #include <cstring>
 #include <string>
 
+namespace dapplex {
+
 namespace {
 
 enum class TagFileForm { Unknown, Text, Binary };
@@ -178,3 +180,5 @@ bool TDBContainer::Save(const char* substitution, const char* path) const
     }
     return file.Close().Succeeded() && written;
 }
+
+} // namespace dapplex

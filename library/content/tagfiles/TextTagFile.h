@@ -5,6 +5,8 @@
 // and CR LF, values at column 56 by tabs, texts in double quotes.
 #pragma once
 
+namespace dapplex {
+
 class TDBContainer;
 class TStream;
 
@@ -37,3 +39,5 @@ enum class TextValueKind { Empty, Container, Float, Integer, FloatList, Text };
 // The reader's classifier: leaves the stream where it was, except behind the
 // "{" of a container.
 TextValueKind ReadValueKind(TStream& stream);
+
+} // namespace dapplex

@@ -36,6 +36,8 @@
 #include <string>
 #include <vector>
 
+namespace dapplex {
+
 namespace {
 
 constexpr unsigned kMaxNameBytes = 511;
@@ -1003,3 +1005,5 @@ bool ReadTextTagFile(TDBContainer& target, TStream& stream, bool utf8)
     // A stray "}" at the top level ends the reading before the end.
     return reader.whole && stream.AtEnd();
 }
+
+} // namespace dapplex

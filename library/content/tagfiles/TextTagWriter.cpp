@@ -41,6 +41,8 @@
 #include <string_view>
 #include <vector>
 
+namespace dapplex {
+
 namespace {
 
 constexpr std::size_t kMaxWrittenName = 512;
@@ -344,3 +346,5 @@ bool WriteTextTagFile(const TDBContainer& source, TStream& stream)
     writer.Children(*root, 0);
     return writer.Flush();
 }
+
+} // namespace dapplex

@@ -17,6 +17,8 @@
 #include <new>
 #include <utility>
 
+namespace dapplex {
+
 template <class T>
 class FlatDynamicArray {
 public:
@@ -80,3 +82,5 @@ private:
     std::size_t count = 0;
     std::size_t growthStep;
 };
+
+} // namespace dapplex

@@ -4,6 +4,8 @@
 
 #include "content/tags/TagNames.h"
 
+namespace dapplex {
+
 // Built on first use and never destroyed: chunks held by other static
 // objects may answer it during their own teardown.
 MKBChunk* MKBChunk::EmptyChunkObject()
@@ -99,3 +101,5 @@ void MKBChunk::CopyTree(const Ref<MKBChunk>& source)
         Add(name, std::move(copy));
     }
 }
+
+} // namespace dapplex

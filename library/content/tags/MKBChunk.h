@@ -24,6 +24,8 @@
 
 #include <cstdint>
 
+namespace dapplex {
+
 class MKBChunk : public Qor::ReferenceCount {
 public:
     MKBChunk() = default;
@@ -69,3 +71,5 @@ private:
     explicit MKBChunk(SharedForever shared) : ReferenceCount(shared) {}
     static MKBChunk* EmptyChunkObject();
 };
+
+} // namespace dapplex

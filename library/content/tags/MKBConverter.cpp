@@ -4,6 +4,8 @@
 
 #include <mutex>
 
+namespace dapplex {
+
 namespace {
 
 // Constant-initialised, so converters made by static constructors of any
@@ -95,3 +97,5 @@ bool MKBConverter::IsNumber(std::string_view text)
     }
     return true;
 }
+
+} // namespace dapplex

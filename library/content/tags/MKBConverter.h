@@ -17,6 +17,8 @@
 
 #include <string_view>
 
+namespace dapplex {
+
 class MKBConverter {
 public:
     MKBConverter(MKBDataType from, MKBDataType to);
@@ -57,3 +59,5 @@ private:
 
 // Makes the six standard converters once; Convert calls it.
 void registerStandardConverters();
+
+} // namespace dapplex

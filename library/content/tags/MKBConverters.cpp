@@ -11,6 +11,8 @@
 #include <cstring>
 #include <string>
 
+namespace dapplex {
+
 namespace {
 
 std::string_view textOf(const Ref<MKBRawDataCore>& block)
@@ -121,3 +123,5 @@ void registerStandardConverters()
     static const Standard* standard = new Standard;
     (void)standard;
 }
+
+} // namespace dapplex

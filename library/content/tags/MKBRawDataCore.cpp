@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+namespace dapplex {
+
 MKBRawDataCore::MKBRawDataCore(unsigned char* data, std::uint32_t size, bool owns, Ref<const Qor::ReferenceCount> keepAlive)
     : data(data), size(size), owns(owns), keepAlive(std::move(keepAlive))
 {
@@ -46,3 +48,5 @@ std::string_view MKBRawDataCore::Text() const
     const void* nul = std::memchr(data, 0, size);
     return std::string_view(reinterpret_cast<const char*>(data), nul ? std::size_t(static_cast<const unsigned char*>(nul) - data) : size);
 }
+
+} // namespace dapplex

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string_view>
 
+namespace dapplex {
+
 class MKBRawDataCore : public Qor::ReferenceCount {
 public:
     // A block over foreign memory kept alive by `owner`; always made.
@@ -35,3 +37,5 @@ private:
     bool owns;
     Ref<const Qor::ReferenceCount> keepAlive;
 };
+
+} // namespace dapplex

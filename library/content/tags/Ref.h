@@ -4,9 +4,8 @@
 // assignment adds the new reference before it releases the old one, so
 // assigning a reference to itself is safe. A null Ref holds nothing.
 //
-// The content system's classes carry the system's own names at global scope
-// (they are hidden in the shared library); helpers of our own live in
-// namespace dapplex.
+// Ref, like every class and function of the content system, lives in
+// namespace dapplex; only the exported C functions stand at global scope.
 #pragma once
 
 #include "Qor/Tarvik/ReferenceCount.h"
@@ -14,6 +13,8 @@
 #include <cstddef>
 #include <type_traits>
 #include <utility>
+
+namespace dapplex {
 
 template <class T>
 class Ref {
@@ -104,3 +105,5 @@ Ref<T> MakeRef(Args&&... args)
 {
     return Ref<T>::Adopt(new T(std::forward<Args>(args)...));
 }
+
+} // namespace dapplex

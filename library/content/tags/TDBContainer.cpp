@@ -11,6 +11,8 @@
 #include <unordered_set>
 #include <vector>
 
+namespace dapplex {
+
 namespace {
 
 // True when `needle` is `tree` or lies anywhere below it. Shared subtrees are
@@ -247,3 +249,5 @@ void TDBContainer::SetContainer(const Qor::PString& name, TDBContainer& child)
     Remove(name);
     root->Add(name, child.root);
 }
+
+} // namespace dapplex

@@ -21,6 +21,8 @@
 
 #include <string_view>
 
+namespace dapplex {
+
 template <class T>
 class FlatDynamicArray;
 
@@ -101,3 +103,5 @@ private:
 
     Ref<MKBChunk> root;
 };
+
+} // namespace dapplex

@@ -9,6 +9,8 @@
 #include <new>
 #include <vector>
 
+namespace dapplex {
+
 // What the outermost container destructor running on this thread gathers
 // while a tree comes down: the containers still to release, and the
 // references to names, given back a batch per name rather than one by one
@@ -237,3 +239,5 @@ MKBDataType TDBContainerTag::GetDataType() const
 {
     return kMKBContainer;
 }
+
+} // namespace dapplex

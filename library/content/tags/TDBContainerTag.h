@@ -16,6 +16,8 @@
 
 #include "Qor/Tarvik/DynamicArray.h"
 
+namespace dapplex {
+
 class TagSlab;
 class TagSlabs;
 
@@ -82,3 +84,5 @@ private:
     TagSlab* slab = nullptr;
     Qor::DynamicArray<Entry, 13, EntryOrder> entries;
 };
+
+} // namespace dapplex

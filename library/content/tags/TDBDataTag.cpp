@@ -5,6 +5,8 @@
 
 #include <new>
 
+namespace dapplex {
+
 TDBDataTag::~TDBDataTag() = default;
 
 void TDBDataTag::DeleteThis() const
@@ -61,3 +63,5 @@ void TDBDataTag::SetData(MKBDataType newType, const Ref<MKBRawDataCore>& block)
     bytes = data ? data->Data() : nullptr;
     size = data ? data->Size() : 0;
 }
+
+} // namespace dapplex

@@ -16,6 +16,8 @@
 
 #include "content/tags/MKBChunk.h"
 
+namespace dapplex {
+
 class TagSlab;
 class TagSlabs;
 
@@ -47,3 +49,5 @@ private:
     std::uint32_t size = 0;
     MKBDataType type = kMKBEmpty;
 };
+
+} // namespace dapplex

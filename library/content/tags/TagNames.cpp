@@ -1,6 +1,8 @@
 // The process-wide set of pooled tag names.
 #include "content/tags/TagNames.h"
 
+namespace dapplex {
+
 const TagNames& tagNames()
 {
     // Made on first use, whichever translation unit asks first, and never
@@ -8,3 +10,5 @@ const TagNames& tagNames()
     static const TagNames* names = new TagNames;
     return *names;
 }
+
+} // namespace dapplex

@@ -10,6 +10,8 @@
 
 #include "Qor/Tarvik/PString.h"
 
+namespace dapplex {
+
 struct TagNames {
     Qor::PString empty{""};
 
@@ -61,3 +63,5 @@ struct TagNames {
 
 // The one set of the process.
 const TagNames& tagNames();
+
+} // namespace dapplex

@@ -5,6 +5,8 @@
 
 #include <new>
 
+namespace dapplex {
+
 namespace {
 
 [[maybe_unused]] constexpr std::size_t kSmallestSlab = 1024;
@@ -95,3 +97,5 @@ void* TagSlabs::TakeFromNewSlab(std::size_t size, TagSlab*& slab)
     slab = current;
     return piece;
 }
+
+} // namespace dapplex

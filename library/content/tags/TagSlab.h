@@ -24,6 +24,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace dapplex {
+
 class TagSlab {
 public:
     TagSlab(const TagSlab&) = delete;
@@ -129,3 +131,5 @@ private:
     std::uint32_t taken = 0;
     std::size_t nextCapacity;
 };
+
+} // namespace dapplex

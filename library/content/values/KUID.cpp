@@ -12,6 +12,8 @@
 #include <cstring>
 #include <string_view>
 
+namespace dapplex {
+
 namespace {
 
 constexpr KUID kStartingValue = KUID::FromFields(KUID::kMaxUser, -1, 0);
@@ -233,3 +235,5 @@ bool KUID::FromTagData(const unsigned char* bytes, std::uint32_t size, KUID& out
     }
     return true;
 }
+
+} // namespace dapplex

@@ -24,6 +24,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace dapplex {
+
 class KUID {
 public:
     static constexpr int kMinUser = -33554432;
@@ -91,3 +93,5 @@ private:
 };
 
 inline constexpr KUID kNullKUID{};
+
+} // namespace dapplex

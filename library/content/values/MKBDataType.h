@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace dapplex {
+
 using MKBDataType = std::uint32_t;
 
 enum : MKBDataType {
@@ -16,3 +18,5 @@ enum : MKBDataType {
     kMKBInt = 6,        // little-endian signed 32-bit values, 4 bytes each
     kMKBKUID = 7,       // the 8-byte packed KUID (12 bytes in memory for a user it cannot hold)
 };
+
+} // namespace dapplex

@@ -16,6 +16,8 @@
 #include <string>
 #include <sys/stat.h>
 
+using namespace dapplex;
+
 namespace {
 
 using assettest::configText;

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+using namespace dapplex;
+
 using testing_support::TempFolder;
 
 namespace {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+using namespace dapplex;
+
 namespace {
 
 Ref<MKBRawDataCore> bytes(const char* text) { return MKBRawDataCore::CreateCopy(text, std::uint32_t(std::strlen(text))); }

@@ -6,6 +6,8 @@
 
 #include <string>
 
+using namespace dapplex;
+
 namespace {
 
 TEST(FlatDynamicArray, GrowsByItsStep)

@@ -27,6 +27,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+using namespace dapplex;
+
 namespace fs = std::filesystem;
 using testing_support::TempFolder;
 

@@ -21,6 +21,8 @@
 #include <unistd.h>
 #include <vector>
 
+using namespace dapplex;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -10,6 +10,8 @@
 
 #include <cstring>
 
+using namespace dapplex;
+
 namespace {
 
 using tagtest::str;

@@ -9,6 +9,8 @@
 
 #include <cstring>
 
+using namespace dapplex;
+
 namespace {
 
 Ref<MKBRawDataCore> text(const char* t)

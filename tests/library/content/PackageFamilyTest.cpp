@@ -143,6 +143,8 @@ TEST(PackageFamily, ScanConfigChecksTheRequiredTags)
 
 #include "content/kuids/KUIDGenerator.h"
 
+using dapplex::KUIDGenerator;
+
 namespace {
 
 TEST(PackageFamily, AddToPackageSpecialGivesANewLocalKUID)

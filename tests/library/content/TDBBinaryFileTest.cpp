@@ -16,6 +16,8 @@
 #include <filesystem>
 #include <fstream>
 
+using namespace dapplex;
+
 namespace {
 
 using bintest::bytesOf;

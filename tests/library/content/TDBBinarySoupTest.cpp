@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace dapplex;
+
 namespace {
 
 using bintest::bytesOf;

@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <fstream>
 
+using namespace dapplex;
+
 namespace {
 
 using tagtest::namesOf;

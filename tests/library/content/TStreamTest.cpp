@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+using namespace dapplex;
+
 namespace {
 
 // Remembers the size of every read that reaches the device.

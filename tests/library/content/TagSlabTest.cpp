@@ -14,6 +14,8 @@
 #include <cstring>
 #include <vector>
 
+using namespace dapplex;
+
 namespace {
 
 using tagtest::namesOf;

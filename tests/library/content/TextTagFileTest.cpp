@@ -9,6 +9,8 @@
 
 #include <fstream>
 
+using namespace dapplex;
+
 namespace {
 
 using tagtest::namesOf;

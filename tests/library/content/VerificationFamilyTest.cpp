@@ -16,6 +16,8 @@
 #include <fstream>
 #include <string>
 
+using namespace dapplex;
+
 namespace fs = std::filesystem;
 using testing_support::TempFolder;
 
