@@ -8,6 +8,7 @@
 #include "document/core/LogoBlit.h"
 #include "document/core/WholeNumber.h"
 
+#include "frame/LocalisedText.h"
 #include "frame/ProgramIcon.h"
 #include "frame/ProgramIdentity.h"
 #include "frame/ProgramState.h"
@@ -28,12 +29,6 @@ namespace {
 
 constexpr int kKeyZ = 90, kKeyY = 89, kKeyDelete = 46, kKeySpace = 32;
 constexpr int kKeyLeft = 37, kKeyUp = 38, kKeyRight = 39, kKeyDown = 40;
-
-std::string localised(std::string_view key)
-{
-    const auto entry = frame::Localisation().Item(key, "frmDocument");
-    return entry ? entry->Value : std::string();
-}
 
 int toPixels(int twips) { return window::pixelsFromTwips(twips); }
 
@@ -61,7 +56,7 @@ public:
 
     void show(int maximum, ProgressCaption caption, int view, const std::string& name) override
     {
-        std::string text = localised(progressCaptionKey(caption));
+        std::string text = frame::localisedText(progressCaptionKey(caption), "frmDocument");
         switch (caption) {
         case ProgressCaption::Coloring:
         case ProgressCaption::Recoloring: text += " " + document_.GetViewCaption(view) + "..."; break;
@@ -145,7 +140,7 @@ void frmDocument::paintEvent(QPaintEvent* event)
 
 std::string frmDocument::GetViewCaption(int view) const
 {
-    return isView(view) ? localised(viewCaptionKey(view)) : std::string();
+    return isView(view) ? frame::localisedText(viewCaptionKey(view), "frmDocument") : std::string();
 }
 
 // ---- building the views

@@ -1,13 +1,14 @@
 // The logo library dialog.
 #include "document/frmLogoChooser.h"
 
-#include "document/LocalisedText.h"
 #include "document/core/LogoBlit.h"
 #include "document/core/ViewIndex.h"
 #include "document/frmDocument.h"
 
+#include "frame/LocalisedText.h"
 #include "frame/ProgramIcon.h"
 #include "frame/ProgramIdentity.h"
+#include "frame/ProgramState.h"
 #include "frame/cTooltips.h"
 #include "frame/mdlOnTop.h"
 
@@ -132,20 +133,20 @@ void frmLogoChooser::onLoad()
 {
     setWindowIcon(frame::programIcon());
     frame::Localisation().LoadStringsForForm(*this);
-    cmdCancel.setCaption(localisedText("Cancel", "global", "&Cancel"));
-    cmdok.setCaption(localisedText("Add", "global", "&Add"));
+    cmdCancel.setCaption(frame::localisedText("Cancel", "global", "&Cancel"));
+    cmdok.setCaption(frame::localisedText("Add", "global", "&Add"));
     RefreshLogos();
     if (owner_.alwaysOnTop())
         frame::SetOnTop(*this, true, false);
     tooltips_ = std::make_unique<frame::cTooltips>();
     tooltips_->Create(*this, frame::cTooltips::kBalloonStyle);
-    tooltips_->AddTool(cmdBrowse, 256, localisedText("tipBrowse", kWindow, ""));
-    tooltips_->AddTool(cmdok, 256, localisedText("tipCmdOk", kWindow, ""));
+    tooltips_->AddTool(cmdBrowse, 256, frame::localisedText("tipBrowse", kWindow, ""));
+    tooltips_->AddTool(cmdok, 256, frame::localisedText("tipCmdOk", kWindow, ""));
     tooltips_->setMaxTipWidth(120);
-    tooltips_->setTitle(std::string(frame::kProgramTitle) + " " + localisedText("QuickTip", "global", "Quick tip"));
+    tooltips_->setTitle(std::string(frame::kProgramTitle) + " " + frame::localisedText("QuickTip", "global", "Quick tip"));
     tooltips_->setIcon(1);
     tooltips_->SetDelayTime(frame::cTooltips::kDelayAutoPop, 30000);
-    TV.setToolTip(QString::fromUtf8(localisedText("tipTreeView", kWindow, "").c_str()));
+    TV.setToolTip(QString::fromUtf8(frame::localisedText("tipTreeView", kWindow, "").c_str()));
 }
 
 void frmLogoChooser::onUnload(bool&)
@@ -168,7 +169,7 @@ void frmLogoChooser::SetupAddBox()
     Load();
     mode_ = LayerDialogMode::Add;
     edited_ = nullptr;
-    cmdok.setCaption(localisedText("Add", "global", "&Add"));
+    cmdok.setCaption(frame::localisedText("Add", "global", "&Add"));
     showCloneOptions(true);
 }
 
@@ -182,7 +183,7 @@ void frmLogoChooser::ReadValuesFromLayer(clsImageProperties& layer)
     chkVert.setChecked((bits & kMirrorTopBottom) != 0);
     mode_ = LayerDialogMode::Edit;
     edited_ = &layer;
-    cmdok.setCaption(localisedText("Save", "global", "&Save"));
+    cmdok.setCaption(frame::localisedText("Save", "global", "&Save"));
     showCloneOptions(false);
 }
 
@@ -251,7 +252,7 @@ void frmLogoChooser::RefreshLogos()
     ProgBar.setVisible(false);
     lblRefreshing.setVisible(false);
     if (TV.topLevelItemCount() == 0) {
-        new QTreeWidgetItem(&TV, QStringList{QString::fromUtf8(localisedText("noLogosFound", kWindow, "No logos found").c_str())});
+        new QTreeWidgetItem(&TV, QStringList{QString::fromUtf8(frame::localisedText("noLogosFound", kWindow, "No logos found").c_str())});
         TV.setEnabled(false);
         logo_.reset();
         drawPreview();
@@ -268,7 +269,7 @@ void frmLogoChooser::RefreshLogos()
     }
     TV.setVisible(true);
     if (mode_ == LayerDialogMode::Add)
-        cmdok.setCaption(localisedText("Add", "global", "&Add"));
+        cmdok.setCaption(frame::localisedText("Add", "global", "&Add"));
 }
 
 void frmLogoChooser::warn(const std::string& text)
@@ -407,7 +408,7 @@ void frmLogoChooser::deleteSelectedLogo()
         return;
     if (!host::resolvePath(logoFilePath(logoFolder(), text)))
         return;
-    const auto answer = window::dialogs().messageBox({localisedText("PermDelete", "global", "Permanently delete ") + text + "?",
+    const auto answer = window::dialogs().messageBox({frame::localisedText("PermDelete", "global", "Permanently delete ") + text + "?",
                                                       frame::kProgramTitle, window::MessageButtons::YesNo,
                                                       window::MessageIcon::Question});
     if (answer != window::MessageAnswer::Yes)

@@ -1,12 +1,13 @@
 // The text designer.
 #include "document/frmTextDesigner.h"
 
-#include "document/LocalisedText.h"
 #include "document/core/ViewIndex.h"
 #include "document/frmDocument.h"
 
+#include "frame/LocalisedText.h"
 #include "frame/ProgramIcon.h"
 #include "frame/ProgramIdentity.h"
+#include "frame/ProgramState.h"
 #include "frame/cTooltips.h"
 #include "frame/mdlOnTop.h"
 
@@ -136,8 +137,8 @@ void frmTextDesigner::onLoad()
 {
     setWindowIcon(frame::programIcon());
     frame::Localisation().LoadStringsForForm(*this);
-    cmdCancel.setCaption(localisedText("Cancel", "global", "&Close"));
-    cmdok.setCaption(localisedText("Add", "global", "&Add"));
+    cmdCancel.setCaption(frame::localisedText("Cancel", "global", "&Close"));
+    cmdok.setCaption(frame::localisedText("Add", "global", "&Add"));
     picForeColor.setBackColour(0x000000);
     picBackColor.setBackColour(0xFFFFFF);
     showTextColours();
@@ -145,15 +146,15 @@ void frmTextDesigner::onLoad()
         frame::SetOnTop(*this, true, false);
     tooltips_ = std::make_unique<frame::cTooltips>();
     tooltips_->Create(*this, frame::cTooltips::kBalloonStyle);
-    tooltips_->AddTool(cmdFonts, 256, localisedText("tipcmdFonts", kWindow, ""));
-    tooltips_->AddTool(chkBackColor, 256, localisedText("tipchkBackColor", kWindow, ""));
-    tooltips_->AddTool(chkBold, 256, localisedText("tipchkBold", kWindow, ""));
-    tooltips_->AddTool(chkItalic, 256, localisedText("tipchkItalic", kWindow, ""));
-    tooltips_->AddTool(chkUnderline, 256, localisedText("tipchkUnderline", kWindow, ""));
-    tooltips_->AddTool(chkStrikethrough, 256, localisedText("tipchkStrikethrough", kWindow, ""));
-    tooltips_->AddTool(cmdok, 256, localisedText("tipcmdok", kWindow, ""));
+    tooltips_->AddTool(cmdFonts, 256, frame::localisedText("tipcmdFonts", kWindow, ""));
+    tooltips_->AddTool(chkBackColor, 256, frame::localisedText("tipchkBackColor", kWindow, ""));
+    tooltips_->AddTool(chkBold, 256, frame::localisedText("tipchkBold", kWindow, ""));
+    tooltips_->AddTool(chkItalic, 256, frame::localisedText("tipchkItalic", kWindow, ""));
+    tooltips_->AddTool(chkUnderline, 256, frame::localisedText("tipchkUnderline", kWindow, ""));
+    tooltips_->AddTool(chkStrikethrough, 256, frame::localisedText("tipchkStrikethrough", kWindow, ""));
+    tooltips_->AddTool(cmdok, 256, frame::localisedText("tipcmdok", kWindow, ""));
     tooltips_->setMaxTipWidth(120);
-    tooltips_->setTitle(std::string(frame::kProgramTitle) + " " + localisedText("QuickTip", "global", "Quick tip"));
+    tooltips_->setTitle(std::string(frame::kProgramTitle) + " " + frame::localisedText("QuickTip", "global", "Quick tip"));
     tooltips_->setIcon(1);
     tooltips_->SetDelayTime(frame::cTooltips::kDelayAutoPop, 30000);
 }
@@ -249,7 +250,7 @@ void frmTextDesigner::SetupAddBox()
     Load();
     mode_ = LayerDialogMode::Add;
     edited_ = nullptr;
-    cmdok.setCaption(localisedText("Add", "global", "&Add"));
+    cmdok.setCaption(frame::localisedText("Add", "global", "&Add"));
     showCloneOptions(true);
 }
 
@@ -272,7 +273,7 @@ void frmTextDesigner::ReadValuesFromLayer(clsFontProperties& layer)
     chkBackColor.setChecked(layer.UseBackColor);
     mode_ = LayerDialogMode::Edit;
     edited_ = &layer;
-    cmdok.setCaption(localisedText("Save", "global", "&Save"));
+    cmdok.setCaption(frame::localisedText("Save", "global", "&Save"));
     showCloneOptions(false);
 }
 
@@ -340,7 +341,7 @@ void frmTextDesigner::ok()
 
 void frmTextDesigner::closeAndReset()
 {
-    txtText.setCaption(localisedText("TypeYourTextHere", kWindow, "Type your text here"));
+    txtText.setCaption(frame::localisedText("TypeYourTextHere", kWindow, "Type your text here"));
     Hide();
 }
 

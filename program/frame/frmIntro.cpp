@@ -2,6 +2,7 @@
 //
 // The list is rebuilt from disk by every load and by every return from the
 // main window; what the chooser shows is never older than that.
+#include "frame/LocalisedText.h"
 #include "frame/frmIntro.h"
 
 #include "frame/DapplexLibrary.h"
@@ -41,12 +42,6 @@ constexpr std::uint32_t kVersionInk = 0x9CB4C8;
 std::string interfacesFolder()
 {
     return host::programFolder() + "Interfaces/";
-}
-
-std::string localised(std::string_view key, std::string_view window)
-{
-    const auto entry = Localisation().Item(key, window);
-    return entry ? entry->Value : std::string();
 }
 
 // The list's one icon, "interface": a small screen with a title bar.
@@ -291,7 +286,7 @@ void frmIntro::onKeyPress(int& keyAscii)
 void frmIntro::SetupTooltips(int flags)
 {
     tooltips_.Create(*this, flags);
-    const std::string tip = localised("chkAutoStartToolTip", formName());
+    const std::string tip = localisedText("chkAutoStartToolTip", formName());
     if (!tip.empty())
         tooltips_.AddTool(*chkAlways_, 256, tip);
     tooltips_.setMaxTipWidth(120);

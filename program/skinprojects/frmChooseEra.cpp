@@ -1,8 +1,8 @@
 // The era chooser.
 #include "skinprojects/frmChooseEra.h"
 
-#include "skinprojects/LocalText.h"
 
+#include "frame/LocalisedText.h"
 #include "frame/ProgramState.h"
 
 #include "host/Text.h"
@@ -46,14 +46,14 @@ frmChooseEra::frmChooseEra()
 void frmChooseEra::onLoad()
 {
     frame::Localisation().LoadStringsForForm(*this);
-    cmdCancel.setCaption(localText("Cancel", "global", "&Cancel"));
+    cmdCancel.setCaption(frame::localisedText("Cancel", "global", "&Cancel"));
     lstEras.clear();
-    addSorted(localText("EraAll", "frmChooseEra", "All eras"));
+    addSorted(frame::localisedText("EraAll", "frmChooseEra", "All eras"));
     for (int year = 1800; year <= 1900; year += 20)
         addSorted(std::to_string(year));
     for (int year = 1910; year <= 2000; year += 10)
         addSorted(std::to_string(year));
-    addSorted(localText("EraFuture", "frmChooseEra", "Future"));
+    addSorted(frame::localisedText("EraFuture", "frmChooseEra", "Future"));
 }
 
 void frmChooseEra::onQueryUnload(bool&, window::UnloadMode)

@@ -1,8 +1,8 @@
 // The existing-name chooser.
 #include "skinprojects/frmChooseExisting.h"
 
-#include "skinprojects/LocalText.h"
 
+#include "frame/LocalisedText.h"
 #include "frame/ProgramState.h"
 
 #include "host/FolderListing.h"
@@ -51,7 +51,7 @@ frmChooseExisting::frmChooseExisting()
 void frmChooseExisting::onLoad()
 {
     frame::Localisation().LoadStringsForForm(*this);
-    cmdCancel.setCaption(localText("Cancel", "global", "&Cancel"));
+    cmdCancel.setCaption(frame::localisedText("Cancel", "global", "&Cancel"));
 }
 
 void frmChooseExisting::onQueryUnload(bool&, window::UnloadMode)
@@ -61,7 +61,7 @@ void frmChooseExisting::onQueryUnload(bool&, window::UnloadMode)
 
 std::string frmChooseExisting::noTrainsText() const
 {
-    return localText("NoTrainsAvailable", "frmChooseExisting", "No skins saved in this game yet");
+    return frame::localisedText("NoTrainsAvailable", "frmChooseExisting", "No skins saved in this game yet");
 }
 
 void frmChooseExisting::RefreshFolders()
