@@ -27,9 +27,6 @@ namespace document {
 
 namespace {
 
-constexpr int kKeyZ = 90, kKeyY = 89, kKeyDelete = 46, kKeySpace = 32;
-constexpr int kKeyLeft = 37, kKeyUp = 38, kKeyRight = 39, kKeyDown = 40;
-
 int toPixels(int twips) { return window::pixelsFromTwips(twips); }
 
 std::string withSlash(const std::string& folder)
@@ -315,9 +312,9 @@ void frmDocument::setPanePointers(int pointer)
 
 void frmDocument::onKeyDown(int& keyCode, int shift)
 {
-    if (keyCode == kKeyZ && shift == window::kCtrlMask)
+    if (keyCode == window::kKeyZ && shift == window::kCtrlMask)
         UndoLastCommand();
-    else if (keyCode == kKeyY && shift == window::kCtrlMask)
+    else if (keyCode == window::kKeyY && shift == window::kCtrlMask)
         RedoLastCommand();
     if (shift & window::kCtrlMask) {
         setPanePointers(kPipettePointer);
@@ -327,7 +324,7 @@ void frmDocument::onKeyDown(int& keyCode, int shift)
 
 void frmDocument::onKeyPress(int& keyAscii)
 {
-    if (keyAscii == kKeySpace) {
+    if (keyAscii == window::kKeySpace) {
         DrawTemplate = !DrawTemplate;
         RepaintAllViews();
     }
@@ -335,7 +332,7 @@ void frmDocument::onKeyPress(int& keyAscii)
 
 void frmDocument::onKeyUp(int& keyCode, int shift)
 {
-    if (keyCode == kKeyDelete)
+    if (keyCode == window::kKeyDelete)
         deleteSelectedLayer();
     if (!(shift & window::kCtrlMask))
         setPanePointers(kCrossPointer);
@@ -347,10 +344,10 @@ void frmDocument::paneKeyDown(int, int keyCode, int shift)
     const float step = (shift & window::kShiftMask) ? 10.0f : 1.0f;
     float dx = 0, dy = 0;
     switch (keyCode) {
-    case kKeyUp: dy = -step; break;
-    case kKeyDown: dy = step; break;
-    case kKeyRight: dx = step; break;
-    case kKeyLeft: dx = -step; break;
+    case window::kKeyUp: dy = -step; break;
+    case window::kKeyDown: dy = step; break;
+    case window::kKeyRight: dx = step; break;
+    case window::kKeyLeft: dx = -step; break;
     default: return;
     }
     if (host_.CurrentStep() == StepTextLayers && LastFontLayer)

@@ -16,6 +16,7 @@
 #include "host/Text.h"
 
 #include "window/Dialogs.h"
+#include "window/InputCodes.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -29,7 +30,6 @@ namespace document {
 
 namespace {
 
-constexpr int kKeyF5 = 116;
 constexpr const char* kWindow = "frmLogoChooser";
 
 std::string textOf(const QTreeWidgetItem* item)
@@ -430,7 +430,7 @@ bool frmLogoChooser::eventFilter(QObject* watched, QEvent* event)
 
 void frmLogoChooser::onKeyUp(int& keyCode, int)
 {
-    if (keyCode == kKeyF5) {
+    if (keyCode == window::kKeyF5) {
         keyCode = 0;
         RefreshLogos();
     }

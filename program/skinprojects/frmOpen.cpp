@@ -15,6 +15,7 @@
 #include "host/ProgramFolder.h"
 #include "host/Text.h"
 #include "window/Dialogs.h"
+#include "window/InputCodes.h"
 #include "window/MousePointer.h"
 
 #include <QApplication>
@@ -29,8 +30,6 @@ constexpr int kNodeRole = Qt::UserRole;
 constexpr int kKeyRole = Qt::UserRole + 1;
 constexpr int kArrow = 0;
 constexpr int kHourglass = 11;
-constexpr int kKeyF5 = 116;
-constexpr int kKeyBrowserRefresh = 168;
 
 // The preview area, in pixels of 15 twips.
 constexpr int px(int twips) { return twips / 15; }
@@ -160,7 +159,7 @@ void frmOpen::onQueryUnload(bool&, window::UnloadMode mode)
 
 void frmOpen::onKeyUp(int& keyCode, int)
 {
-    if (keyCode == kKeyF5 || keyCode == kKeyBrowserRefresh) {
+    if (keyCode == window::kKeyF5 || keyCode == window::kKeyBrowserRefresh) {
         RefreshFolderKuids();
         RefreshFolders();
     }
