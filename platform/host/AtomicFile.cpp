@@ -353,6 +353,31 @@ bool ReplaceFileAtomically(std::string_view path, std::string_view bytes)
     return ReplaceFileAtomicallyWith(path, [bytes](int fd) { return writeAllBytes(fd, bytes); });
 }
 
+NamedCopyReplacement ReplaceFileThroughNamedCopy(std::string_view target, std::string_view copyName, std::string_view bytes,
+                                                 const std::function<bool(const std::string& copyPath)>& beforeRename)
+{
+    const std::string path(target);
+    const Place place{AT_FDCWD, parentFolderOf(path), std::string(copyName)};
+    const std::string copy = place.target();
+    const int fd = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+    tWrittenToTemporary = 0;
+    bool written = fd >= 0 && writeAllBytes(fd, bytes) && ::fsync(fd) == 0;
+    if (fd >= 0)
+        written = ::close(fd) == 0 && written;
+    std::string check;
+    if (!written || !ReadWholeFile(copy, check) || check != bytes) {
+        ::unlink(copy.c_str());
+        return NamedCopyReplacement::CopyNotWritten;
+    }
+    if ((beforeRename && !beforeRename(copy)) || ::rename(copy.c_str(), path.c_str()) != 0) {
+        ::unlink(copy.c_str());
+        return NamedCopyReplacement::NotRenamed;
+    }
+    // The rename is durable once the folder's entry is on disk.
+    syncFolderOf(place);
+    return NamedCopyReplacement::Replaced;
+}
+
 bool CopyFileReplacing(std::string_view source, std::string_view target)
 {
     std::optional<std::string> from = resolvePath(source);
