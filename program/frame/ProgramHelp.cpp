@@ -1,7 +1,7 @@
 // Opening the help page, with the message that stands in for it.
-#include "frame/LocalisedText.h"
 #include "frame/ProgramHelp.h"
 
+#include "frame/LocalisedText.h"
 #include "frame/ProgramIdentity.h"
 #include "frame/ProgramState.h"
 

@@ -2,11 +2,11 @@
 //
 // The list is rebuilt from disk by every load and by every return from the
 // main window; what the chooser shows is never older than that.
-#include "frame/LocalisedText.h"
 #include "frame/frmIntro.h"
 
 #include "frame/DapplexLibrary.h"
 #include "frame/InterfaceHeader.h"
+#include "frame/LocalisedText.h"
 #include "frame/MainWindowHandOver.h"
 #include "frame/ProgramHelp.h"
 #include "frame/ProgramIdentity.h"

@@ -1,7 +1,7 @@
 // The upgrade window: questions and progress around OldSkinUpgrade.
-#include "frame/LocalisedText.h"
 #include "frame/frmNeedUpdate.h"
 
+#include "frame/LocalisedText.h"
 #include "frame/OldSkinUpgrade.h"
 #include "frame/ProgramIdentity.h"
 #include "frame/ProgramState.h"
