@@ -16,6 +16,11 @@
 // points at replaced, and the link stays, except in a replacement inside a
 // folder descriptor, which refuses a link. Every failure removes the
 // temporary.
+//
+// A replacement through a named copy is for files whose copy has a name of
+// their own beside the target: that name is truncated and written in place,
+// so two writers of one target must not run at once (the program that
+// writes such a file is a single instance).
 #include "host/AtomicFile.h"
 
 #include "host/Paths.h"
