@@ -16,6 +16,11 @@
 // points at replaced, and the link stays, except in a replacement inside a
 // folder descriptor, which refuses a link. Every failure removes the
 // temporary.
+//
+// A replacement through a named copy is for files whose copy has a name of
+// their own beside the target: that name is truncated and written in place,
+// so two writers of one target must not run at once (the program that
+// writes such a file is a single instance).
 #include "host/AtomicFile.h"
 
 #include "host/Paths.h"
@@ -351,6 +356,31 @@ void RemoveStaleTemporariesInFolder(int folderFd)
 bool ReplaceFileAtomically(std::string_view path, std::string_view bytes)
 {
     return ReplaceFileAtomicallyWith(path, [bytes](int fd) { return writeAllBytes(fd, bytes); });
+}
+
+NamedCopyReplacement ReplaceFileThroughNamedCopy(std::string_view target, std::string_view copyName, std::string_view bytes,
+                                                 const std::function<bool(const std::string& copyPath)>& beforeRename)
+{
+    const std::string path(target);
+    const Place place{AT_FDCWD, parentFolderOf(path), std::string(copyName)};
+    const std::string copy = place.target();
+    const int fd = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+    tWrittenToTemporary = 0;
+    bool written = fd >= 0 && writeAllBytes(fd, bytes) && ::fsync(fd) == 0;
+    if (fd >= 0)
+        written = ::close(fd) == 0 && written;
+    std::string check;
+    if (!written || !ReadWholeFile(copy, check) || check != bytes) {
+        ::unlink(copy.c_str());
+        return NamedCopyReplacement::CopyNotWritten;
+    }
+    if ((beforeRename && !beforeRename(copy)) || ::rename(copy.c_str(), path.c_str()) != 0) {
+        ::unlink(copy.c_str());
+        return NamedCopyReplacement::NotRenamed;
+    }
+    // The rename is durable once the folder's entry is on disk.
+    syncFolderOf(place);
+    return NamedCopyReplacement::Replaced;
 }
 
 bool CopyFileReplacing(std::string_view source, std::string_view target)

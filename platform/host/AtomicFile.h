@@ -45,6 +45,21 @@ void RemoveStaleTemporariesInFolder(int folderFd);
 // closes it.
 int CreateTemporaryBeside(std::string_view target, std::string& temporary);
 
+// How a replacement through a named copy ended.
+enum class NamedCopyReplacement { Replaced, CopyNotWritten, NotRenamed };
+
+// Replaces the file `target` (a disk path as it stands) by `bytes` through a
+// copy of the fixed name `copyName` (one component) beside it, for files
+// whose writer names its copy itself instead of taking a temporary of the
+// scheme above: the copy is written whole (a symbolic link there is not
+// followed), flushed, read back and compared, and only then renamed over the
+// target in one step; the folder is flushed after. `beforeRename`, when
+// given, is called with the copy's path once the copy checks out, and false
+// stops there (NotRenamed). Every failure removes the copy and leaves the
+// target byte for byte.
+NamedCopyReplacement ReplaceFileThroughNamedCopy(std::string_view target, std::string_view copyName, std::string_view bytes,
+                                                 const std::function<bool(const std::string& copyPath)>& beforeRename = {});
+
 // Writes all of `bytes` to `fd`, in chunks, retrying short writes; the
 // fault hook below applies to it. Writers given to ReplaceFileAtomicallyWith
 // write through it.

@@ -11,7 +11,6 @@
 #include "host/Paths.h"
 #include "host/Text.h"
 
-#include <cstdio>
 #include <filesystem>
 
 namespace frame {

@@ -1,13 +1,11 @@
-// The instance lock: one flock on one file per user, held by descriptor.
+// The instance lock: one lock file per user, held for the process's life.
 #include "frame/SingleInstance.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "host/ExclusiveFileLock.h"
 
-#include <cerrno>
 #include <cstdlib>
+#include <filesystem>
+#include <memory>
 
 namespace frame {
 
@@ -15,16 +13,26 @@ namespace {
 
 constexpr const char* kLockName = "brantel-dapplex.lock";
 
-int& heldDescriptor()
+std::unique_ptr<host::ExclusiveFileLock>& heldLock()
 {
-    static int descriptor = -1;
-    return descriptor;
+    static std::unique_ptr<host::ExclusiveFileLock> lock;
+    return lock;
 }
 
 bool isFolder(const std::string& path)
 {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    std::error_code error;
+    return std::filesystem::is_directory(path, error);
+}
+
+// Makes the folder `level`, its owner's alone (0700); false when it cannot.
+bool makePrivateFolder(const std::string& level)
+{
+    std::error_code error;
+    if (!std::filesystem::create_directory(level, error))
+        return !error;
+    std::filesystem::permissions(level, std::filesystem::perms::owner_all, error);
+    return true;
 }
 
 std::string withSlash(std::string folder)
@@ -48,7 +56,7 @@ std::string dataFolder()
     // Each level in turn: the parents may be missing on a fresh account.
     for (std::size_t slash = folder.find('/', 1); slash != std::string::npos; slash = folder.find('/', slash + 1)) {
         const std::string level = folder.substr(0, slash);
-        if (!isFolder(level) && ::mkdir(level.c_str(), 0700) != 0 && errno != EEXIST)
+        if (!isFolder(level) && !makePrivateFolder(level))
             return {};
     }
     return folder;
@@ -66,29 +74,21 @@ std::string singleInstanceLockPath()
 
 bool acquireSingleInstance()
 {
-    if (heldDescriptor() >= 0)
+    if (heldLock())
         return true;
     const std::string path = singleInstanceLockPath();
     if (path.empty())
         return true;
-    const int descriptor = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (descriptor < 0)
-        return true;
-    if (::flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
-        const bool heldElsewhere = errno == EWOULDBLOCK;
-        ::close(descriptor);
-        return !heldElsewhere;
-    }
-    heldDescriptor() = descriptor;
+    auto lock = std::make_unique<host::ExclusiveFileLock>(path, host::ExclusiveFileLock::NoWait{});
+    if (!lock->held())
+        return !lock->heldElsewhere();
+    heldLock() = std::move(lock);
     return true;
 }
 
 void releaseSingleInstance()
 {
-    if (heldDescriptor() < 0)
-        return;
-    ::close(heldDescriptor());
-    heldDescriptor() = -1;
+    heldLock().reset();
 }
 
 } // namespace frame

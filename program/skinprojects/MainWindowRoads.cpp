@@ -2,7 +2,6 @@
 #include "skinprojects/MainWindowRoads.h"
 
 #include "skinprojects/FolderKuidLookups.h"
-#include "skinprojects/LocalText.h"
 #include "skinprojects/SaveRoad.h"
 #include "skinprojects/core/AssetConfigLines.h"
 #include "skinprojects/core/SkinProjectFiles.h"
@@ -12,6 +11,7 @@
 
 #include "document/frmDocument.h"
 
+#include "frame/LocalisedText.h"
 #include "frame/ProgramIdentity.h"
 
 #include "host/Paths.h"
@@ -127,7 +127,7 @@ void MainWindowRoads::OpenExistingSkin(mainwindow::frmMainNew& main)
     // painted: it is refused rather than opened against nothing.
     if (!folderExists(templateFolder) || !folderExists(baseFolder)) {
         window::dialogs().messageBox(
-            {localText("OpenSourcesMissing", "frmMainNew",
+            {frame::localisedText("OpenSourcesMissing", "frmMainNew",
                        "The base skin or the template of this skin was not found in the game; it cannot be opened."),
              frame::kProgramTitle, window::MessageButtons::Ok, window::MessageIcon::Exclamation});
         return;

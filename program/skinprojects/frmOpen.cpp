@@ -2,9 +2,9 @@
 #include "skinprojects/frmOpen.h"
 
 #include "skinprojects/FolderKuidLookups.h"
-#include "skinprojects/LocalText.h"
 
 #include "frame/DapplexLibrary.h"
+#include "frame/LocalisedText.h"
 #include "frame/ProgramIdentity.h"
 #include "frame/ProgramState.h"
 #include "frame/mdlMain.h"
@@ -15,6 +15,7 @@
 #include "host/ProgramFolder.h"
 #include "host/Text.h"
 #include "window/Dialogs.h"
+#include "window/InputCodes.h"
 #include "window/MousePointer.h"
 
 #include <QApplication>
@@ -29,8 +30,6 @@ constexpr int kNodeRole = Qt::UserRole;
 constexpr int kKeyRole = Qt::UserRole + 1;
 constexpr int kArrow = 0;
 constexpr int kHourglass = 11;
-constexpr int kKeyF5 = 116;
-constexpr int kKeyBrowserRefresh = 168;
 
 // The preview area, in pixels of 15 twips.
 constexpr int px(int twips) { return twips / 15; }
@@ -144,7 +143,7 @@ void frmOpen::onLoad()
     frame::FillProductList(cmboOpenFrom, lstOpenFrom);
     txtPath.setCaption(lstOpenFrom.entry(cmboOpenFrom.listIndex()));
     frame::Localisation().LoadStringsForForm(*this);
-    cmdCancel.setCaption(localText("Cancel", "global", "&Cancel"));
+    cmdCancel.setCaption(frame::localisedText("Cancel", "global", "&Cancel"));
     if (main_.alwaysOnTop())
         frame::SetOnTop(*this, true, false);
 }
@@ -160,7 +159,7 @@ void frmOpen::onQueryUnload(bool&, window::UnloadMode mode)
 
 void frmOpen::onKeyUp(int& keyCode, int)
 {
-    if (keyCode == kKeyF5 || keyCode == kKeyBrowserRefresh) {
+    if (keyCode == window::kKeyF5 || keyCode == window::kKeyBrowserRefresh) {
         RefreshFolderKuids();
         RefreshFolders();
     }
@@ -171,12 +170,12 @@ void frmOpen::setMode(OpenMode mode)
     Load();
     mode_ = mode;
     if (mode == OpenMode::Open) {
-        setCaption(localText("OpenExistingSkin", "frmOpen", "Open a Saved Skin"));
-        cmdNew.setCaption(localText("Open", "global", "&Open"));
+        setCaption(frame::localisedText("OpenExistingSkin", "frmOpen", "Open a Saved Skin"));
+        cmdNew.setCaption(frame::localisedText("Open", "global", "&Open"));
         cmdDelete.setVisible(true);
     } else {
-        setCaption(localText("CreateNew", "frmOpen", "Create a New Skin"));
-        cmdNew.setCaption(localText("CreateNewSkin", "frmOpen", "Create &New"));
+        setCaption(frame::localisedText("CreateNew", "frmOpen", "Create a New Skin"));
+        cmdNew.setCaption(frame::localisedText("CreateNewSkin", "frmOpen", "Create &New"));
         cmdDelete.setVisible(false);
     }
 }
@@ -358,14 +357,14 @@ void frmOpen::deleteSelected()
         return;
     const std::string project = node->fields[2];
     const std::string question =
-        host::joinedWithBlank(localText("PermDelete", "global", "Permanently delete "), "'" + node->text + "'?");
+        host::joinedWithBlank(frame::localisedText("PermDelete", "global", "Permanently delete "), "'" + node->text + "'?");
     if (window::dialogs().messageBox({question, frame::kProgramTitle, window::MessageButtons::YesNo,
                                       window::MessageIcon::Question}) != window::MessageAnswer::Yes)
         return;
     const std::string trains = withSlash(productFolder()) + "World/Custom/Trains/";
     const DeleteReport report = DeleteSkinProject(trains, project);
     if (!report.ok()) {
-        std::string text = localText("DeleteFailed", "frmOpen", "The skin project could not be removed whole.");
+        std::string text = frame::localisedText("DeleteFailed", "frmOpen", "The skin project could not be removed whole.");
         for (const std::string& path : report.left)
             text += "\r\n" + path;
         window::dialogs().messageBox({text, frame::kProgramTitle, window::MessageButtons::Ok,

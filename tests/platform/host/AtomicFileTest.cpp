@@ -103,6 +103,46 @@ TEST(AtomicFile, FailedWriteLeavesTheOldFileByteForByte)
     EXPECT_EQ(everythingIn(root.path()), std::vector<std::string>{"skin.dat"});
 }
 
+// A replacement through a copy of a fixed name: the copy never outlives
+// the call, and the target changes only by the final rename.
+TEST(AtomicFile, NamedCopyReplacesOrLeavesTheTargetAsItWas)
+{
+    testing_support::TempFolder root;
+    const std::string target = root / "Interface.txt";
+    std::ofstream(target) << "old";
+    HookReset reset;
+
+    host::setAtomicWriteFaultHook([](std::size_t) { return false; });
+    EXPECT_EQ(host::ReplaceFileThroughNamedCopy(target, "~Interface.txt", patterned(1000)),
+              host::NamedCopyReplacement::CopyNotWritten);
+    host::setAtomicWriteFaultHook(nullptr);
+    EXPECT_EQ(contentOf(target), "old");
+    EXPECT_EQ(everythingIn(root.path()), std::vector<std::string>{"Interface.txt"});
+
+    std::string seen;
+    EXPECT_EQ(host::ReplaceFileThroughNamedCopy(target, "~Interface.txt", "new",
+                                                [&](const std::string& copy) {
+                                                    seen = contentOf(copy);
+                                                    return false;
+                                                }),
+              host::NamedCopyReplacement::NotRenamed);
+    EXPECT_EQ(seen, "new"); // the copy was whole when the rename was due
+    EXPECT_EQ(contentOf(target), "old");
+    EXPECT_EQ(everythingIn(root.path()), std::vector<std::string>{"Interface.txt"});
+
+    // Nothing is written through a link standing at the copy's name.
+    std::ofstream(root / "elsewhere.txt") << "kept";
+    fs::create_symlink(root / "elsewhere.txt", root / "~Interface.txt");
+    EXPECT_EQ(host::ReplaceFileThroughNamedCopy(target, "~Interface.txt", "new"), host::NamedCopyReplacement::CopyNotWritten);
+    EXPECT_EQ(contentOf(root / "elsewhere.txt"), "kept");
+    EXPECT_EQ(contentOf(target), "old");
+    fs::remove(root / "~Interface.txt");
+
+    EXPECT_EQ(host::ReplaceFileThroughNamedCopy(target, "~Interface.txt", "new"), host::NamedCopyReplacement::Replaced);
+    EXPECT_EQ(contentOf(target), "new");
+    EXPECT_EQ(everythingIn(root.path()), (std::vector<std::string>{"elsewhere.txt", "Interface.txt"}));
+}
+
 TEST(AtomicFile, CopyReadAndLinks)
 {
     testing_support::TempFolder root;
