@@ -11,8 +11,8 @@
 #include "content/TDBContainer.h"
 #include "content/TextTagFile.h"
 
-#include "Qor/Tarvik/DynamicBuffer.h"
-#include "Qor/Tarvik/PString.h"
+#include "Qor/Tarvik/text/DynamicBuffer.h"
+#include "Qor/Tarvik/text/PString.h"
 
 #include "LineSplit.h"
 #include "RatioReporter.h"

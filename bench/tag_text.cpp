@@ -7,7 +7,7 @@
 #include "content/TDBContainer.h"
 #include "content/TextTagFile.h"
 
-#include "Qor/Tarvik/DynamicBuffer.h"
+#include "Qor/Tarvik/text/DynamicBuffer.h"
 
 #include "LineSplit.h"
 #include "RatioReporter.h"

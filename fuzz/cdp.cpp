@@ -4,7 +4,7 @@
 #include "content/CDPPackage.h"
 #include "content/FolderPacking.h"
 
-#include "Qor/Tarvik/Exception.h"
+#include "Qor/Tarvik/diagnostics/Exception.h"
 
 #include <cstdint>
 #include <cstdio>

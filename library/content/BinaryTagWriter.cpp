@@ -9,7 +9,7 @@
 #include "content/TDBContainer.h"
 #include "content/TStream.h"
 
-#include "Qor/Tarvik/DynamicBuffer.h"
+#include "Qor/Tarvik/text/DynamicBuffer.h"
 
 #include <cstdint>
 #include <cstring>

@@ -14,7 +14,7 @@
 #include "content/KUIDList.h"
 #include "content/TDBContainer.h"
 
-#include "Qor/Tarvik/PString.h"
+#include "Qor/Tarvik/text/PString.h"
 
 Qor::PString OpenPackageFile(TDBContainer& package, const char* path);
 Qor::PString WritePackageFile(const TDBContainer& package, const char* path);

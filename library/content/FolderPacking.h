@@ -25,7 +25,7 @@
 #include "content/Ref.h"
 #include "content/TDBContainer.h"
 
-#include "Qor/Tarvik/PString.h"
+#include "Qor/Tarvik/text/PString.h"
 
 #include <cstdint>
 #include <functional>

@@ -6,7 +6,7 @@
 
 #include "content/KUID.h"
 
-#include "Qor/Tarvik/DynamicArray.h"
+#include "Qor/Tarvik/memory/DynamicArray.h"
 
 class TDBContainer;
 

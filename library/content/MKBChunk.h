@@ -20,7 +20,7 @@
 #include "content/MKBRawDataCore.h"
 #include "content/Ref.h"
 
-#include "Qor/Tarvik/PString.h"
+#include "Qor/Tarvik/text/PString.h"
 
 #include <cstdint>
 

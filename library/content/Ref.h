@@ -9,7 +9,7 @@
 // namespace dapplex.
 #pragma once
 
-#include "Qor/Tarvik/ReferenceCount.h"
+#include "Qor/Tarvik/memory/ReferenceCount.h"
 
 #include <cstddef>
 #include <type_traits>

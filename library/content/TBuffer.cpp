@@ -1,7 +1,7 @@
 // The memory device of tag file streams.
 #include "content/TBuffer.h"
 
-#include "Qor/Tarvik/DynamicBuffer.h"
+#include "Qor/Tarvik/text/DynamicBuffer.h"
 
 TBuffer::TBuffer(Qor::DynamicBuffer* buffer, bool owns) : buffer(buffer), owns(owns) {}
 

@@ -16,8 +16,8 @@
 #include "content/KUID.h"
 #include "content/MKBChunk.h"
 
-#include "Qor/Tarvik/Alloc.h"
-#include "Qor/Tarvik/PString.h"
+#include "Qor/Tarvik/memory/Alloc.h"
+#include "Qor/Tarvik/text/PString.h"
 
 #include <string_view>
 

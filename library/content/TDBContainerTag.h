@@ -14,7 +14,7 @@
 
 #include "content/MKBChunk.h"
 
-#include "Qor/Tarvik/DynamicArray.h"
+#include "Qor/Tarvik/memory/DynamicArray.h"
 
 class TagSlab;
 class TagSlabs;

@@ -2,11 +2,11 @@
 // the option "Log", the log file's banner and closing lines under "NoLog",
 // "LogFlush", Shutdown and Done, the confinement of "LogFile" to the
 // program's folder.
-#include "Qor/Tarvik/Log.h"
+#include "Qor/Tarvik/diagnostics/Log.h"
 
-#include "Qor/Tarvik/Debugger.h"
-#include "Qor/Tarvik/Options.h"
-#include "Qor/Tarvik/Thread.h"
+#include "Qor/Tarvik/base/Debugger.h"
+#include "Qor/Tarvik/settings/Options.h"
+#include "Qor/Tarvik/threads/Thread.h"
 #include "TempFolder.h"
 #include "host/ProgramFolder.h"
 

@@ -7,7 +7,7 @@
 #include "content/TDBBinaryFile.h"
 #include "content/TDBContainer.h"
 
-#include "Qor/Tarvik/DynamicBuffer.h"
+#include "Qor/Tarvik/text/DynamicBuffer.h"
 
 #include <cstdint>
 #include <string>

@@ -7,7 +7,7 @@
 #include "content/TDBDataTag.h"
 #include "content/TagSlab.h"
 
-#include "Qor/Tarvik/Alloc.h"
+#include "Qor/Tarvik/memory/Alloc.h"
 
 #include <gtest/gtest.h>
 

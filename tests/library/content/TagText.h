@@ -5,7 +5,7 @@
 #include "content/TDBContainer.h"
 #include "content/TextTagFile.h"
 
-#include "Qor/Tarvik/DynamicBuffer.h"
+#include "Qor/Tarvik/text/DynamicBuffer.h"
 
 #include <string>
 #include <string_view>

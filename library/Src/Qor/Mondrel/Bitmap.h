@@ -22,7 +22,7 @@
 
 #include "DapplexExport.h"
 #include "Qor/Mondrel/PackedColor.h"
-#include "Qor/Tarvik/Rect.h"
+#include "Qor/Tarvik/base/Rect.h"
 
 #include <cstdint>
 

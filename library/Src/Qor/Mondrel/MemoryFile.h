@@ -21,9 +21,9 @@
 #pragma once
 
 #include "DapplexExport.h"
-#include "Qor/Tarvik/File.h"
-#include "Qor/Tarvik/PString.h"
-#include "Qor/Tarvik/String.h"
+#include "Qor/Tarvik/files/File.h"
+#include "Qor/Tarvik/text/PString.h"
+#include "Qor/Tarvik/text/String.h"
 
 #include <cstdint>
 

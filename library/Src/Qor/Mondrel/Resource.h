@@ -20,7 +20,7 @@
 #pragma once
 
 #include "DapplexExport.h"
-#include "Qor/Tarvik/Rect.h"
+#include "Qor/Tarvik/base/Rect.h"
 
 #include <atomic>
 #include <cstdint>

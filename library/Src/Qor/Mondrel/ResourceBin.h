@@ -14,7 +14,7 @@
 #pragma once
 
 #include "DapplexExport.h"
-#include "Qor/Tarvik/LCRand.h"
+#include "Qor/Tarvik/random/LCRand.h"
 
 #include <cstdint>
 #include <mutex>

@@ -15,7 +15,7 @@
 
 #include "DapplexExport.h"
 #include "Qor/Mondrel/ResourceDatabase.h"
-#include "Qor/Tarvik/FileFind.h"
+#include "Qor/Tarvik/files/FileFind.h"
 
 namespace Qor {
 

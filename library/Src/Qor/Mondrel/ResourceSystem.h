@@ -17,7 +17,7 @@
 #include "DapplexExport.h"
 #include "Qor/Mondrel/ResourceLockSlots.h"
 #include "Qor/Mondrel/ResourceSystemLink.h"
-#include "Qor/Tarvik/Task.h"
+#include "Qor/Tarvik/tasks/Task.h"
 
 #include <cstdint>
 #include <memory>

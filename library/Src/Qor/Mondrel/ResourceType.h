@@ -20,7 +20,7 @@
 #pragma once
 
 #include "DapplexExport.h"
-#include "Qor/Tarvik/PluginType.h"
+#include "Qor/Tarvik/plugins/PluginType.h"
 
 #include <atomic>
 #include <map>
