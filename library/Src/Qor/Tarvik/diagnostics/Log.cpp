@@ -11,13 +11,10 @@
 #include "Qor/Tarvik/diagnostics/Log.h"
 
 #include "Qor/Tarvik/base/Debugger.h"
+#include "Qor/Tarvik/base/ThreadId.h"
 #include "Qor/Tarvik/base/Time.h"
 #include "Qor/Tarvik/diagnostics/Version.h"
-#include "Qor/Tarvik/settings/Options.h"
 #include "Qor/Tarvik/text/PlainFileName.h"
-#include "Qor/Tarvik/threads/CriticalSection.h"
-#include "Qor/Tarvik/threads/SingleLock.h"
-#include "Qor/Tarvik/threads/Thread.h"
 #include "host/AtomicFile.h"
 #include "host/Paths.h"
 #include "host/ProgramFolder.h"
@@ -27,6 +24,7 @@
 #include <cstdarg>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <string>
 #include <unistd.h>
 
@@ -38,8 +36,10 @@ const char* const Log::kDefaultFileName = "QorLog.txt";
 namespace {
 
 struct LogState {
-    CriticalSection channelLock{"LogChannels"};
-    CriticalSection fileLock{"LogFile"};
+    // Both recursive, so that a thread may enter a lock it holds: Init
+    // configures channels, which looks them up, under the channel lock.
+    std::recursive_mutex channelLock;
+    std::recursive_mutex fileLock;
     LogClient* first = nullptr;
     LogClient* last = nullptr;
     unsigned count = 0;
@@ -106,12 +106,10 @@ void CloseLocked(LogState& s)
     }
 }
 
-// The option "LogFile" reduced to a file name in the program's folder.
-std::string LogFilePath(Options* options)
+// The asked file name reduced to a file name in the program's folder.
+std::string LogFilePath(const String& fileName)
 {
-    String asked;
-    if (!options || !options->Get("LogFile", asked, Log::kDefaultFileName) || asked.Length() == 0)
-        asked = Log::kDefaultFileName;
+    const String asked = fileName.Length() ? fileName : String(Log::kDefaultFileName);
     std::string name = host::fileNameOf(host::normalizeSeparators(static_cast<const char*>(asked)));
     if (!IsPlainFileName(name.c_str()))
         name = Log::kDefaultFileName;
@@ -147,7 +145,7 @@ void LogClient::OutputString(const char* message, ...)
         float minutes, seconds;
         SplitMinutes(SecondsSinceStart(), minutes, seconds);
         const LevelText& l = LevelOf(messageLevel.load(std::memory_order_relaxed));
-        line.Setf("%c %08X %s %3.0f:%04.1f %-15.15s : ", l.marker, unsigned(Thread::GetCurrentId()), l.name,
+        line.Setf("%c %08X %s %3.0f:%04.1f %-15.15s : ", l.marker, unsigned(CurrentThreadId()), l.name,
                   double(minutes), double(seconds), name.Length() ? static_cast<const char*>(name) : "");
     }
     if (message) {
@@ -163,7 +161,7 @@ void LogClient::OutputString(const char* message, ...)
 
     if (output & OutputFile) {
         LogState& s = State();
-        SingleLock hold(&s.fileLock, true);
+        std::lock_guard<std::recursive_mutex> hold(s.fileLock);
         WriteLocked(s, line, line.Length(), s.flush.load());
     }
     if (output & OutputDebugger)
@@ -178,7 +176,7 @@ LogClient* Log::GetClient(const char* name)
 LogClient* Log::GetClient(const char* name, unsigned length)
 {
     LogState& s = State();
-    SingleLock hold(&s.channelLock, true);
+    std::lock_guard<std::recursive_mutex> hold(s.channelLock);
     if (LogClient* found = FindLocked(s, name, length))
         return found;
     LogClient* made = new LogClient(String(name, length));
@@ -269,10 +267,10 @@ void Log::ConfigureChannel(const String& item)
     }
 }
 
-void Log::Init(Options* options)
+void Log::Init(const LogSettings& settings)
 {
     LogState& s = State();
-    SingleLock holdChannels(&s.channelLock, true);
+    std::lock_guard<std::recursive_mutex> holdChannels(s.channelLock);
     if (s.initialised)
         return;
     s.startTime.store(Time::GetSeconds());
@@ -282,19 +280,16 @@ void Log::Init(Options* options)
                 BuildVersion::GetQorBuildVersionString(), BuildVersion::GetQorBuildChangeNumString(), __DATE__,
                 __TIME__);
 
-    bool flush = true;
-    if (options)
-        options->Get("LogFlush", flush, true);
-    s.flush.store(flush);
+    s.flush.store(settings.flushEachLine);
 
     // Whether logging is on is decided here, afresh for every Init.
     LogClient::disabled.store(false);
-    const std::string path = LogFilePath(options);
+    const std::string path = LogFilePath(settings.fileName);
     {
-        SingleLock holdFile(&s.fileLock, true);
+        std::lock_guard<std::recursive_mutex> holdFile(s.fileLock);
         CloseLocked(s);
         s.fd = OpenLogFile(path);
-        if (options && options->Get("NoLog")) {
+        if (settings.off) {
             LogClient::disabled.store(true);
             WriteLocked(s, banner, banner.Length(), false);
             static constexpr char kDisabled[] = "Log Disabled.\r\n";
@@ -309,19 +304,15 @@ void Log::Init(Options* options)
         }
     }
 
-    if (options) {
-        options->SetSeperators("Log", ",");
-        String item;
-        while (options->GetNext("Log", item))
-            ConfigureChannel(item);
-    }
+    for (const String& item : settings.channels)
+        ConfigureChannel(item);
     s.initialised = true;
 }
 
 void Log::Shutdown(bool quiet)
 {
     LogState& s = State();
-    SingleLock hold(&s.fileLock, true);
+    std::lock_guard<std::recursive_mutex> hold(s.fileLock);
     if (s.fd < 0)
         return;
     if (!quiet) {
@@ -334,10 +325,10 @@ void Log::Shutdown(bool quiet)
 void Log::Done()
 {
     LogState& s = State();
-    SingleLock holdChannels(&s.channelLock, true);
+    std::lock_guard<std::recursive_mutex> holdChannels(s.channelLock);
     s.initialised = false;
     {
-        SingleLock holdFile(&s.fileLock, true);
+        std::lock_guard<std::recursive_mutex> holdFile(s.fileLock);
         if (s.fd >= 0) {
             static constexpr char kEnd[] = "End.\r\n";
             WriteLocked(s, kEnd, sizeof kEnd - 1, true);

@@ -19,10 +19,29 @@
 #include "Qor/Tarvik/text/String.h"
 
 #include <atomic>
+#include <vector>
 
 namespace Qor {
 
-class Options;
+// What the log starts with, given by its caller (an engine program reads it
+// from its options, settings/LogOptions.h). The defaults are a log that
+// writes "QorLog.txt", commits every line and configures no channel.
+struct LogSettings {
+    // The file's name in the program's folder; empty: the default name. Only
+    // the last element of a path counts, and a name that is no plain file
+    // name gives the default.
+    String fileName;
+    // Whether every line is committed to disk as it is written.
+    bool flushEachLine = true;
+    // Logging switched off: the file gets the banner and "Log Disabled."
+    // and no line after them.
+    bool off = false;
+    // One item per channel: its name, then its settings, each after a ":",
+    // a level ("Err", "Warn", "Diag", "Prog", "None") or a flag ("file",
+    // "mono", "window", "newlines", "displaymodulename", each also as
+    // "=on" or "=off").
+    std::vector<String> channels;
+};
 
 class QOR_API LogClient {
 public:
@@ -67,9 +86,9 @@ class QOR_API Log {
 public:
     // The channel of that name, made and appended when missing.
     static LogClient* GetClient(const char* name);
-    // Opens the log file and configures channels from `options` (null: no
-    // options); a second call does nothing until Done.
-    static void Init(Options* options);
+    // Opens the log file and configures the channels; a second call does
+    // nothing until Done.
+    static void Init(const LogSettings& settings);
     // Ends the file with "End." and destroys every channel.
     static void Done();
     // Closes the file, ending it with "Shutdown." unless `quiet`.
@@ -77,7 +96,7 @@ public:
     // Seconds since Init (0 without it), and their part within the minute.
     static float CurLogTime();
     static float CurLogSeconds();
-    // Whether every line is committed to disk as it is written ("LogFlush").
+    // Whether every line is committed to disk as it is written.
     static bool FlushEachLine();
 
     static const char* const kDefaultFileName;

@@ -3,9 +3,8 @@
 // the alignment, so every later slot is aligned too.
 #include "Qor/Tarvik/memory/PoolBlockAlloc.h"
 
-#include "Qor/Tarvik/threads/SingleLock.h"
-
 #include <cstdint>
+#include <mutex>
 
 namespace Qor {
 
@@ -75,7 +74,7 @@ void PoolBlockAlloc::FreeChunk(Chunk* chunk)
 
 void* PoolBlockAlloc::Alloc()
 {
-    SingleLock guard(&lock, true);
+    std::lock_guard<std::recursive_mutex> guard(lock);
     unsigned char* slot = nullptr;
     if (!newest && partialChunks) {
         Chunk* chunk = partialChunks;
@@ -118,7 +117,7 @@ void PoolBlockAlloc::Free(void* bytes)
 {
     if (!bytes)
         return;
-    SingleLock guard(&lock, true);
+    std::lock_guard<std::recursive_mutex> guard(lock);
     unsigned char* slot = static_cast<unsigned char*>(bytes) - kOwnerWord;
     Chunk* chunk = OwnerWord(slot);
     OwnerWord(slot) = static_cast<Chunk*>(chunk->firstFreed);
@@ -141,7 +140,7 @@ void PoolBlockAlloc::Free(void* bytes)
 
 void PoolBlockAlloc::ReleaseMemory()
 {
-    SingleLock guard(&lock, true);
+    std::lock_guard<std::recursive_mutex> guard(lock);
     for (Chunk** list : {&fullChunks, &partialChunks}) {
         while (Chunk* chunk = *list) {
             *list = chunk->next;

@@ -15,10 +15,10 @@
 
 #include "DapplexExport.h"
 #include "Qor/Tarvik/memory/Alloc.h"
-#include "Qor/Tarvik/threads/CriticalSection.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 
 namespace Qor {
 
@@ -58,8 +58,8 @@ public:
     static constexpr std::size_t kOwnerWord = sizeof(void*);
 
 protected:
-    void Lock() { lock.Lock(0); }
-    void Unlock() { lock.Unlock(); }
+    void Lock() { lock.lock(); }
+    void Unlock() { lock.unlock(); }
 
 private:
     static void Unlink(Chunk*& list, Chunk* chunk);
@@ -76,7 +76,8 @@ private:
     unsigned freedSlots = 0;
     Chunk* newest = nullptr;
     unsigned neverUsedLeft = 0;
-    CriticalSection lock;
+    // Recursive: a holder of Lock may allocate and free.
+    std::recursive_mutex lock;
 };
 
 } // namespace Qor

@@ -4,6 +4,7 @@
 // (termination disabled) still has its state.
 #include "Qor/Tarvik/threads/Thread.h"
 
+#include "Qor/Tarvik/base/ThreadId.h"
 #include "Qor/Tarvik/diagnostics/ExceptionHandler.h"
 #include "Qor/Tarvik/threads/WaitHub.h"
 
@@ -16,7 +17,6 @@
 #include <thread>
 #include <unistd.h>
 #include <sys/resource.h>
-#include <sys/syscall.h>
 #include <sys/types.h>
 
 namespace Qor {
@@ -257,7 +257,7 @@ void Thread::End(unsigned long code)
 
 unsigned long Thread::GetCurrentId()
 {
-    return static_cast<unsigned long>(::syscall(SYS_gettid));
+    return CurrentThreadId();
 }
 
 bool Thread::ApplyPriority(unsigned long threadId, int priority)
