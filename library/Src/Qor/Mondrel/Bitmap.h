@@ -20,8 +20,8 @@
 // Not locked: one thread per bitmap.
 #pragma once
 
-#include "DapplexExport.h"
 #include "Qor/Mondrel/PackedColor.h"
+#include "Qor/Tarvik/base/QorApi.h"
 #include "Qor/Tarvik/base/Rect.h"
 
 #include <cstdint>

@@ -20,7 +20,7 @@
 // Not locked: one reader and its nested readers serve one thread.
 #pragma once
 
-#include "DapplexExport.h"
+#include "Qor/Tarvik/base/QorApi.h"
 #include "Qor/Tarvik/files/File.h"
 #include "Qor/Tarvik/memory/Alloc.h"
 #include "Qor/Tarvik/text/PString.h"

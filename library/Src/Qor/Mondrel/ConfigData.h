@@ -26,10 +26,10 @@
 // Not locked: one thread per tree; the node pool has its own lock.
 #pragma once
 
-#include "DapplexExport.h"
 #include "Qor/Mondrel/Color.h"
 #include "Qor/Mondrel/Quaternion.h"
 #include "Qor/Mondrel/Vector.h"
+#include "Qor/Tarvik/base/QorApi.h"
 #include "Qor/Tarvik/base/Range.h"
 #include "Qor/Tarvik/base/Rect.h"
 #include "Qor/Tarvik/files/File.h"

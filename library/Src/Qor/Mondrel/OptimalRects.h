@@ -16,7 +16,7 @@
 // Not locked: one thread per set.
 #pragma once
 
-#include "DapplexExport.h"
+#include "Qor/Tarvik/base/QorApi.h"
 #include "Qor/Tarvik/base/Rect.h"
 #include "Qor/Tarvik/memory/Alloc.h"
 #include "Qor/Tarvik/memory/ListNode.h"

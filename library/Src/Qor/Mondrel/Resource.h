@@ -19,7 +19,7 @@
 //   the reverse step subtracts exactly those.
 #pragma once
 
-#include "DapplexExport.h"
+#include "Qor/Tarvik/base/QorApi.h"
 #include "Qor/Tarvik/base/Rect.h"
 
 #include <atomic>

@@ -13,7 +13,7 @@
 //   double of seconds.
 #pragma once
 
-#include "DapplexExport.h"
+#include "Qor/Tarvik/base/QorApi.h"
 #include "Qor/Tarvik/random/LCRand.h"
 
 #include <cstdint>

@@ -19,7 +19,7 @@
 //   back.
 #pragma once
 
-#include "DapplexExport.h"
+#include "Qor/Tarvik/base/QorApi.h"
 #include "Qor/Tarvik/plugins/PluginType.h"
 
 #include <atomic>

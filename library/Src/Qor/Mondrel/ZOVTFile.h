@@ -13,7 +13,7 @@
 // not a ZOVT file.
 #pragma once
 
-#include "DapplexExport.h"
+#include "Qor/Tarvik/base/QorApi.h"
 #include "Qor/Tarvik/base/ResultClass.h"
 #include "Qor/Tarvik/files/File.h"
 #include "Qor/Tarvik/text/PString.h"

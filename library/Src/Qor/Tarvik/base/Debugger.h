@@ -5,7 +5,7 @@
 // reaches exactly one sink whole.
 #pragma once
 
-#include "DapplexExport.h"
+#include "Qor/Tarvik/base/QorApi.h"
 
 namespace Qor {
 

@@ -4,7 +4,7 @@
 // through IncFrame.
 #pragma once
 
-#include "DapplexExport.h"
+#include "Qor/Tarvik/base/QorApi.h"
 
 #include <cstdint>
 

@@ -12,7 +12,7 @@
 // (see PluginSystem.h), whose library stays loaded while the instance lives.
 #pragma once
 
-#include "DapplexExport.h"
+#include "Qor/Tarvik/base/QorApi.h"
 #include "Qor/Tarvik/base/ResultClass.h"
 #include "Qor/Tarvik/memory/ReferenceCount.h"
 #include "Qor/Tarvik/plugins/PluginInstance.h"

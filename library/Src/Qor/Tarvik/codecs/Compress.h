@@ -14,7 +14,7 @@
 // library stays loaded while the instance lives.
 #pragma once
 
-#include "DapplexExport.h"
+#include "Qor/Tarvik/base/QorApi.h"
 #include "Qor/Tarvik/memory/ReferenceCount.h"
 #include "Qor/Tarvik/plugins/PluginInstance.h"
 #include "Qor/Tarvik/random/UId.h"

@@ -12,7 +12,7 @@
 // - both copies write only into the caller's buffer, within the size given.
 #pragma once
 
-#include "DapplexExport.h"
+#include "Qor/Tarvik/base/QorApi.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -11,7 +11,7 @@
 //   through SetHardwareException.
 #pragma once
 
-#include "DapplexExport.h"
+#include "Qor/Tarvik/base/QorApi.h"
 
 #include <cstdarg>
 #include <cstddef>

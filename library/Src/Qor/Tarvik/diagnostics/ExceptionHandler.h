@@ -21,7 +21,7 @@
 // - critical-list handles are the entries' addresses, pointer-sized.
 #pragma once
 
-#include "DapplexExport.h"
+#include "Qor/Tarvik/base/QorApi.h"
 #include "Qor/Tarvik/diagnostics/Exception.h"
 
 #include <cstdint>

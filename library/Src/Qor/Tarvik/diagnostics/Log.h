@@ -14,7 +14,7 @@
 //   every prefix shows the time 0:00.0.
 #pragma once
 
-#include "DapplexExport.h"
+#include "Qor/Tarvik/base/QorApi.h"
 #include "Qor/Tarvik/memory/Alloc.h"
 #include "Qor/Tarvik/text/String.h"
 

@@ -12,7 +12,7 @@
 //   record beyond that is still counted and timed but never listed.
 #pragma once
 
-#include "DapplexExport.h"
+#include "Qor/Tarvik/base/QorApi.h"
 
 #include <atomic>
 #include <cstdint>

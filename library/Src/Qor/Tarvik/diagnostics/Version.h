@@ -3,7 +3,7 @@
 // Qor::BuildVersion, the kernel's fixed build texts.
 #pragma once
 
-#include "DapplexExport.h"
+#include "Qor/Tarvik/base/QorApi.h"
 
 #include <cstdint>
 

@@ -22,7 +22,7 @@
 // it and never throws.
 #pragma once
 
-#include "DapplexExport.h"
+#include "Qor/Tarvik/base/QorApi.h"
 #include "Qor/Tarvik/base/ResultClass.h"
 #include "Qor/Tarvik/memory/Alloc.h"
 

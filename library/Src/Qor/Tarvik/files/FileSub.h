@@ -11,7 +11,7 @@
 // file closes, so closing such a file never touches freed memory.
 #pragma once
 
-#include "DapplexExport.h"
+#include "Qor/Tarvik/base/QorApi.h"
 #include "Qor/Tarvik/files/File.h"
 #include "Qor/Tarvik/memory/Alloc.h"
 #include "Qor/Tarvik/memory/ListNode.h"

@@ -13,7 +13,7 @@
 // One thread owns an events list; nothing is locked.
 #pragma once
 
-#include "DapplexExport.h"
+#include "Qor/Tarvik/base/QorApi.h"
 #include "Qor/Tarvik/memory/Alloc.h"
 #include "Qor/Tarvik/memory/ListNode.h"
 

@@ -11,7 +11,7 @@
 // - times are milliseconds of a 64-bit monotonic clock, so they never wrap.
 #pragma once
 
-#include "DapplexExport.h"
+#include "Qor/Tarvik/base/QorApi.h"
 #include "Qor/Tarvik/memory/Alloc.h"
 #include "Qor/Tarvik/memory/ListNode.h"
 

@@ -14,7 +14,7 @@
 // - jobs still held when the scheduler is destroyed are deleted with it.
 #pragma once
 
-#include "DapplexExport.h"
+#include "Qor/Tarvik/base/QorApi.h"
 #include "Qor/Tarvik/jobs/Job.h"
 #include "Qor/Tarvik/jobs/JobsConsole.h"
 #include "Qor/Tarvik/memory/ListNode.h"

@@ -8,7 +8,7 @@
 // add jobs, so an installed console must take its own lock.
 #pragma once
 
-#include "DapplexExport.h"
+#include "Qor/Tarvik/base/QorApi.h"
 
 namespace Qor {
 

@@ -29,7 +29,7 @@
 // forward to malloc and free so that the sanitizers see every block.
 #pragma once
 
-#include "DapplexExport.h"
+#include "Qor/Tarvik/base/QorApi.h"
 
 #include <cstddef>
 #include <cstdint>

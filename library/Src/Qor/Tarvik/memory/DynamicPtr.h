@@ -3,7 +3,7 @@
 // extent.
 #pragma once
 
-#include "DapplexExport.h"
+#include "Qor/Tarvik/base/QorApi.h"
 
 #include <cstddef>
 #include <cstring>

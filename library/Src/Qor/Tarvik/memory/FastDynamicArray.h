@@ -13,7 +13,7 @@
 // - blocks come from Qor::Alloc; the elements themselves are never touched.
 #pragma once
 
-#include "DapplexExport.h"
+#include "Qor/Tarvik/base/QorApi.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -11,8 +11,6 @@
 //   an item is linked by identity, in at most one list at a time.
 #pragma once
 
-#include "DapplexExport.h"
-
 namespace Qor {
 
 struct IListNode {

@@ -13,7 +13,7 @@
 //   one on the second.
 #pragma once
 
-#include "DapplexExport.h"
+#include "Qor/Tarvik/base/QorApi.h"
 #include "Qor/Tarvik/memory/Alloc.h"
 
 #include <cstddef>

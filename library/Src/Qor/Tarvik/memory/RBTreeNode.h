@@ -2,7 +2,7 @@
 // tree algorithms belong to the classes that derive from it.
 #pragma once
 
-#include "DapplexExport.h"
+#include "Qor/Tarvik/base/QorApi.h"
 #include "Qor/Tarvik/memory/Alloc.h"
 
 namespace Qor {

@@ -9,7 +9,7 @@
 // changes after it is made may be shared so.
 #pragma once
 
-#include "DapplexExport.h"
+#include "Qor/Tarvik/base/QorApi.h"
 #include "Qor/Tarvik/memory/Alloc.h"
 
 namespace Qor {

@@ -4,7 +4,7 @@
 // names do not outlive the programs that made them.
 #pragma once
 
-#include "DapplexExport.h"
+#include "Qor/Tarvik/base/QorApi.h"
 #include "Qor/Tarvik/memory/Alloc.h"
 
 #include <cstddef>

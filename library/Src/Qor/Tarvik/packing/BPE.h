@@ -9,7 +9,7 @@
 // stream does not hold together. Neither keeps state between calls.
 #pragma once
 
-#include "DapplexExport.h"
+#include "Qor/Tarvik/base/QorApi.h"
 
 namespace Qor {
 

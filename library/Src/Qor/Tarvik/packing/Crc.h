@@ -5,7 +5,7 @@
 // across pieces: Calc(b, Calc(a, 0)) equals the sum of a followed by b.
 #pragma once
 
-#include "DapplexExport.h"
+#include "Qor/Tarvik/base/QorApi.h"
 
 namespace Qor {
 

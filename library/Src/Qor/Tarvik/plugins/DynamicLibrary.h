@@ -9,7 +9,7 @@
 // another, and destruction, free the one held.
 #pragma once
 
-#include "DapplexExport.h"
+#include "Qor/Tarvik/base/QorApi.h"
 #include "Qor/Tarvik/memory/Alloc.h"
 
 namespace Qor {

@@ -18,7 +18,7 @@
 // LibraryEntry.cpp sends them under the fatal-error handler's Main.
 #pragma once
 
-#include "DapplexExport.h"
+#include "Qor/Tarvik/base/QorApi.h"
 
 namespace Qor {
 

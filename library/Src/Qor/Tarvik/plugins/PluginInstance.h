@@ -7,7 +7,7 @@
 // built-in codecs) has no factory.
 #pragma once
 
-#include "DapplexExport.h"
+#include "Qor/Tarvik/base/QorApi.h"
 #include "Qor/Tarvik/memory/ReferenceCount.h"
 #include "Qor/Tarvik/random/UId.h"
 #include "Qor/Tarvik/text/PString.h"

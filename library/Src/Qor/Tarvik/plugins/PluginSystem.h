@@ -17,7 +17,7 @@
 // the lock and expect that no library loads meanwhile.
 #pragma once
 
-#include "DapplexExport.h"
+#include "Qor/Tarvik/base/QorApi.h"
 #include "Qor/Tarvik/base/ResultClass.h"
 #include "Qor/Tarvik/memory/FastDynamicArray.h"
 #include "Qor/Tarvik/random/UId.h"

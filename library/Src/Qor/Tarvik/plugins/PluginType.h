@@ -13,7 +13,7 @@
 // last member goes.
 #pragma once
 
-#include "DapplexExport.h"
+#include "Qor/Tarvik/base/QorApi.h"
 #include "Qor/Tarvik/memory/Alloc.h"
 #include "Qor/Tarvik/memory/FastDynamicArray.h"
 #include "Qor/Tarvik/random/UId.h"

@@ -3,7 +3,7 @@
 // state of 0 gives 0 for ever. Not locked: one thread per generator.
 #pragma once
 
-#include "DapplexExport.h"
+#include "Qor/Tarvik/base/QorApi.h"
 #include "Qor/Tarvik/random/RandomScale.h"
 
 #include <cstdint>

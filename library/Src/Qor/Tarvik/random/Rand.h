@@ -12,7 +12,7 @@
 // - not locked: one thread per generator.
 #pragma once
 
-#include "DapplexExport.h"
+#include "Qor/Tarvik/base/QorApi.h"
 #include "Qor/Tarvik/memory/Alloc.h"
 #include "Qor/Tarvik/random/RandomScale.h"
 

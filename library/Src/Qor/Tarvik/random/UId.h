@@ -4,7 +4,7 @@
 // serialised it is 16 little-endian bytes, data1, data2, data3, data4.
 #pragma once
 
-#include "DapplexExport.h"
+#include "Qor/Tarvik/base/QorApi.h"
 #include "Qor/Tarvik/text/PString.h"
 
 #include <cstdint>

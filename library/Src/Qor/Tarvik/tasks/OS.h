@@ -9,7 +9,7 @@
 // - an object is not copied.
 #pragma once
 
-#include "DapplexExport.h"
+#include "Qor/Tarvik/base/QorApi.h"
 #include "Qor/Tarvik/memory/Alloc.h"
 #include "Qor/Tarvik/text/String.h"
 

@@ -12,7 +12,7 @@
 // - a task is registered by identity and never copied.
 #pragma once
 
-#include "DapplexExport.h"
+#include "Qor/Tarvik/base/QorApi.h"
 #include "Qor/Tarvik/memory/Alloc.h"
 #include "Qor/Tarvik/memory/ListNode.h"
 #include "Qor/Tarvik/text/PString.h"

@@ -16,7 +16,7 @@
 // One thread runs the loop and makes every call; nothing is locked.
 #pragma once
 
-#include "DapplexExport.h"
+#include "Qor/Tarvik/base/QorApi.h"
 #include "Qor/Tarvik/memory/Alloc.h"
 #include "Qor/Tarvik/memory/FastDynamicArray.h"
 #include "Qor/Tarvik/memory/ListNode.h"

@@ -3,7 +3,7 @@
 // string. The behaviour of its text operations is that of Qor::TextValue.
 #pragma once
 
-#include "DapplexExport.h"
+#include "Qor/Tarvik/base/QorApi.h"
 #include "Qor/Tarvik/text/TextValue.h"
 
 namespace Qor {

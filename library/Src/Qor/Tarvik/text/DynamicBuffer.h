@@ -17,7 +17,7 @@
 // 64-bit long must be narrowed by its caller.
 #pragma once
 
-#include "DapplexExport.h"
+#include "Qor/Tarvik/base/QorApi.h"
 #include "Qor/Tarvik/memory/Alloc.h"
 #include "Qor/Tarvik/memory/DynamicPtr.h"
 

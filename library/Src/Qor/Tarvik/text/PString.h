@@ -8,7 +8,7 @@
 // two compare equal with Compare and differ as handles.
 #pragma once
 
-#include "DapplexExport.h"
+#include "Qor/Tarvik/base/QorApi.h"
 #include "Qor/Tarvik/text/PStringCache.h"
 
 #include <atomic>

@@ -26,7 +26,7 @@
 //   releasing a reference is one atomic step on the node alone.
 #pragma once
 
-#include "DapplexExport.h"
+#include "Qor/Tarvik/base/QorApi.h"
 #include "Qor/Tarvik/memory/Alloc.h"
 
 #include <atomic>

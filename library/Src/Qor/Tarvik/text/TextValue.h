@@ -15,7 +15,7 @@
 // Running out of memory throws std::bad_alloc; nothing else throws.
 #pragma once
 
-#include "DapplexExport.h"
+#include "Qor/Tarvik/base/QorApi.h"
 #include "Qor/Tarvik/memory/Alloc.h"
 
 #include <cstdarg>

@@ -3,7 +3,7 @@
 // waitable handle: a Qor::MultiLock over it fails.
 #pragma once
 
-#include "DapplexExport.h"
+#include "Qor/Tarvik/base/QorApi.h"
 #include "Qor/Tarvik/threads/SyncObject.h"
 
 #include <mutex>

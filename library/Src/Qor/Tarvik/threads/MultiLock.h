@@ -3,7 +3,7 @@
 // goes out of scope.
 #pragma once
 
-#include "DapplexExport.h"
+#include "Qor/Tarvik/base/QorApi.h"
 #include "Qor/Tarvik/memory/Alloc.h"
 #include "Qor/Tarvik/threads/SyncObject.h"
 

@@ -4,7 +4,7 @@
 // local to the process.
 #pragma once
 
-#include "DapplexExport.h"
+#include "Qor/Tarvik/base/QorApi.h"
 #include "Qor/Tarvik/threads/SyncObject.h"
 
 namespace Qor {

@@ -2,7 +2,7 @@
 // back up to the maximum. Names are accepted and ignored.
 #pragma once
 
-#include "DapplexExport.h"
+#include "Qor/Tarvik/base/QorApi.h"
 #include "Qor/Tarvik/threads/SyncObject.h"
 
 namespace Qor {

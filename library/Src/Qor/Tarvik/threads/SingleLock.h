@@ -2,7 +2,7 @@
 // what it holds when it goes out of scope.
 #pragma once
 
-#include "DapplexExport.h"
+#include "Qor/Tarvik/base/QorApi.h"
 #include "Qor/Tarvik/threads/SyncObject.h"
 
 namespace Qor {

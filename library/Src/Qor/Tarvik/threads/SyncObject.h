@@ -4,7 +4,7 @@
 // `Infinite` (0xFFFFFFFF) or more waits without limit.
 #pragma once
 
-#include "DapplexExport.h"
+#include "Qor/Tarvik/base/QorApi.h"
 #include "Qor/Tarvik/memory/Alloc.h"
 
 namespace Qor {

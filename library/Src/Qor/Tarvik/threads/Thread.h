@@ -13,7 +13,7 @@
 //   by itself.
 #pragma once
 
-#include "DapplexExport.h"
+#include "Qor/Tarvik/base/QorApi.h"
 #include "Qor/Tarvik/threads/SyncObject.h"
 #include "Qor/Tarvik/threads/WEvent.h"
 

@@ -4,7 +4,7 @@
 // and leaves the event reset. Names are accepted and ignored.
 #pragma once
 
-#include "DapplexExport.h"
+#include "Qor/Tarvik/base/QorApi.h"
 #include "Qor/Tarvik/threads/SyncObject.h"
 
 namespace Qor {

@@ -19,7 +19,7 @@
 // - a window and its hooks are used on the thread that made it.
 #pragma once
 
-#include "DapplexExport.h"
+#include "Qor/Tarvik/base/QorApi.h"
 #include "Qor/Tarvik/base/Rect.h"
 #include "Qor/Tarvik/memory/Alloc.h"
 

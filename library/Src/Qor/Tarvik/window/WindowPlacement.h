@@ -10,7 +10,7 @@
 //   no longer exists.
 #pragma once
 
-#include "DapplexExport.h"
+#include "Qor/Tarvik/base/QorApi.h"
 #include "Qor/Tarvik/base/Rect.h"
 
 namespace Qor {
