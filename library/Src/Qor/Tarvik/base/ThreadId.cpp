@@ -1,5 +1,5 @@
-// The kernel thread's id as the system knows it (gettid), the same number
-// that the process's task list and a debugger show.
+// The thread's id as the system knows it (gettid): the number that the
+// process's task list and a debugger show for it.
 #include "Qor/Tarvik/base/ThreadId.h"
 
 #include <sys/syscall.h>
