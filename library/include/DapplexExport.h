@@ -4,7 +4,6 @@
 #pragma once
 
 #define DAPPLEX_API extern "C" __attribute__((visibility("default")))
-#define QOR_API __attribute__((visibility("default")))
 
 // Every text a function returns is written into the caller's buffer of this
 // many characters: at most kDapplexOutBufferSize - 1 bytes and a NUL.

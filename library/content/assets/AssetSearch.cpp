@@ -18,9 +18,9 @@
 #include "content/assets/AssetList.h"
 #include "content/tags/TagNames.h"
 
-#include "Qor/Tarvik/Exception.h"
-#include "Qor/Tarvik/File.h"
-#include "Qor/Tarvik/PString.h"
+#include "Qor/Tarvik/diagnostics/Exception.h"
+#include "Qor/Tarvik/files/File.h"
+#include "Qor/Tarvik/text/PString.h"
 
 #include "host/Numbers.h"
 #include "host/Paths.h"

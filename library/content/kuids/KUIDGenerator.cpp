@@ -14,8 +14,8 @@
 
 #include "content/tags/FlatDynamicArray.h"
 
-#include "Qor/Tarvik/FilePath.h"
-#include "Qor/Tarvik/Rand.h"
+#include "Qor/Tarvik/files/FilePath.h"
+#include "Qor/Tarvik/random/Rand.h"
 
 #include "host/ExclusiveFileLock.h"
 #include "host/Paths.h"

@@ -1,12 +1,12 @@
 // Qor::File: open modes and their results, buffered transfer against a model
 // of the file's bytes, typed values, lines, stored strings, tagged blocks and
 // compressed files.
-#include "Qor/Tarvik/CompressedBlocks.h"
-#include "Qor/Tarvik/Exception.h"
-#include "Qor/Tarvik/File.h"
-#include "Qor/Tarvik/PString.h"
-#include "Qor/Tarvik/String.h"
+#include "Qor/Tarvik/packing/CompressedBlocks.h"
 #include "ChildProcess.h"
+#include "Qor/Tarvik/diagnostics/Exception.h"
+#include "Qor/Tarvik/files/File.h"
+#include "Qor/Tarvik/text/PString.h"
+#include "Qor/Tarvik/text/String.h"
 #include "TempFolder.h"
 #include "host/AtomicFile.h"
 

@@ -3,8 +3,8 @@
 // containers that must write nothing outside their destination and never
 // destroy a good file.
 #include "ChildProcess.h"
-#include "Qor/Tarvik/Debugger.h"
-#include "Qor/Tarvik/Log.h"
+#include "Qor/Tarvik/base/Debugger.h"
+#include "Qor/Tarvik/diagnostics/Log.h"
 #include "content/packages/FolderPacking.h"
 
 #include "TempFolder.h"

@@ -5,10 +5,10 @@
 #include "Qor/Mondrel/Resource.h"
 #include "Qor/Mondrel/ResourceBin.h"
 #include "Qor/Mondrel/ResourceSystemLink.h"
-#include "Qor/Tarvik/Exception.h"
-#include "Qor/Tarvik/File.h"
-#include "Qor/Tarvik/FilePath.h"
-#include "Qor/Tarvik/PString.h"
+#include "Qor/Tarvik/diagnostics/Exception.h"
+#include "Qor/Tarvik/files/File.h"
+#include "Qor/Tarvik/files/FilePath.h"
+#include "Qor/Tarvik/text/PString.h"
 
 #include <algorithm>
 

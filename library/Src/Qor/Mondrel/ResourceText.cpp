@@ -9,8 +9,8 @@
 #include "Qor/Mondrel/Resource.h"
 
 #include "Qor/Mondrel/ResourceDatabase.h"
-#include "Qor/Tarvik/Exception.h"
-#include "Qor/Tarvik/File.h"
+#include "Qor/Tarvik/diagnostics/Exception.h"
+#include "Qor/Tarvik/files/File.h"
 
 #include <algorithm>
 #include <cstdio>
