@@ -30,11 +30,6 @@
 
 namespace {
 
-bool endsInSeparator(std::string_view text)
-{
-    return !text.empty() && (text.back() == '/' || text.back() == '\\');
-}
-
 class AssetFolderScope {
 public:
     explicit AssetFolderScope(const std::string& root) : name(FreeName(root))
@@ -109,7 +104,7 @@ bool LoadItemConfig(const AssetFolderScope& scope, const Qor::File::Path& item, 
 void SearchFolderAssets(AssetList& list, std::string_view rootText, std::string_view subfolderText)
 {
     // Archive roots wait for archive files; until then they hold nothing.
-    if (!endsInSeparator(rootText))
+    if (!host::endsWithSeparator(rootText))
         return;
     const std::string root = host::normalizeSeparators(rootText);
     const std::string subfolderString = host::normalizeSeparators(subfolderText);
@@ -127,7 +122,7 @@ void SearchFolderAssets(AssetList& list, std::string_view rootText, std::string_
     searched.append(subfolderString, subfolderString.find_first_not_of('/') == std::string::npos
                                          ? subfolderString.size()
                                          : subfolderString.find_first_not_of('/'));
-    if (!endsInSeparator(searched))
+    if (!host::endsWithSeparator(searched))
         searched += '/';
     const Qor::File::FolderScope folderScope(searched.c_str());
     const TagNames& names = tagNames();

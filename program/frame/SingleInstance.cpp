@@ -1,6 +1,8 @@
 // The instance lock: one flock on one file per user, held by descriptor.
 #include "frame/SingleInstance.h"
 
+#include "host/Paths.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -27,21 +29,14 @@ bool isFolder(const std::string& path)
     return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-std::string withSlash(std::string folder)
-{
-    if (!folder.empty() && folder.back() != '/')
-        folder.push_back('/');
-    return folder;
-}
-
 // The data folder, made when missing; empty when it cannot be.
 std::string dataFolder()
 {
     std::string base;
     if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data == '/')
-        base = withSlash(data);
+        base = host::withTrailingSlashUnlessEmpty(data);
     else if (const char* home = std::getenv("HOME"); home && *home == '/')
-        base = withSlash(home) + ".local/share/";
+        base = host::withTrailingSlashUnlessEmpty(home) + ".local/share/";
     else
         return {};
     std::string folder = base + "brantel-dapplex/";
@@ -59,7 +54,7 @@ std::string dataFolder()
 std::string singleInstanceLockPath()
 {
     if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime == '/' && isFolder(runtime))
-        return withSlash(runtime) + kLockName;
+        return host::withTrailingSlashUnlessEmpty(runtime) + kLockName;
     const std::string folder = dataFolder();
     return folder.empty() ? std::string() : folder + kLockName;
 }

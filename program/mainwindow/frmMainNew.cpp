@@ -271,10 +271,10 @@ void frmMainNew::restoreBuiltInLayout()
 void frmMainNew::onLoad()
 {
     frame::Localisation().LoadStringsForForm(*this);
-    AppPath = frame::EnsureTrailingSlash(host::programFolder());
+    AppPath = host::withTrailingSlash(host::programFolder());
     const std::string game = frame::GetRegString(frame::RegistryRoot::LocalMachine, kGameAppPath, "Path");
     // No game folder means no game chosen, never the root folder.
-    TrainsPath = game.empty() ? std::string() : frame::EnsureTrailingSlash(host::normalizeSeparators(game));
+    TrainsPath = host::withTrailingSlashUnlessEmpty(host::normalizeSeparators(game));
     CD.Flags = 3;
     FontList.Clear();
     ImageList.Clear();

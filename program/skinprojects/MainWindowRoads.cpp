@@ -84,13 +84,6 @@ bool choose(mainwindow::frmMainNew& main, frmOpen& dialog, OpenMode mode)
     return !dialog.tag().empty() && dialog.chosenFields().size() == 3;
 }
 
-std::string withSlash(std::string folder)
-{
-    if (folder.empty() || folder.back() != '/')
-        folder += '/';
-    return folder;
-}
-
 bool folderExists(const std::string& folder)
 {
     return folder != "/" && host::resolvePath(folder).has_value();
@@ -112,9 +105,9 @@ void MainWindowRoads::CreateNewSkin(mainwindow::frmMainNew& main)
     if (choose(main, dialog, OpenMode::Create)) {
         const std::vector<std::string>& chosen = dialog.chosenFields();
         main.CurrentSkinName.clear();
-        main.CurrentSkinDirectory = withSlash(chosen[1]);
+        main.CurrentSkinDirectory = host::withTrailingSlash(chosen[1]);
         main.CurrentSkinDirectoryKUID = GetKuidFromDirectory(main.CurrentSkinDirectory + "Train/");
-        main.CurrentSkinTemplateDirectory = withSlash(chosen[2]);
+        main.CurrentSkinTemplateDirectory = host::withTrailingSlash(chosen[2]);
         main.CurrentSkinTemplateDirectoryKUID = GetKuidFromDirectory(main.CurrentSkinTemplateDirectory);
         main.CreateNewFromTemplate(main.CurrentSkinDirectory, main.CurrentSkinTemplateDirectory);
         main.RenderAllSkinnedSteps();
@@ -136,9 +129,9 @@ void MainWindowRoads::OpenExistingSkin(mainwindow::frmMainNew& main)
     }
     const std::vector<std::string> chosen = dialog.chosenFields();
     dialog.Unload();
-    const std::string templateFolder = withSlash(chosen[0]);
-    const std::string baseFolder = withSlash(chosen[1]);
-    const std::string project = withSlash(chosen[2]);
+    const std::string templateFolder = host::withTrailingSlash(chosen[0]);
+    const std::string baseFolder = host::withTrailingSlash(chosen[1]);
+    const std::string project = host::withTrailingSlash(chosen[2]);
     // A project whose base skin or template is not in this game cannot be
     // painted: it is refused rather than opened against nothing.
     if (!folderExists(templateFolder) || !folderExists(baseFolder)) {

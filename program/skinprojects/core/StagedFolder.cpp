@@ -22,13 +22,6 @@ constexpr int kMaxCarryDepth = 32;
 
 void (*commitHook)(int) = nullptr;
 
-std::string withoutSlash(std::string path)
-{
-    while (path.size() > 1 && path.back() == '/')
-        path.pop_back();
-    return path;
-}
-
 // An exchange of two paths in one step, or -1 with errno set.
 int exchange(const std::string& a, const std::string& b)
 {
@@ -64,7 +57,7 @@ void StagedFolder::setCommitHook(void (*hook)(int))
 }
 
 StagedFolder::StagedFolder(const std::string& productFolder, const std::string& target)
-    : target_(withoutSlash(host::normalizeSeparators(target)))
+    : target_(host::withoutTrailingSlashes(host::normalizeSeparators(target)))
 {
     area_ = host::resolveForCreate(host::joinPath(host::normalizeSeparators(productFolder), kAreaName));
     removeArea();
@@ -80,7 +73,7 @@ StagedFolder::~StagedFolder()
 void StagedFolder::removeArea()
 {
     std::error_code ignored;
-    std::filesystem::remove_all(withoutSlash(area_), ignored);
+    std::filesystem::remove_all(host::withoutTrailingSlashes(area_), ignored);
 }
 
 bool StagedFolder::carryExisting()
@@ -95,7 +88,7 @@ bool StagedFolder::commit()
 {
     if (!ready_ || committed_)
         return false;
-    const std::string staged = withoutSlash(staging_);
+    const std::string staged = host::withoutTrailingSlashes(staging_);
     std::error_code error;
     const bool existing = std::filesystem::exists(std::filesystem::symlink_status(target_, error));
     bool placed = false;
