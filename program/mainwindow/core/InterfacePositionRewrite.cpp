@@ -14,12 +14,6 @@ namespace mainwindow {
 
 namespace {
 
-std::function<bool(const std::string&)>& faultHook()
-{
-    static std::function<bool(const std::string&)> hook;
-    return hook;
-}
-
 bool writeCopy(const std::string& path, std::string_view bytes)
 {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
@@ -78,7 +72,7 @@ InterfaceRewriteResult saveInterfacePosition(const std::string& interfaceFolder,
         ::unlink(copy.c_str());
         return InterfaceRewriteResult::CopyNotWritten;
     }
-    if ((faultHook() && !faultHook()(copy)) || std::rename(copy.c_str(), original->c_str()) != 0) {
+    if (interfaceRewriteFault().fails() || std::rename(copy.c_str(), original->c_str()) != 0) {
         ::unlink(copy.c_str());
         return InterfaceRewriteResult::NotReplaced;
     }
@@ -91,9 +85,10 @@ InterfaceRewriteResult saveInterfacePosition(const std::string& interfaceFolder,
     return InterfaceRewriteResult::Written;
 }
 
-void setInterfaceRewriteFaultHook(std::function<bool(const std::string& copyPath)> hook)
+host::FaultPoint& interfaceRewriteFault()
 {
-    faultHook() = std::move(hook);
+    static host::FaultPoint point;
+    return point;
 }
 
 } // namespace mainwindow

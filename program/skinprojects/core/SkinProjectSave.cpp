@@ -25,15 +25,9 @@ namespace {
 constexpr const char* kTrainsFolder = "World/Custom/Trains/";
 constexpr std::array<const char*, 3> kExports = {"main", "preview", "consist"};
 
-std::function<bool(int)>& stepHook()
-{
-    static std::function<bool(int)> hook;
-    return hook;
-}
-
 bool stepAllowed(int step)
 {
-    return !stepHook() || stepHook()(step);
+    return !saveStepFault().fails(std::size_t(step));
 }
 
 SaveResult failure(SaveProblem problem, std::string detail = {}, int cause = 0)
@@ -109,9 +103,10 @@ bool setTags(const SaveRequest& request, ContentLibrary& library, const std::str
 
 } // namespace
 
-void setSaveStepHook(std::function<bool(int)> hook)
+host::FaultPoint& saveStepFault()
 {
-    stepHook() = std::move(hook);
+    static host::FaultPoint point;
+    return point;
 }
 
 std::string ExistingProjectFolder(const std::string& trainsFolder, const std::string& skinName)

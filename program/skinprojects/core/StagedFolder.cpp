@@ -20,8 +20,6 @@ constexpr const char* kAreaName = ".dapplex-staging/";
 constexpr unsigned kRenameExchange = 1u << 1; // RENAME_EXCHANGE
 constexpr int kMaxCarryDepth = 32;
 
-void (*commitHook)(int) = nullptr;
-
 // An exchange of two paths in one step, or -1 with errno set.
 int exchange(const std::string& a, const std::string& b)
 {
@@ -51,9 +49,10 @@ bool carryTree(const std::string& from, const std::string& to, int depth)
 
 } // namespace
 
-void StagedFolder::setCommitHook(void (*hook)(int))
+host::FaultPoint& StagedFolder::commitFault()
 {
-    commitHook = hook;
+    static host::FaultPoint point;
+    return point;
 }
 
 StagedFolder::StagedFolder(const std::string& productFolder, const std::string& target)
@@ -107,8 +106,7 @@ bool StagedFolder::commit()
     if (!placed)
         return false;
     committed_ = true;
-    if (commitHook)
-        commitHook(1);
+    (void)commitFault().fails(1);
     removeArea();
     return true;
 }
