@@ -103,7 +103,8 @@ bool LoadItemConfig(const AssetFolderScope& scope, const Qor::File::Path& item, 
 
 void SearchFolderAssets(AssetList& list, std::string_view rootText, std::string_view subfolderText)
 {
-    // Archive roots wait for archive files; until then they hold nothing.
+    // A root without a trailing separator names an archive; the search reads
+    // folders only, so an archive root lists nothing.
     if (!host::endsWithSeparator(rootText))
         return;
     const std::string root = host::normalizeSeparators(rootText);

@@ -47,9 +47,9 @@ void RemoveStaleTemporariesInFolder(int folderFd);
 // closes it.
 int CreateTemporaryBeside(std::string_view target, std::string& temporary);
 
-// Writes all of `bytes` to `fd`, in chunks, retrying short writes; the
-// fault point below stands in it. Writers given to ReplaceFileAtomicallyWith
-// write through it.
+// Writes all of `bytes` to `fd`, in chunks, retrying short writes; it checks
+// the fault point below after each chunk. Writers given to
+// ReplaceFileAtomicallyWith write through it.
 bool writeAllBytes(int fd, std::string_view bytes);
 
 // Copies `source` over `target` through the same temporary-and-rename.
