@@ -217,7 +217,7 @@ std::string joinPath(std::string_view folder, std::string_view name)
 
 bool endsWithSeparator(std::string_view path)
 {
-    return !path.empty() && (path.back() == '/' || path.back() == '\\');
+    return !path.empty() && isSeparator(path.back());
 }
 
 std::string withTrailingSlash(std::string_view path)

@@ -49,7 +49,10 @@ std::string parentFolderOf(std::string_view path);
 // `folder` joined with `name`, putting exactly one "/" between them.
 std::string joinPath(std::string_view folder, std::string_view name);
 
-// True when `path` ends with "/" or "\", the folder mark of either system.
+// True for "/" and "\", the folder marks of either system.
+constexpr bool isSeparator(char c) { return c == '/' || c == '\\'; }
+
+// True when `path` ends with "/" or "\".
 bool endsWithSeparator(std::string_view path);
 
 // `path` with "/" appended unless it already ends with one; "" gives "/".
