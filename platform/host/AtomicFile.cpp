@@ -36,7 +36,6 @@
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
-#include <mutex>
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -48,28 +47,6 @@ namespace host {
 namespace {
 
 constexpr std::size_t kChunk = 64 * 1024;
-
-std::mutex& hookLock()
-{
-    static std::mutex lock;
-    return lock;
-}
-
-std::function<bool(std::size_t)>& faultHook()
-{
-    static std::function<bool(std::size_t)> hook;
-    return hook;
-}
-
-bool faultHookAllows(std::size_t bytesWritten)
-{
-    std::function<bool(std::size_t)> hook;
-    {
-        std::lock_guard<std::mutex> hold(hookLock());
-        hook = faultHook();
-    }
-    return !hook || hook(bytesWritten);
-}
 
 bool writeChunk(int fd, const char* data, std::size_t size)
 {
@@ -86,7 +63,7 @@ bool writeChunk(int fd, const char* data, std::size_t size)
     return true;
 }
 
-// Bytes written to each temporary so far, for the fault hook.
+// Bytes written to each temporary so far, the measure of the write fault point.
 thread_local std::size_t tWrittenToTemporary = 0;
 
 // How many names a replacement tries before it gives up.
@@ -307,8 +284,8 @@ bool writeAllBytes(int fd, std::string_view bytes)
         tWrittenToTemporary += n;
         const int before = errno;
         errno = 0;
-        if (!faultHookAllows(tWrittenToTemporary)) {
-            // The hook may name the failure it stands for (ENOSPC: a full disk).
+        if (atomicWriteFault().fails(tWrittenToTemporary)) {
+            // The trigger may name the failure it stands for (ENOSPC: a full disk).
             if (errno == 0)
                 errno = EIO;
             return false;
@@ -443,10 +420,10 @@ bool ReadWholeFile(std::string_view path, std::string& out)
     return ok;
 }
 
-void setAtomicWriteFaultHook(std::function<bool(std::size_t bytesWritten)> hook)
+FaultPoint& atomicWriteFault()
 {
-    std::lock_guard<std::mutex> hold(hookLock());
-    faultHook() = std::move(hook);
+    static FaultPoint point;
+    return point;
 }
 
 } // namespace host

@@ -3,6 +3,8 @@
 // the target. A failed write leaves the old file byte for byte.
 #pragma once
 
+#include "host/FaultPoint.h"
+
 #include <functional>
 #include <string>
 #include <string_view>
@@ -60,9 +62,9 @@ enum class NamedCopyReplacement { Replaced, CopyNotWritten, NotRenamed };
 NamedCopyReplacement ReplaceFileThroughNamedCopy(std::string_view target, std::string_view copyName, std::string_view bytes,
                                                  const std::function<bool(const std::string& copyPath)>& beforeRename = {});
 
-// Writes all of `bytes` to `fd`, in chunks, retrying short writes; the
-// fault hook below applies to it. Writers given to ReplaceFileAtomicallyWith
-// write through it.
+// Writes all of `bytes` to `fd`, in chunks, retrying short writes; it checks
+// the fault point below after each chunk. Writers given to
+// ReplaceFileAtomicallyWith write through it.
 bool writeAllBytes(int fd, std::string_view bytes);
 
 // Copies `source` over `target` through the same temporary-and-rename.
@@ -71,9 +73,9 @@ bool CopyFileReplacing(std::string_view source, std::string_view target);
 // Reads a whole file (resolved without regard to case); false when it cannot.
 bool ReadWholeFile(std::string_view path, std::string& out);
 
-// Test hook: when set, the atomic writers call it after each chunk, with the
-// `bytesWritten` that have gone to the temporary so far; returning false makes
-// that write fail there, with the errno the hook set (EIO when it set none).
-void setAtomicWriteFaultHook(std::function<bool(std::size_t bytesWritten)> hook);
+// The fault point after each chunk the atomic writers write, measured in the
+// bytes that have gone to the temporary so far: a failure there fails that
+// write, with the errno the trigger set (EIO when it set none).
+FaultPoint& atomicWriteFault();
 
 } // namespace host

@@ -31,10 +31,7 @@ int toPixels(int twips) { return window::pixelsFromTwips(twips); }
 
 std::string withSlash(const std::string& folder)
 {
-    std::string out = host::normalizeSeparators(folder);
-    if (!out.empty() && out.back() != '/')
-        out += '/';
-    return out;
+    return host::withTrailingSlashUnlessEmpty(host::normalizeSeparators(folder));
 }
 
 void warnTemplateMissing()

@@ -2,6 +2,7 @@
 #include "frame/SingleInstance.h"
 
 #include "host/ExclusiveFileLock.h"
+#include "host/Paths.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -35,21 +36,14 @@ bool makePrivateFolder(const std::string& level)
     return true;
 }
 
-std::string withSlash(std::string folder)
-{
-    if (!folder.empty() && folder.back() != '/')
-        folder.push_back('/');
-    return folder;
-}
-
 // The data folder, made when missing; empty when it cannot be.
 std::string dataFolder()
 {
     std::string base;
     if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data == '/')
-        base = withSlash(data);
+        base = host::withTrailingSlashUnlessEmpty(data);
     else if (const char* home = std::getenv("HOME"); home && *home == '/')
-        base = withSlash(home) + ".local/share/";
+        base = host::withTrailingSlashUnlessEmpty(home) + ".local/share/";
     else
         return {};
     std::string folder = base + "brantel-dapplex/";
@@ -67,7 +61,7 @@ std::string dataFolder()
 std::string singleInstanceLockPath()
 {
     if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime == '/' && isFolder(runtime))
-        return withSlash(runtime) + kLockName;
+        return host::withTrailingSlashUnlessEmpty(runtime) + kLockName;
     const std::string folder = dataFolder();
     return folder.empty() ? std::string() : folder + kLockName;
 }

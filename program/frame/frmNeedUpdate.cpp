@@ -26,7 +26,7 @@ public:
     {
         form_.pctBar().setMaximum(std::max(count, 1));
         form_.pctBar().setValue(done);
-        form_.lblStatus().setCaption(localisedText("Copying", "global", "Copying") + " " + frmNeedUpdate::AddSlash(oldFolder) + "*.*");
+        form_.lblStatus().setCaption(localisedText("Copying", "global", "Copying") + " " + host::withTrailingSlash(oldFolder) + "*.*");
         form_.lblStatus().repaint();
     }
 
@@ -74,11 +74,6 @@ frmNeedUpdate::frmNeedUpdate(QWidget* parent) : Form("frmNeedUpdate", parent)
 void frmNeedUpdate::onLoad()
 {
     Localisation().LoadStringsForForm(*this);
-}
-
-std::string frmNeedUpdate::AddSlash(const std::string& text)
-{
-    return AddTrailingSlash(text);
 }
 
 void frmNeedUpdate::reportSkinsLeftBehind(const std::vector<std::string>& skins, const std::string& oldBase)

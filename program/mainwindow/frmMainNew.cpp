@@ -270,10 +270,10 @@ void frmMainNew::restoreBuiltInLayout()
 void frmMainNew::onLoad()
 {
     frame::Localisation().LoadStringsForForm(*this);
-    AppPath = frame::EnsureTrailingSlash(host::programFolder());
+    AppPath = host::withTrailingSlash(host::programFolder());
     const std::string game = frame::GetRegString(frame::RegistryRoot::LocalMachine, kGameAppPath, "Path");
     // No game folder means no game chosen, never the root folder.
-    skin_.TrainsPath = game.empty() ? std::string() : frame::EnsureTrailingSlash(host::normalizeSeparators(game));
+    skin_.TrainsPath = host::withTrailingSlashUnlessEmpty(host::normalizeSeparators(game));
     CD.Flags = 3;
     skin_.clearLayers();
     CurrentStep = 0;

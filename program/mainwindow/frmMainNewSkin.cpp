@@ -19,6 +19,8 @@
 #include "window/Fonts.h"
 #include "window/Settings.h"
 
+#include "host/Paths.h"
+
 #include <QImage>
 #include <QPainter>
 
@@ -105,7 +107,7 @@ void sizeToPicture(window::PictureBox& element, int frames)
 
 std::string frmMainNew::interfaceFolder(const std::string& skinname) const
 {
-    return frame::EnsureTrailingSlash(AppPath) + "Interfaces/" + skinname + "/";
+    return host::withTrailingSlash(AppPath) + "Interfaces/" + skinname + "/";
 }
 
 void frmMainNew::Skin(const std::string& skinname)

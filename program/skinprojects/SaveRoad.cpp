@@ -12,6 +12,8 @@
 
 #include "window/Dialogs.h"
 
+#include "host/Paths.h"
+
 #include <cerrno>
 
 namespace skinprojects {
@@ -89,9 +91,7 @@ CopyReport CopySkinFolder(const std::string& source, const std::string& destinat
                           const std::string& replacement)
 {
     FloodProgress progress;
-    std::string from = source;
-    if (from.empty() || from.back() != '/')
-        from += '/';
+    const std::string from = host::withTrailingSlash(source);
     return skinprojects::CopySkinFolder(source, destination, find, replacement, &progress,
                                         frame::localisedText("Copying", "global", "Copying") + " " + from + "*.*");
 }

@@ -34,13 +34,6 @@ constexpr int kHourglass = 11;
 // The preview area, in pixels of 15 twips.
 constexpr int px(int twips) { return twips / 15; }
 
-std::string withSlash(std::string folder)
-{
-    if (folder.empty() || folder.back() != '/')
-        folder += '/';
-    return folder;
-}
-
 QIcon iconOf(NodePicture picture)
 {
     QStyle* style = QApplication::style();
@@ -216,7 +209,7 @@ void frmOpen::RefreshFolders()
 void frmOpen::listSavedProjects()
 {
     const std::string product = productFolder();
-    const std::string trains = withSlash(product) + "World/Custom/Trains/";
+    const std::string trains = host::withTrailingSlash(product) + "World/Custom/Trains/";
     const std::string appPath = host::programFolder();
     SavedProjectListing listing = ListSavedProjects(trains, [&](const std::string& kuid) {
         return GetDirectoryFromKuid(kuid, false, appPath, product);
@@ -229,7 +222,7 @@ void frmOpen::listSavedProjects()
 void frmOpen::listCreateChoices()
 {
     frame::DapplexLibrary& library = frame::DapplexLibrary::instance();
-    const std::string product = withSlash(productFolder());
+    const std::string product = host::withTrailingSlash(productFolder());
     std::vector<FoundAsset> assets;
     library.SetAssetFilter("dapplex-template, dapplex-skin");
     library.SearchFolderAssets(product + "World/Custom/", "Dapplex");
@@ -311,7 +304,7 @@ void frmOpen::nodeSelected()
     }
     cmdNew.setEnabled(true);
     cmdDelete.setEnabled(node->picture == NodePicture::Skin);
-    auto field = [&](std::size_t i) { return withSlash(i < node->fields.size() ? node->fields[i] : std::string()); };
+    auto field = [&](std::size_t i) { return host::withTrailingSlash(i < node->fields.size() ? node->fields[i] : std::string()); };
     const std::string X1 = field(0), X2 = field(1), X3 = field(2);
     imgMain.setPicture(X3 == "/" ? window::Picture() : frame::LoadPictureIfExists(X3 + "main.bmp"));
     const bool baseMasks = X2 != "/" && host::resolvePath(X2 + "top_mask.bmp").has_value();
@@ -346,7 +339,7 @@ void frmOpen::confirm()
     setTag(result);
     const std::string product = productFolder();
     frame::SaveLastProduct(lstOpenFrom.entry(cmboOpenFrom.listIndex()));
-    main_.skin().TrainsPath = withSlash(product);
+    main_.skin().TrainsPath = host::withTrailingSlash(product);
     Hide();
 }
 
@@ -361,7 +354,7 @@ void frmOpen::deleteSelected()
     if (window::dialogs().messageBox({question, frame::kProgramTitle, window::MessageButtons::YesNo,
                                       window::MessageIcon::Question}) != window::MessageAnswer::Yes)
         return;
-    const std::string trains = withSlash(productFolder()) + "World/Custom/Trains/";
+    const std::string trains = host::withTrailingSlash(productFolder()) + "World/Custom/Trains/";
     const DeleteReport report = DeleteSkinProject(trains, project);
     if (!report.ok()) {
         std::string text = frame::localisedText("DeleteFailed", "frmOpen", "The skin project could not be removed whole.");

@@ -44,9 +44,7 @@ window::MessageAnswer ask(const std::string& text, window::MessageButtons button
 
 std::string ProposedSkinName(std::string CurrentSkinName)
 {
-    CurrentSkinName = host::normalizeSeparators(CurrentSkinName);
-    if (!CurrentSkinName.empty() && CurrentSkinName.back() == '/')
-        CurrentSkinName.pop_back();
+    CurrentSkinName = host::withoutLastSlash(host::normalizeSeparators(CurrentSkinName));
     const std::size_t slash = CurrentSkinName.rfind('/');
     return slash == std::string::npos ? std::string() : CurrentSkinName.substr(slash + 1);
 }
@@ -223,9 +221,7 @@ void frmSave::SaveCheck()
         return;
     }
     // P as the messages name it: the folder without its trailing "/".
-    std::string P = *productFolder;
-    if (P.size() > 1 && P.back() == '/')
-        P.pop_back();
+    const std::string P = host::withoutTrailingSlashes(*productFolder);
     if (!ProductIsPrepared(P)) {
         const std::string notSaving = withValue(frame::localisedText("NotSaving", "global", "The skin was not saved: %s is not prepared."), P);
         if (ask(withValue(frame::localisedText("NotInstalled", "global", "The game in %s is not prepared for skins. Prepare it now?"), P),

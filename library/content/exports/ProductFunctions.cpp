@@ -8,6 +8,7 @@
 #include "content/exports/ExportBoundary.h"
 #include "content/products/ProductRegistry.h"
 #include "host/Numbers.h"
+#include "host/Paths.h"
 #include "host/ProgramFolder.h"
 
 namespace {
@@ -21,10 +22,7 @@ dapplex::ProductRegistry& registry()
 // for the root itself.
 std::string installFolder()
 {
-    std::string folder = host::programFolder();
-    if (folder.size() > 1 && folder.back() == '/')
-        folder.pop_back();
-    return folder;
+    return host::withoutTrailingSlashes(host::programFolder());
 }
 
 void setText(std::string_view name, const char* text)

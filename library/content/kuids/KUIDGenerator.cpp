@@ -77,7 +77,7 @@ std::string rootOf(const GeneratorState& s)
 // name may be longer than a path holds, and is never cut.
 std::string settingsPathUnder(const std::string& root, std::string_view name)
 {
-    const bool separated = root.empty() || root.back() == '/' || root.back() == '\\';
+    const bool separated = root.empty() || host::endsWithSeparator(root);
     return root + (separated ? "" : "/") + std::string(name);
 }
 

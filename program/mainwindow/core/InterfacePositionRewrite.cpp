@@ -7,16 +7,6 @@
 
 namespace mainwindow {
 
-namespace {
-
-std::function<bool(const std::string&)>& faultHook()
-{
-    static std::function<bool(const std::string&)> hook;
-    return hook;
-}
-
-} // namespace
-
 std::string rewriteElementLine(std::string_view line, std::string_view tag, int x, int y)
 {
     if (tag.empty() || line.size() < tag.size() || !host::asciiEqualNoCase(line.substr(0, tag.size()), tag))
@@ -58,7 +48,7 @@ InterfaceRewriteResult saveInterfacePosition(const std::string& interfaceFolder,
     if (!original || !host::ReadWholeFile(*original, bytes))
         return InterfaceRewriteResult::NoInterfaceFile;
     switch (host::ReplaceFileThroughNamedCopy(*original, "~Interface.txt", rewriteInterfaceText(bytes, tag, x, y),
-                                              faultHook())) {
+                                              [](const std::string&) { return !interfaceRewriteFault().fails(); })) {
     case host::NamedCopyReplacement::Replaced: return InterfaceRewriteResult::Written;
     case host::NamedCopyReplacement::CopyNotWritten: return InterfaceRewriteResult::CopyNotWritten;
     case host::NamedCopyReplacement::NotRenamed: break;
@@ -66,9 +56,10 @@ InterfaceRewriteResult saveInterfacePosition(const std::string& interfaceFolder,
     return InterfaceRewriteResult::NotReplaced;
 }
 
-void setInterfaceRewriteFaultHook(std::function<bool(const std::string& copyPath)> hook)
+host::FaultPoint& interfaceRewriteFault()
 {
-    faultHook() = std::move(hook);
+    static host::FaultPoint point;
+    return point;
 }
 
 } // namespace mainwindow

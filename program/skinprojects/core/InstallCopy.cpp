@@ -14,14 +14,6 @@ namespace {
 
 constexpr int kMaxDepth = 64;
 
-std::string withSlash(std::string folder)
-{
-    folder = host::normalizeSeparators(folder);
-    if (folder.empty() || folder.back() != '/')
-        folder += '/';
-    return folder;
-}
-
 // What the copy rules ask of a file: when it was last written, in whole
 // seconds, and its permission bits.
 struct FileFacts {
@@ -64,17 +56,17 @@ void walk(const std::string& folder, const std::string& srcBase, const std::stri
 {
     if (depth > kMaxDepth)
         return;
-    const auto resolved = host::resolvePath(withSlash(folder));
+    const auto resolved = host::resolvePath(host::asFolderPath(folder));
     if (!resolved)
         return;
-    const std::string from = withSlash(*resolved);
-    const std::string base = withSlash(srcBase);
+    const std::string from = host::asFolderPath(*resolved);
+    const std::string base = host::asFolderPath(srcBase);
     const std::string relativeFolder = from.compare(0, base.size(), base) == 0 ? from.substr(base.size()) : std::string();
     std::vector<std::string> folders;
     for (const host::FolderEntry& entry : host::listFolder(from, host::ListAll | host::ListHidden)) {
         if (callbacks.pumpMessages)
             callbacks.pumpMessages();
-        const std::string target = withSlash(destBase) + relativeFolder + entry.name;
+        const std::string target = host::asFolderPath(destBase) + relativeFolder + entry.name;
         if (entry.isFolder) {
             if (entry.isSymlink)
                 continue;
@@ -127,7 +119,7 @@ void BackupAllSubFolders(const std::string& folder, const std::string& srcBase, 
 
 bool ProductIsPrepared(const std::string& productFolder)
 {
-    return bool(host::resolvePath(withSlash(productFolder) + kProductMarker));
+    return bool(host::resolvePath(host::asFolderPath(productFolder) + kProductMarker));
 }
 
 } // namespace skinprojects

@@ -15,15 +15,6 @@ namespace {
 constexpr const char* kAreaName = ".dapplex-staging/";
 constexpr int kMaxCarryDepth = 32;
 
-void (*commitHook)(int) = nullptr;
-
-std::string withoutSlash(std::string path)
-{
-    while (path.size() > 1 && path.back() == '/')
-        path.pop_back();
-    return path;
-}
-
 bool carryTree(const std::string& from, const std::string& to, int depth)
 {
     if (depth > kMaxCarryDepth || !host::createFolders(to))
@@ -42,13 +33,14 @@ bool carryTree(const std::string& from, const std::string& to, int depth)
 
 } // namespace
 
-void StagedFolder::setCommitHook(void (*hook)(int))
+host::FaultPoint& StagedFolder::commitFault()
 {
-    commitHook = hook;
+    static host::FaultPoint point;
+    return point;
 }
 
 StagedFolder::StagedFolder(const std::string& productFolder, const std::string& target)
-    : target_(withoutSlash(host::normalizeSeparators(target)))
+    : target_(host::withoutTrailingSlashes(host::normalizeSeparators(target)))
 {
     area_ = host::resolveForCreate(host::joinPath(host::normalizeSeparators(productFolder), kAreaName));
     removeArea();
@@ -64,7 +56,7 @@ StagedFolder::~StagedFolder()
 void StagedFolder::removeArea()
 {
     std::error_code ignored;
-    std::filesystem::remove_all(withoutSlash(area_), ignored);
+    std::filesystem::remove_all(host::withoutTrailingSlashes(area_), ignored);
 }
 
 bool StagedFolder::carryExisting()
@@ -79,7 +71,7 @@ bool StagedFolder::commit()
 {
     if (!ready_ || committed_)
         return false;
-    const std::string staged = withoutSlash(staging_);
+    const std::string staged = host::withoutTrailingSlashes(staging_);
     std::error_code error;
     const bool existing = std::filesystem::exists(std::filesystem::symlink_status(target_, error));
     bool placed = false;
@@ -101,8 +93,7 @@ bool StagedFolder::commit()
     if (!placed)
         return false;
     committed_ = true;
-    if (commitHook)
-        commitHook(1);
+    (void)commitFault().fails(1);
     removeArea();
     return true;
 }

@@ -602,9 +602,9 @@ TEST(File, AFailedCompressionKeepsThePlainFileAndSaysSo)
     ASSERT_TRUE(f.Open(path.c_str(), 0x102).Succeeded());
     const std::string plain(50000, 'k');
     f.Write(plain.data(), plain.size(), 1);
-    host::setAtomicWriteFaultHook([](std::size_t written) { return written < 100; });
+    host::atomicWriteFault().arm([](std::size_t written) { return written >= 100; });
     File::Result r = f.Close();
-    host::setAtomicWriteFaultHook(nullptr);
+    host::atomicWriteFault().disarm();
     EXPECT_EQ(r, File::RES_UNKNOWN);
     EXPECT_FALSE(f.IsOpen());
     EXPECT_EQ(readDisk(path), plain);

@@ -42,8 +42,8 @@ std::string patterned(std::size_t size)
     return bytes;
 }
 
-struct HookReset {
-    ~HookReset() { host::setAtomicWriteFaultHook(nullptr); }
+struct FaultDisarm {
+    ~FaultDisarm() { host::atomicWriteFault().disarm(); }
 };
 
 TEST(AtomicFile, ReplacesKeepingModeAndCaseOfTheTarget)
@@ -72,21 +72,21 @@ TEST(AtomicFile, FailedWriteLeavesTheOldFileByteForByte)
     testing_support::TempFolder root;
     std::string old = patterned(5000);
     ASSERT_TRUE(host::ReplaceFileAtomically(root / "skin.dat", old));
-    HookReset reset;
+    FaultDisarm reset;
 
     std::size_t calls = 0;
-    host::setAtomicWriteFaultHook([&](std::size_t written) {
+    host::atomicWriteFault().arm([&](std::size_t written) {
         ++calls;
-        return written < 200000;
+        return written >= 200000;
     });
     EXPECT_FALSE(host::ReplaceFileAtomically(root / "skin.dat", patterned(1 << 20)));
     EXPECT_GT(calls, 1u); // it failed midway, not before the first byte
     EXPECT_EQ(contentOf(root / "skin.dat"), old);
-    host::setAtomicWriteFaultHook([](std::size_t) { return false; });
+    host::atomicWriteFault().arm([](std::size_t) { return true; });
     EXPECT_FALSE(host::CopyFileReplacing(root / "skin.dat", root / "copy.dat"));
     EXPECT_FALSE(fs::exists(root / "copy.dat"));
 
-    host::setAtomicWriteFaultHook(nullptr);
+    host::atomicWriteFault().disarm();
     EXPECT_FALSE(host::ReplaceFileAtomicallyWith(root / "skin.dat", [](int fd) {
         host::writeAllBytes(fd, "partial");
         return false; // the writer gives up
@@ -110,12 +110,12 @@ TEST(AtomicFile, NamedCopyReplacesOrLeavesTheTargetAsItWas)
     testing_support::TempFolder root;
     const std::string target = root / "Interface.txt";
     std::ofstream(target) << "old";
-    HookReset reset;
+    FaultDisarm reset;
 
-    host::setAtomicWriteFaultHook([](std::size_t) { return false; });
+    host::atomicWriteFault().arm([](std::size_t) { return true; });
     EXPECT_EQ(host::ReplaceFileThroughNamedCopy(target, "~Interface.txt", patterned(1000)),
               host::NamedCopyReplacement::CopyNotWritten);
-    host::setAtomicWriteFaultHook(nullptr);
+    host::atomicWriteFault().disarm();
     EXPECT_EQ(contentOf(target), "old");
     EXPECT_EQ(everythingIn(root.path()), std::vector<std::string>{"Interface.txt"});
 

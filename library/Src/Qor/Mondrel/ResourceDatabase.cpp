@@ -10,6 +10,8 @@
 #include "Qor/Tarvik/files/FilePath.h"
 #include "Qor/Tarvik/text/PString.h"
 
+#include "host/Paths.h"
+
 #include <algorithm>
 
 namespace Qor {
@@ -53,7 +55,7 @@ ResourceNamelessDatabase::ResourceNamelessDatabase(const std::string& path, std:
     : ResourceDatabase(std::move(name))
 {
     std::string trimmed = path;
-    if (!trimmed.empty() && (trimmed.back() == '/' || trimmed.back() == '\\'))
+    if (host::endsWithSeparator(trimmed))
         trimmed.pop_back();
     AddLayers(trimmed + ".qa", trimmed + "/");
 }

@@ -10,20 +10,20 @@
 // leftmost-shortest match of every literal that follows it.
 #include "Qor/Tarvik/files/FilePath.h"
 
+#include "host/Paths.h"
+
 #include <cstring>
 
 namespace Qor {
 
 namespace {
 
-bool isSeparator(char c) { return c == '\\' || c == '/'; }
-
 char fold(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
 
 bool sameCharacter(char name, char pattern)
 {
-    if (isSeparator(pattern))
-        return isSeparator(name);
+    if (host::isSeparator(pattern))
+        return host::isSeparator(name);
     return fold(name) == fold(pattern);
 }
 
@@ -64,10 +64,10 @@ bool matchStretch(const Stretch& s, const char* name, const char** rest, const c
                 continue;
             }
         } else if (atEnd(s, p)) {
-            if (isSeparator(*n) && matched && !*matched)
+            if (host::isSeparator(*n) && matched && !*matched)
                 *matched = n;
         } else if (*p == '*') {
-            if (isSeparator(*n)) {
+            if (host::isSeparator(*n)) {
                 ++p;
             } else {
                 starPattern = ++p;
@@ -76,7 +76,7 @@ bool matchStretch(const Stretch& s, const char* name, const char** rest, const c
             continue;
         } else if (*p == '?') {
             ++p;
-            if (!isSeparator(*n))
+            if (!host::isSeparator(*n))
                 ++n;
             continue;
         } else if (sameCharacter(*n, *p)) {
@@ -85,7 +85,7 @@ bool matchStretch(const Stretch& s, const char* name, const char** rest, const c
             continue;
         }
         // A mismatch: let the last '*' take one more character of its run.
-        if (!starPattern || !*starName || isSeparator(*starName))
+        if (!starPattern || !*starName || host::isSeparator(*starName))
             return false;
         n = ++starName;
         p = starPattern;
@@ -103,7 +103,7 @@ bool File::Path::IsMatch(const char* name, const char* pattern, const char** mat
     const char* patternEnd = pattern + std::strlen(pattern);
     const char* lastSep = nullptr;
     for (const char* p = pattern; *p; ++p)
-        if (isSeparator(*p))
+        if (host::isSeparator(*p))
             lastSep = p;
 
     const char* rest = name;

@@ -45,8 +45,7 @@ std::optional<std::string> existingFile(const char* path)
 {
     auto found = existing(path);
     if (found)
-        while (found->size() > 1 && found->back() == '/')
-            found->pop_back();
+        *found = host::withoutTrailingSlashes(*found);
     return found;
 }
 
@@ -122,9 +121,7 @@ bool Rename(const char* from, const char* to)
     auto source = existingFile(from);
     if (!source || !to || !*to)
         return false;
-    std::string given = host::normalizeSeparators(to);
-    while (given.size() > 1 && given.back() == '/')
-        given.pop_back();
+    const std::string given = host::withoutTrailingSlashes(host::normalizeSeparators(to));
     std::string target = host::resolveForCreate(host::parentFolderOf(given)) + host::fileNameOf(given);
     // As on the system this was made for, an existing target is not
     // replaced; only a change of case of the same file is allowed.

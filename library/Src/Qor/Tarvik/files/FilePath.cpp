@@ -3,6 +3,8 @@
 // answers false, so a path is never cut into the name of some other file.
 #include "Qor/Tarvik/files/FilePath.h"
 
+#include "host/Paths.h"
+
 #include <cstring>
 #include <unistd.h>
 
@@ -10,7 +12,6 @@ namespace Qor {
 
 namespace {
 
-bool isSeparator(char c) { return c == '\\' || c == '/'; }
 bool isComponentEnd(char c) { return c == '\\' || c == '/' || c == ':'; }
 char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
 
@@ -28,7 +29,7 @@ const char* lastSeparator(const char* text)
 {
     const char* found = nullptr;
     for (const char* p = text; *p; ++p)
-        if (isSeparator(*p))
+        if (host::isSeparator(*p))
             found = p;
     return found;
 }
@@ -79,10 +80,10 @@ bool File::Path::AddPath(const char* part) { return AddPath(part, int(kCapacity)
 bool File::Path::AddPath(const char* part, int n)
 {
     char last = Last();
-    bool slash = last != 0 && !isSeparator(last);
+    bool slash = last != 0 && !host::isSeparator(last);
     int left = n;
     if (part)
-        while (left > 0 && isSeparator(*part)) {
+        while (left > 0 && host::isSeparator(*part)) {
             ++part;
             --left;
         }
@@ -107,7 +108,7 @@ bool File::Path::AddSlash()
 void File::Path::DelSlash()
 {
     unsigned n = Length();
-    if (n && isSeparator(text_[n - 1]))
+    if (n && host::isSeparator(text_[n - 1]))
         text_[n - 1] = 0;
 }
 
@@ -163,7 +164,7 @@ bool File::Path::SetExt(const char* ext)
     Path changed(*this);
     char* cut = nullptr;
     for (char* p = changed.text_; *p; ++p)
-        if (*p == '.' || isSeparator(*p))
+        if (*p == '.' || host::isSeparator(*p))
             cut = p;
     if (cut && *cut == '.')
         *cut = 0;
@@ -226,7 +227,7 @@ bool File::Path::Make(const char* dir, const char* name)
         if (!built.Append("/", 1))
             return false;
     }
-    if (name && isSeparator(*name))
+    if (name && host::isSeparator(*name))
         ++name;
     if (!built.Add(name))
         return false;
@@ -239,7 +240,7 @@ void File::Path::PrevDir()
     char* last = nullptr;
     char* before = nullptr;
     for (char* p = text_; *p; ++p)
-        if (isSeparator(*p)) {
+        if (host::isSeparator(*p)) {
             before = last;
             last = p;
         }
@@ -251,17 +252,17 @@ void File::Path::RootDir()
 {
     std::size_t rootEnd = 0; // the root is text_[0, rootEnd)
     if (const char* colon = std::strchr(text_, ':')) {
-        if (isSeparator(colon[1])) {
+        if (host::isSeparator(colon[1])) {
             rootEnd = std::size_t(colon - text_) + 1;
         } else {
             const char* sep = text_;
-            while (*sep && !isSeparator(*sep))
+            while (*sep && !host::isSeparator(*sep))
                 ++sep;
             if (!*sep)
                 return;
             rootEnd = std::size_t(sep - text_) + 1;
         }
-    } else if (isSeparator(text_[0])) {
+    } else if (host::isSeparator(text_[0])) {
         rootEnd = 1;
     }
     const char* last = lastSeparator(text_);
@@ -293,7 +294,7 @@ File::Path File::Path::ExtractFirstPath()
         char c = text_[i];
         if (c == ':') {
             start = i + 1;
-        } else if (isSeparator(c)) {
+        } else if (host::isSeparator(c)) {
             if (i == start) {
                 start = i + 1;
             } else {
@@ -322,7 +323,7 @@ bool File::Path::IsEqual(const char* a, const char* b)
     if (!*a)
         return true;
     for (; *a && *b; ++a, ++b) {
-        if (*a == *b || (isSeparator(*a) && isSeparator(*b)))
+        if (*a == *b || (host::isSeparator(*a) && host::isSeparator(*b)))
             continue;
         return false;
     }

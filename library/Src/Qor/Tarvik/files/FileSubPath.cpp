@@ -5,6 +5,8 @@
 #include "Qor/Tarvik/files/FileDiskOperations.h"
 #include "Qor/Tarvik/files/FileFind.h"
 
+#include "host/Paths.h"
+
 #include <cstring>
 #include <fcntl.h>
 
@@ -12,21 +14,19 @@ namespace Qor {
 
 namespace {
 
-bool isSeparator(char c) { return c == '/' || c == '\\'; }
-
 bool asksToWrite(int flags) { return (flags & O_ACCMODE) != O_RDONLY || (flags & O_CREAT) != 0; }
 
 } // namespace
 
 bool FileSubPath::StaysInside(const char* name)
 {
-    if (isSeparator(name[0]) && isSeparator(name[1]))
+    if (host::isSeparator(name[0]) && host::isSeparator(name[1]))
         return false;
     for (const char* part = name; *part;) {
-        while (isSeparator(*part))
+        while (host::isSeparator(*part))
             ++part;
         const char* end = part;
-        while (*end && !isSeparator(*end))
+        while (*end && !host::isSeparator(*end))
             ++end;
         if (end - part == 2 && part[0] == '.' && part[1] == '.')
             return false;

@@ -16,17 +16,13 @@
 #include "Qor/Tarvik/files/FileSubstList.h"
 #include "Qor/Tarvik/files/FileSubstitute.h"
 
+#include "host/Paths.h"
+
 #include <cstring>
 
 namespace Qor {
 
 namespace {
-
-bool endsInSeparator(const char* text)
-{
-    std::size_t length = std::strlen(text);
-    return length > 0 && (text[length - 1] == '/' || text[length - 1] == '\\');
-}
 
 // Opens or creates the archive; a writable archive that cannot be created
 // throws, and the substitution keeps what it held.
@@ -34,7 +30,7 @@ FileSub* makeArchiveLayer(const char* target, bool readOnly) { return new FileSu
 
 FileSub* makeLayer(const char* target, bool readOnly)
 {
-    if (!endsInSeparator(target))
+    if (!host::endsWithSeparator(target))
         return makeArchiveLayer(target, readOnly);
     if (std::strlen(target) >= File::kNameSize)
         return nullptr;

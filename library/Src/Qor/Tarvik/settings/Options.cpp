@@ -71,10 +71,7 @@ std::string WorkingFolder()
     const std::filesystem::path here = std::filesystem::current_path(error);
     if (error)
         return std::string();
-    std::string folder = here.string();
-    if (folder.empty() || folder.back() != '/')
-        folder += '/';
-    return folder;
+    return host::withTrailingSlash(here.string());
 }
 
 // Whether two folders are the same folder on disk, however they are spelt
