@@ -25,19 +25,19 @@ std::string installFolder()
     return host::withoutTrailingSlashes(host::programFolder());
 }
 
-void setText(std::string_view name, const char* text)
+void setText(std::string_view name, const char* text, const char* function = __builtin_FUNCTION())
 {
-    dapplex::guardedVoid([&] { registry().setValue(name, dapplex::callerText(text)); });
+    dapplex::guardedVoid([&] { registry().setValue(name, dapplex::callerText(text)); }, function);
 }
 
 // Copies a value of the open record into `out`; with no record open, `out`
 // stays as the caller left it.
-void getText(std::string_view name, char* out)
+void getText(std::string_view name, char* out, const char* function = __builtin_FUNCTION())
 {
     dapplex::guardedVoid([&] {
         if (std::optional<std::string> text = registry().value(name))
             dapplex::copyToCallerBuffer(out, *text);
-    });
+    }, function);
 }
 
 } // namespace
