@@ -11,6 +11,11 @@
 #   xvfb_stop
 #     stops that Xvfb and removes its number file; the caller's EXIT trap
 #     calls it. It does nothing when no Xvfb runs, so it may be called twice.
+#   xvfb_wait_window TITLE [NOT-ID]
+#     waits up to 15 s (a loaded machine can take some seconds to show a
+#     window) for a visible window whose whole title matches the regular
+#     expression TITLE and whose id is not NOT-ID; prints its id, or
+#     returns 1.
 
 xvfb_pid=""
 xvfb_number_file=""
@@ -48,4 +53,17 @@ xvfb_stop() {
     rm -f "$xvfb_number_file"
     xvfb_number_file=""
   fi
+}
+
+xvfb_wait_window() {
+  local id _
+  for _ in $(seq 150); do
+    id="$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | grep -vx "${2:-none}" | head -1)" || true
+    if [ -n "$id" ]; then
+      echo "$id"
+      return 0
+    fi
+    sleep 0.1
+  done
+  return 1
 }
