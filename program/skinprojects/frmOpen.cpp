@@ -29,7 +29,6 @@ namespace {
 constexpr int kNodeRole = Qt::UserRole;
 constexpr int kKeyRole = Qt::UserRole + 1;
 constexpr int kArrow = 0;
-constexpr int kHourglass = 11;
 
 // The preview area, in pixels of 15 twips.
 constexpr int px(int twips) { return twips / 15; }

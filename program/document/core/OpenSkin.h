@@ -17,18 +17,18 @@ namespace document {
 
 struct OpenSkin {
     // The game folder, empty when no game is chosen.
-    std::string TrainsPath;
+    std::string TrainsPath{};
     // The skin project folder it was last saved as or opened from; empty
     // for a skin made from a template and not yet saved.
-    std::string CurrentSkinName;
+    std::string CurrentSkinName{};
     // The base skin and the template, and their KUID texts.
-    std::string CurrentSkinDirectory;
-    std::string CurrentSkinTemplateDirectory;
-    std::string CurrentSkinDirectoryKUID;
-    std::string CurrentSkinTemplateDirectoryKUID;
+    std::string CurrentSkinDirectory{};
+    std::string CurrentSkinTemplateDirectory{};
+    std::string CurrentSkinDirectoryKUID{};
+    std::string CurrentSkinTemplateDirectoryKUID{};
     bool Saved = false;
-    clsFontLayers FontList;
-    clsImageLayers ImageList;
+    clsFontLayers FontList{};
+    clsImageLayers ImageList{};
 
     // The sources and name of a skin begun from a base skin and a template,
     // or opened from the project folder `project` ("" for a new one).

@@ -41,8 +41,8 @@ namespace skinprojects {
 struct SaveRequest {
     std::string TrainsPath;                    // the product folder
     std::string skinName;                      // as the dialog gives it
-    std::string company;
-    std::string origin;
+    std::string company{};
+    std::string origin{};
     std::string eras;                          // "1900,1910"
     std::string CurrentSkinDirectory;          // the base skin folder
     std::string CurrentSkinTemplateDirectory;  // the template folder
@@ -56,10 +56,10 @@ struct SaveRequest {
 
 // What the save dialog answers.
 struct SaveAnswers {
-    std::string skinName;
+    std::string skinName{};
     std::string company;
     std::string origin;
-    std::string eras;
+    std::string eras{};
 };
 
 // The request that saves `skin` as the dialog answered, with the document's
