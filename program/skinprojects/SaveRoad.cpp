@@ -108,7 +108,7 @@ SaveOutcome SaveSkin(SaveRoadWindow& window)
     }
 
     // The sources are checked before the user is asked anything.
-    if (const SaveResult checked = CheckSaveSources(saveRequestFor(skin, {"check"}, {})); !checked.ok()) {
+    if (const SaveResult checked = CheckSaveSources(saveRequestFor(skin, {.skinName = "check"}, {})); !checked.ok()) {
         tell(SaveFailureMessage(checked), window::MessageIcon::Exclamation);
         return SaveOutcome::Failed;
     }
