@@ -66,7 +66,10 @@ std::string ResourceDatabase::GetFileName(const std::string& fileName) const
 void ResourceDatabase::Enter(Resource* resource, int status) const
 {
     std::lock_guard<std::recursive_mutex> guard(lock);
-    table[resource->GetName()].push_back(resource);
+    auto it = table.find(resource->GetName());
+    if (it == table.end())
+        it = table.try_emplace(std::pmr::string(resource->GetName(), &tableMemory)).first;
+    it->second.push_back(resource);
     entryCount.fetch_add(1);
     if (ResourceSystemLink* rs = Resource::GetRS())
         rs->CountResource(*resource);
@@ -77,7 +80,7 @@ std::vector<Resource*> ResourceDatabase::Entries(const std::string& resourceName
 {
     std::lock_guard<std::recursive_mutex> guard(lock);
     auto it = table.find(resourceName);
-    return it == table.end() ? std::vector<Resource*>() : it->second;
+    return it == table.end() ? std::vector<Resource*>() : std::vector<Resource*>(it->second.begin(), it->second.end());
 }
 
 void ResourceDatabase::Remove(Resource* resource) const
