@@ -4,6 +4,8 @@
 // against a + 1, and the 565 fields are blended each on its own.
 #include "Qor/Mondrel/BitmapSpans.h"
 
+#include "Qor/Mondrel/BitmapOver.h"
+
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -206,73 +208,50 @@ QOR_VECTORISED void OverEach(std::uint8_t* d, const std::uint8_t* s, int count)
 #if defined(__SSE2__)
 namespace {
 
-__m128i Select(__m128i mask, __m128i yes, __m128i no)
-{
-    return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
-}
-
-// Over on eight pixels, four in each of s0, s1 over t0, t1. The weights and
-// alphas of all eight are worked out once in 16-bit lanes with the same
-// selections and products as the single pixel; each weight is then spread
-// over its pixel's four channels. A channel is widened to c << 8, so the
-// high half of its product with w is exactly (c * w) >> 8 with w up to 256.
-void Over8(__m128i s0, __m128i s1, __m128i& t0, __m128i& t1)
-{
-    const __m128i zero = _mm_setzero_si128(), c255 = _mm_set1_epi16(255), c256 = _mm_set1_epi16(256);
-    const __m128i a = _mm_packs_epi32(_mm_srli_epi32(s0, 24), _mm_srli_epi32(s1, 24));
-    const __m128i d = _mm_packs_epi32(_mm_srli_epi32(t0, 24), _mm_srli_epi32(t1, 24));
-    const __m128i opaque = _mm_cmpeq_epi16(d, c255);
-    const __m128i general = _mm_srli_epi16(_mm_sub_epi16(_mm_add_epi16(a, c256), d), 1);
-    __m128i w = Select(opaque, _mm_add_epi16(a, _mm_set1_epi16(1)), general);
-    const __m128i rest = _mm_add_epi16(_mm_mullo_epi16(_mm_sub_epi16(c255, a), _mm_sub_epi16(c255, d)), c255);
-    __m128i alpha = Select(opaque, c255, _mm_sub_epi16(c256, _mm_srli_epi16(rest, 8)));
-    const __m128i take = _mm_or_si128(_mm_cmpeq_epi16(a, c255), _mm_cmpeq_epi16(d, zero));
-    w = Select(take, c256, w);
-    alpha = Select(take, a, alpha);
-    const __m128i none = _mm_cmpeq_epi16(a, zero);
-    w = _mm_andnot_si128(none, w);
-    alpha = Select(none, d, alpha);
-
-    const __m128i wLow = _mm_unpacklo_epi16(w, w), wHigh = _mm_unpackhi_epi16(w, w);
-    const auto mix = [&](__m128i sc, __m128i tc, __m128i wc) {
-        const __m128i vc = _mm_sub_epi16(c256, wc);
-        return _mm_add_epi16(_mm_mulhi_epu16(_mm_unpacklo_epi8(zero, sc), wc),
-                             _mm_mulhi_epu16(_mm_unpacklo_epi8(zero, tc), vc));
-    };
-    const auto mixHigh = [&](__m128i sc, __m128i tc, __m128i wc) {
-        const __m128i vc = _mm_sub_epi16(c256, wc);
-        return _mm_add_epi16(_mm_mulhi_epu16(_mm_unpackhi_epi8(zero, sc), wc),
-                             _mm_mulhi_epu16(_mm_unpackhi_epi8(zero, tc), vc));
-    };
-    const __m128i colours = _mm_set1_epi32(0x00FFFFFF);
-    const auto finish = [&](__m128i low, __m128i high, __m128i alphas) {
-        return _mm_or_si128(_mm_and_si128(_mm_packus_epi16(low, high), colours), _mm_slli_epi32(alphas, 24));
-    };
-    t0 = finish(mix(s0, t0, _mm_unpacklo_epi32(wLow, wLow)), mixHigh(s0, t0, _mm_unpackhi_epi32(wLow, wLow)),
-                _mm_unpacklo_epi16(alpha, zero));
-    t1 = finish(mix(s1, t1, _mm_unpacklo_epi32(wHigh, wHigh)), mixHigh(s1, t1, _mm_unpackhi_epi32(wHigh, wHigh)),
-                _mm_unpackhi_epi16(alpha, zero));
-}
+// The 128-bit operations of the blend's kernel.
+struct Sse2 {
+    using V = __m128i;
+    static constexpr int kPixels = 4;
+    static V Load(const std::uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const V*>(p)); }
+    static void Store(std::uint8_t* p, V v) { _mm_storeu_si128(reinterpret_cast<V*>(p), v); }
+    static V Zero() { return _mm_setzero_si128(); }
+    static V Set16(int x) { return _mm_set1_epi16(short(x)); }
+    static V Set32(int x) { return _mm_set1_epi32(x); }
+    static V And(V a, V b) { return _mm_and_si128(a, b); }
+    static V Or(V a, V b) { return _mm_or_si128(a, b); }
+    static V AndNot(V a, V b) { return _mm_andnot_si128(a, b); }
+    static V Add16(V a, V b) { return _mm_add_epi16(a, b); }
+    static V Sub16(V a, V b) { return _mm_sub_epi16(a, b); }
+    static V Mullo16(V a, V b) { return _mm_mullo_epi16(a, b); }
+    static V MulHi16(V a, V b) { return _mm_mulhi_epu16(a, b); }
+    static V CmpEq16(V a, V b) { return _mm_cmpeq_epi16(a, b); }
+    static V Srli16(V a, int n) { return _mm_srli_epi16(a, n); }
+    static V Srli32(V a, int n) { return _mm_srli_epi32(a, n); }
+    static V Slli32(V a, int n) { return _mm_slli_epi32(a, n); }
+    static V Packs32(V a, V b) { return _mm_packs_epi32(a, b); }
+    static V PackUs16(V a, V b) { return _mm_packus_epi16(a, b); }
+    static V UnpackLo8(V a, V b) { return _mm_unpacklo_epi8(a, b); }
+    static V UnpackHi8(V a, V b) { return _mm_unpackhi_epi8(a, b); }
+    static V UnpackLo16(V a, V b) { return _mm_unpacklo_epi16(a, b); }
+    static V UnpackHi16(V a, V b) { return _mm_unpackhi_epi16(a, b); }
+    static V UnpackLo32(V a, V b) { return _mm_unpacklo_epi32(a, b); }
+    static V UnpackHi32(V a, V b) { return _mm_unpackhi_epi32(a, b); }
+};
 
 } // namespace
 #endif
 
-// Eight pixels at a time on SSE2; the rest, and every pixel elsewhere, one
-// at a time.
+// Whole blocks on the widest vectors the processor has, then 128-bit blocks,
+// then one pixel at a time (everything, where there are no vectors).
 void PackedOver32(void* dst, const void* src, int count)
 {
     auto* d = static_cast<std::uint8_t*>(dst);
     auto* s = static_cast<const std::uint8_t*>(src);
     int i = 0;
+    if (count > 0 && HasWideVectors())
+        i = PackedOver32Wide(d, s, count);
 #if defined(__SSE2__)
-    for (; i + 8 <= count; i += 8) {
-        auto* sp = reinterpret_cast<const __m128i*>(s + 4 * i);
-        auto* dp = reinterpret_cast<__m128i*>(d + 4 * i);
-        __m128i t0 = _mm_loadu_si128(dp), t1 = _mm_loadu_si128(dp + 1);
-        Over8(_mm_loadu_si128(sp), _mm_loadu_si128(sp + 1), t0, t1);
-        _mm_storeu_si128(dp, t0);
-        _mm_storeu_si128(dp + 1, t1);
-    }
+    i += OverBlocks<Sse2>(d + 4 * i, s + 4 * i, count - i);
 #endif
     OverEach(d + 4 * i, s + 4 * i, count - i);
 }
