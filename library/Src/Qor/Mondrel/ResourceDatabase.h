@@ -164,8 +164,21 @@ private:
     // so that a lookup walks memory packed close together rather than spread
     // among the resources. Used only under the lock.
     mutable std::pmr::unsynchronized_pool_resource tableMemory;
-    mutable std::pmr::unordered_map<std::pmr::string, std::pmr::vector<Resource*>, NameHash, NameEqual> table{
-        &tableMemory};
+    using Table = std::pmr::unordered_map<std::pmr::string, std::pmr::vector<Resource*>, NameHash, NameEqual>;
+    mutable Table table{&tableMemory};
+    // An open-addressed index over the table (a name's hash and its entry
+    // per slot, linear probing, at most half full), so that a lookup reads
+    // one slot and then the entry, where the table would walk its bucket's
+    // list. Kept with the table, under the lock.
+    struct Slot {
+        std::size_t hash = 0;
+        Table::value_type* entry = nullptr;
+    };
+    mutable std::vector<Slot> index;
+    mutable std::size_t indexed = 0;
+    Table::value_type* Lookup(std::string_view name) const;
+    void AddToIndex(Table::value_type* entry) const;
+    Table::iterator EraseEntry(Table::iterator at) const;
     mutable std::atomic<std::size_t> entryCount{0};
     std::vector<ResourceDatabase*> parents;
     std::vector<std::string> variants;
