@@ -241,6 +241,16 @@ struct Sse2 {
 } // namespace
 #endif
 
+bool HasWideVectors()
+{
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+#else
+    return false;
+#endif
+}
+
 // Whole blocks on the widest vectors the processor has, then 128-bit blocks,
 // then one pixel at a time (everything, where there are no vectors).
 void PackedOver32(void* dst, const void* src, int count)

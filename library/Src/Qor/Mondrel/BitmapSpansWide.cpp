@@ -1,6 +1,7 @@
 // The 32-bit blend on 256-bit vectors. This unit alone is built for
-// processors with them (where the compiler can), and only runs when the
-// processor says it has them.
+// processors with them (where the compiler can), and its code only runs when
+// the processor says it has them; the test for that lives in the unit built
+// for every processor.
 #include "Qor/Mondrel/BitmapSpans.h"
 
 #if defined(__AVX2__)
@@ -46,12 +47,6 @@ struct Avx2 {
 
 } // namespace
 
-bool HasWideVectors()
-{
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
-}
-
 int PackedOver32Wide(std::uint8_t* dst, const std::uint8_t* src, int count)
 {
     const int done = OverBlocks<Avx2>(dst, src, count);
@@ -60,7 +55,6 @@ int PackedOver32Wide(std::uint8_t* dst, const std::uint8_t* src, int count)
     return done;
 }
 #else
-bool HasWideVectors() { return false; }
 int PackedOver32Wide(std::uint8_t*, const std::uint8_t*, int) { return 0; }
 #endif
 
