@@ -285,3 +285,26 @@ TEST(Bitmap, BlendOverFollowsItsRuleForEveryAlphaPair)
             ASSERT_EQ(Spans::BlendOver(s, t), rule(s, t)) << a << " " << d;
         }
 }
+
+// The blit's span works several pixels at a time; every pixel of a run,
+// whatever its place in the run and the run's length, blends as one pixel
+// alone does.
+TEST(Bitmap, BlendSpanMatchesThePixelBlendAtEveryPlace)
+{
+    std::vector<PackedColor> source, target;
+    for (int a = 0; a < 256; ++a)
+        for (int d = 0; d < 256; ++d) {
+            source.push_back(Rgba(a * 7 % 256, 255 - a, d * 13 % 256, a));
+            target.push_back(Rgba(d, a * 3 % 256, 255 - d, d));
+        }
+    for (const int start : {0, 1, 5})
+        for (const int count : {0, 1, 7, 8, 9, 65536 - 5}) {
+            std::vector<PackedColor> out = target;
+            Spans::PackedOver32(out.data() + start, source.data() + start, count);
+            for (std::size_t i = 0; i < out.size(); ++i) {
+                const bool inside = int(i) >= start && int(i) < start + count;
+                ASSERT_EQ(out[i], inside ? Spans::BlendOver(source[i], target[i]) : target[i])
+                    << start << " " << count << " " << i;
+            }
+        }
+}

@@ -4,7 +4,13 @@
 // against a + 1, and the 565 fields are blended each on its own.
 #include "Qor/Mondrel/BitmapSpans.h"
 
+#include "Qor/Mondrel/BitmapOver.h"
+
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 // GCC vectorises loops at -O2 only when asked; clang does so by itself.
 #if defined(__GNUC__) && !defined(__clang__)
@@ -183,11 +189,11 @@ PackedColor BlendOver(PackedColor s, PackedColor t)
     return PackedColor::FromValue(Over(s.Value(), t.Value()));
 }
 
-// Written so that the compiler can run it on several pixels at once.
-QOR_VECTORISED void PackedOver32(void* dst, const void* src, int count)
+namespace {
+
+// One pixel at a time, in a loop the compiler may run on several at once.
+QOR_VECTORISED void OverEach(std::uint8_t* d, const std::uint8_t* s, int count)
 {
-    auto* d = static_cast<std::uint8_t*>(dst);
-    auto* s = static_cast<const std::uint8_t*>(src);
     for (int i = 0; i < count; ++i) {
         std::uint32_t sv, tv;
         std::memcpy(&sv, s + 4 * i, 4);
@@ -195,6 +201,69 @@ QOR_VECTORISED void PackedOver32(void* dst, const void* src, int count)
         const std::uint32_t out = Over(sv, tv);
         std::memcpy(d + 4 * i, &out, 4);
     }
+}
+
+} // namespace
+
+#if defined(__SSE2__)
+namespace {
+
+// The 128-bit operations of the blend's kernel.
+struct Sse2 {
+    using V = __m128i;
+    static constexpr int kPixels = 4;
+    static V Load(const std::uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const V*>(p)); }
+    static void Store(std::uint8_t* p, V v) { _mm_storeu_si128(reinterpret_cast<V*>(p), v); }
+    static V Zero() { return _mm_setzero_si128(); }
+    static V Set16(int x) { return _mm_set1_epi16(short(x)); }
+    static V Set32(int x) { return _mm_set1_epi32(x); }
+    static V And(V a, V b) { return _mm_and_si128(a, b); }
+    static V Or(V a, V b) { return _mm_or_si128(a, b); }
+    static V AndNot(V a, V b) { return _mm_andnot_si128(a, b); }
+    static V Add16(V a, V b) { return _mm_add_epi16(a, b); }
+    static V Sub16(V a, V b) { return _mm_sub_epi16(a, b); }
+    static V Mullo16(V a, V b) { return _mm_mullo_epi16(a, b); }
+    static V MulHi16(V a, V b) { return _mm_mulhi_epu16(a, b); }
+    static V CmpEq16(V a, V b) { return _mm_cmpeq_epi16(a, b); }
+    static V Srli16(V a, int n) { return _mm_srli_epi16(a, n); }
+    static V Srli32(V a, int n) { return _mm_srli_epi32(a, n); }
+    static V Slli32(V a, int n) { return _mm_slli_epi32(a, n); }
+    static V Packs32(V a, V b) { return _mm_packs_epi32(a, b); }
+    static V PackUs16(V a, V b) { return _mm_packus_epi16(a, b); }
+    static V UnpackLo8(V a, V b) { return _mm_unpacklo_epi8(a, b); }
+    static V UnpackHi8(V a, V b) { return _mm_unpackhi_epi8(a, b); }
+    static V UnpackLo16(V a, V b) { return _mm_unpacklo_epi16(a, b); }
+    static V UnpackHi16(V a, V b) { return _mm_unpackhi_epi16(a, b); }
+    static V UnpackLo32(V a, V b) { return _mm_unpacklo_epi32(a, b); }
+    static V UnpackHi32(V a, V b) { return _mm_unpackhi_epi32(a, b); }
+};
+
+} // namespace
+#endif
+
+bool HasWideVectors()
+{
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+#else
+    return false;
+#endif
+}
+
+// Whole blocks on the widest vectors the processor has, then 128-bit blocks,
+// then one pixel at a time (everything, where there are no vectors).
+void PackedOver32(void* dst, const void* src, int count)
+{
+    auto* d = static_cast<std::uint8_t*>(dst);
+    auto* s = static_cast<const std::uint8_t*>(src);
+    int i = 0;
+    if (count > 0 && HasWideVectors())
+        i = PackedOver32Wide(d, s, count);
+#if defined(__SSE2__)
+    i += OverBlocks<Sse2>(d + 4 * i, s + 4 * i, count - i);
+#endif
+    OverEach(d + 4 * i, s + 4 * i, count - i);
 }
 
 void Store32(void* dst, PackedColor colour, int count, int stride)

@@ -31,6 +31,12 @@ void Blend32(void* dst, PackedColor colour, int count, int stride);
 void Fill24(void* dst, PackedColor colour, int count, int stride);
 void Fill565(void* dst, PackedColor colour, int count, int stride);
 
+// The blend of PackedOver32 on 256-bit vectors, only for the processors
+// that have them (HasWideVectors): the pixels it did from the start (whole
+// blocks only; 0 where the library was built without it).
+bool HasWideVectors();
+int PackedOver32Wide(std::uint8_t* dst, const std::uint8_t* src, int count);
+
 // The 32-bit blend of one source colour over one destination colour.
 PackedColor BlendOver(PackedColor source, PackedColor destination);
 

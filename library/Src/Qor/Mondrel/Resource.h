@@ -119,7 +119,7 @@ public:
     const std::string& GetLoadName() const { return loadName; }
     void SetLoadName(const std::string& value) { loadName = value; }
     const std::string& GetTemplateName() const { return templateName; }
-    bool IsTemplate() const { return name.find('<') != std::string::npos; }
+    bool IsTemplate() const { return templated; }
     bool IsOrigTemplate() const { return name.find("<%") != std::string::npos; }
 
     // Type.
@@ -220,13 +220,6 @@ public:
 
     static void LogStats() {}
 
-    // Amounts the tallies counted this resource with (kept by the system).
-    std::atomic<std::uint64_t> countedResourceBytes{0};
-    std::atomic<std::uint64_t> countedLoadedBytes{0};
-    std::atomic<std::uint64_t> countedBinnedBytes{0};
-    std::atomic<bool> countedInSystem{false};
-    std::atomic<bool> countedInBin{false};
-
     // Once the bin has given a resource up, the bin's pass and the last
     // release may both want to drop the database's reference: the first to
     // claim it does.
@@ -250,17 +243,20 @@ private:
 
     static std::atomic<ResourceSystemLink*> resourceSystem;
 
+    // What every lookup reads and writes sits together, next to the name.
     std::atomic<const ResourceDatabase*> owner;
     std::string name;
+    std::atomic<Status> status;
+    std::atomic<int> references{0};
+    std::atomic<unsigned> flags{0};
+    std::atomic<double> touchTime{0.0};
+    const bool templated; // the name holds '<'
+    std::atomic<int> internalReferences{1};
     std::string templateName;
     double creationTime;
     std::atomic<double> priority{0.0};
     std::atomic<double> heapPriority{0.0};
-    std::atomic<int> references{0};
-    std::atomic<double> touchTime{0.0};
     std::atomic<int> parentReferences{0};
-    std::atomic<int> internalReferences{1};
-    std::atomic<Status> status;
     mutable std::mutex listLock; // observers and redirections
     std::vector<const ResourceObserver*> observers;
     const ResourceTypeBase* type = nullptr;
@@ -271,9 +267,17 @@ private:
     std::vector<const Resource*> redirections;
     std::atomic<std::uint32_t> sizeCache{kNoSize};
     std::atomic<std::uint32_t> dataSizeCache{kNoSize};
-    std::atomic<unsigned> flags{0};
     std::atomic<bool> deletionClaimed{false};
     int sectionDepth = 0; // of the text file being read; one reader at a time
+
+public:
+    // Amounts the tallies counted this resource with (kept by the system);
+    // after the fields a lookup touches, which come first.
+    std::atomic<std::uint64_t> countedResourceBytes{0};
+    std::atomic<std::uint64_t> countedLoadedBytes{0};
+    std::atomic<std::uint64_t> countedBinnedBytes{0};
+    std::atomic<bool> countedInSystem{false};
+    std::atomic<bool> countedInBin{false};
 };
 
 class QOR_API RedirResource final : public Resource {

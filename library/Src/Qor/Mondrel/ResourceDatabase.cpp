@@ -65,10 +65,68 @@ std::string ResourceDatabase::GetFileName(const std::string& fileName) const
     return name.empty() ? fileName : name + ":" + fileName;
 }
 
+ResourceDatabase::Table::value_type* ResourceDatabase::Lookup(std::string_view key) const
+{
+    if (index.empty())
+        return nullptr;
+    const std::size_t hash = NameHash()(key), mask = index.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+        const Slot& slot = index[i];
+        if (!slot.entry)
+            return nullptr;
+        if (slot.hash == hash && slot.entry->first == key)
+            return slot.entry;
+    }
+}
+
+void ResourceDatabase::AddToIndex(Table::value_type* entry) const
+{
+    if (2 * (indexed + 1) > index.size()) {
+        std::vector<Slot> old(std::max<std::size_t>(16, 2 * index.size()));
+        old.swap(index);
+        indexed = 0;
+        for (const Slot& slot : old)
+            if (slot.entry)
+                AddToIndex(slot.entry);
+    }
+    const std::size_t hash = NameHash()(entry->first), mask = index.size() - 1;
+    std::size_t i = hash & mask;
+    while (index[i].entry)
+        i = (i + 1) & mask;
+    index[i] = Slot{hash, entry};
+    ++indexed;
+}
+
+ResourceDatabase::Table::iterator ResourceDatabase::EraseEntry(Table::iterator at) const
+{
+    // Out of the index first; the slots after it that probed past it move
+    // back, so that no probe stops early at the hole.
+    const std::size_t mask = index.size() - 1;
+    std::size_t hole = NameHash()(at->first) & mask;
+    while (index[hole].entry != &*at)
+        hole = (hole + 1) & mask;
+    for (std::size_t i = (hole + 1) & mask; index[i].entry; i = (i + 1) & mask) {
+        const std::size_t home = index[i].hash & mask;
+        // Stays unless its home lies cyclically outside (hole, i].
+        if (((i - home) & mask) >= ((i - hole) & mask)) {
+            index[hole] = index[i];
+            hole = i;
+        }
+    }
+    index[hole] = Slot();
+    --indexed;
+    return table.erase(at);
+}
+
 void ResourceDatabase::Enter(Resource* resource, int status) const
 {
     std::lock_guard<std::recursive_mutex> guard(lock);
-    table[resource->GetName()].push_back(resource);
+    auto it = table.find(resource->GetName());
+    if (it == table.end()) {
+        it = table.try_emplace(std::pmr::string(resource->GetName(), &tableMemory)).first;
+        AddToIndex(&*it);
+    }
+    it->second.push_back(resource);
     entryCount.fetch_add(1);
     if (ResourceSystemLink* rs = Resource::GetRS())
         rs->CountResource(*resource);
@@ -79,7 +137,7 @@ std::vector<Resource*> ResourceDatabase::Entries(const std::string& resourceName
 {
     std::lock_guard<std::recursive_mutex> guard(lock);
     auto it = table.find(resourceName);
-    return it == table.end() ? std::vector<Resource*>() : it->second;
+    return it == table.end() ? std::vector<Resource*>() : std::vector<Resource*>(it->second.begin(), it->second.end());
 }
 
 void ResourceDatabase::Remove(Resource* resource) const
@@ -94,7 +152,7 @@ void ResourceDatabase::Remove(Resource* resource) const
                 bucket.erase(at);
                 entryCount.fetch_sub(1);
                 if (bucket.empty())
-                    table.erase(it);
+                    EraseEntry(it);
             }
         }
     }
@@ -215,7 +273,7 @@ void ResourceDatabase::Invalidate(ResourceDatabase* other)
                 ++r;
             }
         }
-        b = bucket.empty() ? table.erase(b) : std::next(b);
+        b = bucket.empty() ? EraseEntry(b) : std::next(b);
     }
 }
 

@@ -22,8 +22,10 @@
 #include "Qor/Tarvik/base/QorApi.h"
 
 #include <atomic>
+#include <memory_resource>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -146,9 +148,37 @@ private:
     void Detach(Resource* resource) const;
     std::vector<Resource*> Candidates() const;
 
+    // Names are looked up as they are given, without a copy.
+    struct NameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+    };
+    struct NameEqual {
+        using is_transparent = void;
+        bool operator()(std::string_view a, std::string_view b) const { return a == b; }
+    };
+
     std::string name;
     mutable std::recursive_mutex lock;
-    mutable std::unordered_map<std::string, std::vector<Resource*>> table;
+    // The table's nodes, names and entry lists come from a pool of its own,
+    // so that a lookup walks memory packed close together rather than spread
+    // among the resources. Used only under the lock.
+    mutable std::pmr::unsynchronized_pool_resource tableMemory;
+    using Table = std::pmr::unordered_map<std::pmr::string, std::pmr::vector<Resource*>, NameHash, NameEqual>;
+    mutable Table table{&tableMemory};
+    // An open-addressed index over the table (a name's hash and its entry
+    // per slot, linear probing, at most half full), so that a lookup reads
+    // one slot and then the entry, where the table would walk its bucket's
+    // list. Kept with the table, under the lock.
+    struct Slot {
+        std::size_t hash = 0;
+        Table::value_type* entry = nullptr;
+    };
+    mutable std::vector<Slot> index;
+    mutable std::size_t indexed = 0;
+    Table::value_type* Lookup(std::string_view name) const;
+    void AddToIndex(Table::value_type* entry) const;
+    Table::iterator EraseEntry(Table::iterator at) const;
     mutable std::atomic<std::size_t> entryCount{0};
     std::vector<ResourceDatabase*> parents;
     std::vector<std::string> variants;

@@ -72,10 +72,10 @@ bool Present(const std::string& path)
 
 Resource* ResourceDatabase::FindLive(const std::string& resourceName) const
 {
-    auto it = table.find(resourceName);
-    if (it == table.end())
+    const auto* entry = Lookup(resourceName);
+    if (!entry)
         return nullptr;
-    for (Resource* e : it->second) {
+    for (Resource* e : entry->second) {
         Resource* t = Final(e);
         if (e->GetStatus() != Resource::Status::Delete && t && t->GetStatus() != Resource::Status::Delete)
             return e;

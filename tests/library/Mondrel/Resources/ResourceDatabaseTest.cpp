@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 using namespace Qor;
 using resource_kit::WriteFile;
 using Status = Resource::Status;
@@ -166,4 +169,35 @@ TEST(ResourceDatabase, TeardownLeavesNoEntryPointingIntoIt)
     EXPECT_EQ(child.Get("a.tex", ResourceDatabase::kNoCache | ResourceDatabase::kNoPlaceholder), nullptr);
     held->ReleaseReference();
     EXPECT_EQ(Resource::totalResources.load(), resources + 1);
+}
+
+// Many names, a third of them removed in between: every name left is still
+// found as the resource it was, with no second one made for it.
+TEST(ResourceDatabase, NamesLeftAfterRemovalsAreStillFound)
+{
+    resource_kit::System sys;
+    testing_support::TempFolder dir;
+    ResourceDatabase db("many", dir.path());
+    constexpr int kNames = 600;
+    std::vector<Resource*> made;
+    for (int i = 0; i < kNames; ++i) {
+        made.push_back(db.Get("n" + std::to_string(i) + ".fly", ResourceDatabase::kNoCache));
+        ASSERT_NE(made.back(), nullptr);
+        made.back()->ReleaseReference();
+    }
+    for (int i = 0; i < kNames; i += 3)
+        db.Remove("n" + std::to_string(i) + ".fly");
+    EXPECT_EQ(db.GetEntryCount(), std::size_t(kNames - kNames / 3));
+    for (int i = 0; i < kNames; ++i) {
+        const std::string name = "n" + std::to_string(i) + ".fly";
+        if (i % 3 == 0) {
+            EXPECT_TRUE(db.Entries(name).empty()) << name;
+            continue;
+        }
+        Resource* r = db.Get(name, ResourceDatabase::kNoCache | ResourceDatabase::kNoPlaceholder);
+        EXPECT_EQ(r, made[std::size_t(i)]) << name;
+        if (r)
+            r->ReleaseReference();
+    }
+    EXPECT_EQ(db.GetEntryCount(), std::size_t(kNames - kNames / 3));
 }
