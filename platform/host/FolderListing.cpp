@@ -10,11 +10,62 @@
 #include "host/Text.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 
 namespace host {
+
+namespace {
+
+// The listing's order: names folded to lower case, exact bytes breaking ties.
+bool listsBefore(const FolderEntry& a, const FolderEntry& b)
+{
+    const int folded = asciiCompareNoCase(a.name, b.name);
+    return folded != 0 ? folded < 0 : a.name < b.name;
+}
+
+// The first eight bytes of a name folded to lower case, the first byte
+// highest and missing bytes zero. Names hold no NUL, so a name whose key is
+// below another's lists before it; only names of one key need the full
+// comparison.
+std::uint64_t foldedPrefix(std::string_view name)
+{
+    std::uint64_t key = 0;
+    for (std::size_t i = 0; i < 8; ++i) {
+        unsigned c = i < name.size() ? static_cast<unsigned char>(name[i]) : 0u;
+        if (c - unsigned('A') < 26u)
+            c += 'a' - 'A';
+        key = key << 8 | c;
+    }
+    return key;
+}
+
+// Sorts a listing by its keys and the indexes of its entries, then moves
+// each entry once to its place: a sort that moved the entries themselves
+// (and compared every pair in full) costs several times as much in a folder
+// of thousands.
+std::vector<FolderEntry> sortedListing(std::vector<FolderEntry>& entries)
+{
+    struct Keyed {
+        std::uint64_t key;
+        std::size_t index;
+    };
+    std::vector<Keyed> order(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        order[i] = Keyed{foldedPrefix(entries[i].name), i};
+    std::sort(order.begin(), order.end(), [&entries](const Keyed& a, const Keyed& b) {
+        return a.key != b.key ? a.key < b.key : listsBefore(entries[a.index], entries[b.index]);
+    });
+    std::vector<FolderEntry> sorted;
+    sorted.reserve(entries.size());
+    for (const Keyed& k : order)
+        sorted.push_back(std::move(entries[k.index]));
+    return sorted;
+}
+
+} // namespace
 
 std::vector<FolderEntry> listFolder(std::string_view folderPath, unsigned flags)
 {
@@ -59,11 +110,7 @@ std::vector<FolderEntry> listFolder(std::string_view folderPath, unsigned flags)
         entries.push_back(std::move(entry));
     }
     ::closedir(dir);
-    std::sort(entries.begin(), entries.end(), [](const FolderEntry& a, const FolderEntry& b) {
-        int folded = asciiCompareNoCase(a.name, b.name);
-        return folded != 0 ? folded < 0 : a.name < b.name;
-    });
-    return entries;
+    return sortedListing(entries);
 }
 
 } // namespace host

@@ -21,8 +21,13 @@ int openRegularFileAt(int folder, const char* path, int flags, mode_t mode, stru
         errno = why;
         return -1;
     }
+    // F_SETFL sets only the status flags (append, direct, no-atime,
+    // non-blocking, async), and the open took the first three from `flags`
+    // as they stand: setting them from `flags` less O_NONBLOCK gives what
+    // reading them back first would, in one call in place of two. Async
+    // stays as the open left it (off: the open ignores it).
     if (!(flags & O_NONBLOCK))
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        ::fcntl(fd, F_SETFL, flags & ~(O_NONBLOCK | O_ASYNC));
     if (status)
         *status = st;
     return fd;

@@ -187,18 +187,54 @@ struct Bytes {
     void SeekTo(std::size_t p) { at = p; }
 };
 
+// Buffers that a read on this thread leaves for the next one, which takes
+// them in place of making its own: a search that reads thousands of small
+// files makes them once, not once per file. A read takes what is spare and
+// leaves none, so a read that starts while another runs on the thread makes
+// its own; a buffer is kept only while it is of the size a small file needs.
+struct SpareBuffers {
+    std::unique_ptr<unsigned char[]> firstLoad;
+};
+thread_local SpareBuffers spare;
+
+template <class Vector>
+void takeSpare(Vector& mine, Vector& kept)
+{
+    mine.swap(kept);
+}
+template <class Vector>
+void keepSpare(Vector& mine, Vector& kept, std::size_t most)
+{
+    mine.clear();
+    if (mine.capacity() != 0 && mine.capacity() <= most && kept.capacity() == 0)
+        kept.swap(mine);
+}
+
 // The rest of the stream, from its position to its end, in a buffer that
 // grows as it fills (never cleared first: only bytes read are looked at).
 struct Rest {
     std::unique_ptr<unsigned char[]> bytes;
     std::size_t size = 0;
+    std::size_t capacity = 0;
+
+    Rest() = default;
+    Rest(Rest&&) = default;
+    ~Rest()
+    {
+        if (bytes && capacity == kFirstLoad && !spare.firstLoad)
+            spare.firstLoad = std::move(bytes);
+    }
 };
 
 Rest LoadRest(TStream& s)
 {
     Rest rest;
-    std::size_t capacity = kFirstLoad;
-    rest.bytes.reset(new unsigned char[capacity]);
+    std::size_t& capacity = rest.capacity;
+    capacity = kFirstLoad;
+    if (spare.firstLoad)
+        rest.bytes = std::move(spare.firstLoad);
+    else
+        rest.bytes.reset(new unsigned char[capacity]);
     for (;;) {
         const std::uint32_t ask = std::uint32_t(capacity - rest.size);
         const std::uint32_t before = s.Tell();
@@ -245,7 +281,15 @@ public:
         bool met = true;
     };
 
-    NameCache() = default;
+    // The slots and tables start in the storage the last read on this
+    // thread left (see SpareBuffers) and are left for the next one.
+    NameCache()
+    {
+        takeSpare(slots, kept.slots);
+        takeSpare(table, kept.table);
+        takeSpare(saved, kept.saved);
+        takeSpare(active, kept.active);
+    }
     NameCache(const NameCache&) = delete;
     NameCache& operator=(const NameCache&) = delete;
     ~NameCache()
@@ -256,6 +300,10 @@ public:
         for (Slot& slot : slots)
             if (slot.prepaid)
                 cache->DestroyRefs(slot.name.GetNode(), slot.prepaid);
+        keepSpare(slots, kept.slots, kKeptNames);
+        keepSpare(table, kept.table, kKeptNames * 2);
+        keepSpare(saved, kept.saved, kKeptNames);
+        keepSpare(active, kept.active, kKeptNames);
     }
 
     // Starts with the names that the last read on this thread met first,
@@ -425,6 +473,17 @@ private:
         lastRead.count = count;
     }
 
+    // How many names a small file's read may have met for its storage to be
+    // kept for the next read.
+    static constexpr std::size_t kKeptNames = 256;
+    struct Kept {
+        std::vector<Slot> slots;
+        std::vector<std::uint32_t> table;
+        std::vector<Saved> saved;
+        std::vector<std::uint32_t> active;
+    };
+    static thread_local Kept kept;
+
     bool remember = false;
     std::vector<Slot> slots;
     std::vector<std::uint32_t> table;
@@ -435,6 +494,7 @@ private:
 };
 
 thread_local NameCache::LastRead NameCache::lastRead{};
+thread_local NameCache::Kept NameCache::kept;
 
 constexpr std::uint32_t kNoName = 0xFFFFFFFFu;
 

@@ -5,6 +5,7 @@
 #include "content/tags/TagNames.h"
 #include "content/tags/TagSlab.h"
 
+#include <bit>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -24,7 +25,12 @@ struct TDBContainerTag::Teardown {
     };
 
     std::vector<Ref<MKBChunk>> pending;
-    Names names[kNameSlots] = {};
+    // Only the slots marked in `used` hold a name, so that a small tree's
+    // teardown neither clears nor walks all of them.
+    Names names[kNameSlots];
+    std::uint64_t used[kNameSlots / 64] = {};
+
+    bool Holds(unsigned at) const noexcept { return (used[at / 64] >> (at % 64)) & 1u; }
 
     // A name looks in a few slots from its own on, so that two names of
     // one block that share a slot do not push each other out on every tag.
@@ -32,14 +38,16 @@ struct TDBContainerTag::Teardown {
     {
         const unsigned home = unsigned((std::uint64_t(reinterpret_cast<std::uintptr_t>(node)) * 0x9E3779B97F4A7C15u) >> 57);
         for (unsigned step = 0; step < kProbes; ++step) {
-            Names& slot = names[(home + step) & (kNameSlots - 1)];
-            if (slot.node == node) {
-                ++slot.count;
-                return;
-            }
-            if (!slot.node) {
+            const unsigned at = (home + step) & (kNameSlots - 1);
+            Names& slot = names[at];
+            if (!Holds(at)) {
+                used[at / 64] |= std::uint64_t(1) << (at % 64);
                 slot.node = node;
                 slot.count = 1;
+                return;
+            }
+            if (slot.node == node) {
+                ++slot.count;
                 return;
             }
         }
@@ -48,11 +56,14 @@ struct TDBContainerTag::Teardown {
         slot.node = node;
         slot.count = 1;
     }
+    // In the order of the slots.
     void ReleaseNames() noexcept
     {
-        for (Names& slot : names)
-            if (slot.node)
+        for (unsigned word = 0; word < kNameSlots / 64; ++word)
+            for (std::uint64_t bits = used[word]; bits; bits &= bits - 1) {
+                const Names& slot = names[word * 64 + unsigned(std::countr_zero(bits))];
                 Qor::PString::Init()->DestroyRefs(slot.node, slot.count);
+            }
     }
 };
 

@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 using namespace dapplex;
 
@@ -93,6 +94,35 @@ TEST(TDBContainer, SettersStoreTheirTypes)
 
     c.SetFloatArray("pos", FlatDynamicArray<float>(16));
     EXPECT_EQ(namesOf(c), "kuid blank raw");
+}
+
+// A tree that comes down gives back every reference it held to its names,
+// however many names its blocks hold and however they share the batches in
+// which the references go back.
+TEST(TDBContainer, ATreeComingDownGivesBackEveryNameReference)
+{
+    std::string text;
+    for (int b = 0; b < 3; ++b) {
+        text += "block-" + std::to_string(b) + "\n{\n";
+        for (int n = 0; n < 300; ++n)
+            text += "name-" + std::to_string(n) + " " + std::to_string(n) + "\n";
+        text += "}\n";
+    }
+    std::vector<Qor::PString> probes;
+    for (int b = 0; b < 3; ++b)
+        probes.emplace_back(("block-" + std::to_string(b)).c_str());
+    for (int n = 0; n < 300; ++n)
+        probes.emplace_back(("name-" + std::to_string(n)).c_str());
+    std::vector<std::int32_t> before;
+    for (const Qor::PString& probe : probes)
+        before.push_back(probe.GetNode()->count.load());
+    {
+        const TDBContainer tags = tagtest::readTags(text);
+        ASSERT_EQ(tags.Count(), 3u);
+        EXPECT_EQ(probes[3].GetNode()->count.load(), before[3] + 3);
+    }
+    for (std::size_t i = 0; i < probes.size(); ++i)
+        EXPECT_EQ(probes[i].GetNode()->count.load(), before[i]) << probes[i].Text();
 }
 
 TEST(TDBContainer, ChildContainersAreSharedNotCopied)

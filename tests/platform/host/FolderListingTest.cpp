@@ -49,6 +49,20 @@ TEST(ListFolder, SortsWithoutCaseAndFilters)
     EXPECT_TRUE(host::listFolder(root / "Tree/a.txt").empty());
 }
 
+// Names that agree in their first eight bytes, or differ there only in
+// case or in length, keep the order of the folded names in full.
+TEST(ListFolder, LongAndPrefixedNamesKeepTheFoldedOrder)
+{
+    testing_support::TempFolder root;
+    fs::create_directories(root / "Tree");
+    for (const char* name : {"Item10", "item1", "ITEM100", "Item2", "longprefixB", "LONGPREFIXa", "longprefix",
+                             "longprefiX", "\xC3\xA9", "Z"})
+        std::ofstream(root / "Tree/" + name) << "1";
+    EXPECT_EQ(namesOf(host::listFolder(root / "Tree/")),
+              (std::vector<std::string>{"item1", "Item10", "ITEM100", "Item2", "longprefiX", "longprefix", "LONGPREFIXa",
+                                        "longprefixB", "Z", "\xC3\xA9"}));
+}
+
 TEST(ListFolder, KindsOnlyListsTheSameEntriesAsTheFullListing)
 {
     testing_support::TempFolder root;
