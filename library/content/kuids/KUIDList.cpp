@@ -50,19 +50,18 @@ TDBContainer KUIDList::ToContainer(const KUIDList& list)
     TDBContainer container;
     container.EnsureCreated();
     unsigned i = 0;
+    // The names are new one by one: nothing to replace.
     for (const KUID& k : list.entries) {
         Qor::PString name;
         name.Setf("%u", i++);
-        container.SetKUID(name, k);
+        container.AddKUID(name, k);
     }
     return container;
 }
 
 void KUIDList::FromContainer(const TDBContainer& container, KUIDList& list)
 {
-    const unsigned n = container.Count();
-    for (unsigned i = 0; i < n; ++i)
-        list.AddUnique(container.GetKUID(container.GetName(i), kNullKUID));
+    ForEachIn(container, [&list](const KUID& kuid) { list.AddUnique(kuid); });
 }
 
 } // namespace dapplex

@@ -4,13 +4,12 @@
 // "1", "2", ...
 #pragma once
 
+#include "content/tags/TDBContainer.h"
 #include "content/values/KUID.h"
 
 #include "Qor/Tarvik/memory/DynamicArray.h"
 
 namespace dapplex {
-
-class TDBContainer;
 
 class KUIDList {
 public:
@@ -44,6 +43,17 @@ public:
     // Adds, unless present, the KUID of each tag of `container` in order
     // (the null KUID for a tag that holds none).
     static void FromContainer(const TDBContainer& container, KUIDList& list);
+    // Calls `each(kuid)` for the KUID of each tag of `container` in order
+    // (the null KUID for a tag that holds none), repeats included.
+    template <class Each>
+    static void ForEachIn(const TDBContainer& container, Each&& each)
+    {
+        if (const Ref<MKBChunk> root = container.GetChunk())
+            root->ForEachNamed([&each](const Qor::PString&, const Ref<MKBChunk>& tag) {
+                each(TDBContainer::TagKUID(tag, kNullKUID));
+                return true;
+            });
+    }
 
 private:
     Array entries;

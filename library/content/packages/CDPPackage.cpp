@@ -3,11 +3,13 @@
 // marker tags and table counts before anything uses it.
 #include "content/packages/CDPPackage.h"
 
+#include "content/tags/TDBContainerTag.h"
 #include "content/tags/TagNames.h"
 
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
+#include <unordered_set>
 
 namespace dapplex {
 
@@ -22,6 +24,144 @@ unsigned childCount(const TDBContainer& container, const Qor::PString& name)
     TDBContainer child = container.GetContainer(name);
     return child.IsNull() ? 0 : child.Count();
 }
+
+// Calls `each(asset)` for each entry of the package's assets in order, as
+// PackageGetAsset gives it (an empty handle for an entry that is no
+// container); stops when `each` returns false.
+template <class Each>
+void forEachAsset(const TDBContainer& package, Each&& each)
+{
+    const TDBContainer assets = package.GetContainer(names().assets);
+    if (assets.IsNull())
+        return;
+    assets.GetChunk()->ForEachNamed([&each](const Qor::PString&, const Ref<MKBChunk>& tag) {
+        return each(tag->GetDataType() == kMKBContainer ? TDBContainer(tag) : TDBContainer());
+    });
+}
+
+// The tags of an asset that its package's tables are made of, each the
+// first of its name as a lookup by name finds it (null when missing). A
+// container of the tag tree is looked through once for all of them.
+struct AssetTags {
+    static constexpr unsigned kDependencyNames = 6;
+
+    explicit AssetTags(const TDBContainer& asset)
+    {
+        const Ref<MKBChunk> root = asset.GetChunk();
+        if (!root)
+            return;
+        const Qor::PString* const wanted[kWanted] = {&names().kuid,         &names().kuidTable, &names().obsoleteTable,
+                                                     &names().alias,        &names().bridgetrack, &names().bogey,
+                                                     &names().previewMeshKuid, &names().mapKuid, &names().productCategory};
+        Ref<MKBChunk>* const into[kWanted] = {&kuid, &kuidTable, &obsoleteTable, &dependencies[0], &dependencies[1],
+                                              &dependencies[2], &dependencies[3], &dependencies[4], &dependencies[5]};
+        if (!dynamic_cast<const TDBContainerTag*>(root.Get())) {
+            for (unsigned i = 0; i < kWanted; ++i)
+                *into[i] = root->Find(*wanted[i]);
+            return;
+        }
+        // Stored names are lower case, as the wanted ones are: a name's
+        // pooled node tells it.
+        unsigned found = 0;
+        root->ForEachNamed([&](const Qor::PString& name, const Ref<MKBChunk>& child) {
+            for (unsigned i = 0; i < kWanted; ++i)
+                if (name == *wanted[i] && !*into[i]) {
+                    *into[i] = child;
+                    ++found;
+                }
+            return found < kWanted;
+        });
+    }
+
+    // The tag as a container, as TDBContainer::GetContainer gives it.
+    static TDBContainer Container(const Ref<MKBChunk>& tag)
+    {
+        return tag && tag->GetDataType() == kMKBContainer ? TDBContainer(tag) : TDBContainer();
+    }
+
+    // Calls `add(kuid)` for each KUID the asset depends on, in order,
+    // repeats included.
+    template <class Add>
+    void ForEachDependency(Add&& add) const
+    {
+        KUIDList::ForEachIn(Container(kuidTable), add);
+        for (const Ref<MKBChunk>& tag : dependencies) {
+            const KUID each = TDBContainer::TagKUID(tag, kNullKUID);
+            if (!each.IsNull() && !each.IsLocal())
+                add(each);
+        }
+    }
+
+    Ref<MKBChunk> kuid, kuidTable, obsoleteTable;
+    Ref<MKBChunk> dependencies[kDependencyNames];
+
+private:
+    static constexpr unsigned kWanted = 3 + kDependencyNames;
+};
+
+// The KUIDs a list has taken so far, so that adding each once costs no walk
+// of the list.
+class UniqueKUIDs {
+public:
+    UniqueKUIDs() = default;
+    explicit UniqueKUIDs(const KUIDList& list)
+    {
+        for (const KUID& kuid : list)
+            held.insert(kuid);
+    }
+    // Appends `kuid` to `list` unless it went in before.
+    void AddTo(KUIDList& list, const KUID& kuid)
+    {
+        if (held.insert(kuid).second)
+            list.Append(kuid);
+    }
+    bool Holds(const KUID& kuid) const { return held.count(kuid) != 0; }
+
+private:
+    struct Hash {
+        std::size_t operator()(const KUID& k) const
+        {
+            return std::hash<std::uint64_t>()((std::uint64_t(std::uint32_t(k.user)) << 32 | std::uint32_t(k.content))
+                                              ^ (std::uint64_t(std::uint32_t(k.version)) * 0x9E3779B97F4A7C15u));
+        }
+    };
+    std::unordered_set<KUID, Hash> held;
+};
+
+// The three tables of a package, gathered asset by asset in the assets'
+// order: the contents, the dependencies outside the package (each once)
+// and the obsolete KUIDs (each once).
+class PackageTables {
+public:
+    void Take(const AssetTags& asset, const KUID& kuid)
+    {
+        contents.Append(kuid);
+        asset.ForEachDependency([this](const KUID& each) { seenDependencies.AddTo(dependencies, each); });
+        KUIDList::ForEachIn(AssetTags::Container(asset.obsoleteTable),
+                            [this](const KUID& each) { seenObsolete.AddTo(obsolete, each); });
+    }
+
+    void Write(TDBContainer& package) const
+    {
+        // The package's own items are no dependencies of it.
+        const UniqueKUIDs own(contents);
+        KUIDList outside;
+        for (const KUID& kuid : dependencies)
+            if (!own.Holds(kuid))
+                outside.Append(kuid);
+        TDBContainer tables[3] = {KUIDList::ToContainer(contents), KUIDList::ToContainer(outside),
+                                  KUIDList::ToContainer(obsolete)};
+        package.SetContainer(names().contentsTable, tables[0]);
+        package.SetContainer(names().kuidTable, tables[1]);
+        package.SetContainer(names().obsoleteTable, tables[2]);
+        package.SetString(names().kind, names().archive);
+        package.SetInt(names().packageVersion, 1);
+    }
+
+private:
+    KUIDList contents, dependencies, obsolete;
+    UniqueKUIDs seenDependencies, seenObsolete;
+};
 
 } // namespace
 
@@ -73,13 +213,17 @@ TDBContainer PackageGetAsset(const TDBContainer& package, unsigned index)
 
 int PackageFindAsset(const TDBContainer& package, const KUID& kuid)
 {
-    const unsigned count = PackageGetAssetCount(package);
-    for (unsigned i = 0; i < count; ++i) {
-        TDBContainer asset = PackageGetAsset(package, i);
-        if (!asset.IsNull() && AssetGetKUID(asset) == kuid)
-            return int(i);
-    }
-    return -1;
+    int found = -1;
+    int index = 0;
+    forEachAsset(package, [&](const TDBContainer& asset) {
+        if (!asset.IsNull() && AssetGetKUID(asset) == kuid) {
+            found = index;
+            return false;
+        }
+        ++index;
+        return true;
+    });
+    return found;
 }
 
 Qor::PString PackageAddAsset(TDBContainer& package, TDBContainer& asset)
@@ -87,7 +231,23 @@ Qor::PString PackageAddAsset(TDBContainer& package, TDBContainer& asset)
     const KUID kuid = AssetGetKUID(asset);
     if (kuid.IsNull())
         return text("Unable to add content as it doesnt not contain a valid KUID");
-    if (PackageFindAsset(package, kuid) >= 0) {
+    // The look for the KUID gathers the tables of the assets held so far,
+    // so that the tables after the add cost one walk of the assets.
+    PackageTables tables;
+    bool present = false;
+    forEachAsset(package, [&](const TDBContainer& held) {
+        if (held.IsNull())
+            return true;
+        const AssetTags tags(held);
+        const KUID heldKUID = TDBContainer::TagKUID(tags.kuid, kNullKUID);
+        if (heldKUID == kuid) {
+            present = true;
+            return false;
+        }
+        tables.Take(tags, heldKUID);
+        return true;
+    });
+    if (present) {
         char message[160];
         std::snprintf(message, sizeof message, "Unable to add content as an item with KUID %s is already present",
                       kuid.GetText().Text());
@@ -95,11 +255,26 @@ Qor::PString PackageAddAsset(TDBContainer& package, TDBContainer& asset)
     }
     package.EnsureCreated();
     TDBContainer assets = package.GetContainer(names().assets);
+    const Ref<MKBChunk> walked = assets.GetChunk();
+    const unsigned before = assets.Count();
     if (assets.IsNull())
         assets.EnsureCreated();
-    assets.SetContainer(kuid.GetText(), asset);
+    const Qor::PString name = kuid.GetText();
+    const bool nameIsNew = assets.GetChunk()->FindExact(name) == MKBChunk::GetEmptyChunk();
+    assets.SetContainer(name, asset);
     package.SetContainer(names().assets, assets);
-    PackageRebuildTables(package);
+    // The gathered tables hold when the add only appended the asset to the
+    // assets walked; anything else (a tag of the name replaced, an add
+    // refused) takes the whole walk again.
+    const Ref<MKBChunk> now = package.GetContainer(names().assets).GetChunk();
+    if (now && now == assets.GetChunk() && (!walked || walked == now) && nameIsNew
+        && dynamic_cast<TDBContainerTag*>(now.Get()) && now->Count() == before + 1
+        && now->FindExact(name) == asset.GetChunk()) {
+        tables.Take(AssetTags(asset), kuid);
+        tables.Write(package);
+    } else {
+        PackageRebuildTables(package);
+    }
     return text("");
 }
 
@@ -115,13 +290,7 @@ Qor::PString PackageRemoveAsset(TDBContainer& package, unsigned index)
 
 void AssetCollectDependencies(const TDBContainer& asset, KUIDList& list)
 {
-    KUIDList::FromContainer(asset.GetContainer(names().kuidTable), list);
-    for (const Qor::PString* name : {&names().alias, &names().bridgetrack, &names().bogey, &names().previewMeshKuid,
-                                     &names().mapKuid, &names().productCategory}) {
-        const KUID kuid = asset.GetKUID(*name, kNullKUID);
-        if (!kuid.IsNull() && !kuid.IsLocal())
-            list.AddUnique(kuid);
-    }
+    AssetTags(asset).ForEachDependency([&list](const KUID& kuid) { list.AddUnique(kuid); });
 }
 
 void PackageCollectObsolete(const TDBContainer& asset, KUIDList& list)
@@ -132,25 +301,15 @@ void PackageCollectObsolete(const TDBContainer& asset, KUIDList& list)
 void PackageRebuildTables(TDBContainer& package)
 {
     package.EnsureCreated();
-    KUIDList contents, dependencies, obsolete;
-    const unsigned count = PackageGetAssetCount(package);
-    for (unsigned i = 0; i < count; ++i) {
-        TDBContainer asset = PackageGetAsset(package, i);
-        if (asset.IsNull())
-            continue;
-        contents.Append(AssetGetKUID(asset));
-        AssetCollectDependencies(asset, dependencies);
-        PackageCollectObsolete(asset, obsolete);
-    }
-    for (const KUID& own : contents)
-        dependencies.Remove(own);
-    TDBContainer tables[3] = {KUIDList::ToContainer(contents), KUIDList::ToContainer(dependencies),
-                              KUIDList::ToContainer(obsolete)};
-    package.SetContainer(names().contentsTable, tables[0]);
-    package.SetContainer(names().kuidTable, tables[1]);
-    package.SetContainer(names().obsoleteTable, tables[2]);
-    package.SetString(names().kind, names().archive);
-    package.SetInt(names().packageVersion, 1);
+    PackageTables tables;
+    forEachAsset(package, [&tables](const TDBContainer& asset) {
+        if (!asset.IsNull()) {
+            const AssetTags tags(asset);
+            tables.Take(tags, TDBContainer::TagKUID(tags.kuid, kNullKUID));
+        }
+        return true;
+    });
+    tables.Write(package);
 }
 
 void AssetSetLZSSCompression(TDBContainer& asset)

@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <new>
+#include <unordered_set>
 #include <vector>
 
 namespace dapplex {
@@ -187,6 +188,31 @@ Ref<MKBChunk> TDBContainerTag::ChildAt(unsigned index) const
 {
     const Entry* e = EntryAt(index);
     return e ? e->child : nullptr;
+}
+
+// Entries hold their own child unless an earlier entry bears the same name;
+// only such a repeat is looked up. Short lists are checked by a scan of the
+// entries before, longer ones through a set of the names seen.
+void TDBContainerTag::VisitNamed(NamedVisitor visit, void* context) const
+{
+    constexpr unsigned kScanned = 16;
+    std::unordered_set<const Qor::PString::Node*> seen;
+    const bool hashed = Count() > kScanned;
+    for (auto it = entries.begin(); !it.AtEnd(); it.Next()) {
+        const Entry& e = *it;
+        bool repeat = false;
+        if (hashed) {
+            repeat = !seen.insert(e.name.GetNode()).second;
+        } else {
+            for (auto before = entries.begin(); &*before != &e; before.Next())
+                if (before->name == e.name) {
+                    repeat = true;
+                    break;
+                }
+        }
+        if (!visit(context, e.name, repeat ? FindExact(e.name) : e.child))
+            return;
+    }
 }
 
 void TDBContainerTag::Sort()
