@@ -191,24 +191,27 @@ Ref<MKBChunk> TDBContainerTag::ChildAt(unsigned index) const
 }
 
 // Entries hold their own child unless an earlier entry bears the same name;
-// only such a repeat is looked up. Short lists are checked by a scan of the
-// entries before, longer ones through a set of the names seen.
+// only such a repeat is looked up. The names seen so far are kept in a small
+// array for short lists and in a set for longer ones.
 void TDBContainerTag::VisitNamed(NamedVisitor visit, void* context) const
 {
-    constexpr unsigned kScanned = 16;
-    std::unordered_set<const Qor::PString::Node*> seen;
-    const bool hashed = Count() > kScanned;
-    for (auto it = entries.begin(); !it.AtEnd(); it.Next()) {
+    constexpr std::size_t kScanned = 16;
+    const std::size_t count = entries.Count();
+    const Qor::PString::Node* few[kScanned];
+    std::unordered_set<const Qor::PString::Node*> many;
+    if (count > kScanned)
+        many.reserve(count);
+    std::size_t index = 0;
+    for (auto it = entries.begin(); !it.AtEnd(); it.Next(), ++index) {
         const Entry& e = *it;
+        const Qor::PString::Node* node = e.name.GetNode();
         bool repeat = false;
-        if (hashed) {
-            repeat = !seen.insert(e.name.GetNode()).second;
+        if (count > kScanned) {
+            repeat = !many.insert(node).second;
         } else {
-            for (auto before = entries.begin(); &*before != &e; before.Next())
-                if (before->name == e.name) {
-                    repeat = true;
-                    break;
-                }
+            for (std::size_t before = 0; before < index && !repeat; ++before)
+                repeat = few[before] == node;
+            few[index] = node;
         }
         if (!visit(context, e.name, repeat ? FindExact(e.name) : e.child))
             return;
