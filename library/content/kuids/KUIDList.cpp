@@ -49,14 +49,18 @@ TDBContainer KUIDList::ToContainer(const KUIDList& list)
 {
     TDBContainer container;
     container.EnsureCreated();
-    unsigned i = 0;
-    // The names are new one by one: nothing to replace.
-    for (const KUID& k : list.entries) {
-        Qor::PString name;
-        name.Setf("%u", i++);
-        container.AddKUID(name, k);
-    }
+    AppendToContainer(list.begin(), 0, container);
     return container;
+}
+
+void KUIDList::AppendToContainer(Iterator from, unsigned index, TDBContainer& container)
+{
+    // The names are new one by one: nothing to replace.
+    for (; !from.AtEnd(); from.Next()) {
+        Qor::PString name;
+        name.Setf("%u", index++);
+        container.AddKUID(name, *from);
+    }
 }
 
 void KUIDList::FromContainer(const TDBContainer& container, KUIDList& list)

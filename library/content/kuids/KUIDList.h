@@ -40,6 +40,10 @@ public:
 
     // A new container holding entry i as the KUID tag named i in decimal.
     static TDBContainer ToContainer(const KUIDList& list);
+    // Appends the entries from `from` on to `container` as ToContainer
+    // names them, the first as `index`; the container holds none of those
+    // names yet.
+    static void AppendToContainer(Iterator from, unsigned index, TDBContainer& container);
     // Adds, unless present, the KUID of each tag of `container` in order
     // (the null KUID for a tag that holds none).
     static void FromContainer(const TDBContainer& container, KUIDList& list);

@@ -6,6 +6,7 @@
 #include "content/tags/TDBContainerTag.h"
 #include "content/tags/TagNames.h"
 
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
@@ -128,6 +129,46 @@ private:
     std::unordered_set<KUID, Hash> held;
 };
 
+// True when `table` is what KUIDList::ToContainer makes of the first
+// entries of `list`, and nothing outside the package holds a tag of it.
+bool holdsStartOf(const TDBContainerTag& table, const KUIDList& list)
+{
+    KUIDList::Iterator at = list.begin();
+    unsigned index = 0;
+    for (const TDBContainerTag::Entry& e : table.Entries()) {
+        if (at.AtEnd() || e.child->RefCount() != 1 || e.child->GetDataType() != kMKBKUID)
+            return false;
+        char decimal[16];
+        const std::size_t length = std::size_t(std::to_chars(decimal, decimal + sizeof decimal, index++).ptr - decimal);
+        if (e.name.Length() != length || std::memcmp(e.name.Text(), decimal, length) != 0)
+            return false;
+        unsigned char bytes[KUID::kWideTagBytes];
+        const std::uint32_t size = at->ToTagData(bytes);
+        if (e.child->GetDataSize() != size || !e.child->GetDataPointer()
+            || std::memcmp(e.child->GetDataPointer(), bytes, size) != 0)
+            return false;
+        at.Next();
+    }
+    return true;
+}
+
+// The table of `list` for the package's tag `name`. Tables grow as assets
+// are added one by one: a table the package alone holds that already lists
+// the start of `list` is extended in place, as no one else can see it
+// change; any other gets a new container.
+TDBContainer tableOf(const KUIDList& list, const TDBContainer& package, const Qor::PString& name)
+{
+    const Ref<MKBChunk> held = package.IsNull() ? nullptr : package.GetChunk()->FindExact(name);
+    const auto* table = dynamic_cast<const TDBContainerTag*>(held.Get());
+    // Two references: the package's entry and `held`.
+    if (!table || held->RefCount() != 2 || !holdsStartOf(*table, list))
+        return KUIDList::ToContainer(list);
+    TDBContainer extended(held);
+    const unsigned count = table->Count();
+    KUIDList::AppendToContainer(KUIDList::Step(list.begin(), long(count)), count, extended);
+    return extended;
+}
+
 // The three tables of a package, gathered asset by asset in the assets'
 // order: the contents, the dependencies outside the package (each once)
 // and the obsolete KUIDs (each once).
@@ -149,8 +190,9 @@ public:
         for (const KUID& kuid : dependencies)
             if (!own.Holds(kuid))
                 outside.Append(kuid);
-        TDBContainer tables[3] = {KUIDList::ToContainer(contents), KUIDList::ToContainer(outside),
-                                  KUIDList::ToContainer(obsolete)};
+        TDBContainer tables[3] = {tableOf(contents, package, names().contentsTable),
+                                  tableOf(outside, package, names().kuidTable),
+                                  tableOf(obsolete, package, names().obsoleteTable)};
         package.SetContainer(names().contentsTable, tables[0]);
         package.SetContainer(names().kuidTable, tables[1]);
         package.SetContainer(names().obsoleteTable, tables[2]);
