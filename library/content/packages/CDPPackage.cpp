@@ -56,22 +56,24 @@ struct AssetTags {
                                                      &names().previewMeshKuid, &names().mapKuid, &names().productCategory};
         Ref<MKBChunk>* const into[kWanted] = {&kuid, &kuidTable, &obsoleteTable, &dependencies[0], &dependencies[1],
                                               &dependencies[2], &dependencies[3], &dependencies[4], &dependencies[5]};
-        if (!dynamic_cast<const TDBContainerTag*>(root.Get())) {
+        const auto* container = dynamic_cast<const TDBContainerTag*>(root.Get());
+        if (!container) {
             for (unsigned i = 0; i < kWanted; ++i)
                 *into[i] = root->Find(*wanted[i]);
             return;
         }
         // Stored names are lower case, as the wanted ones are: a name's
-        // pooled node tells it.
+        // pooled node tells it, and its first entry is the one Find gives.
+        const Qor::PString::Node* nodes[kWanted];
+        for (unsigned i = 0; i < kWanted; ++i)
+            nodes[i] = wanted[i]->GetNode();
         unsigned found = 0;
-        root->ForEachNamed([&](const Qor::PString& name, const Ref<MKBChunk>& child) {
+        for (auto it = container->Entries().begin(); !it.AtEnd() && found < kWanted; it.Next())
             for (unsigned i = 0; i < kWanted; ++i)
-                if (name == *wanted[i] && !*into[i]) {
-                    *into[i] = child;
+                if (it->name.GetNode() == nodes[i] && !*into[i]) {
+                    *into[i] = it->child;
                     ++found;
                 }
-            return found < kWanted;
-        });
     }
 
     // The tag as a container, as TDBContainer::GetContainer gives it.
