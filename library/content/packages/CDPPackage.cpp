@@ -3,6 +3,7 @@
 // marker tags and table counts before anything uses it.
 #include "content/packages/CDPPackage.h"
 
+#include "content/tags/ProbedSet.h"
 #include "content/tags/TDBContainerTag.h"
 #include "content/tags/TagNames.h"
 
@@ -10,7 +11,6 @@
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
-#include <unordered_set>
 
 namespace dapplex {
 
@@ -107,28 +107,28 @@ private:
 class UniqueKUIDs {
 public:
     UniqueKUIDs() = default;
-    explicit UniqueKUIDs(const KUIDList& list)
+    explicit UniqueKUIDs(const KUIDList& list) : held(list.Count())
     {
         for (const KUID& kuid : list)
-            held.insert(kuid);
+            held.Insert(kuid);
     }
     // Appends `kuid` to `list` unless it went in before.
     void AddTo(KUIDList& list, const KUID& kuid)
     {
-        if (held.insert(kuid).second)
+        if (held.Insert(kuid))
             list.Append(kuid);
     }
-    bool Holds(const KUID& kuid) const { return held.count(kuid) != 0; }
+    bool Holds(const KUID& kuid) const { return held.Contains(kuid); }
 
 private:
     struct Hash {
         std::size_t operator()(const KUID& k) const
         {
-            return std::hash<std::uint64_t>()((std::uint64_t(std::uint32_t(k.user)) << 32 | std::uint32_t(k.content))
-                                              ^ (std::uint64_t(std::uint32_t(k.version)) * 0x9E3779B97F4A7C15u));
+            return std::size_t((std::uint64_t(std::uint32_t(k.user)) << 32 | std::uint32_t(k.content))
+                               ^ (std::uint64_t(std::uint32_t(k.version)) << 48));
         }
     };
-    std::unordered_set<KUID, Hash> held;
+    ProbedSet<KUID, Hash> held;
 };
 
 // True when `table` is what KUIDList::ToContainer makes of the first
