@@ -12,6 +12,7 @@
 #include "host/Text.h"
 
 #include <algorithm>
+#include <functional>
 #include <string>
 
 namespace dapplex {

@@ -7,6 +7,7 @@
 #include "content/tags/TagSlab.h"
 
 #include <cstring>
+#include <functional>
 #include <new>
 #include <vector>
 
