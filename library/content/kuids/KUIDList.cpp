@@ -49,20 +49,23 @@ TDBContainer KUIDList::ToContainer(const KUIDList& list)
 {
     TDBContainer container;
     container.EnsureCreated();
-    unsigned i = 0;
-    for (const KUID& k : list.entries) {
-        Qor::PString name;
-        name.Setf("%u", i++);
-        container.SetKUID(name, k);
-    }
+    AppendToContainer(list.begin(), 0, container);
     return container;
+}
+
+void KUIDList::AppendToContainer(Iterator from, unsigned index, TDBContainer& container)
+{
+    // The names are new one by one: nothing to replace.
+    for (; !from.AtEnd(); from.Next()) {
+        Qor::PString name;
+        name.Setf("%u", index++);
+        container.AddKUID(name, *from);
+    }
 }
 
 void KUIDList::FromContainer(const TDBContainer& container, KUIDList& list)
 {
-    const unsigned n = container.Count();
-    for (unsigned i = 0; i < n; ++i)
-        list.AddUnique(container.GetKUID(container.GetName(i), kNullKUID));
+    ForEachIn(container, [&list](const KUID& kuid) { list.AddUnique(kuid); });
 }
 
 } // namespace dapplex

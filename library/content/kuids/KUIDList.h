@@ -4,13 +4,12 @@
 // "1", "2", ...
 #pragma once
 
+#include "content/tags/TDBContainer.h"
 #include "content/values/KUID.h"
 
 #include "Qor/Tarvik/memory/DynamicArray.h"
 
 namespace dapplex {
-
-class TDBContainer;
 
 class KUIDList {
 public:
@@ -41,9 +40,24 @@ public:
 
     // A new container holding entry i as the KUID tag named i in decimal.
     static TDBContainer ToContainer(const KUIDList& list);
+    // Appends the entries from `from` on to `container` as ToContainer
+    // names them, the first as `index`; the container holds none of those
+    // names yet.
+    static void AppendToContainer(Iterator from, unsigned index, TDBContainer& container);
     // Adds, unless present, the KUID of each tag of `container` in order
     // (the null KUID for a tag that holds none).
     static void FromContainer(const TDBContainer& container, KUIDList& list);
+    // Calls `each(kuid)` for the KUID of each tag of `container` in order
+    // (the null KUID for a tag that holds none), repeats included.
+    template <class Each>
+    static void ForEachIn(const TDBContainer& container, Each&& each)
+    {
+        if (const Ref<MKBChunk> root = container.GetChunk())
+            root->ForEachNamed([&each](const Qor::PString&, const Ref<MKBChunk>& tag) {
+                each(TDBContainer::TagKUID(tag, kNullKUID));
+                return true;
+            });
+    }
 
 private:
     Array entries;

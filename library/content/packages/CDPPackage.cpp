@@ -3,8 +3,11 @@
 // marker tags and table counts before anything uses it.
 #include "content/packages/CDPPackage.h"
 
+#include "content/tags/ProbedSet.h"
+#include "content/tags/TDBContainerTag.h"
 #include "content/tags/TagNames.h"
 
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
@@ -22,6 +25,187 @@ unsigned childCount(const TDBContainer& container, const Qor::PString& name)
     TDBContainer child = container.GetContainer(name);
     return child.IsNull() ? 0 : child.Count();
 }
+
+// Calls `each(asset)` for each entry of the package's assets in order, as
+// PackageGetAsset gives it (an empty handle for an entry that is no
+// container); stops when `each` returns false.
+template <class Each>
+void forEachAsset(const TDBContainer& package, Each&& each)
+{
+    const TDBContainer assets = package.GetContainer(names().assets);
+    if (assets.IsNull())
+        return;
+    assets.GetChunk()->ForEachNamed([&each](const Qor::PString&, const Ref<MKBChunk>& tag) {
+        return each(tag->GetDataType() == kMKBContainer ? TDBContainer(tag) : TDBContainer());
+    });
+}
+
+// The tags of an asset that its package's tables are made of, each the
+// first of its name as a lookup by name finds it (null when missing). A
+// container of the tag tree is looked through once for all of them.
+struct AssetTags {
+    static constexpr unsigned kDependencyNames = 6;
+
+    explicit AssetTags(const TDBContainer& asset)
+    {
+        const Ref<MKBChunk> root = asset.GetChunk();
+        if (!root)
+            return;
+        const Qor::PString* const wanted[kWanted] = {&names().kuid,         &names().kuidTable, &names().obsoleteTable,
+                                                     &names().alias,        &names().bridgetrack, &names().bogey,
+                                                     &names().previewMeshKuid, &names().mapKuid, &names().productCategory};
+        Ref<MKBChunk>* const into[kWanted] = {&kuid, &kuidTable, &obsoleteTable, &dependencies[0], &dependencies[1],
+                                              &dependencies[2], &dependencies[3], &dependencies[4], &dependencies[5]};
+        const auto* container = dynamic_cast<const TDBContainerTag*>(root.Get());
+        if (!container) {
+            for (unsigned i = 0; i < kWanted; ++i)
+                *into[i] = root->Find(*wanted[i]);
+            return;
+        }
+        // Stored names are lower case, as the wanted ones are: a name's
+        // pooled node tells it, and its first entry is the one Find gives.
+        const Qor::PString::Node* nodes[kWanted];
+        for (unsigned i = 0; i < kWanted; ++i)
+            nodes[i] = wanted[i]->GetNode();
+        unsigned found = 0;
+        for (auto it = container->Entries().begin(); !it.AtEnd() && found < kWanted; it.Next())
+            for (unsigned i = 0; i < kWanted; ++i)
+                if (it->name.GetNode() == nodes[i] && !*into[i]) {
+                    *into[i] = it->child;
+                    ++found;
+                }
+    }
+
+    // The tag as a container, as TDBContainer::GetContainer gives it.
+    static TDBContainer Container(const Ref<MKBChunk>& tag)
+    {
+        return tag && tag->GetDataType() == kMKBContainer ? TDBContainer(tag) : TDBContainer();
+    }
+
+    // Calls `add(kuid)` for each KUID the asset depends on, in order,
+    // repeats included.
+    template <class Add>
+    void ForEachDependency(Add&& add) const
+    {
+        KUIDList::ForEachIn(Container(kuidTable), add);
+        for (const Ref<MKBChunk>& tag : dependencies) {
+            const KUID each = TDBContainer::TagKUID(tag, kNullKUID);
+            if (!each.IsNull() && !each.IsLocal())
+                add(each);
+        }
+    }
+
+    Ref<MKBChunk> kuid, kuidTable, obsoleteTable;
+    Ref<MKBChunk> dependencies[kDependencyNames];
+
+private:
+    static constexpr unsigned kWanted = 3 + kDependencyNames;
+};
+
+// The KUIDs a list has taken so far, so that adding each once costs no walk
+// of the list.
+class UniqueKUIDs {
+public:
+    UniqueKUIDs() = default;
+    explicit UniqueKUIDs(const KUIDList& list) : held(list.Count())
+    {
+        for (const KUID& kuid : list)
+            held.Insert(kuid);
+    }
+    // Appends `kuid` to `list` unless it went in before.
+    void AddTo(KUIDList& list, const KUID& kuid)
+    {
+        if (held.Insert(kuid))
+            list.Append(kuid);
+    }
+    bool Holds(const KUID& kuid) const { return held.Contains(kuid); }
+
+private:
+    struct Hash {
+        std::size_t operator()(const KUID& k) const
+        {
+            return std::size_t((std::uint64_t(std::uint32_t(k.user)) << 32 | std::uint32_t(k.content))
+                               ^ (std::uint64_t(std::uint32_t(k.version)) << 48));
+        }
+    };
+    ProbedSet<KUID, Hash> held;
+};
+
+// True when `table` is what KUIDList::ToContainer makes of the first
+// entries of `list`, and nothing outside the package holds a tag of it.
+bool holdsStartOf(const TDBContainerTag& table, const KUIDList& list)
+{
+    KUIDList::Iterator at = list.begin();
+    unsigned index = 0;
+    for (const TDBContainerTag::Entry& e : table.Entries()) {
+        if (at.AtEnd() || e.child->RefCount() != 1 || e.child->GetDataType() != kMKBKUID)
+            return false;
+        char decimal[16];
+        const std::size_t length = std::size_t(std::to_chars(decimal, decimal + sizeof decimal, index++).ptr - decimal);
+        if (e.name.Length() != length || std::memcmp(e.name.Text(), decimal, length) != 0)
+            return false;
+        unsigned char bytes[KUID::kWideTagBytes];
+        const std::uint32_t size = at->ToTagData(bytes);
+        if (e.child->GetDataSize() != size || !e.child->GetDataPointer()
+            || std::memcmp(e.child->GetDataPointer(), bytes, size) != 0)
+            return false;
+        at.Next();
+    }
+    return true;
+}
+
+// The table of `list` for the package's tag `name`. Tables grow as assets
+// are added one by one: a table the package alone holds that already lists
+// the start of `list` is extended in place, as no one else can see it
+// change; any other gets a new container.
+TDBContainer tableOf(const KUIDList& list, const TDBContainer& package, const Qor::PString& name)
+{
+    const Ref<MKBChunk> held = package.IsNull() ? nullptr : package.GetChunk()->FindExact(name);
+    const auto* table = dynamic_cast<const TDBContainerTag*>(held.Get());
+    // Two references: the package's entry and `held`.
+    if (!table || held->RefCount() != 2 || !holdsStartOf(*table, list))
+        return KUIDList::ToContainer(list);
+    TDBContainer extended(held);
+    const unsigned count = table->Count();
+    KUIDList::AppendToContainer(KUIDList::Step(list.begin(), long(count)), count, extended);
+    return extended;
+}
+
+// The three tables of a package, gathered asset by asset in the assets'
+// order: the contents, the dependencies outside the package (each once)
+// and the obsolete KUIDs (each once).
+class PackageTables {
+public:
+    void Take(const AssetTags& asset, const KUID& kuid)
+    {
+        contents.Append(kuid);
+        asset.ForEachDependency([this](const KUID& each) { seenDependencies.AddTo(dependencies, each); });
+        KUIDList::ForEachIn(AssetTags::Container(asset.obsoleteTable),
+                            [this](const KUID& each) { seenObsolete.AddTo(obsolete, each); });
+    }
+
+    void Write(TDBContainer& package) const
+    {
+        // The package's own items are no dependencies of it.
+        const UniqueKUIDs own(contents);
+        KUIDList outside;
+        for (const KUID& kuid : dependencies)
+            if (!own.Holds(kuid))
+                outside.Append(kuid);
+        TDBContainer tables[3] = {tableOf(contents, package, names().contentsTable),
+                                  tableOf(outside, package, names().kuidTable),
+                                  tableOf(obsolete, package, names().obsoleteTable)};
+        package.SetContainer(names().contentsTable, tables[0]);
+        package.SetContainer(names().kuidTable, tables[1]);
+        package.SetContainer(names().obsoleteTable, tables[2]);
+        package.SetString(names().kind, names().archive);
+        package.SetInt(names().packageVersion, 1);
+    }
+
+private:
+    KUIDList contents, dependencies, obsolete;
+    UniqueKUIDs seenDependencies, seenObsolete;
+};
 
 } // namespace
 
@@ -73,13 +257,17 @@ TDBContainer PackageGetAsset(const TDBContainer& package, unsigned index)
 
 int PackageFindAsset(const TDBContainer& package, const KUID& kuid)
 {
-    const unsigned count = PackageGetAssetCount(package);
-    for (unsigned i = 0; i < count; ++i) {
-        TDBContainer asset = PackageGetAsset(package, i);
-        if (!asset.IsNull() && AssetGetKUID(asset) == kuid)
-            return int(i);
-    }
-    return -1;
+    int found = -1;
+    int index = 0;
+    forEachAsset(package, [&](const TDBContainer& asset) {
+        if (!asset.IsNull() && AssetGetKUID(asset) == kuid) {
+            found = index;
+            return false;
+        }
+        ++index;
+        return true;
+    });
+    return found;
 }
 
 Qor::PString PackageAddAsset(TDBContainer& package, TDBContainer& asset)
@@ -87,7 +275,23 @@ Qor::PString PackageAddAsset(TDBContainer& package, TDBContainer& asset)
     const KUID kuid = AssetGetKUID(asset);
     if (kuid.IsNull())
         return text("Unable to add content as it doesnt not contain a valid KUID");
-    if (PackageFindAsset(package, kuid) >= 0) {
+    // The look for the KUID gathers the tables of the assets held so far,
+    // so that the tables after the add cost one walk of the assets.
+    PackageTables tables;
+    bool present = false;
+    forEachAsset(package, [&](const TDBContainer& held) {
+        if (held.IsNull())
+            return true;
+        const AssetTags tags(held);
+        const KUID heldKUID = TDBContainer::TagKUID(tags.kuid, kNullKUID);
+        if (heldKUID == kuid) {
+            present = true;
+            return false;
+        }
+        tables.Take(tags, heldKUID);
+        return true;
+    });
+    if (present) {
         char message[160];
         std::snprintf(message, sizeof message, "Unable to add content as an item with KUID %s is already present",
                       kuid.GetText().Text());
@@ -95,11 +299,26 @@ Qor::PString PackageAddAsset(TDBContainer& package, TDBContainer& asset)
     }
     package.EnsureCreated();
     TDBContainer assets = package.GetContainer(names().assets);
+    const Ref<MKBChunk> walked = assets.GetChunk();
+    const unsigned before = assets.Count();
     if (assets.IsNull())
         assets.EnsureCreated();
-    assets.SetContainer(kuid.GetText(), asset);
+    const Qor::PString name = kuid.GetText();
+    const bool nameIsNew = assets.GetChunk()->FindExact(name) == MKBChunk::GetEmptyChunk();
+    assets.SetContainer(name, asset);
     package.SetContainer(names().assets, assets);
-    PackageRebuildTables(package);
+    // The gathered tables hold when the add only appended the asset to the
+    // assets walked; anything else (a tag of the name replaced, an add
+    // refused) takes the whole walk again.
+    const Ref<MKBChunk> now = package.GetContainer(names().assets).GetChunk();
+    if (now && now == assets.GetChunk() && (!walked || walked == now) && nameIsNew
+        && dynamic_cast<TDBContainerTag*>(now.Get()) && now->Count() == before + 1
+        && now->FindExact(name) == asset.GetChunk()) {
+        tables.Take(AssetTags(asset), kuid);
+        tables.Write(package);
+    } else {
+        PackageRebuildTables(package);
+    }
     return text("");
 }
 
@@ -115,13 +334,7 @@ Qor::PString PackageRemoveAsset(TDBContainer& package, unsigned index)
 
 void AssetCollectDependencies(const TDBContainer& asset, KUIDList& list)
 {
-    KUIDList::FromContainer(asset.GetContainer(names().kuidTable), list);
-    for (const Qor::PString* name : {&names().alias, &names().bridgetrack, &names().bogey, &names().previewMeshKuid,
-                                     &names().mapKuid, &names().productCategory}) {
-        const KUID kuid = asset.GetKUID(*name, kNullKUID);
-        if (!kuid.IsNull() && !kuid.IsLocal())
-            list.AddUnique(kuid);
-    }
+    AssetTags(asset).ForEachDependency([&list](const KUID& kuid) { list.AddUnique(kuid); });
 }
 
 void PackageCollectObsolete(const TDBContainer& asset, KUIDList& list)
@@ -132,25 +345,15 @@ void PackageCollectObsolete(const TDBContainer& asset, KUIDList& list)
 void PackageRebuildTables(TDBContainer& package)
 {
     package.EnsureCreated();
-    KUIDList contents, dependencies, obsolete;
-    const unsigned count = PackageGetAssetCount(package);
-    for (unsigned i = 0; i < count; ++i) {
-        TDBContainer asset = PackageGetAsset(package, i);
-        if (asset.IsNull())
-            continue;
-        contents.Append(AssetGetKUID(asset));
-        AssetCollectDependencies(asset, dependencies);
-        PackageCollectObsolete(asset, obsolete);
-    }
-    for (const KUID& own : contents)
-        dependencies.Remove(own);
-    TDBContainer tables[3] = {KUIDList::ToContainer(contents), KUIDList::ToContainer(dependencies),
-                              KUIDList::ToContainer(obsolete)};
-    package.SetContainer(names().contentsTable, tables[0]);
-    package.SetContainer(names().kuidTable, tables[1]);
-    package.SetContainer(names().obsoleteTable, tables[2]);
-    package.SetString(names().kind, names().archive);
-    package.SetInt(names().packageVersion, 1);
+    PackageTables tables;
+    forEachAsset(package, [&tables](const TDBContainer& asset) {
+        if (!asset.IsNull()) {
+            const AssetTags tags(asset);
+            tables.Take(tags, TDBContainer::TagKUID(tags.kuid, kNullKUID));
+        }
+        return true;
+    });
+    tables.Write(package);
 }
 
 void AssetSetLZSSCompression(TDBContainer& asset)

@@ -14,17 +14,16 @@ namespace {
 DsidChecksum chunkChecksum(const MKBChunk& chunk)
 {
     DsidChecksum sum;
-    const unsigned count = chunk.Count();
-    for (unsigned i = 0; i < count; ++i) {
-        // The first child of the name, as every lookup by name finds it.
-        Ref<MKBChunk> child = chunk.Find(chunk.GetName(i));
+    // The first child of the name, as every lookup by name finds it.
+    chunk.ForEachNamed([&sum](const Qor::PString&, const Ref<MKBChunk>& child) {
         if (MKBChunk::IsEmpty(child))
-            continue;
+            return true;
         if (child->GetDataType() == kMKBContainer)
             sum.Add(chunkChecksum(*child));
         else if (child->GetDataType() == kMKBRaw)
             sum.Add(BlockChecksum(child->GetDataPointer(), child->GetDataSize()));
-    }
+        return true;
+    });
     return sum;
 }
 

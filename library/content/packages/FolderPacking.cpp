@@ -301,9 +301,10 @@ void ExtractContainerInto(ExtractionFolder& folder, const TDBContainer& containe
     const unsigned count = root ? root->Count() : 0;
     if (bar && *bar)
         (*bar)(PBM_SETRANGE, 0, std::intptr_t((count & 0xFFFFu) << 16));
-    for (unsigned i = 0; i < count; ++i) {
-        const Qor::PString name = root->GetName(i);
-        Ref<MKBChunk> child = root->Find(name);
+    if (!root)
+        return;
+    unsigned done = 0;
+    root->ForEachNamed([&](const Qor::PString& name, const Ref<MKBChunk>& child) {
         if (!isSafeName(name.Text())) {
             reportRefused(name.Text(), "not a plain file or folder name");
             result.error = refusedText(name.Text());
@@ -329,8 +330,9 @@ void ExtractContainerInto(ExtractionFolder& folder, const TDBContainer& containe
             ++result.failed;
         }
         if (bar && *bar)
-            (*bar)(PBM_SETPOS, i + 1, 0);
-    }
+            (*bar)(PBM_SETPOS, ++done, 0);
+        return true;
+    });
 }
 
 Qor::PString ExtractContainerToFolder(const TDBContainer& container, const char* folder,

@@ -76,11 +76,10 @@ private:
     // a lookup by name sees the tree.
     void Children(const MKBChunk& chunk, unsigned depth)
     {
-        const unsigned n = chunk.Count();
-        for (unsigned i = 0; i < n && ok; ++i) {
-            const Qor::PString name = chunk.GetName(i);
-            Record(*chunk.Find(name), name, depth);
-        }
+        chunk.ForEachNamed([&](const Qor::PString& name, const Ref<MKBChunk>& child) {
+            Record(*child, name, depth);
+            return ok;
+        });
     }
 
     void Record(const MKBChunk& chunk, const Qor::PString& name, unsigned depth)

@@ -5,12 +5,14 @@
 #include "content/tagfiles/BinaryTagFile.h"
 #include "content/tagfiles/TDBBinaryFile.h"
 #include "content/tagfiles/TDBDataChunk.h"
+#include "content/tags/ProbedSet.h"
 #include "content/tags/TDBContainerTag.h"
 #include "content/tags/TagNames.h"
 
 #include "host/Text.h"
 
 #include <algorithm>
+#include <functional>
 #include <string>
 
 namespace dapplex {
@@ -120,6 +122,28 @@ Qor::PString TDBBinarySoup::GetName(unsigned index) const
     if (const TDBBinaryFile::OverlayEntry* added = file->ChildAt(firstRecord, index - live))
         return added->name;
     return tagNames().empty;
+}
+
+// One walk of the records, where asking each index for its name and then
+// its child would walk them twice per child. A record whose name came
+// before, or has none, and the added children are looked up as Find would.
+void TDBBinarySoup::VisitNamed(NamedVisitor visit, void* context) const
+{
+    ProbedSet<const Qor::PString::Node*, std::hash<const Qor::PString::Node*>> seen;
+    bool stopped = false;
+    WalkLive([&](const BinaryTagRecord& record, unsigned) {
+        const Qor::PString name =
+            record.name.empty() ? tagNames().empty : Qor::PString(record.name.data(), unsigned(record.name.size()));
+        const bool first = !record.name.empty() && seen.Insert(name.GetNode());
+        stopped = !visit(context, name, first ? ViewOf(record) : FindExact(name));
+        return stopped;
+    });
+    for (unsigned i = 0, added = stopped ? 0 : file->ChildCount(firstRecord); i < added; ++i) {
+        const TDBBinaryFile::OverlayEntry* entry = file->ChildAt(firstRecord, i);
+        const Qor::PString name = entry ? entry->name : tagNames().empty;
+        if (!visit(context, name, FindExact(name)))
+            return;
+    }
 }
 
 void TDBBinarySoup::Add(const Qor::PString& name, Ref<MKBChunk> child)

@@ -43,6 +43,7 @@ public:
 
 protected:
     ~TDBBinarySoup() override;
+    void VisitNamed(NamedVisitor visit, void* context) const override;
 
 private:
     // Calls `visit` with each live record in order until it answers true;

@@ -64,6 +64,15 @@ MKBDataType MKBChunk::GetDataType() const
 
 void MKBChunk::SetData(MKBDataType, const Ref<MKBRawDataCore>&) {}
 
+void MKBChunk::VisitNamed(NamedVisitor visit, void* context) const
+{
+    for (unsigned i = 0, n = Count(); i < n; ++i) {
+        const Qor::PString name = GetName(i);
+        if (!visit(context, name, Find(name)))
+            return;
+    }
+}
+
 Ref<MKBChunk> MKBChunk::GetEmptyChunk()
 {
     return Ref<MKBChunk>(EmptyChunkObject());
@@ -92,14 +101,12 @@ void MKBChunk::CopyTree(const Ref<MKBChunk>& source)
 
     // Of several children with one name the first is copied each time, as
     // a lookup by name sees the tree.
-    const unsigned n = source->Count();
-    for (unsigned i = 0; i < n; ++i) {
-        Qor::PString name = source->GetName(i);
-        Ref<MKBChunk> child = source->Find(name);
+    source->ForEachNamed([this](const Qor::PString& name, const Ref<MKBChunk>& child) {
         Ref<MKBChunk> copy = Create(child->GetDataType(), nullptr);
         copy->CopyTree(child);
         Add(name, std::move(copy));
-    }
+        return true;
+    });
 }
 
 } // namespace dapplex

@@ -23,6 +23,7 @@
 #include "Qor/Tarvik/text/PString.h"
 
 #include <cstdint>
+#include <type_traits>
 
 namespace dapplex {
 
@@ -57,6 +58,22 @@ public:
     static bool IsEmpty(const MKBChunk* chunk);
     static bool IsEmpty(const Ref<MKBChunk>& chunk) { return IsEmpty(chunk.Get()); }
 
+    // Calls `visit(name, child)` for each entry in list order, where `child`
+    // is the first child bearing that entry's name, as Find sees the tree;
+    // stops early when `visit` returns false. `visit` leaves this chunk's
+    // own list as it is. One pass over the list, where
+    // asking each index for its name and then its child would cost a walk
+    // of the list per entry.
+    template <class Visit>
+    void ForEachNamed(Visit&& visit) const
+    {
+        VisitNamed(
+            [](void* context, const Qor::PString& name, const Ref<MKBChunk>& child) {
+                return bool((*static_cast<std::remove_reference_t<Visit>*>(context))(name, child));
+            },
+            &visit);
+    }
+
     // A block over this chunk's data that keeps the chunk alive; made even
     // when there are no bytes.
     Ref<MKBRawDataCore> GetRawData() const;
@@ -66,6 +83,10 @@ public:
 
 protected:
     ~MKBChunk() override;
+
+    using NamedVisitor = bool (*)(void* context, const Qor::PString& name, const Ref<MKBChunk>& child);
+    // ForEachNamed's walk; by default by index, name and Find.
+    virtual void VisitNamed(NamedVisitor visit, void* context) const;
 
 private:
     explicit MKBChunk(SharedForever shared) : ReferenceCount(shared) {}

@@ -105,8 +105,12 @@ void TDBContainer::Remove(const Qor::PString& name)
 
 Ref<MKBRawDataCore> TDBContainer::ConvertedValue(const Qor::PString& name, MKBDataType to) const
 {
-    Ref<MKBChunk> tag = FindValue(name);
-    if (!tag)
+    return ConvertedTag(FindValue(name), to);
+}
+
+Ref<MKBRawDataCore> TDBContainer::ConvertedTag(const Ref<MKBChunk>& tag, MKBDataType to)
+{
+    if (MKBChunk::IsEmpty(tag))
         return nullptr;
     return MKBConverter::Convert(tag->GetDataType(), tag->GetRawData(), to);
 }
@@ -150,8 +154,18 @@ float TDBContainer::GetFloat(const Qor::PString& name, float defaultValue) const
 
 KUID TDBContainer::GetKUID(const Qor::PString& name, const KUID& defaultValue) const
 {
-    Ref<MKBRawDataCore> value = ConvertedValue(name, kMKBKUID);
+    return TagKUID(FindValue(name), defaultValue);
+}
+
+KUID TDBContainer::TagKUID(const Ref<MKBChunk>& tag, const KUID& defaultValue)
+{
     KUID kuid;
+    // A KUID tag is read in place, with no block made over its bytes.
+    if (tag && tag->GetDataType() == kMKBKUID)
+        return KUID::FromTagData(static_cast<const unsigned char*>(tag->GetDataPointer()), tag->GetDataSize(), kuid)
+                   ? kuid
+                   : defaultValue;
+    Ref<MKBRawDataCore> value = ConvertedTag(tag, kMKBKUID);
     if (!value || !KUID::FromTagData(value->Data(), value->Size(), kuid))
         return defaultValue;
     return kuid;
@@ -228,9 +242,16 @@ void TDBContainer::SetText(const Qor::PString& name, std::string_view text)
 
 void TDBContainer::SetKUID(const Qor::PString& name, const KUID& kuid)
 {
+    Remove(name);
+    AddKUID(name, kuid);
+}
+
+void TDBContainer::AddKUID(const Qor::PString& name, const KUID& kuid)
+{
+    EnsureCreated();
     unsigned char data[KUID::kWideTagBytes];
     const std::uint32_t size = kuid.ToTagData(data);
-    Replace(name, kMKBKUID, MKBRawDataCore::CreateCopy(data, size));
+    root->Add(name, root->Create(kMKBKUID, MKBRawDataCore::CreateCopy(data, size)));
 }
 
 void TDBContainer::SetData(const Qor::PString& name, const Ref<MKBRawDataCore>& data)

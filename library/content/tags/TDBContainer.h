@@ -75,6 +75,12 @@ public:
     // pooled-string table is made for it.
     void SetText(const Qor::PString& name, std::string_view text);
     void SetKUID(const Qor::PString& name, const KUID& kuid);
+    // Appends a KUID tag without looking for one of the name to replace:
+    // for a name the container does not hold yet.
+    void AddKUID(const Qor::PString& name, const KUID& kuid);
+    // The KUID that GetKUID reads from a tag found by name (null, or a tag
+    // of type 0, gives the default).
+    static KUID TagKUID(const Ref<MKBChunk>& tag, const KUID& defaultValue);
     // A tag of raw bytes sharing `data`.
     void SetData(const Qor::PString& name, const Ref<MKBRawDataCore>& data);
     // Adds the child's tree itself (shared, made first when the child handle
@@ -99,6 +105,7 @@ private:
     // empty or the tag missing or of type 0.
     Ref<MKBChunk> FindValue(const Qor::PString& name) const;
     Ref<MKBRawDataCore> ConvertedValue(const Qor::PString& name, MKBDataType to) const;
+    static Ref<MKBRawDataCore> ConvertedTag(const Ref<MKBChunk>& tag, MKBDataType to);
     void Replace(const Qor::PString& name, MKBDataType type, const Ref<MKBRawDataCore>& data);
 
     Ref<MKBChunk> root;

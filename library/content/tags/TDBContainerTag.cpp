@@ -1,12 +1,14 @@
 // Lookup, order and editing of a container tag's entries.
 #include "content/tags/TDBContainerTag.h"
 
+#include "content/tags/ProbedSet.h"
 #include "content/tags/TDBDataTag.h"
 #include "content/tags/TagNames.h"
 #include "content/tags/TagSlab.h"
 
 #include <bit>
 #include <cstring>
+#include <functional>
 #include <new>
 #include <vector>
 
@@ -198,6 +200,32 @@ Ref<MKBChunk> TDBContainerTag::ChildAt(unsigned index) const
 {
     const Entry* e = EntryAt(index);
     return e ? e->child : nullptr;
+}
+
+// Entries hold their own child unless an earlier entry bears the same name;
+// only such a repeat is looked up. The names seen so far are kept in a small
+// array for short lists and in a probed set for longer ones.
+void TDBContainerTag::VisitNamed(NamedVisitor visit, void* context) const
+{
+    constexpr std::size_t kScanned = 16;
+    const std::size_t count = entries.Count();
+    const Qor::PString::Node* few[kScanned];
+    ProbedSet<const Qor::PString::Node*, std::hash<const Qor::PString::Node*>> many(count > kScanned ? count : 0);
+    std::size_t index = 0;
+    for (auto it = entries.begin(); !it.AtEnd(); it.Next(), ++index) {
+        const Entry& e = *it;
+        const Qor::PString::Node* node = e.name.GetNode();
+        bool repeat = false;
+        if (count > kScanned) {
+            repeat = !many.Insert(node);
+        } else {
+            for (std::size_t before = 0; before < index && !repeat; ++before)
+                repeat = few[before] == node;
+            few[index] = node;
+        }
+        if (!visit(context, e.name, repeat ? FindExact(e.name) : e.child))
+            return;
+    }
 }
 
 void TDBContainerTag::Sort()

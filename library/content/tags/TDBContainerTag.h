@@ -69,6 +69,7 @@ public:
 protected:
     ~TDBContainerTag() override;
     void DeleteThis() const override;
+    void VisitNamed(NamedVisitor visit, void* context) const override;
 
 private:
     struct Teardown;

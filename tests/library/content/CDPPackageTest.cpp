@@ -91,6 +91,31 @@ TEST(CDPPackage, TablesAreRebuiltFromTheAssets)
     EXPECT_EQ(package.GetInt(Qor::PString("package-version"), 0), 1);
 }
 
+// Each add gives the tables of all the assets as they are then, whatever
+// was done to the package, its assets or its tables in between.
+TEST(CDPPackage, TablesFollowEditsBetweenAdds)
+{
+    TDBContainer package;
+    TDBContainer a = asset(A), b = asset(B), c = asset(C);
+    ASSERT_EQ(text(PackageAddAsset(package, a)), "");
+    // A caller's handle on a table keeps the table it was given.
+    const TDBContainer held = package.GetContainer(Qor::PString("contents-table"));
+    ASSERT_EQ(text(PackageAddAsset(package, b)), "");
+    EXPECT_EQ(table(package, "contents-table"), (std::vector<KUID>{A, B}));
+    KUIDList seen;
+    KUIDList::FromContainer(held, seen);
+    EXPECT_EQ(seen.Count(), 1u);
+
+    // An asset edited in place and a table written over by hand.
+    PackageGetAsset(package, 0).SetKUID(Qor::PString("alias"), A1);
+    TDBContainer contents = package.GetContainer(Qor::PString("contents-table"));
+    contents.SetKUID(Qor::PString("0"), C);
+    contents = TDBContainer();
+    ASSERT_EQ(text(PackageAddAsset(package, c)), "");
+    EXPECT_EQ(table(package, "contents-table"), (std::vector<KUID>{A, B, C}));
+    EXPECT_EQ(table(package, "kuid-table"), std::vector<KUID>{A1});
+}
+
 TEST(CDPPackage, WritesAndOpensPackageFiles)
 {
     TempFolder dir;

@@ -15,6 +15,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <tuple>
+#include <vector>
 
 using namespace dapplex;
 
@@ -271,6 +273,46 @@ TEST(TDBBinaryFile, LoadAndSaveChooseTheBinaryFormByExtension)
     TDBContainer bad;
     EXPECT_TRUE(bad.Load(nullptr, (folder / "bad.chump").c_str(), nullptr));
     EXPECT_EQ(bad.Count(), 0u);
+}
+
+// The one-pass walk gives what asking each index for its name and child
+// gives: the first child of each name, for a file view with repeats, an
+// unnamed record, a removed record and added children, and for a container
+// long enough to keep its names in a set.
+TEST(TDBBinaryFile, WalkingByNameSeesWhatLookupsByIndexSee)
+{
+    const auto byIndex = [](const MKBChunk& chunk) {
+        std::vector<std::tuple<std::string, MKBDataType, std::string>> out;
+        for (unsigned i = 0; i < chunk.Count(); ++i) {
+            const Qor::PString name = chunk.GetName(i);
+            const Ref<MKBChunk> child = chunk.Find(name);
+            out.emplace_back(str(name), child->GetDataType(), bytesOf(child));
+        }
+        return out;
+    };
+    const auto walked = [](const MKBChunk& chunk) {
+        std::vector<std::tuple<std::string, MKBDataType, std::string>> out;
+        chunk.ForEachNamed([&](const Qor::PString& name, const Ref<MKBChunk>& child) {
+            out.emplace_back(str(name), child->GetDataType(), bytesOf(child));
+            return true;
+        });
+        return out;
+    };
+
+    TDBContainer view = bintest::read(file(record("a", kFileInt, intBytes(1)) + record("b", kFileInt, intBytes(2))
+                                           + record("a", kFileInt, intBytes(3)) + record("", kFileInt, intBytes(4))
+                                           + record("c", kFileInt, intBytes(5)) + record("b", kFileInt, intBytes(6))));
+    view.Remove("c");
+    view.SetInt("d", 7);
+    view.GetChunk()->Add("d", view.GetChunk()->Create(kMKBInt, MKBRawDataCore::CreateCopy("\x08\0\0\0", 4)));
+    ASSERT_EQ(byIndex(*view.GetChunk()).size(), 7u);
+    EXPECT_EQ(walked(*view.GetChunk()), byIndex(*view.GetChunk()));
+
+    TDBContainer wide;
+    for (int i = 0; i < 40; ++i)
+        wide.GetRoot()->Add(Qor::PString(("n" + std::to_string(i % 15)).c_str()),
+                            wide.GetRoot()->Create(kMKBInt, MKBRawDataCore::CreateCopy(intBytes(i).data(), 4)));
+    EXPECT_EQ(walked(*wide.GetChunk()), byIndex(*wide.GetChunk()));
 }
 
 } // namespace
