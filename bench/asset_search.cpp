@@ -4,8 +4,8 @@
 // once into a scratch folder. The search does more than the walk (it parses
 // every file into a tag tree and keeps it), so the ratio (search / walk) is
 // what that parsing and bookkeeping cost on top of the file system's work.
-#include "content/AssetList.h"
-#include "content/AssetSearch.h"
+#include "content/assets/AssetList.h"
+#include "content/assets/AssetSearch.h"
 
 #include "RatioReporter.h"
 
@@ -21,6 +21,8 @@
 #include <fstream>
 #include <memory>
 #include <string>
+
+using namespace dapplex;
 
 namespace {
 

@@ -4,7 +4,7 @@
 // what its files cost, not what its depth squared or cubed does. A flat
 // folder of sixteen times the files against the small one, per file, shows
 // that a folder's files cost what each costs, not what the folder holds.
-#include "content/FolderPacking.h"
+#include "content/packages/FolderPacking.h"
 #include "RatioReporter.h"
 
 #include <benchmark/benchmark.h>
@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <string>
 #include <unistd.h>
+
+using namespace dapplex;
 
 namespace fs = std::filesystem;
 

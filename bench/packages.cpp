@@ -1,8 +1,8 @@
 // Holds packing a folder of 1,000 assets into a CDP package, and extracting
 // it again, against tar with zlib (tar czf / tar xzf) on the same folder, then
 // prints each ratio (ours / tar; below 1 is faster).
-#include "content/CDPPackage.h"
-#include "content/FolderPacking.h"
+#include "content/packages/CDPPackage.h"
+#include "content/packages/FolderPacking.h"
 #include "RatioReporter.h"
 
 #include <benchmark/benchmark.h>
@@ -14,6 +14,8 @@
 #include <random>
 #include <string>
 #include <unistd.h>
+
+using namespace dapplex;
 
 namespace fs = std::filesystem;
 

@@ -7,9 +7,9 @@
 // size. The ratios are ours / line split at each size, the time per name
 // at the largest size / at the smallest, and a file of 100,000 names that
 // differ only ahead of a long common tail against one of as many plain ones.
-#include "content/TBuffer.h"
-#include "content/TDBContainer.h"
-#include "content/TextTagFile.h"
+#include "content/streams/TBuffer.h"
+#include "content/tagfiles/TextTagFile.h"
+#include "content/tags/TDBContainer.h"
 
 #include "Qor/Tarvik/DynamicBuffer.h"
 #include "Qor/Tarvik/PString.h"
@@ -25,6 +25,8 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+
+using namespace dapplex;
 
 namespace {
 

@@ -3,9 +3,9 @@
 // against a plain pass that splits the same bytes into lines, and prints
 // each ratio (ours / baseline; the reader and writer build and walk a tag
 // tree, so they are expected to cost several times a line split).
-#include "content/TBuffer.h"
-#include "content/TDBContainer.h"
-#include "content/TextTagFile.h"
+#include "content/streams/TBuffer.h"
+#include "content/tagfiles/TextTagFile.h"
+#include "content/tags/TDBContainer.h"
 
 #include "Qor/Tarvik/DynamicBuffer.h"
 
@@ -18,6 +18,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+using namespace dapplex;
 
 namespace {
 

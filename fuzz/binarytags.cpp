@@ -1,16 +1,18 @@
 // Binary tag files: any bytes read without harm, every view of the tree
 // stays inside the file, and the tree read back from what the writer wrote
 // is written again byte for byte.
-#include "content/BinaryTagFile.h"
-#include "content/TBuffer.h"
-#include "content/TDBBinaryFile.h"
-#include "content/TDBContainer.h"
+#include "content/streams/TBuffer.h"
+#include "content/tagfiles/BinaryTagFile.h"
+#include "content/tagfiles/TDBBinaryFile.h"
+#include "content/tags/TDBContainer.h"
 
 #include "Qor/Tarvik/DynamicBuffer.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+
+using namespace dapplex;
 
 namespace {
 

@@ -1,8 +1,8 @@
 // CDP packages from outside: opening any file as a package and extracting
 // every asset's files into a scratch folder either works or reports an error
 // text, and never writes anything outside the destination folder.
-#include "content/CDPPackage.h"
-#include "content/FolderPacking.h"
+#include "content/packages/CDPPackage.h"
+#include "content/packages/FolderPacking.h"
 
 #include "Qor/Tarvik/Exception.h"
 
@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <string>
 #include <unistd.h>
+
+using namespace dapplex;
 
 namespace fs = std::filesystem;
 

@@ -11,7 +11,7 @@
 //   and the position a match reports lies inside the name;
 // - the file layer's path edits keep their text NUL-terminated inside its
 //   260 bytes, whatever the edits and their order.
-#include "content/PathMatch.h"
+#include "content/tagfiles/PathMatch.h"
 #include "host/Paths.h"
 
 #include "Qor/Tarvik/FilePath.h"
@@ -25,6 +25,8 @@
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
+
+using namespace dapplex;
 
 namespace {
 

@@ -2,15 +2,17 @@
 // what the writer wrote is written again byte for byte. (The first rewrite
 // may change a value's kind, as a float printed "1e+010" reads back as a
 // text; from then on the form is fixed.)
-#include "content/TBuffer.h"
-#include "content/TDBContainer.h"
-#include "content/TextTagFile.h"
+#include "content/streams/TBuffer.h"
+#include "content/tagfiles/TextTagFile.h"
+#include "content/tags/TDBContainer.h"
 
 #include "Qor/Tarvik/DynamicBuffer.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+
+using namespace dapplex;
 
 namespace {
 

@@ -6,9 +6,9 @@
 // in depth and in tags so that a deep or wide tree stays quick.
 #include "dapplex_tags.h"
 
-#include "content/TBuffer.h"
-#include "content/TDBBinaryFile.h"
-#include "content/TDBContainer.h"
+#include "content/streams/TBuffer.h"
+#include "content/tagfiles/TDBBinaryFile.h"
+#include "content/tags/TDBContainer.h"
 
 #include "Qor/Tarvik/DynamicBuffer.h"
 
@@ -17,6 +17,8 @@
 #include <cstring>
 #include <utility>
 #include <vector>
+
+using namespace dapplex;
 
 namespace {
 

@@ -1,11 +1,12 @@
-// What the document window reads and writes of the main window that owns it:
-// the current step, the "saved" flag, the two layer lists, the open skin's
-// folders, the colour swatches, the viewport that hosts the document and its
-// scroll bars, the progress bar, the layer dialogs, and the closing of the open document. The
-// main window implements it; tests give it a small stand-in.
+// What the document window needs of the main window that owns it: the open
+// skin's model, the current step, the colour swatches, the viewport that
+// hosts the document and its scroll bars, the progress bar, the layer
+// dialogs, and the closing of the open document. The main window implements
+// it; tests give it a small stand-in.
 #pragma once
 
 #include "document/core/LayerRecords.h"
+#include "document/core/OpenSkin.h"
 
 #include "window/Picture.h"
 
@@ -21,15 +22,9 @@ class DocumentHost {
 public:
     virtual ~DocumentHost() = default;
 
+    // The open skin: its folders, "saved" flag and layer lists.
+    virtual OpenSkin& skin() = 0;
     virtual int CurrentStep() const = 0;
-    virtual void setSaved(bool saved) = 0;
-
-    virtual clsFontLayers& FontList() = 0;
-    virtual clsImageLayers& ImageList() = 0;
-
-    // Folder paths with a trailing "/".
-    virtual std::string CurrentSkinDirectory() const = 0;
-    virtual std::string CurrentSkinTemplateDirectory() const = 0;
 
     // The primary (left button) and secondary (right button) swatches'
     // colours, as colour values (0x00BBGGRR).

@@ -1,15 +1,14 @@
-// What the logo library dialog and the text designer read and write of the
-// main window that owns them: whether it is topmost, the "saved" flag, the two layer lists, the open document, the program folder
-// and the main window's colour chooser. The main window implements it;
-// tests give it a small stand-in.
+// What the logo library dialog and the text designer need of the main
+// window that owns them: the open skin's model, the open document, the
+// program folder, whether the window is topmost and its colour chooser. The
+// main window implements it; tests give it a small stand-in.
 #pragma once
 
-#include "document/core/LayerRecords.h"
+#include "document/core/OpenSkin.h"
 
 #include <cstdint>
 #include <optional>
 #include <string>
-
 
 namespace document {
 
@@ -22,9 +21,8 @@ class LayerDialogOwner {
 public:
     virtual ~LayerDialogOwner() = default;
 
-    virtual void setSaved(bool saved) = 0;
-    virtual clsFontLayers& FontList() = 0;
-    virtual clsImageLayers& ImageList() = 0;
+    // The open skin, whose layer lists the dialogs change.
+    virtual OpenSkin& skin() = 0;
     // The open document, or null.
     virtual frmDocument* ActiveForm() = 0;
     // The program folder with a trailing "/".

@@ -128,8 +128,7 @@ void frmDocument::onUnload(bool&)
 {
     LastFontLayer = nullptr;
     LastImageLayer = nullptr;
-    host_.FontList().Clear();
-    host_.ImageList().Clear();
+    host_.skin().clearLayers();
 }
 
 void frmDocument::paintEvent(QPaintEvent* event)
@@ -289,7 +288,7 @@ void frmDocument::UpdateImageLayerPos(int DVindex, float X, float Y, clsImagePro
 
 void frmDocument::InitImageLayers()
 {
-    document::InitImageLayers(host_.ImageList());
+    document::InitImageLayers(host_.skin().ImageList);
 }
 
 void frmDocument::deleteSelectedLayer()
@@ -297,14 +296,14 @@ void frmDocument::deleteSelectedLayer()
     // Removing a record also clears its clone's link back to it.
     if (host_.CurrentStep() == StepTextLayers && LastFontLayer) {
         if (LastFontLayer->LinkedLayer)
-            host_.FontList().Remove(LastFontLayer->LinkedLayer);
-        host_.FontList().Remove(LastFontLayer);
+            host_.skin().FontList.Remove(LastFontLayer->LinkedLayer);
+        host_.skin().FontList.Remove(LastFontLayer);
         LastFontLayer = nullptr;
         RepaintAllViews();
     } else if (host_.CurrentStep() == StepLogoLayers && LastImageLayer) {
         if (LastImageLayer->LinkedLayer)
-            host_.ImageList().Remove(LastImageLayer->LinkedLayer);
-        host_.ImageList().Remove(LastImageLayer);
+            host_.skin().ImageList.Remove(LastImageLayer->LinkedLayer);
+        host_.skin().ImageList.Remove(LastImageLayer);
         LastImageLayer = nullptr;
         RepaintAllViews();
     }
@@ -348,7 +347,7 @@ void frmDocument::onKeyUp(int& keyCode, int shift)
 
 void frmDocument::paneKeyDown(int, int keyCode, int shift)
 {
-    host_.setSaved(false);
+    host_.skin().Saved = false;
     const float step = (shift & window::kShiftMask) ? 10.0f : 1.0f;
     float dx = 0, dy = 0;
     switch (keyCode) {
@@ -391,7 +390,7 @@ void frmDocument::paneMouseDown(int index, int button, int, float x, float y)
     host_.bringToForeground();
     raise();
     host_.bringScrollBarsToFront(true);
-    host_.setSaved(false);
+    host_.skin().Saved = false;
     Dragging = 1;
     if (index != LastViewSelect || isPipette(index))
         return;
@@ -399,7 +398,7 @@ void frmDocument::paneMouseDown(int index, int button, int, float x, float y)
     if (step == StepTextLayers) {
         if (button == window::kLeftButton) {
             LastFontLayer = nullptr;
-            clsFontProperties* hit = layerAt<clsFontProperties>(host_.FontList(), index, x, y, measureTextLayer);
+            clsFontProperties* hit = layerAt<clsFontProperties>(host_.skin().FontList, index, x, y, measureTextLayer);
             if (hit) {
                 GrabOffsetX = grabOffset(x, hit->X);
                 GrabOffsetY = grabOffset(y, hit->Y);
@@ -413,7 +412,7 @@ void frmDocument::paneMouseDown(int index, int button, int, float x, float y)
         if (button == window::kLeftButton) {
             LastImageLayer = nullptr;
             const auto extent = [](const clsImageProperties& l) { return Extent{l.Width, l.Height}; };
-            clsImageProperties* hit = layerAt<clsImageProperties>(host_.ImageList(), index, x, y, extent);
+            clsImageProperties* hit = layerAt<clsImageProperties>(host_.skin().ImageList, index, x, y, extent);
             if (hit) {
                 GrabOffsetX = grabOffset(x, hit->X);
                 GrabOffsetY = grabOffset(y, hit->Y);
@@ -438,11 +437,11 @@ void frmDocument::paneMouseMove(int index, int button, int, float x, float y)
     if (step == StepTextLayers && LastFontLayer) {
         Dragging = 1;
         UpdateFontLayerPos(index, x - float(GrabOffsetX), y - float(GrabOffsetY), LastFontLayer);
-        host_.setSaved(false);
+        host_.skin().Saved = false;
     } else if (step == StepLogoLayers && LastImageLayer) {
         Dragging = 1;
         UpdateImageLayerPos(index, x - float(GrabOffsetX), y - float(GrabOffsetY), LastImageLayer);
-        host_.setSaved(false);
+        host_.skin().Saved = false;
     }
 }
 
@@ -460,7 +459,7 @@ void frmDocument::paneMouseUp(int index, int button, int, float x, float y)
     if (index != formerSelection
         && !((step == StepTextLayers || step == StepLogoLayers) && button == window::kRightButton))
         return;
-    host_.setSaved(false);
+    host_.skin().Saved = false;
     Dragging = 0;
     if (step == StepPaint)
         paint(index, button, x, y);
@@ -539,7 +538,7 @@ void frmDocument::dropLayer(int index, int button, float x, float y)
 
 void frmDocument::paneDblClick(int)
 {
-    host_.setSaved(false);
+    host_.skin().Saved = false;
     if (host_.CurrentStep() == StepTextLayers && LastFontLayer) {
         host_.editFontLayer(*LastFontLayer);
     } else if (host_.CurrentStep() == StepLogoLayers && LastImageLayer) {
@@ -574,9 +573,9 @@ void frmDocument::panePaint(int index, window::Surface& main)
     const ViewImages& v = views_.views[std::size_t(index)];
     const std::optional<host::Image>& base = DrawTemplate ? v.mask : v.working;
     if (base)
-        composeViewPicture(main.image(), *base, host_.ImageList(), index);
+        composeViewPicture(main.image(), *base, host_.skin().ImageList, index);
     else
-        composeViewPicture(main.image(), host::Image(main.image()), host_.ImageList(), index);
+        composeViewPicture(main.image(), host::Image(main.image()), host_.skin().ImageList, index);
 
     const int step = host_.CurrentStep();
     if (step == StepLogoLayers && LastImageLayer && LastImageLayer->DisplayView == index)
@@ -584,7 +583,7 @@ void frmDocument::panePaint(int index, window::Surface& main)
                          toWhole(LastImageLayer->X + LastImageLayer->Width),
                          toWhole(LastImageLayer->Y + LastImageLayer->Height));
 
-    for (const clsFontProperties& layer : host_.FontList())
+    for (const clsFontProperties& layer : host_.skin().FontList)
         if (layer.DisplayView == index)
             drawTextLayer(main, layer, toWhole(layer.X), toWhole(layer.Y));
 
@@ -613,7 +612,7 @@ void frmDocument::panePaint(int index, window::Surface& main)
 
 void frmDocument::paneSurfaceLost(int index)
 {
-    CreateDocument(host_.CurrentSkinDirectory(), host_.CurrentSkinTemplateDirectory(), index);
+    CreateDocument(host_.skin().CurrentSkinDirectory, host_.skin().CurrentSkinTemplateDirectory, index);
     if (!ColourViewsFromColourMap(index)) {
         host_.closeDocument();
         return;
@@ -627,11 +626,11 @@ void frmDocument::paneSurfaceLost(int index)
 ExportResult frmDocument::SaveBMPFile(const std::string& srcpath, const std::string& tmppath, const std::string& filename,
                                       const std::string& destfile, bool saveDecoration, float)
 {
-    const ExportRequest request{srcpath, tmppath, filename, destfile, saveDecoration, host_.CurrentSkinDirectory()};
+    const ExportRequest request{srcpath, tmppath, filename, destfile, saveDecoration, host_.skin().CurrentSkinDirectory};
     const auto drawText = [](host::Image& image, const clsFontProperties& layer, int x, int y) {
         drawTextLayer(image, layer, x, y);
     };
-    const ExportResult result = document::SaveBMPFile(request, views_.colourMap, host_.FontList(), host_.ImageList(),
+    const ExportResult result = document::SaveBMPFile(request, views_.colourMap, host_.skin().FontList, host_.skin().ImageList,
                                                       drawText, progress_.get());
     if (result == ExportResult::MaskUnusable)
         warnTemplateMissing();

@@ -6,10 +6,7 @@
 #include "document/core/ViewIndex.h"
 #include "document/frmDocument.h"
 
-#include "frame/ProgramIcon.h"
 #include "frame/ProgramIdentity.h"
-#include "frame/cTooltips.h"
-#include "frame/mdlOnTop.h"
 
 #include "host/Paths.h"
 #include "host/Text.h"
@@ -20,7 +17,6 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QLayout>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -44,15 +40,11 @@ frmLogoChooser::frmLogoChooser(LayerDialogOwner& owner)
       chkVert(*this, "chkVert", &fraImageProperties), fraCloneOptions(*this, "fraCloneOptions", this),
       optnMirror([this](int index) { return new window::OptionButton(*this, "optnMirror", &fraCloneOptions, index); }),
       lblMirrorNote(*this, "lblMirrorNote", this), cmdok(*this, "cmdok", this), cmdCancel(*this, "cmdCancel", this),
-      lblRefreshing(*this, "lblRefreshing", this), ProgBar(*this, "ProgBar", this), owner_(owner)
+      lblRefreshing(*this, "lblRefreshing", this), ProgBar(*this, "ProgBar", this), owner_(owner),
+      parts_(*this, owner, {fraCloneOptions, optnMirror, lblMirrorNote, cmdok, cmdCancel}, "&Cancel")
 {
-    setCaption("Logo Library");
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
-    setWindowFlag(Qt::WindowMinMaxButtonsHint, false);
+    parts_.setUpWindow("Logo Library");
     setKeyPreview(true);
-    setDefaultButton(&cmdok);
-    setCancelButton(&cmdCancel);
-    setStartUpPosition(window::StartUpPosition::CenterOwner);
     cmdBrowse.setCaption("Browse for new Logo...");
     TV.setHeaderHidden(true);
     TV.setMinimumSize(220, 300);
@@ -61,17 +53,8 @@ frmLogoChooser::frmLogoChooser(LayerDialogOwner& owner)
     fraImageProperties.setCaption("Image Properties");
     chkHoriz.setCaption("Mirror Horizontally");
     chkVert.setCaption("Mirror Vertically");
-    fraCloneOptions.setCaption("Cloning Options");
-    const char* options[] = {"None", "Clone In Position", "Clone to Opposite End"};
-    for (int i = 0; i < 3; ++i)
-        optnMirror.Load(i).setCaption(options[i]);
-    optnMirror(0).setChecked(true);
-    lblMirrorNote.setCaption("Mirroring is set only on Add");
-    lblMirrorNote.setVisible(false);
-    cmdok.setCaption("&Add");
-    cmdok.setDefault(true);
+    parts_.setUpControls();
     cmdok.setEnabled(false);
-    cmdCancel.setCaption("&Cancel");
     lblRefreshing.setCaption("Refreshing Logos...");
     lblRefreshing.setVisible(false);
     ProgBar.setVisible(false);
@@ -130,46 +113,21 @@ std::string frmLogoChooser::logoFolder() const
 
 void frmLogoChooser::onLoad()
 {
-    setWindowIcon(frame::programIcon());
-    frame::Localisation().LoadStringsForForm(*this);
-    cmdCancel.setCaption(localisedText("Cancel", "global", "&Cancel"));
-    cmdok.setCaption(localisedText("Add", "global", "&Add"));
+    parts_.loadTexts();
     RefreshLogos();
-    if (owner_.alwaysOnTop())
-        frame::SetOnTop(*this, true, false);
-    tooltips_ = std::make_unique<frame::cTooltips>();
-    tooltips_->Create(*this, frame::cTooltips::kBalloonStyle);
-    tooltips_->AddTool(cmdBrowse, 256, localisedText("tipBrowse", kWindow, ""));
-    tooltips_->AddTool(cmdok, 256, localisedText("tipCmdOk", kWindow, ""));
-    tooltips_->setMaxTipWidth(120);
-    tooltips_->setTitle(std::string(frame::kProgramTitle) + " " + localisedText("QuickTip", "global", "Quick tip"));
-    tooltips_->setIcon(1);
-    tooltips_->SetDelayTime(frame::cTooltips::kDelayAutoPop, 30000);
+    parts_.finishLoad(kWindow, {{&cmdBrowse, "tipBrowse"}, {&cmdok, "tipCmdOk"}});
     TV.setToolTip(QString::fromUtf8(localisedText("tipTreeView", kWindow, "").c_str()));
 }
 
 void frmLogoChooser::onUnload(bool&)
 {
-    tooltips_.reset();
-}
-
-void frmLogoChooser::showCloneOptions(bool shown)
-{
-    fraCloneOptions.setVisible(shown);
-    lblMirrorNote.setVisible(!shown);
-    // The window takes the size of what it shows now.
-    if (layout())
-        layout()->activate();
-    adjustSize();
+    parts_.unload();
 }
 
 void frmLogoChooser::SetupAddBox()
 {
-    Load();
-    mode_ = LayerDialogMode::Add;
+    parts_.startAdd();
     edited_ = nullptr;
-    cmdok.setCaption(localisedText("Add", "global", "&Add"));
-    showCloneOptions(true);
 }
 
 void frmLogoChooser::ReadValuesFromLayer(clsImageProperties& layer)
@@ -180,10 +138,8 @@ void frmLogoChooser::ReadValuesFromLayer(clsImageProperties& layer)
     const int bits = int(layer.Mirroring);
     chkHoriz.setChecked((bits & kMirrorLeftRight) != 0);
     chkVert.setChecked((bits & kMirrorTopBottom) != 0);
-    mode_ = LayerDialogMode::Edit;
     edited_ = &layer;
-    cmdok.setCaption(localisedText("Save", "global", "&Save"));
-    showCloneOptions(false);
+    parts_.startEdit();
 }
 
 void frmLogoChooser::SelectLogo(const std::string& logoName)
@@ -267,7 +223,7 @@ void frmLogoChooser::RefreshLogos()
         }
     }
     TV.setVisible(true);
-    if (mode_ == LayerDialogMode::Add)
+    if (parts_.mode() == LayerDialogMode::Add)
         cmdok.setCaption(localisedText("Add", "global", "&Add"));
 }
 
@@ -313,14 +269,6 @@ void frmLogoChooser::drawPreview()
     picPreview.Cls();
 }
 
-int frmLogoChooser::chosenCloneOption() const
-{
-    for (int i = 0; i < 3; ++i)
-        if (optnMirror(i).isChecked())
-            return i;
-    return 0;
-}
-
 void frmLogoChooser::WriteValuesToLayer(clsImageProperties& layer)
 {
     layer.LayerText = selectedText();
@@ -330,8 +278,8 @@ void frmLogoChooser::WriteValuesToLayer(clsImageProperties& layer)
     layer.Mirroring = float((chkHoriz.isChecked() ? kMirrorLeftRight : 0) + (chkVert.isChecked() ? kMirrorTopBottom : 0));
     frmDocument* doc = owner_.ActiveForm();
     layer.DisplayView = std::int16_t(doc ? doc->LastViewSelect : 0);
-    if (mode_ == LayerDialogMode::Add)
-        layer.MirrorStyle = float(chosenCloneOption());
+    if (parts_.mode() == LayerDialogMode::Add)
+        layer.MirrorStyle = float(parts_.chosenCloneOption());
 }
 
 void frmLogoChooser::ok()
@@ -339,14 +287,14 @@ void frmLogoChooser::ok()
     // Only a logo that decoded may become a layer.
     if (!logo_ || !isSafeLogoName(selectedText()))
         return;
-    owner_.setSaved(false);
+    owner_.skin().Saved = false;
     frmDocument* doc = owner_.ActiveForm();
     clsImageProperties* layer = nullptr;
-    if (mode_ == LayerDialogMode::Add) {
-        clsImageLayers& list = owner_.ImageList();
+    if (parts_.mode() == LayerDialogMode::Add) {
+        clsImageLayers& list = owner_.skin().ImageList;
         layer = list.Add("", selectedText(), "");
         WriteValuesToLayer(*layer);
-        const int option = chosenCloneOption();
+        const int option = parts_.chosenCloneOption();
         if (option == 1 || option == 2) {
             clsImageProperties* clone = list.Add("", selectedText(), "");
             WriteValuesToLayer(*clone);
@@ -355,7 +303,7 @@ void frmLogoChooser::ok()
             layer->LinkedLayer = clone;
             clone->LinkedLayer = layer;
         }
-    } else if (edited_ && owner_.ImageList().contains(edited_)) {
+    } else if (edited_ && owner_.skin().ImageList.contains(edited_)) {
         layer = edited_;
         WriteValuesToLayer(*layer);
         if (clsImageProperties* clone = layer->LinkedLayer) {

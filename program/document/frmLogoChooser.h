@@ -13,6 +13,7 @@
 #pragma once
 
 #include "document/LayerDialogOwner.h"
+#include "document/LayerDialogParts.h"
 #include "document/core/LogoLibrary.h"
 
 #include "window/ControlArray.h"
@@ -24,10 +25,6 @@
 #include <string>
 
 #include <QTreeWidget>
-
-namespace frame {
-class cTooltips;
-}
 
 namespace document {
 
@@ -42,7 +39,7 @@ public:
     void SelectLogo(const std::string& logoName);
     void RefreshLogos();
 
-    LayerDialogMode mode() const { return mode_; }
+    LayerDialogMode mode() const { return parts_.mode(); }
     std::string logoFolder() const;
     LogoCache& cache() { return cache_; }
 
@@ -78,21 +75,18 @@ protected:
 private:
     void nodeClick();
     void drawPreview();
-    void showCloneOptions(bool shown);
     void WriteValuesToLayer(clsImageProperties& layer);
-    int chosenCloneOption() const;
     QTreeWidgetItem* findNode(const std::string& text, bool ignoreCase) const;
     void selectNode(QTreeWidgetItem* item);
     void warn(const std::string& text);
 
     LayerDialogOwner& owner_;
-    LayerDialogMode mode_ = LayerDialogMode::Add;
+    LayerDialogParts parts_;
     clsImageProperties* edited_ = nullptr;
     LogoCache cache_;
     std::shared_ptr<const host::Image> logo_;
     int logoWidth_ = 0;  // txtWidth
     int logoHeight_ = 0; // txtHeight
-    std::unique_ptr<frame::cTooltips> tooltips_;
 };
 
 } // namespace document

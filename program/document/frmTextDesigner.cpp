@@ -5,16 +5,10 @@
 #include "document/core/ViewIndex.h"
 #include "document/frmDocument.h"
 
-#include "frame/ProgramIcon.h"
-#include "frame/ProgramIdentity.h"
-#include "frame/cTooltips.h"
-#include "frame/mdlOnTop.h"
-
 #include "window/Dialogs.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QLayout>
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
@@ -64,14 +58,9 @@ frmTextDesigner::frmTextDesigner(LayerDialogOwner& owner)
       fraCloningOptions(*this, "fraCloningOptions", this),
       optnMirror([this](int index) { return new window::OptionButton(*this, "optnMirror", &fraCloningOptions, index); }),
       lblMirrorNote(*this, "lblMirrorNote", this), cmdok(*this, "cmdok", this), cmdCancel(*this, "cmdCancel", this),
-      owner_(owner)
+      owner_(owner), parts_(*this, owner, {fraCloningOptions, optnMirror, lblMirrorNote, cmdok, cmdCancel}, "&Close")
 {
-    setCaption("Text Designer");
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
-    setWindowFlag(Qt::WindowMinMaxButtonsHint, false);
-    setDefaultButton(&cmdok);
-    setCancelButton(&cmdCancel);
-    setStartUpPosition(window::StartUpPosition::CenterOwner);
+    parts_.setUpWindow("Text Designer");
     txtText.setCaption("Type your text here");
     txtText.setMinimumSize(420, 64);
     picForeColor.setFixedSize(32, 24);
@@ -87,16 +76,7 @@ frmTextDesigner::frmTextDesigner(LayerDialogOwner& owner)
         connect(styles[i], &QPushButton::clicked, this, [this, i] { styleClick(i); });
     }
     cmdFonts.setCaption("More &Font Options");
-    fraCloningOptions.setCaption("Cloning Options");
-    const char* options[] = {"None", "Clone In Position", "Clone to Opposite End"};
-    for (int i = 0; i < 3; ++i)
-        optnMirror.Load(i).setCaption(options[i]);
-    optnMirror(0).setChecked(true);
-    lblMirrorNote.setCaption("Mirroring is set only on Add");
-    lblMirrorNote.setVisible(false);
-    cmdok.setCaption("&Add");
-    cmdok.setDefault(true);
-    cmdCancel.setCaption("&Close");
+    parts_.setUpControls();
 
     auto* colours = new QHBoxLayout;
     colours->addWidget(&picForeColor);
@@ -134,33 +114,22 @@ frmTextDesigner::~frmTextDesigner() = default;
 
 void frmTextDesigner::onLoad()
 {
-    setWindowIcon(frame::programIcon());
-    frame::Localisation().LoadStringsForForm(*this);
-    cmdCancel.setCaption(localisedText("Cancel", "global", "&Close"));
-    cmdok.setCaption(localisedText("Add", "global", "&Add"));
+    parts_.loadTexts();
     picForeColor.setBackColour(0x000000);
     picBackColor.setBackColour(0xFFFFFF);
     showTextColours();
-    if (owner_.alwaysOnTop())
-        frame::SetOnTop(*this, true, false);
-    tooltips_ = std::make_unique<frame::cTooltips>();
-    tooltips_->Create(*this, frame::cTooltips::kBalloonStyle);
-    tooltips_->AddTool(cmdFonts, 256, localisedText("tipcmdFonts", kWindow, ""));
-    tooltips_->AddTool(chkBackColor, 256, localisedText("tipchkBackColor", kWindow, ""));
-    tooltips_->AddTool(chkBold, 256, localisedText("tipchkBold", kWindow, ""));
-    tooltips_->AddTool(chkItalic, 256, localisedText("tipchkItalic", kWindow, ""));
-    tooltips_->AddTool(chkUnderline, 256, localisedText("tipchkUnderline", kWindow, ""));
-    tooltips_->AddTool(chkStrikethrough, 256, localisedText("tipchkStrikethrough", kWindow, ""));
-    tooltips_->AddTool(cmdok, 256, localisedText("tipcmdok", kWindow, ""));
-    tooltips_->setMaxTipWidth(120);
-    tooltips_->setTitle(std::string(frame::kProgramTitle) + " " + localisedText("QuickTip", "global", "Quick tip"));
-    tooltips_->setIcon(1);
-    tooltips_->SetDelayTime(frame::cTooltips::kDelayAutoPop, 30000);
+    parts_.finishLoad(kWindow, {{&cmdFonts, "tipcmdFonts"},
+                                {&chkBackColor, "tipchkBackColor"},
+                                {&chkBold, "tipchkBold"},
+                                {&chkItalic, "tipchkItalic"},
+                                {&chkUnderline, "tipchkUnderline"},
+                                {&chkStrikethrough, "tipchkStrikethrough"},
+                                {&cmdok, "tipcmdok"}});
 }
 
 void frmTextDesigner::onUnload(bool&)
 {
-    tooltips_.reset();
+    parts_.unload();
 }
 
 void frmTextDesigner::onActivate()
@@ -180,16 +149,6 @@ void frmTextDesigner::showTextColours()
 {
     txtText.setStyleSheet(QStringLiteral("QLineEdit { color: %1; background: %2; }")
                               .arg(cssColour(picForeColor.backColour()), cssColour(picBackColor.backColour())));
-}
-
-void frmTextDesigner::showCloneOptions(bool shown)
-{
-    fraCloningOptions.setVisible(shown);
-    lblMirrorNote.setVisible(!shown);
-    // The window takes the size of what it shows now.
-    if (layout())
-        layout()->activate();
-    adjustSize();
 }
 
 void frmTextDesigner::bringStyleButtonsIntoLine()
@@ -246,11 +205,8 @@ void frmTextDesigner::chooseBackColour()
 
 void frmTextDesigner::SetupAddBox()
 {
-    Load();
-    mode_ = LayerDialogMode::Add;
+    parts_.startAdd();
     edited_ = nullptr;
-    cmdok.setCaption(localisedText("Add", "global", "&Add"));
-    showCloneOptions(true);
 }
 
 void frmTextDesigner::ReadValuesFromLayer(clsFontProperties& layer)
@@ -270,18 +226,8 @@ void frmTextDesigner::ReadValuesFromLayer(clsFontProperties& layer)
     showTextColours();
     txtText.setCaption(layer.LayerText);
     chkBackColor.setChecked(layer.UseBackColor);
-    mode_ = LayerDialogMode::Edit;
     edited_ = &layer;
-    cmdok.setCaption(localisedText("Save", "global", "&Save"));
-    showCloneOptions(false);
-}
-
-int frmTextDesigner::chosenCloneOption() const
-{
-    for (int i = 0; i < 3; ++i)
-        if (optnMirror(i).isChecked())
-            return i;
-    return 0;
+    parts_.startEdit();
 }
 
 void frmTextDesigner::writeValuesToLayer(clsFontProperties& layer) const
@@ -300,11 +246,11 @@ void frmTextDesigner::writeValuesToLayer(clsFontProperties& layer) const
 
 void frmTextDesigner::ok()
 {
-    owner_.setSaved(false);
+    owner_.skin().Saved = false;
     frmDocument* doc = owner_.ActiveForm();
-    if (mode_ == LayerDialogMode::Add) {
-        clsFontLayers& list = owner_.FontList();
-        const int option = chosenCloneOption();
+    if (parts_.mode() == LayerDialogMode::Add) {
+        clsFontLayers& list = owner_.skin().FontList;
+        const int option = parts_.chosenCloneOption();
         clsFontProperties* layer = list.Add("", txtText.caption(), "");
         writeValuesToLayer(*layer);
         if (doc) {
@@ -321,7 +267,7 @@ void frmTextDesigner::ok()
             layer->LinkedLayer = clone;
             clone->LinkedLayer = layer;
         }
-    } else if (edited_ && owner_.FontList().contains(edited_)) {
+    } else if (edited_ && owner_.skin().FontList.contains(edited_)) {
         clsFontProperties* layer = edited_;
         writeValuesToLayer(*layer);
         if (doc)

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "document/LayerDialogOwner.h"
+#include "document/LayerDialogParts.h"
 
 #include "window/ControlArray.h"
 #include "window/Fonts.h"
@@ -19,12 +20,7 @@
 #include "window/StandardControls.h"
 
 #include <cstdint>
-#include <memory>
 #include <string>
-
-namespace frame {
-class cTooltips;
-}
 
 namespace document {
 
@@ -37,7 +33,7 @@ public:
     void SetupAddBox();
     void ReadValuesFromLayer(clsFontProperties& layer);
 
-    LayerDialogMode mode() const { return mode_; }
+    LayerDialogMode mode() const { return parts_.mode(); }
     const window::FontSpec& font() const { return font_; }
     void setFont(const window::FontSpec& font);
     std::uint32_t foreColour() const { return picForeColor.backColour(); }
@@ -76,16 +72,13 @@ protected:
 private:
     void bringStyleButtonsIntoLine();
     void showTextColours();
-    void showCloneOptions(bool shown);
     void writeValuesToLayer(clsFontProperties& layer) const;
-    int chosenCloneOption() const;
 
     LayerDialogOwner& owner_;
-    LayerDialogMode mode_ = LayerDialogMode::Add;
+    LayerDialogParts parts_;
     clsFontProperties* edited_ = nullptr;
     window::FontSpec font_{"Arial", 12};
     bool aligningButtons_ = false;
-    std::unique_ptr<frame::cTooltips> tooltips_;
 };
 
 } // namespace document

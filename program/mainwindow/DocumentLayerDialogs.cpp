@@ -20,9 +20,7 @@ class MainWindowOwner : public document::LayerDialogOwner {
 public:
     frmMainNew* main = nullptr;
 
-    void setSaved(bool saved) override { main->Saved = saved; }
-    document::clsFontLayers& FontList() override { return main->FontList; }
-    document::clsImageLayers& ImageList() override { return main->ImageList; }
+    document::OpenSkin& skin() override { return main->skin(); }
     document::frmDocument* ActiveForm() override { return main->ActiveForm; }
     std::string AppPath() const override { return main->AppPath; }
     bool alwaysOnTop() const override { return main->cmdOnTop && main->cmdOnTop->checked(); }
@@ -78,19 +76,17 @@ public:
     document::frmTextDesigner* textDesigner() const { return designer_.get(); }
 
 private:
-    document::frmTextDesigner& designer(frmMainNew& main)
+    document::frmTextDesigner& designer(frmMainNew& main) { return made(designer_, main); }
+    document::frmLogoChooser& chooser(frmMainNew& main) { return made(chooser_, main); }
+
+    // The dialog serving `main`, made at its first use.
+    template <class Dialog>
+    Dialog& made(std::unique_ptr<Dialog>& dialog, frmMainNew& main)
     {
         owner_.main = &main;
-        if (!designer_)
-            designer_ = std::make_unique<document::frmTextDesigner>(owner_);
-        return *designer_;
-    }
-    document::frmLogoChooser& chooser(frmMainNew& main)
-    {
-        owner_.main = &main;
-        if (!chooser_)
-            chooser_ = std::make_unique<document::frmLogoChooser>(owner_);
-        return *chooser_;
+        if (!dialog)
+            dialog = std::make_unique<Dialog>(owner_);
+        return *dialog;
     }
 
     MainWindowOwner owner_;

@@ -11,14 +11,18 @@ namespace mainwindow {
 
 class frmMainNew;
 
+// Whether the road went its way or the user cancelled it.
+enum class RoadResult { Done, Cancelled };
+
 class SkinProjectRoads {
 public:
     virtual ~SkinProjectRoads() = default;
     virtual void SaveSkin(frmMainNew& main) = 0;
     virtual void CreateNew(frmMainNew& main) = 0;
     virtual void OpenExistingSkin(frmMainNew& main) = 0;
-    // Sets main.OperationCancelled when the user cancels.
-    virtual void AskSaveChanges(frmMainNew& main) = 0;
+    // Cancelled when the user cancelled, or the save asked for did not
+    // happen: the open document then stays.
+    virtual RoadResult AskSaveChanges(frmMainNew& main) = 0;
 };
 
 inline std::unique_ptr<SkinProjectRoads>& installedSkinProjectRoads()

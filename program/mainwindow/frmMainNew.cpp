@@ -274,10 +274,9 @@ void frmMainNew::onLoad()
     AppPath = frame::EnsureTrailingSlash(host::programFolder());
     const std::string game = frame::GetRegString(frame::RegistryRoot::LocalMachine, kGameAppPath, "Path");
     // No game folder means no game chosen, never the root folder.
-    TrainsPath = game.empty() ? std::string() : frame::EnsureTrailingSlash(host::normalizeSeparators(game));
+    skin_.TrainsPath = game.empty() ? std::string() : frame::EnsureTrailingSlash(host::normalizeSeparators(game));
     CD.Flags = 3;
-    FontList.Clear();
-    ImageList.Clear();
+    skin_.clearLayers();
     CurrentStep = 0;
     restoreBuiltInLayout();
     palette_.restored = false;
@@ -305,16 +304,13 @@ void frmMainNew::restoreSwatchesAndOnTop()
 
 void frmMainNew::onQueryUnload(bool& cancel, window::UnloadMode)
 {
-    OperationCancelled = false;
-    AskSaveChanges();
-    if (OperationCancelled)
+    if (AskSaveChanges() == RoadResult::Cancelled)
         cancel = true;
 }
 
 void frmMainNew::onUnload(bool&)
 {
-    FontList.Clear();
-    ImageList.Clear();
+    skin_.clearLayers();
     CloseDocument();
     for (window::Form* form : window::Form::loadedForms())
         if (form != this)
@@ -355,10 +351,11 @@ void frmMainNew::OpenExistingSkin()
         roads->OpenExistingSkin(*this);
 }
 
-void frmMainNew::AskSaveChanges()
+RoadResult frmMainNew::AskSaveChanges()
 {
     if (auto& roads = installedSkinProjectRoads())
-        roads->AskSaveChanges(*this);
+        return roads->AskSaveChanges(*this);
+    return RoadResult::Done;
 }
 
 // ---- keys
@@ -464,7 +461,6 @@ void frmMainNew::onActivate()
 
 void frmMainNew::ReturnToInterfaceSelector()
 {
-    OperationCancelled = false;
     if (!Unload(window::UnloadMode::FormCode))
         return;
     returnToInterfaceSelector();

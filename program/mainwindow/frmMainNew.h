@@ -4,8 +4,11 @@
 // its skinned buttons and step panels, and keeps the palette with the two
 // colour swatches the document paints with.
 //
-// Its public variables are the state the document, the dialogs and the
-// skin-project roads read and write; folder paths end with "/". The document
+// The open skin's state (its game, folders, KUIDs, name, "saved" flag and
+// layer lists) is a model of its own, skin(), owned here beside the open
+// document: the document, the dialogs and the skin-project roads work on
+// it. The few public variables are the window's own (program folder,
+// interface, step, open document); folder paths end with "/". The document
 // reaches the window through documentHost(). The palette's colours live in a
 // model of their own (PaletteModel): the cells only show them, so a cell that
 // was never created is never read, and the stored palette is written back
@@ -15,9 +18,10 @@
 
 #include "mainwindow/core/InterfaceFile.h"
 #include "mainwindow/core/PaletteModel.h"
+#include "mainwindow/SkinProjectRoads.h"
 
 #include "document/DocumentHost.h"
-#include "document/core/LayerRecords.h"
+#include "document/core/OpenSkin.h"
 
 #include "window/ControlArray.h"
 #include "window/Form.h"
@@ -49,24 +53,15 @@ public:
     frmMainNew();
     ~frmMainNew() override;
 
-    // ---- state read and written by the other windows, in declared order
+    // ---- the window's state, read by the other windows
     std::string AppPath;
-    document::clsFontLayers FontList;
-    document::clsImageLayers ImageList;
-    std::string CurrentSkinName;
     std::string CurrentInterfaceName;
-    std::string CurrentSkinTemplateDirectory;
-    std::string CurrentSkinDirectory;
-    std::string CurrentSkinTemplateDirectoryKUID;
-    std::string CurrentSkinDirectoryKUID;
     std::int16_t CurrentStep = 0;
-    bool Saved = false;
     window::Control* lastEditObject = nullptr;
     document::frmDocument* ActiveForm = nullptr;
-    // The game folder with a trailing "/", empty when no game is chosen.
-    std::string TrainsPath;
-    // Set by the roads when the user cancels; cleared and tested here.
-    bool OperationCancelled = false;
+
+    // The open skin.
+    document::OpenSkin& skin() { return skin_; }
 
     // ---- elements
     window::ControlArray<window::PictureBox> picSkinnedButtons;
@@ -114,7 +109,9 @@ public:
     void SaveSkin();
     void CreateNew();
     void OpenExistingSkin();
-    void AskSaveChanges();
+    // Offers to save the open document's changes and closes it; Cancelled
+    // when it stays.
+    RoadResult AskSaveChanges();
 
     // ---- the document
     void CreateNewFromTemplate(const std::string& SkinFolder, const std::string& TemplateFolderName);
@@ -192,6 +189,7 @@ private:
     bool designerDragWanted(int button, int shift) const;
 
     std::unique_ptr<Host> host_;
+    document::OpenSkin skin_;
     PaletteModel palette_;
     std::int16_t PrimaryColorIndex = 0;
     std::int16_t SecondaryColorIndex = 0;

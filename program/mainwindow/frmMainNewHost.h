@@ -1,7 +1,7 @@
-// What the hosted document reads and writes of the main window: the
-// DocumentHost face of frmMainNew, kept apart from the window's own members
-// since the window's public state uses the same names (CurrentStep,
-// FontList, ImageList) as variables. Included by the window's own sources.
+// What the hosted document needs of the main window: the DocumentHost face
+// of frmMainNew, kept apart from the window's own members since the
+// window's public state uses the same name (CurrentStep) as a variable.
+// Included by the window's own sources.
 #pragma once
 
 #include "mainwindow/LayerDialogs.h"
@@ -15,12 +15,8 @@ class frmMainNew::Host : public document::DocumentHost {
 public:
     explicit Host(frmMainNew& main) : main_(main) {}
 
+    document::OpenSkin& skin() override { return main_.skin(); }
     int CurrentStep() const override { return main_.CurrentStep; }
-    void setSaved(bool saved) override { main_.Saved = saved; }
-    document::clsFontLayers& FontList() override { return main_.FontList; }
-    document::clsImageLayers& ImageList() override { return main_.ImageList; }
-    std::string CurrentSkinDirectory() const override { return main_.CurrentSkinDirectory; }
-    std::string CurrentSkinTemplateDirectory() const override { return main_.CurrentSkinTemplateDirectory; }
     std::uint32_t primaryColour() const override { return main_.primaryColour(); }
     std::uint32_t secondaryColour() const override { return main_.secondaryColour(); }
     void setPrimaryColour(std::uint32_t colour) override { main_.setPrimaryColour(colour); }

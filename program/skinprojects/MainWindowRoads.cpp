@@ -20,20 +20,7 @@
 
 namespace skinprojects {
 
-std::string MainWindowState::TrainsPath() const { return main_.TrainsPath; }
-void MainWindowState::setTrainsPath(const std::string& folder) { main_.TrainsPath = folder; }
-std::string MainWindowState::CurrentSkinName() const { return main_.CurrentSkinName; }
-void MainWindowState::setCurrentSkinName(const std::string& name) { main_.CurrentSkinName = name; }
-std::string MainWindowState::CurrentSkinDirectory() const { return main_.CurrentSkinDirectory; }
-std::string MainWindowState::CurrentSkinTemplateDirectory() const { return main_.CurrentSkinTemplateDirectory; }
-std::string MainWindowState::CurrentSkinDirectoryKUID() const { return main_.CurrentSkinDirectoryKUID; }
-std::string MainWindowState::CurrentSkinTemplateDirectoryKUID() const { return main_.CurrentSkinTemplateDirectoryKUID; }
-bool MainWindowState::Saved() const { return main_.Saved; }
-void MainWindowState::setSaved(bool saved) { main_.Saved = saved; }
-bool MainWindowState::OperationCancelled() const { return main_.OperationCancelled; }
-void MainWindowState::setOperationCancelled(bool cancelled) { main_.OperationCancelled = cancelled; }
-document::clsFontLayers& MainWindowState::FontList() { return main_.FontList; }
-document::clsImageLayers& MainWindowState::ImageList() { return main_.ImageList; }
+document::OpenSkin& MainWindowState::skin() { return main_.skin(); }
 document::frmDocument* MainWindowState::ActiveForm() { return main_.ActiveForm; }
 void MainWindowState::closeDocument() { main_.CloseDocument(); }
 window::Form& MainWindowState::mainForm() { return main_; }
@@ -45,10 +32,10 @@ void MainWindowRoads::SaveSkin(mainwindow::frmMainNew& main)
     skinprojects::SaveSkin(state);
 }
 
-void MainWindowRoads::AskSaveChanges(mainwindow::frmMainNew& main)
+mainwindow::RoadResult MainWindowRoads::AskSaveChanges(mainwindow::frmMainNew& main)
 {
     MainWindowState state(main);
-    skinprojects::AskSaveChanges(state);
+    return skinprojects::AskSaveChanges(state);
 }
 
 namespace {
@@ -60,9 +47,7 @@ constexpr int kHourglass = 11;
 // cancelled, and the document then stays.
 bool closeOpenDocument(mainwindow::frmMainNew& main)
 {
-    main.OperationCancelled = false;
-    main.AskSaveChanges();
-    if (main.OperationCancelled)
+    if (main.AskSaveChanges() == mainwindow::RoadResult::Cancelled)
         return false;
     if (main.ActiveForm)
         main.CloseDocument();
@@ -111,15 +96,14 @@ void MainWindowRoads::CreateNewSkin(mainwindow::frmMainNew& main)
     frmOpen dialog(state);
     if (choose(main, dialog, OpenMode::Create)) {
         const std::vector<std::string>& chosen = dialog.chosenFields();
-        main.CurrentSkinName.clear();
-        main.CurrentSkinDirectory = withSlash(chosen[1]);
-        main.CurrentSkinDirectoryKUID = GetKuidFromDirectory(main.CurrentSkinDirectory + "Train/");
-        main.CurrentSkinTemplateDirectory = withSlash(chosen[2]);
-        main.CurrentSkinTemplateDirectoryKUID = GetKuidFromDirectory(main.CurrentSkinTemplateDirectory);
-        main.CreateNewFromTemplate(main.CurrentSkinDirectory, main.CurrentSkinTemplateDirectory);
+        document::OpenSkin& skin = main.skin();
+        const std::string base = withSlash(chosen[1]);
+        const std::string templ = withSlash(chosen[2]);
+        const std::string baseKuid = GetKuidFromDirectory(base + "Train/");
+        skin.begin(base, baseKuid, templ, GetKuidFromDirectory(templ), "");
+        main.CreateNewFromTemplate(base, templ);
         main.RenderAllSkinnedSteps();
-        main.FontList.Clear();
-        main.ImageList.Clear();
+        skin.clearLayers();
     }
     dialog.Unload();
 }
@@ -148,20 +132,17 @@ void MainWindowRoads::OpenExistingSkin(mainwindow::frmMainNew& main)
              frame::kProgramTitle, window::MessageButtons::Ok, window::MessageIcon::Exclamation});
         return;
     }
-    main.CurrentSkinTemplateDirectory = templateFolder;
-    main.CurrentSkinDirectory = baseFolder;
-    main.CurrentSkinDirectoryKUID = GetKuidFromDirectory(baseFolder);
-    main.CurrentSkinTemplateDirectoryKUID = GetKuidFromDirectory(templateFolder);
-    main.CurrentSkinName = project;
+    document::OpenSkin& skin = main.skin();
+    const std::string baseKuid = GetKuidFromDirectory(baseFolder);
+    skin.begin(baseFolder, baseKuid, templateFolder, GetKuidFromDirectory(templateFolder), project);
     main.CreateNewFromTemplate(baseFolder, templateFolder);
     document::frmDocument* document = main.ActiveForm;
-    main.FontList.Clear();
-    main.ImageList.Clear();
+    skin.clearLayers();
     const auto skinFile = host::resolvePath(project + "skin.dat");
     SkinFileContents contents = ReadSkinFile(skinFile.value_or(project + "skin.dat"));
     RelinkLayers(contents);
-    main.FontList = std::move(contents.fonts);
-    main.ImageList = std::move(contents.images);
+    skin.FontList = std::move(contents.fonts);
+    skin.ImageList = std::move(contents.images);
     if (!document)
         return;
     document->InitImageLayers();

@@ -1,6 +1,6 @@
 // The skin-project roads as the main window reaches them: `MainWindowState`
-// shows frmMainNew to the roads as a SaveRoadWindow (its public state, its
-// open document, closing it, and the window that owns the dialogs), and
+// shows frmMainNew to the roads as a SaveRoadWindow (the open skin's model,
+// its open document, closing it, and the window that owns the dialogs), and
 // `MainWindowRoads` is the SkinProjectRoads the program installs, running
 // the save, create and open roads over that view. Create and open first
 // offer to save the open document and stop when the user cancels; after
@@ -22,20 +22,7 @@ class MainWindowState : public SaveRoadWindow {
 public:
     explicit MainWindowState(mainwindow::frmMainNew& main) : main_(main) {}
 
-    std::string TrainsPath() const override;
-    void setTrainsPath(const std::string& folder) override;
-    std::string CurrentSkinName() const override;
-    void setCurrentSkinName(const std::string& name) override;
-    std::string CurrentSkinDirectory() const override;
-    std::string CurrentSkinTemplateDirectory() const override;
-    std::string CurrentSkinDirectoryKUID() const override;
-    std::string CurrentSkinTemplateDirectoryKUID() const override;
-    bool Saved() const override;
-    void setSaved(bool saved) override;
-    bool OperationCancelled() const override;
-    void setOperationCancelled(bool cancelled) override;
-    document::clsFontLayers& FontList() override;
-    document::clsImageLayers& ImageList() override;
+    document::OpenSkin& skin() override;
     document::frmDocument* ActiveForm() override;
     void closeDocument() override;
     window::Form& mainForm() override;
@@ -50,7 +37,7 @@ public:
     void SaveSkin(mainwindow::frmMainNew& main) override;
     void CreateNew(mainwindow::frmMainNew& main) override;
     void OpenExistingSkin(mainwindow::frmMainNew& main) override;
-    void AskSaveChanges(mainwindow::frmMainNew& main) override;
+    mainwindow::RoadResult AskSaveChanges(mainwindow::frmMainNew& main) override;
 
     // The create dialog and the new document, after the open one is closed.
     static void CreateNewSkin(mainwindow::frmMainNew& main);

@@ -101,17 +101,14 @@ SaveOutcome SaveSkin(SaveRoadWindow& window)
     document::frmDocument* document = window.ActiveForm();
     if (!document)
         return SaveOutcome::NoDocument;
-    if (window.CurrentSkinTemplateDirectory().empty()) {
+    document::OpenSkin& skin = window.skin();
+    if (skin.CurrentSkinTemplateDirectory.empty()) {
         tell("current template path is blank!?", window::MessageIcon::None);
         return SaveOutcome::Failed;
     }
 
-    SaveRequest request;
-    request.CurrentSkinDirectory = window.CurrentSkinDirectory();
-    request.CurrentSkinTemplateDirectory = window.CurrentSkinTemplateDirectory();
     // The sources are checked before the user is asked anything.
-    request.skinName = "check";
-    if (const SaveResult checked = CheckSaveSources(request); !checked.ok()) {
+    if (const SaveResult checked = CheckSaveSources(saveRequestFor(skin, {"check"}, {})); !checked.ok()) {
         tell(SaveFailureMessage(checked), window::MessageIcon::Exclamation);
         return SaveOutcome::Failed;
     }
@@ -121,22 +118,13 @@ SaveOutcome SaveSkin(SaveRoadWindow& window)
     dialog.Show(window::ShowMode::Modal, &window.mainForm());
     window.mainForm().repaint();
     if (dialog.tag().empty()) {
-        window.setOperationCancelled(true);
         dialog.Unload();
         return SaveOutcome::Cancelled;
     }
-    window.setOperationCancelled(false);
 
-    request.TrainsPath = window.TrainsPath();
-    request.skinName = dialog.tag();
-    request.company = dialog.txtCompany.caption();
-    request.origin = dialog.cmboCountry.text();
-    request.eras = dialog.txtEra.caption();
-    request.CurrentSkinTemplateDirectoryKUID = window.CurrentSkinTemplateDirectoryKUID();
-    request.CurrentSkinDirectoryKUID = window.CurrentSkinDirectoryKUID();
-    request.colourMap = document->lstColourMap().items();
-    request.FontList = &window.FontList();
-    request.ImageList = &window.ImageList();
+    SaveRequest request = saveRequestFor(
+        skin, {dialog.tag(), dialog.txtCompany.caption(), dialog.cmboCountry.text(), dialog.txtEra.caption()},
+        document->lstColourMap().items());
     request.copyingCaption = localText("Copying", "global", "Copying");
     const float mode = dialog.CurMode;
     dialog.Unload();
@@ -149,31 +137,28 @@ SaveOutcome SaveSkin(SaveRoadWindow& window)
         tell(SaveFailureMessage(result), window::MessageIcon::Exclamation);
         return SaveOutcome::Failed;
     }
-    window.setCurrentSkinName(result.projectFolder);
+    skin.CurrentSkinName = result.projectFolder;
     window::dialogs().beep();
-    window.setSaved(true);
+    skin.Saved = true;
     return SaveOutcome::Saved;
 }
 
-void AskSaveChanges(SaveRoadWindow& window)
+mainwindow::RoadResult AskSaveChanges(SaveRoadWindow& window)
 {
-    if (!window.ActiveForm() || window.Saved())
-        return;
+    if (!window.ActiveForm() || window.skin().Saved)
+        return mainwindow::RoadResult::Done;
     const window::MessageAnswer answer = window::dialogs().messageBox(
         {localText("AskSave", "frmMainNew", "The skin has changes that are not saved. Do you want to save them first?"),
          frame::kProgramTitle, window::MessageButtons::YesNoCancel, window::MessageIcon::Question});
+    if (answer == window::MessageAnswer::Cancel)
+        return mainwindow::RoadResult::Cancelled;
     if (answer == window::MessageAnswer::Yes) {
-        window.setOperationCancelled(false);
         const SaveOutcome outcome = SaveSkin(window);
-        if (outcome == SaveOutcome::Failed)
-            window.setOperationCancelled(true);
-        if (window.OperationCancelled())
-            return;
-    } else if (answer == window::MessageAnswer::Cancel) {
-        window.setOperationCancelled(true);
-        return;
+        if (outcome == SaveOutcome::Failed || outcome == SaveOutcome::Cancelled)
+            return mainwindow::RoadResult::Cancelled;
     }
     window.closeDocument();
+    return mainwindow::RoadResult::Done;
 }
 
 } // namespace skinprojects

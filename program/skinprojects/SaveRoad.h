@@ -3,18 +3,19 @@
 // before the open document is closed) and `CopySkinFolder` (the renaming
 // copy with the main window's progress bar).
 //
-// Cancel protocol: a caller clears the window's `OperationCancelled`, calls
-// AskSaveChanges or SaveSkin, and stops when the flag is set afterwards.
-// SaveSkin also answers what became of the save; a save that failed sets
-// the flag too, so that Yes to the save question never closes a document
-// whose changes were not saved. A failed save writes nothing into the
-// product's content folders, says why, and leaves the document open and
+// SaveSkin answers what became of the save, AskSaveChanges whether the
+// caller may go on: the question cancelled, or Yes to it with a save that
+// was cancelled or failed, answers Cancelled, so that a document whose
+// changes were not saved is never closed. A failed save writes nothing into
+// the product's content folders, says why, and leaves the document open and
 // unsaved.
 #pragma once
 
 #include "skinprojects/SaveRoadWindow.h"
 #include "skinprojects/core/SkinProjectSave.h"
 #include "skinprojects/core/TrainAssetCopy.h"
+
+#include "mainwindow/SkinProjectRoads.h"
 
 #include <string>
 
@@ -29,7 +30,8 @@ enum class SaveOutcome {
 
 SaveOutcome SaveSkin(SaveRoadWindow& window);
 
-void AskSaveChanges(SaveRoadWindow& window);
+// Closes the open document unless the user cancelled.
+mainwindow::RoadResult AskSaveChanges(SaveRoadWindow& window);
 
 CopyReport CopySkinFolder(const std::string& source, const std::string& destination, const std::string& find,
                           const std::string& replacement);

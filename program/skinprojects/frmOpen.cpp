@@ -324,7 +324,7 @@ void frmOpen::nodeSelected()
 
 void frmOpen::confirm()
 {
-    main_.setSaved(true);
+    main_.skin().Saved = true;
     const OpenNode* node = selectedNode();
     if (!node) {
         cmdNew.setEnabled(false);
@@ -347,7 +347,7 @@ void frmOpen::confirm()
     setTag(result);
     const std::string product = productFolder();
     frame::SaveLastProduct(lstOpenFrom.entry(cmboOpenFrom.listIndex()));
-    main_.setTrainsPath(withSlash(product));
+    main_.skin().TrainsPath = withSlash(product);
     Hide();
 }
 

@@ -10,7 +10,7 @@
 // The result is the Tag: in open mode T TAB B TAB F, in create mode the
 // base skin's key, the character of code 255 and the template's folder; ""
 // when cancelled, closed or when no project or template was chosen. A
-// confirmation also sets the main window's `Saved` and `TrainsPath` and
+// confirmation also sets the open skin's `Saved` and `TrainsPath` and
 // stores "LastProduct".
 #pragma once
 

@@ -133,7 +133,7 @@ void frmSave::onLoad()
     frame::Localisation().LoadStringsForForm(*this);
     cmdCancel.setCaption(localText("Cancel", "global", "&Cancel"));
     cmdSave.setCaption(localText("Save", "global", "&Save"));
-    txtName.setCaption(ProposedSkinName(main_.CurrentSkinName()));
+    txtName.setCaption(ProposedSkinName(main_.skin().CurrentSkinName));
     cmdSave.setEnabled(!txtName.caption().empty());
     txtCompany.setCaption(setting("Company", "Kelmor"));
     txtEra.setCaption(setting("Era", "2000"));
@@ -180,7 +180,7 @@ void frmSave::onActivate()
 void frmSave::SetupDefault()
 {
     Load();
-    txtName.setCaption(ProposedSkinName(main_.CurrentSkinName()));
+    txtName.setCaption(ProposedSkinName(main_.skin().CurrentSkinName));
     CurMode = 0;
 }
 
@@ -278,7 +278,7 @@ void frmSave::SaveCheck()
 void frmSave::accept(const std::string& name, const std::string& product)
 {
     setTag(name);
-    main_.setTrainsPath(product);
+    main_.skin().TrainsPath = product;
     frame::SaveLastProduct(lstSaveTo.entry(cmboSaveTo.listIndex()));
     Hide();
 }

@@ -6,7 +6,7 @@
 // company, origin and eras as the next save's defaults.
 //
 // The result is the Tag: the cleaned name when the user confirmed, "" when
-// the dialog was cancelled or closed. With a name, the main window's
+// the dialog was cancelled or closed. With a name, the open skin's
 // `TrainsPath` is the chosen product's folder and "LastProduct" names it.
 #pragma once
 

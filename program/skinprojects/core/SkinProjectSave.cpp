@@ -133,6 +133,25 @@ std::string ExistingProjectFolder(const std::string& trainsFolder, const std::st
     return {};
 }
 
+SaveRequest saveRequestFor(const document::OpenSkin& skin, const SaveAnswers& answers,
+                           std::vector<std::string> colourMap)
+{
+    SaveRequest request;
+    request.TrainsPath = skin.TrainsPath;
+    request.skinName = answers.skinName;
+    request.company = answers.company;
+    request.origin = answers.origin;
+    request.eras = answers.eras;
+    request.CurrentSkinDirectory = skin.CurrentSkinDirectory;
+    request.CurrentSkinTemplateDirectory = skin.CurrentSkinTemplateDirectory;
+    request.CurrentSkinTemplateDirectoryKUID = skin.CurrentSkinTemplateDirectoryKUID;
+    request.CurrentSkinDirectoryKUID = skin.CurrentSkinDirectoryKUID;
+    request.colourMap = std::move(colourMap);
+    request.FontList = &skin.FontList;
+    request.ImageList = &skin.ImageList;
+    return request;
+}
+
 SaveResult CheckSaveSources(const SaveRequest& request)
 {
     Sources sources;

@@ -28,6 +28,7 @@
 
 #include "document/core/DecoratedExport.h"
 #include "document/core/LayerRecords.h"
+#include "document/core/OpenSkin.h"
 
 #include <functional>
 #include <string>
@@ -51,6 +52,20 @@ struct SaveRequest {
     const document::clsImageLayers* ImageList = nullptr;
     std::string copyingCaption = "Copying";    // localised word of the progress caption
 };
+
+// What the save dialog answers.
+struct SaveAnswers {
+    std::string skinName;
+    std::string company;
+    std::string origin;
+    std::string eras;
+};
+
+// The request that saves `skin` as the dialog answered, with the document's
+// colour map entries. The request refers to the skin's layer lists: the
+// skin outlives the save.
+SaveRequest saveRequestFor(const document::OpenSkin& skin, const SaveAnswers& answers,
+                           std::vector<std::string> colourMap);
 
 // The content library's functions that a save calls. Each answers whether
 // the call reached the library.

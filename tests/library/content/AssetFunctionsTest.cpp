@@ -10,6 +10,8 @@
 
 #include <string>
 
+using namespace dapplex;
+
 namespace {
 
 using assettest::configText;

@@ -5,8 +5,8 @@
 #include "ChildProcess.h"
 #include "TempFolder.h"
 
-#include "content/AssetList.h"
-#include "content/AssetSearch.h"
+#include "content/assets/AssetList.h"
+#include "content/assets/AssetSearch.h"
 
 #include "Qor/Tarvik/File.h"
 
@@ -15,6 +15,8 @@
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
+
+using namespace dapplex;
 
 namespace {
 

@@ -2,8 +2,8 @@
 // tag files, in whatever case the test spells them.
 #pragma once
 
-#include "content/TDBContainer.h"
-#include "content/TagNames.h"
+#include "content/tags/TDBContainer.h"
+#include "content/tags/TagNames.h"
 
 #include <filesystem>
 #include <fstream>
@@ -31,14 +31,14 @@ inline std::string configText(const std::string& kuid, const std::string& userna
 
 // A "config.chump" (binary) with the same facts; false when it could not
 // be written.
-inline bool writeChump(const std::string& path, const KUID& kuid, const std::string& username, const std::string& kind = "traincar")
+inline bool writeChump(const std::string& path, const dapplex::KUID& kuid, const std::string& username, const std::string& kind = "traincar")
 {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    TDBContainer config;
+    dapplex::TDBContainer config;
     config.EnsureCreated();
-    config.SetKUID(tagNames().kuid, kuid);
-    config.SetString(tagNames().username, Qor::PString(username.c_str()));
-    config.SetString(tagNames().kind, Qor::PString(kind.c_str()));
+    config.SetKUID(dapplex::tagNames().kuid, kuid);
+    config.SetString(dapplex::tagNames().username, Qor::PString(username.c_str()));
+    config.SetString(dapplex::tagNames().kind, Qor::PString(kind.c_str()));
     return config.Save(nullptr, path.c_str());
 }
 

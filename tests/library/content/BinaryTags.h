@@ -2,10 +2,10 @@
 // binary tag tests.
 #pragma once
 
-#include "content/BinaryTagFile.h"
-#include "content/TBuffer.h"
-#include "content/TDBBinaryFile.h"
-#include "content/TDBContainer.h"
+#include "content/streams/TBuffer.h"
+#include "content/tagfiles/BinaryTagFile.h"
+#include "content/tagfiles/TDBBinaryFile.h"
+#include "content/tags/TDBContainer.h"
 
 #include "Qor/Tarvik/DynamicBuffer.h"
 
@@ -38,25 +38,25 @@ inline std::string file(std::string_view body, std::uint32_t version = 1)
 }
 
 // The root of the file read from `bytes`, holding the file.
-inline TDBContainer read(std::string_view bytes)
+inline dapplex::TDBContainer read(std::string_view bytes)
 {
     Qor::DynamicBuffer memory(const_cast<char*>(bytes.data()), bytes.size(), true);
-    TBuffer stream(&memory, false);
-    const Ref<TDBBinaryFile> f = MakeRef<TDBBinaryFile>();
+    dapplex::TBuffer stream(&memory, false);
+    const dapplex::Ref<dapplex::TDBBinaryFile> f = dapplex::MakeRef<dapplex::TDBBinaryFile>();
     f->Read(stream);
-    return TDBContainer(f->GetRoot());
+    return dapplex::TDBContainer(f->GetRoot());
 }
 
-inline std::string write(const TDBContainer& tags)
+inline std::string write(const dapplex::TDBContainer& tags)
 {
     Qor::DynamicBuffer memory;
-    TBuffer stream(&memory, false);
-    if (!WriteBinaryTagFile(tags, stream) || !memory.GetData())
+    dapplex::TBuffer stream(&memory, false);
+    if (!dapplex::WriteBinaryTagFile(tags, stream) || !memory.GetData())
         return {};
     return std::string(reinterpret_cast<const char*>(memory.GetData()), memory.GetSize());
 }
 
-inline std::string bytesOf(const Ref<MKBChunk>& chunk)
+inline std::string bytesOf(const dapplex::Ref<dapplex::MKBChunk>& chunk)
 {
     const auto* p = static_cast<const char*>(chunk->GetDataPointer());
     return p ? std::string(p, chunk->GetDataSize()) : std::string();

@@ -1,6 +1,6 @@
 // CDP packages in memory and on disk: the rebuilt tables, adding and removing
 // assets, and opening files that are or are not packages.
-#include "content/CDPPackage.h"
+#include "content/packages/CDPPackage.h"
 
 #include "TempFolder.h"
 
@@ -9,6 +9,8 @@
 #include <fstream>
 #include <string>
 #include <vector>
+
+using namespace dapplex;
 
 using testing_support::TempFolder;
 

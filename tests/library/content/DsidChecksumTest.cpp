@@ -1,12 +1,14 @@
 // The "dsid" text of an asset's files: the worked values of the format, what
 // is and is not counted, and the comparison with the stored text.
-#include "content/DsidChecksum.h"
+#include "content/packages/DsidChecksum.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
+
+using namespace dapplex;
 
 namespace {
 

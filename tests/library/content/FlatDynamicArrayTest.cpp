@@ -1,10 +1,12 @@
 // The contiguous growable array: growth by its step, and capacity changes
 // that keep what fits.
-#include "content/FlatDynamicArray.h"
+#include "content/tags/FlatDynamicArray.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+
+using namespace dapplex;
 
 namespace {
 

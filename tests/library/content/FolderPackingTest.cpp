@@ -5,7 +5,7 @@
 #include "ChildProcess.h"
 #include "Qor/Tarvik/Debugger.h"
 #include "Qor/Tarvik/Log.h"
-#include "content/FolderPacking.h"
+#include "content/packages/FolderPacking.h"
 
 #include "TempFolder.h"
 
@@ -26,6 +26,8 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+using namespace dapplex;
 
 namespace fs = std::filesystem;
 using testing_support::TempFolder;

@@ -6,7 +6,7 @@
 #include "TagText.h"
 #include "TempFolder.h"
 
-#include "content/KUIDGenerator.h"
+#include "content/kuids/KUIDGenerator.h"
 #include "dapplex_config.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +20,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
+
+using namespace dapplex;
 
 namespace {
 

@@ -2,10 +2,12 @@
 // user, and KUID lists with their container form.
 #include "TagText.h"
 
-#include "content/KUID.h"
-#include "content/KUIDList.h"
+#include "content/kuids/KUIDList.h"
+#include "content/values/KUID.h"
 
 #include <gtest/gtest.h>
+
+using namespace dapplex;
 
 namespace {
 

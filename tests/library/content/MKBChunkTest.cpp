@@ -2,13 +2,15 @@
 // and order, data blocks and what keeps them alive, and the deep copy.
 #include "TagText.h"
 
-#include "content/MKBChunk.h"
-#include "content/TDBContainerTag.h"
-#include "content/TDBDataTag.h"
+#include "content/tags/MKBChunk.h"
+#include "content/tags/TDBContainerTag.h"
+#include "content/tags/TDBDataTag.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+
+using namespace dapplex;
 
 namespace {
 

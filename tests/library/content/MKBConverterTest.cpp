@@ -2,12 +2,14 @@
 // text, and the pairs that convert to nothing.
 #include "TagText.h"
 
-#include "content/KUID.h"
-#include "content/MKBConverter.h"
+#include "content/tags/MKBConverter.h"
+#include "content/values/KUID.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+
+using namespace dapplex;
 
 namespace {
 

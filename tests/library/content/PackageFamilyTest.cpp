@@ -141,7 +141,9 @@ TEST(PackageFamily, ScanConfigChecksTheRequiredTags)
 
 } // namespace
 
-#include "content/KUIDGenerator.h"
+#include "content/kuids/KUIDGenerator.h"
+
+using dapplex::KUIDGenerator;
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include "TagText.h"
 #include "TempFolder.h"
 
-#include "content/KUID.h"
-#include "content/TDBBinarySoup.h"
-#include "content/TDBDataChunk.h"
+#include "content/tagfiles/TDBBinarySoup.h"
+#include "content/tagfiles/TDBDataChunk.h"
+#include "content/values/KUID.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +15,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+
+using namespace dapplex;
 
 namespace {
 

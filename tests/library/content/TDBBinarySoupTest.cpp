@@ -4,11 +4,13 @@
 #include "BinaryTags.h"
 #include "TagText.h"
 
-#include "content/TDBBinarySoup.h"
-#include "content/TDBContainerTag.h"
-#include "content/TDBDataChunk.h"
+#include "content/tagfiles/TDBBinarySoup.h"
+#include "content/tagfiles/TDBDataChunk.h"
+#include "content/tags/TDBContainerTag.h"
 
 #include <gtest/gtest.h>
+
+using namespace dapplex;
 
 namespace {
 

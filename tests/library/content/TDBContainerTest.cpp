@@ -3,13 +3,15 @@
 #include "TagText.h"
 #include "TempFolder.h"
 
-#include "content/FlatDynamicArray.h"
-#include "content/PathMatch.h"
+#include "content/tagfiles/PathMatch.h"
+#include "content/tags/FlatDynamicArray.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+
+using namespace dapplex;
 
 namespace {
 

@@ -3,8 +3,8 @@
 // the buffer.
 #include "TempFolder.h"
 
-#include "content/TBuffer.h"
-#include "content/TFile.h"
+#include "content/streams/TBuffer.h"
+#include "content/streams/TFile.h"
 
 #include "Qor/Tarvik/File.h"
 
@@ -15,6 +15,8 @@
 #include <fstream>
 #include <string>
 #include <vector>
+
+using namespace dapplex;
 
 namespace {
 

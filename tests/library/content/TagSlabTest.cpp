@@ -4,8 +4,8 @@
 // which must replace a tag only within its own block.
 #include "TagText.h"
 
-#include "content/TDBDataTag.h"
-#include "content/TagSlab.h"
+#include "content/tags/TDBDataTag.h"
+#include "content/tags/TagSlab.h"
 
 #include "Qor/Tarvik/Alloc.h"
 
@@ -13,6 +13,8 @@
 
 #include <cstring>
 #include <vector>
+
+using namespace dapplex;
 
 namespace {
 

@@ -1,9 +1,9 @@
 // Reading and writing text tag files in memory, for the tag tests.
 #pragma once
 
-#include "content/TBuffer.h"
-#include "content/TDBContainer.h"
-#include "content/TextTagFile.h"
+#include "content/streams/TBuffer.h"
+#include "content/tagfiles/TextTagFile.h"
+#include "content/tags/TDBContainer.h"
 
 #include "Qor/Tarvik/DynamicBuffer.h"
 
@@ -12,25 +12,25 @@
 
 namespace tagtest {
 
-inline TDBContainer readTags(std::string_view bytes)
+inline dapplex::TDBContainer readTags(std::string_view bytes)
 {
     Qor::DynamicBuffer memory(const_cast<char*>(bytes.data()), bytes.size(), true);
-    TBuffer stream(&memory, false);
-    TDBContainer tags;
-    ReadTextTagFile(tags, stream, false);
+    dapplex::TBuffer stream(&memory, false);
+    dapplex::TDBContainer tags;
+    dapplex::ReadTextTagFile(tags, stream, false);
     return tags;
 }
 
-inline std::string writeTags(const TDBContainer& tags)
+inline std::string writeTags(const dapplex::TDBContainer& tags)
 {
     Qor::DynamicBuffer memory;
-    TBuffer stream(&memory, false);
-    WriteTextTagFile(tags, stream);
+    dapplex::TBuffer stream(&memory, false);
+    dapplex::WriteTextTagFile(tags, stream);
     return memory.GetData() ? std::string(reinterpret_cast<const char*>(memory.GetData()), memory.GetSize()) : std::string();
 }
 
 // The tag names of a container, in list order, joined by blanks.
-inline std::string namesOf(const TDBContainer& tags)
+inline std::string namesOf(const dapplex::TDBContainer& tags)
 {
     std::string names;
     for (unsigned i = 0; i < tags.Count(); ++i)

@@ -3,11 +3,13 @@
 // keep a hostile file from exhausting the stack.
 #include "TagText.h"
 
-#include "content/FlatDynamicArray.h"
+#include "content/tags/FlatDynamicArray.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+
+using namespace dapplex;
 
 namespace {
 

@@ -3,12 +3,14 @@
 // searched through a table, and tags whose data do not fill a whole value.
 #include "TagText.h"
 
-#include "content/MKBRawDataCore.h"
-#include "content/TDBContainerTag.h"
+#include "content/tags/MKBRawDataCore.h"
+#include "content/tags/TDBContainerTag.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
+
+using namespace dapplex;
 
 using namespace tagtest;
 

@@ -3,10 +3,10 @@
 #include "dapplex_packages.h"
 #include "dapplex_verify.h"
 
-#include "content/CDPPackage.h"
-#include "content/CurrentPackage.h"
-#include "content/DsidChecksum.h"
-#include "content/KUIDGenerator.h"
+#include "content/exports/CurrentPackage.h"
+#include "content/kuids/KUIDGenerator.h"
+#include "content/packages/CDPPackage.h"
+#include "content/packages/DsidChecksum.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +15,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+
+using namespace dapplex;
 
 namespace fs = std::filesystem;
 using testing_support::TempFolder;

@@ -34,12 +34,8 @@ QApplication& application()
 
 class StandInHost : public DocumentHost {
 public:
+    OpenSkin& skin() override { return model; }
     int CurrentStep() const override { return step; }
-    void setSaved(bool s) override { saved = s; }
-    clsFontLayers& FontList() override { return fonts; }
-    clsImageLayers& ImageList() override { return images; }
-    std::string CurrentSkinDirectory() const override { return skin; }
-    std::string CurrentSkinTemplateDirectory() const override { return templ; }
     std::uint32_t primaryColour() const override { return primary; }
     std::uint32_t secondaryColour() const override { return secondary; }
     void setPrimaryColour(std::uint32_t c) override { primary = c; }
@@ -63,10 +59,7 @@ public:
     void closeDocument() override { closed = true; }
 
     int step = StepPaint;
-    bool saved = true;
-    clsFontLayers fonts;
-    clsImageLayers images;
-    std::string skin, templ;
+    OpenSkin model{.Saved = true};
     std::uint32_t primary = 0x0000FF;    // red
     std::uint32_t secondary = 0xFF0000;  // blue
     int floodShows = 0;
@@ -93,8 +86,8 @@ protected:
         frame::resetProgramState();
         dialogs = new window::ScriptedDialogService;
         window::installDialogs(std::unique_ptr<window::DialogService>(dialogs));
-        host.skin = skinFolder.path();
-        host.templ = templateFolder.path();
+        host.model.CurrentSkinDirectory = skinFolder.path();
+        host.model.CurrentSkinTemplateDirectory = templateFolder.path();
         const std::array<std::pair<int, int>, kViewCount> sizes{{{300, 60}, {300, 50}, {200, 100}, {200, 100}, {300, 60}}};
         for (int i = 0; i < kViewCount; ++i) {
             const auto [w, h] = sizes[std::size_t(i)];
@@ -119,7 +112,7 @@ protected:
 
     void open()
     {
-        document->CreateDocument(host.skin, host.templ);
+        document->CreateDocument(host.model.CurrentSkinDirectory, host.model.CurrentSkinTemplateDirectory);
         document->MoveViews(120, 120);
         ASSERT_TRUE(document->ColourViewsFromColourMap());
     }
@@ -198,12 +191,12 @@ TEST_F(DocumentWindow, AtLoadItTakesTheLanguageFilesTextsAndTheProgramsIcon)
     emit document->pane(ViewLeft).MouseUp(window::kLeftButton, 0, 10, 10);
     ASSERT_TRUE(host::writeBmp24(skinFolder / "main.bmp", host::Image(20, 10, 0xFFFFFF)));
     ASSERT_TRUE(host::writeBmp24(templateFolder / "main_mask.bmp", host::Image(20, 10, 0)));
-    host.fonts.Add("", "A")->DisplayView = ViewLeft;
+    host.model.FontList.Add("", "A")->DisplayView = ViewLeft;
     const std::string logo = skinFolder / "logos_dot.bmp";
     ASSERT_TRUE(host::writeBmp24(logo, host::Image(2, 2, 0x123456)));
-    host.images.Add("", "dot")->path = logo;
+    host.model.ImageList.Add("", "dot")->path = logo;
     testing_support::TempFolder out;
-    ASSERT_EQ(ExportResult::Written, document->SaveBMPFile(host.skin, host.templ, "main", out.path()));
+    ASSERT_EQ(ExportResult::Written, document->SaveBMPFile(host.model.CurrentSkinDirectory, host.model.CurrentSkinTemplateDirectory, "main", out.path()));
     const std::vector<std::string> expected{
         "Tinting Port...", "Tinting Roof...", "Tinting Nose...", "Tinting Tail...", "Tinting Starboard...",
         "Retinting Port...", "Retinting Roof...", "Retinting Nose...", "Retinting Tail...", "Retinting Starboard...",
@@ -234,7 +227,7 @@ TEST_F(DocumentWindow, PaintClicksSelectThenPaintAndKeysUndoAndRedo)
     emit document->pane(ViewFront).MouseUp(window::kLeftButton, 0, 10, 10);
     emit document->pane(ViewFront).MouseUp(window::kRightButton, 0, 199, 99);
     emit document->pane(ViewFront).MouseUp(window::kRightButton, 0, 200, 99);  // outside: nothing
-    EXPECT_FALSE(host.saved);
+    EXPECT_FALSE(host.model.Saved);
     for (int view = 0; view < kViewCount; ++view) {
         EXPECT_EQ(0xFF0000u, working(view, 0, 0)) << view;
         EXPECT_EQ(0x0000FFu, working(view, 199, 49)) << view;
@@ -267,7 +260,7 @@ TEST_F(DocumentWindow, PaintClicksSelectThenPaintAndKeysUndoAndRedo)
 TEST_F(DocumentWindow, UnusableMaskWarnsAndLeavesClosingToTheCaller)
 {
     std::filesystem::remove(templateFolder / "top_mask.bmp");
-    document->CreateDocument(host.skin, host.templ);
+    document->CreateDocument(host.model.CurrentSkinDirectory, host.model.CurrentSkinTemplateDirectory);
     EXPECT_FALSE(document->ColourViewsFromColourMap());
     ASSERT_EQ(1u, dialogs->shown.size());
     EXPECT_EQ("Template file for this skin not found!.\r\n\r\nOpen has been aborted", dialogs->shown[0].text);
@@ -283,8 +276,8 @@ TEST_F(DocumentWindow, TextLayersMoveWithTheirClonesAndDeleteTogether)
 {
     open();
     host.step = StepTextLayers;
-    auto* layer = host.fonts.Add("", "Hi");
-    auto* clone = host.fonts.Add("", "Hi");
+    auto* layer = host.model.FontList.Add("", "Hi");
+    auto* clone = host.model.FontList.Add("", "Hi");
     for (auto* l : {layer, clone}) {
         l->FontName = "Arial";
         l->FontSize = 12;
@@ -304,7 +297,7 @@ TEST_F(DocumentWindow, TextLayersMoveWithTheirClonesAndDeleteTogether)
     EXPECT_EQ(40, clone->X);
 
     key(QEvent::KeyRelease, Qt::Key_Delete, Qt::NoModifier);
-    EXPECT_EQ(0u, host.fonts.Count());
+    EXPECT_EQ(0u, host.model.FontList.Count());
     EXPECT_EQ(nullptr, document->LastFontLayer);
 }
 
@@ -313,7 +306,7 @@ TEST_F(DocumentWindow, LogosAreClippedAtThePanesEdges)
     open();
     const std::string logo = skinFolder / "logos_star.bmp";
     ASSERT_TRUE(host::writeBmp24(logo, host::Image(40, 30, 0x00123456)));
-    auto* layer = host.images.Add("", "star");
+    auto* layer = host.model.ImageList.Add("", "star");
     layer->path = logo;
     layer->X = -10, layer->Y = 5;
     layer->DisplayView = ViewLeft;
@@ -339,7 +332,7 @@ TEST_F(DocumentWindow, ExportDrawsTextTurnedOnAFlippedView)
     ASSERT_TRUE(host::writeBmp24(skinFolder / "main.bmp", host::Image(200, 100, 0xFFFFFF)));
     ASSERT_TRUE(host::writeBmp24(templateFolder / "main_mask.bmp", host::Image(200, 100, 0)));
     std::ofstream(skinFolder / "rear.txt") << "x=100\ny=0\nflipped\n";
-    auto* text = host.fonts.Add("", "WWWW");
+    auto* text = host.model.FontList.Add("", "WWWW");
     text->FontName = "Arial";
     text->FontSize = 20;
     text->FontColor = 0x0000FF;  // red
@@ -347,7 +340,7 @@ TEST_F(DocumentWindow, ExportDrawsTextTurnedOnAFlippedView)
     text->X = 5, text->Y = 5;
     testing_support::TempFolder out;
     ASSERT_EQ(ExportResult::Written,
-              document->SaveBMPFile(host.skin, host.templ, "main", out.path()));
+              document->SaveBMPFile(host.model.CurrentSkinDirectory, host.model.CurrentSkinTemplateDirectory, "main", out.path()));
     const auto image = host::readBmp(out / "main.bmp");
     ASSERT_TRUE(image);
     // Drawn at (105, 5) into the turned bitmap, the text ends up in the left

@@ -33,10 +33,10 @@ public:
     void SaveSkin(mainwindow::frmMainNew&) override { calls_.names.push_back("SaveSkin"); }
     void CreateNew(mainwindow::frmMainNew&) override { calls_.names.push_back("CreateNew"); }
     void OpenExistingSkin(mainwindow::frmMainNew&) override { calls_.names.push_back("OpenExistingSkin"); }
-    void AskSaveChanges(mainwindow::frmMainNew& main) override
+    mainwindow::RoadResult AskSaveChanges(mainwindow::frmMainNew&) override
     {
         calls_.names.push_back("AskSaveChanges");
-        main.OperationCancelled = calls_.cancelSaveQuestion;
+        return calls_.cancelSaveQuestion ? mainwindow::RoadResult::Cancelled : mainwindow::RoadResult::Done;
     }
 
 private:
@@ -136,7 +136,7 @@ TEST_F(Commands, TheCloseQuestionCanKeepTheWindowAndReturnToTheChooser)
     EXPECT_TRUE(main->isLoaded()) << "cancelled at the save question";
     EXPECT_TRUE(other.isLoaded());
     calls.cancelSaveQuestion = false;
-    main->FontList.Add("a", "text", "");
+    main->skin().FontList.Add("a", "text", "");
     main->ReturnToInterfaceSelector();
     EXPECT_FALSE(main->isLoaded());
     EXPECT_FALSE(other.isLoaded()) << "every other window goes with it";
@@ -144,7 +144,7 @@ TEST_F(Commands, TheCloseQuestionCanKeepTheWindowAndReturnToTheChooser)
     // Shown again: new empty lists, step 0 and the interface then chosen.
     main->CurrentStep = 3;
     open("Test");
-    EXPECT_EQ(main->FontList.Count(), 0u);
+    EXPECT_EQ(main->skin().FontList.Count(), 0u);
     EXPECT_EQ(main->CurrentStep, 0);
 }
 
@@ -185,7 +185,7 @@ TEST_F(Commands, AlwaysOnTopIsReappliedOnlyWhenLost)
 TEST_F(Commands, NoGameFolderIsNoGameAndAnEmptyInterfaceNameGivesAFrame)
 {
     open("");
-    EXPECT_EQ(main->TrainsPath, "");
+    EXPECT_EQ(main->skin().TrainsPath, "");
     EXPECT_TRUE(window::hasCaptionBar(*main));
     EXPECT_TRUE(dialogs->shown.empty());
     main->Unload();
@@ -194,7 +194,7 @@ TEST_F(Commands, NoGameFolderIsNoGameAndAnEmptyInterfaceNameGivesAFrame)
                                           "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\malvek.exe", "Path",
                                           "/games/brantel"));
     open("Test");
-    EXPECT_EQ(main->TrainsPath, "/games/brantel/");
+    EXPECT_EQ(main->skin().TrainsPath, "/games/brantel/");
     EXPECT_EQ(main->AppPath, program.path());
 }
 

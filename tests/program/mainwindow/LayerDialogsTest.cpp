@@ -94,14 +94,14 @@ TEST_F(LayerDialogs, AddLogoWithACloneToTheOppositeEnd)
         chooser().optnMirror(2).setChecked(true);
         chooser().ok();
     });
-    main->Saved = true;
+    main->skin().Saved = true;
     main->AddLogo();
     EXPECT_EQ(roots, (std::vector<std::string>{"Arrow", "Star"}));
     EXPECT_EQ(main->CurrentStep, 3);
-    EXPECT_FALSE(main->Saved);
-    ASSERT_EQ(main->ImageList.Count(), 2u);
-    clsImageProperties* layer = main->ImageList.Item(1);
-    clsImageProperties* clone = main->ImageList.Item(2);
+    EXPECT_FALSE(main->skin().Saved);
+    ASSERT_EQ(main->skin().ImageList.Count(), 2u);
+    clsImageProperties* layer = main->skin().ImageList.Item(1);
+    clsImageProperties* clone = main->skin().ImageList.Item(2);
     EXPECT_EQ(layer->LinkedLayer, clone);
     EXPECT_EQ(clone->LinkedLayer, layer);
     EXPECT_EQ(layer->DisplayView, document::ViewFront);
@@ -125,8 +125,8 @@ TEST_F(LayerDialogs, AddLogoWithACloneToTheOppositeEnd)
         chooser().ok();
     });
     main->AddLogo();
-    ASSERT_EQ(main->ImageList.Count(), 3u);
-    EXPECT_EQ(main->ImageList.Item(3)->LinkedLayer, nullptr);
+    ASSERT_EQ(main->skin().ImageList.Count(), 3u);
+    EXPECT_EQ(main->skin().ImageList.Item(3)->LinkedLayer, nullptr);
 }
 
 TEST_F(LayerDialogs, EditLogoChangesLogoAndMirroringAndPlacesTheClone)
@@ -137,8 +137,8 @@ TEST_F(LayerDialogs, EditLogoChangesLogoAndMirroringAndPlacesTheClone)
         chooser().ok();
     });
     main->AddLogo();
-    ASSERT_EQ(main->ImageList.Count(), 2u);
-    clsImageProperties* layer = main->ImageList.Item(1);
+    ASSERT_EQ(main->skin().ImageList.Count(), 2u);
+    clsImageProperties* layer = main->skin().ImageList.Item(1);
     clsImageProperties* clone = layer->LinkedLayer;
     main->ActiveForm->UpdateImageLayerPos(document::ViewFront, 20, 5, layer);
     const int width = main->ActiveForm->views().views[document::ViewFront].rect.width();
@@ -154,13 +154,13 @@ TEST_F(LayerDialogs, EditLogoChangesLogoAndMirroringAndPlacesTheClone)
         chooser().chkVert.setChecked(true);
         chooser().ok();
     });
-    main->Saved = true;
+    main->skin().Saved = true;
     main->CurrentStep = 3;
     main->documentHost().editImageLayer(*layer, "star 1");
     EXPECT_EQ(selected, "Star 1");
     EXPECT_FALSE(optionsShown);
-    EXPECT_FALSE(main->Saved);
-    EXPECT_EQ(main->ImageList.Count(), 2u);
+    EXPECT_FALSE(main->skin().Saved);
+    EXPECT_EQ(main->skin().ImageList.Count(), 2u);
     EXPECT_EQ(layer->LayerText, "Arrow");
     EXPECT_EQ(layer->Mirroring, document::kMirrorTopBottom);
     EXPECT_EQ(layer->MirrorStyle, 2);
@@ -214,7 +214,7 @@ TEST_F(LayerDialogs, HostileAndBrokenLogosAreRefused)
     EXPECT_EQ(bytesOf(victim), before);
     EXPECT_TRUE(std::filesystem::exists(sneaky));
     EXPECT_FALSE(std::filesystem::exists(logos + "bad\x01name.bmp"));
-    EXPECT_EQ(main->ImageList.Count(), 0u);
+    EXPECT_EQ(main->skin().ImageList.Count(), 0u);
     // The broken logo was read once, though clicked twice.
     EXPECT_EQ(chooser().cache().decodes(), 1);
 }
@@ -246,7 +246,7 @@ TEST_F(LayerDialogs, BrowsingAddsCopiesAndTheLibrarysOwnFileStaysWhole)
     EXPECT_EQ(afterOwn, "Star 1");
     EXPECT_EQ(bytesOf(logos + "Star 1.bmp"), own);
     EXPECT_FALSE(std::filesystem::exists(logos + "Wing 1.bmp"));
-    EXPECT_EQ(main->ImageList.Count(), 0u);
+    EXPECT_EQ(main->skin().ImageList.Count(), 0u);
 }
 
 TEST_F(LayerDialogs, AddTextWithACloneAndEditIt)
@@ -265,13 +265,13 @@ TEST_F(LayerDialogs, AddTextWithACloneAndEditIt)
         designer().optnMirror(2).setChecked(true);
         designer().ok();
     });
-    main->Saved = true;
+    main->skin().Saved = true;
     main->AddText();
     EXPECT_EQ(main->CurrentStep, 2);
-    EXPECT_FALSE(main->Saved);
-    ASSERT_EQ(main->FontList.Count(), 2u);
-    clsFontProperties* layer = main->FontList.Item(1);
-    clsFontProperties* clone = main->FontList.Item(2);
+    EXPECT_FALSE(main->skin().Saved);
+    ASSERT_EQ(main->skin().FontList.Count(), 2u);
+    clsFontProperties* layer = main->skin().FontList.Item(1);
+    clsFontProperties* clone = main->skin().FontList.Item(2);
     EXPECT_EQ(layer->LinkedLayer, clone);
     EXPECT_EQ(clone->LinkedLayer, layer);
     EXPECT_EQ(layer->DisplayView, document::ViewFront);
@@ -301,7 +301,7 @@ TEST_F(LayerDialogs, AddTextWithACloneAndEditIt)
     main->CurrentStep = 2;
     main->documentHost().editFontLayer(*layer);
     EXPECT_EQ(shownText, "EXPRESS");
-    EXPECT_EQ(main->FontList.Count(), 2u);
+    EXPECT_EQ(main->skin().FontList.Count(), 2u);
     EXPECT_EQ(clone->LayerText, "EXPRESS FREIGHT");
     EXPECT_TRUE(clone->FontBold);
     EXPECT_LT(clone->X, shortRight);
@@ -315,7 +315,7 @@ TEST_F(LayerDialogs, AddTextWithACloneAndEditIt)
     });
     main->AddText();
     EXPECT_EQ(startText, "EXPRESS FREIGHT");
-    EXPECT_EQ(main->FontList.Count(), 2u);
+    EXPECT_EQ(main->skin().FontList.Count(), 2u);
     EXPECT_EQ(designer().txtText.caption(), "Type your text here");
 }
 
@@ -327,10 +327,10 @@ TEST_F(LayerDialogs, ACloneOfATopViewLayerHasNoView)
         designer().ok();
     });
     main->AddText();
-    ASSERT_EQ(main->FontList.Count(), 2u);
-    EXPECT_EQ(main->FontList.Item(1)->DisplayView, document::ViewTop);
-    EXPECT_EQ(main->FontList.Item(2)->DisplayView, document::kNoView);
-    EXPECT_EQ(main->FontList.Item(2)->MirrorStyle, 1);
+    ASSERT_EQ(main->skin().FontList.Count(), 2u);
+    EXPECT_EQ(main->skin().FontList.Item(1)->DisplayView, document::ViewTop);
+    EXPECT_EQ(main->skin().FontList.Item(2)->DisplayView, document::kNoView);
+    EXPECT_EQ(main->skin().FontList.Item(2)->MirrorStyle, 1);
 }
 
 } // namespace
@@ -376,8 +376,8 @@ TEST_F(LayerDialogs, TheFontDialogSetsNameSizeBoldAndItalicOnly)
         designer().ok();
     });
     main->AddText();
-    ASSERT_EQ(main->FontList.Count(), 1u);
-    const clsFontProperties& layer = *main->FontList.Item(1);
+    ASSERT_EQ(main->skin().FontList.Count(), 1u);
+    const clsFontProperties& layer = *main->skin().FontList.Item(1);
     EXPECT_EQ(layer.FontName, "Courier New");
     EXPECT_EQ(layer.FontSize, 20);
     EXPECT_TRUE(layer.FontBold);
@@ -407,8 +407,8 @@ TEST_F(LayerDialogs, TheModeNeverFollowsTheCaption)
         chooser().ok();
     });
     main->AddLogo();
-    EXPECT_EQ(main->FontList.Count(), 1u);
-    EXPECT_EQ(main->ImageList.Count(), 1u);
+    EXPECT_EQ(main->skin().FontList.Count(), 1u);
+    EXPECT_EQ(main->skin().ImageList.Count(), 1u);
 }
 
 } // namespace

@@ -21,20 +21,7 @@ namespace testing_support {
 
 class StandInWindow : public skinprojects::SaveRoadWindow {
 public:
-    std::string TrainsPath() const override { return trainsPath; }
-    void setTrainsPath(const std::string& f) override { trainsPath = f; }
-    std::string CurrentSkinName() const override { return {}; }
-    void setCurrentSkinName(const std::string&) override {}
-    std::string CurrentSkinDirectory() const override { return {}; }
-    std::string CurrentSkinTemplateDirectory() const override { return {}; }
-    std::string CurrentSkinDirectoryKUID() const override { return {}; }
-    std::string CurrentSkinTemplateDirectoryKUID() const override { return {}; }
-    bool Saved() const override { return saved; }
-    void setSaved(bool s) override { saved = s; }
-    bool OperationCancelled() const override { return false; }
-    void setOperationCancelled(bool) override {}
-    document::clsFontLayers& FontList() override { return fonts; }
-    document::clsImageLayers& ImageList() override { return images; }
+    document::OpenSkin& skin() override { return model; }
     document::frmDocument* ActiveForm() override { return nullptr; }
     void closeDocument() override {}
     window::Form& mainForm() override
@@ -45,10 +32,7 @@ public:
     }
     bool alwaysOnTop() const override { return false; }
 
-    std::string trainsPath;
-    bool saved = false;
-    document::clsFontLayers fonts;
-    document::clsImageLayers images;
+    document::OpenSkin model;
     std::unique_ptr<window::Form> owner;
 };
 

@@ -35,16 +35,13 @@ namespace {
 
 class StandInOwner : public document::LayerDialogOwner {
 public:
-    void setSaved(bool) override {}
-    document::clsFontLayers& FontList() override { return fonts; }
-    document::clsImageLayers& ImageList() override { return images; }
+    document::OpenSkin& skin() override { return model; }
     document::frmDocument* ActiveForm() override { return nullptr; }
     std::string AppPath() const override { return host::programFolder(); }
     bool alwaysOnTop() const override { return false; }
     std::optional<std::uint32_t> chooseColour(std::uint32_t) override { return std::nullopt; }
 
-    document::clsFontLayers fonts;
-    document::clsImageLayers images;
+    document::OpenSkin model;
 };
 
 std::string nameOf(QAbstractButton* button)

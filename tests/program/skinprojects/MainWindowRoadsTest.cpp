@@ -66,10 +66,10 @@ protected:
     // The demo skin open as a create leaves it.
     void createDemoDocument()
     {
-        main->CurrentSkinDirectory = demo.base;
-        main->CurrentSkinTemplateDirectory = demo.templ;
-        main->CurrentSkinDirectoryKUID = GetKuidFromDirectory(demo.base + "train/");
-        main->CurrentSkinTemplateDirectoryKUID = GetKuidFromDirectory(demo.templ);
+        main->skin().CurrentSkinDirectory = demo.base;
+        main->skin().CurrentSkinTemplateDirectory = demo.templ;
+        main->skin().CurrentSkinDirectoryKUID = GetKuidFromDirectory(demo.base + "train/");
+        main->skin().CurrentSkinTemplateDirectoryKUID = GetKuidFromDirectory(demo.templ);
         main->CreateNewFromTemplate(demo.base, demo.templ);
         ASSERT_NE(main->ActiveForm, nullptr);
     }
@@ -137,7 +137,7 @@ protected:
 TEST_F(MainWindowRoadsTest, SaveButtonSavesTheOpenSkinIntoTheGame)
 {
     createDemoDocument();
-    main->Saved = false;
+    main->skin().Saved = false;
     // The first answer installs the content set into the unprepared game.
     answerSaveDialog("Blue Line");
     main->runButtonCommand("save");
@@ -145,10 +145,9 @@ TEST_F(MainWindowRoadsTest, SaveButtonSavesTheOpenSkinIntoTheGame)
     EXPECT_TRUE(fs::exists(project + "skin.dat"));
     EXPECT_TRUE(fs::exists(project + "colormap.dat"));
     EXPECT_TRUE(fs::exists(project + "main.bmp"));
-    EXPECT_EQ(main->CurrentSkinName, project);
-    EXPECT_EQ(main->TrainsPath, demo.game);
-    EXPECT_TRUE(main->Saved);
-    EXPECT_FALSE(main->OperationCancelled);
+    EXPECT_EQ(main->skin().CurrentSkinName, project);
+    EXPECT_EQ(main->skin().TrainsPath, demo.game);
+    EXPECT_TRUE(main->skin().Saved);
     EXPECT_NE(main->ActiveForm, nullptr);
 
     // The library's own asset search finds the new item in the game, under a
@@ -174,17 +173,13 @@ TEST_F(MainWindowRoadsTest, SaveButtonSavesTheOpenSkinIntoTheGame)
 TEST_F(MainWindowRoadsTest, SaveQuestionOfTheCloseCommandHonoursCancel)
 {
     createDemoDocument();
-    main->Saved = false;
+    main->skin().Saved = false;
     dialogs->answers = {window::MessageAnswer::Cancel};
-    main->OperationCancelled = false;
-    main->AskSaveChanges();
-    EXPECT_TRUE(main->OperationCancelled);
+    EXPECT_EQ(main->AskSaveChanges(), mainwindow::RoadResult::Cancelled);
     EXPECT_NE(main->ActiveForm, nullptr);
 
     dialogs->answers = {window::MessageAnswer::No};
-    main->OperationCancelled = false;
-    main->AskSaveChanges();
-    EXPECT_FALSE(main->OperationCancelled);
+    EXPECT_EQ(main->AskSaveChanges(), mainwindow::RoadResult::Done);
     EXPECT_EQ(main->ActiveForm, nullptr);
 }
 
@@ -196,12 +191,12 @@ TEST_F(MainWindowRoadsTest, CreatePaintSaveCloseAndOpenAgainGivesTheSameSkin)
     document::frmDocument* doc = main->ActiveForm;
     ASSERT_NE(doc, nullptr);
     EXPECT_EQ(doc->caption(), "Skin 1");
-    EXPECT_EQ(main->CurrentSkinName, "");
-    EXPECT_EQ(main->CurrentSkinDirectory, demo.base);
-    EXPECT_EQ(main->CurrentSkinTemplateDirectory, demo.templ);
-    EXPECT_EQ(main->CurrentSkinDirectoryKUID, demo::kTrainKuid);
-    EXPECT_EQ(main->CurrentSkinTemplateDirectoryKUID, demo::kTemplateKuid);
-    EXPECT_TRUE(main->Saved);
+    EXPECT_EQ(main->skin().CurrentSkinName, "");
+    EXPECT_EQ(main->skin().CurrentSkinDirectory, demo.base);
+    EXPECT_EQ(main->skin().CurrentSkinTemplateDirectory, demo.templ);
+    EXPECT_EQ(main->skin().CurrentSkinDirectoryKUID, demo::kTrainKuid);
+    EXPECT_EQ(main->skin().CurrentSkinTemplateDirectoryKUID, demo::kTemplateKuid);
+    EXPECT_TRUE(main->skin().Saved);
 
     // Paint two regions (a first click selects the view), then a text and
     // its clone on the other side.
@@ -214,15 +209,15 @@ TEST_F(MainWindowRoadsTest, CreatePaintSaveCloseAndOpenAgainGivesTheSameSkin)
     emit doc->pane(document::ViewFront).MouseUp(window::kRightButton, 0, float(b.x()), float(b.y()));
     ASSERT_EQ(doc->lstColourMap().items().size(), 2u);
     const std::vector<std::string> colourMap = doc->lstColourMap().items();
-    EXPECT_FALSE(main->Saved);
-    auto& text = *main->FontList.Add("t1", "BLUE LINE");
+    EXPECT_FALSE(main->skin().Saved);
+    auto& text = *main->skin().FontList.Add("t1", "BLUE LINE");
     text.DisplayView = 0;
     text.FontName = "Arial";
     text.FontSize = 24;
     text.FontColor = 0xFFFFFF;
     text.X = 40;
     text.Y = 12;
-    auto& clone = *main->FontList.Add("t1", "BLUE LINE");
+    auto& clone = *main->skin().FontList.Add("t1", "BLUE LINE");
     clone.DisplayView = 4;
     clone.FontName = "Arial";
     clone.FontSize = 24;
@@ -238,25 +233,25 @@ TEST_F(MainWindowRoadsTest, CreatePaintSaveCloseAndOpenAgainGivesTheSameSkin)
     const std::string project = demo.trains + "Blue Line/";
     const std::string firstExport = testing_support::DemoGame::read(project + "main.bmp");
     ASSERT_NE(firstExport, "<missing>");
-    EXPECT_TRUE(main->Saved);
+    EXPECT_TRUE(main->skin().Saved);
 
     // Close, and open it again.
     main->CloseDocument();
-    main->FontList.Clear();
+    main->skin().FontList.Clear();
     EXPECT_EQ(main->ActiveForm, nullptr);
     answerOpenDialog(openKey("Blue Line"));
     main->runButtonCommand("open");
     doc = main->ActiveForm;
     ASSERT_NE(doc, nullptr);
     EXPECT_EQ(doc->caption(), "Skin 2");
-    EXPECT_EQ(main->CurrentSkinName, project);
-    EXPECT_EQ(main->CurrentSkinDirectory, demo.base);
-    EXPECT_EQ(main->CurrentSkinTemplateDirectory, demo.templ);
-    EXPECT_EQ(main->CurrentSkinDirectoryKUID, demo::kBaseSkinKuid);
+    EXPECT_EQ(main->skin().CurrentSkinName, project);
+    EXPECT_EQ(main->skin().CurrentSkinDirectory, demo.base);
+    EXPECT_EQ(main->skin().CurrentSkinTemplateDirectory, demo.templ);
+    EXPECT_EQ(main->skin().CurrentSkinDirectoryKUID, demo::kBaseSkinKuid);
     EXPECT_EQ(doc->lstColourMap().items(), colourMap);
-    ASSERT_EQ(main->FontList.Count(), 2u);
-    auto* first = main->FontList.Item(1);
-    auto* second = main->FontList.Item(2);
+    ASSERT_EQ(main->skin().FontList.Count(), 2u);
+    auto* first = main->skin().FontList.Item(1);
+    auto* second = main->skin().FontList.Item(2);
     EXPECT_EQ(first->LinkedLayer, second);
     EXPECT_EQ(second->LinkedLayer, first);
     EXPECT_EQ(second->X, 30.5f);
@@ -271,19 +266,19 @@ TEST_F(MainWindowRoadsTest, CreatePaintSaveCloseAndOpenAgainGivesTheSameSkin)
 TEST_F(MainWindowRoadsTest, OpenRoadHonoursCancelAndRefusesAProjectWithoutItsSources)
 {
     createDemoDocument();
-    main->Saved = false;
+    main->skin().Saved = false;
     // Cancel to the save question: nothing changes.
     dialogs->answers = {window::MessageAnswer::Cancel};
     main->runButtonCommand("open");
     EXPECT_NE(main->ActiveForm, nullptr);
-    EXPECT_EQ(main->CurrentSkinDirectory, demo.base);
+    EXPECT_EQ(main->skin().CurrentSkinDirectory, demo.base);
 
     // No: the document goes; the dialog cancelled leaves none.
     dialogs->answers = {window::MessageAnswer::No};
     answerOpenDialog("");
     main->runButtonCommand("open");
     EXPECT_EQ(main->ActiveForm, nullptr);
-    EXPECT_EQ(main->CurrentSkinDirectory, demo.base);
+    EXPECT_EQ(main->skin().CurrentSkinDirectory, demo.base);
 
     // A project whose template and base skin the game does not have.
     fs::create_directories(demo.trains + "Stray");
@@ -295,7 +290,7 @@ TEST_F(MainWindowRoadsTest, OpenRoadHonoursCancelAndRefusesAProjectWithoutItsSou
     EXPECT_EQ(main->ActiveForm, nullptr);
     ASSERT_EQ(dialogs->shown.size(), shownBefore + 1);
     EXPECT_NE(dialogs->shown.back().text.find("not found"), std::string::npos);
-    EXPECT_EQ(main->CurrentSkinName, "");
+    EXPECT_EQ(main->skin().CurrentSkinName, "");
 }
 
 } // namespace

@@ -87,8 +87,8 @@ TEST_F(OpenDialog, OpenModeGroupsProjectsByTemplateAndBaseSkin)
     dialog.confirm();
     EXPECT_EQ(dialog.tag(), T + "\t" + B + "\t" + F + "Beta/");
     EXPECT_EQ(dialog.chosenFields(), (std::vector<std::string>{T, B, F + "Beta/"}));
-    EXPECT_TRUE(main.saved);
-    EXPECT_EQ(main.trainsPath, demo.game);
+    EXPECT_TRUE(main.model.Saved);
+    EXPECT_EQ(main.model.TrainsPath, demo.game);
 
     // F5 lists a project saved meanwhile, wherever the focus is.
     project("Delta", pair);

@@ -40,20 +40,13 @@ public:
 
 class SaveProject : public ::testing::Test {
 protected:
+    // The request of the open demo skin as the save dialog answered it.
     SaveRequest request(const std::string& name = "Blue Line")
     {
-        SaveRequest r;
-        r.TrainsPath = demo.game;
-        r.skinName = name;
-        r.company = "Kelmor Rail";
-        r.origin = "GB - UNITED KINGDOM";
-        r.eras = "1990,2000";
-        r.CurrentSkinDirectory = demo.base;
-        r.CurrentSkinTemplateDirectory = demo.templ;
-        r.CurrentSkinTemplateDirectoryKUID = demo::kTemplateKuid;
-        r.CurrentSkinDirectoryKUID = demo::kTrainKuid;
-        r.colourMap = {"64\t0\t0\t0\t32\t160"};
-        return r;
+        skin.TrainsPath = demo.game;
+        skin.begin(demo.base, demo::kTrainKuid, demo.templ, demo::kTemplateKuid, "");
+        return saveRequestFor(skin, {name, "Kelmor Rail", "GB - UNITED KINGDOM", "1990,2000"},
+                              {"64\t0\t0\t0\t32\t160"});
     }
     SaveResult save(const SaveRequest& r) { return SaveSkinProject(r, library, exporter); }
     std::vector<std::string> trainsEntries() const
@@ -70,6 +63,7 @@ protected:
     }
 
     testing_support::DemoGame demo;
+    document::OpenSkin skin;
     DapplexContentLibrary library;
     CoreExporter exporter;
 };

@@ -28,21 +28,10 @@ namespace fs = std::filesystem;
 
 class StandInMainWindow : public SaveRoadWindow, public document::DocumentHost {
 public:
+    // Both
+    document::OpenSkin& skin() override { return model; }
+
     // SaveRoadWindow
-    std::string TrainsPath() const override { return trainsPath; }
-    void setTrainsPath(const std::string& f) override { trainsPath = f; }
-    std::string CurrentSkinName() const override { return skinName; }
-    void setCurrentSkinName(const std::string& n) override { skinName = n; }
-    std::string CurrentSkinDirectory() const override { return skin; }
-    std::string CurrentSkinTemplateDirectory() const override { return templ; }
-    std::string CurrentSkinDirectoryKUID() const override { return skinKuid; }
-    std::string CurrentSkinTemplateDirectoryKUID() const override { return templKuid; }
-    bool Saved() const override { return saved; }
-    void setSaved(bool s) override { saved = s; }
-    bool OperationCancelled() const override { return cancelled; }
-    void setOperationCancelled(bool c) override { cancelled = c; }
-    document::clsFontLayers& FontList() override { return fonts; }
-    document::clsImageLayers& ImageList() override { return images; }
     document::frmDocument* ActiveForm() override { return document.get(); }
     void closeDocument() override { document.reset(); }
     window::Form& mainForm() override { return *document; }
@@ -67,10 +56,7 @@ public:
     void editFontLayer(document::clsFontProperties&) override {}
     void editImageLayer(document::clsImageProperties&, const std::string&) override {}
 
-    std::string trainsPath = "/", skinName, skin, templ, skinKuid, templKuid;
-    bool saved = false, cancelled = false;
-    document::clsFontLayers fonts;
-    document::clsImageLayers images;
+    document::OpenSkin model{.TrainsPath = "/"};
     std::unique_ptr<document::frmDocument> document;
 };
 
@@ -83,13 +69,13 @@ protected:
         testing_support::qtTestApplication();
         dialogs = new window::ScriptedDialogService;
         window::installDialogs(std::unique_ptr<window::DialogService>(dialogs));
-        main.skin = demo.base;
-        main.templ = demo.templ;
-        main.skinKuid = GetKuidFromDirectory(demo.base + "train/");
-        main.templKuid = GetKuidFromDirectory(demo.templ);
+        main.model.CurrentSkinDirectory = demo.base;
+        main.model.CurrentSkinTemplateDirectory = demo.templ;
+        main.model.CurrentSkinDirectoryKUID = GetKuidFromDirectory(demo.base + "train/");
+        main.model.CurrentSkinTemplateDirectoryKUID = GetKuidFromDirectory(demo.templ);
         main.document = std::make_unique<document::frmDocument>(main);
         main.document->Load();
-        main.document->CreateDocument(main.skin, main.templ);
+        main.document->CreateDocument(main.model.CurrentSkinDirectory, main.model.CurrentSkinTemplateDirectory);
         main.document->AddColourStringToColourMap("64\t0\t0\t0\t32\t160");
         main.document->AddColourStringToColourMap("0\t64\t0\t200\t200\t0");
         ASSERT_TRUE(main.document->ColourViewsFromColourMap());
@@ -106,7 +92,7 @@ protected:
     void addLayers()
     {
         auto text = [&](std::int16_t view, float x) {
-            auto& layer = *main.fonts.Add("t1", "BLUE LINE");
+            auto& layer = *main.model.FontList.Add("t1", "BLUE LINE");
             layer.DisplayView = view;
             layer.FontBold = true;
             layer.FontColor = 0xFF0000;
@@ -121,7 +107,7 @@ protected:
         auto* right = text(4, 30.5f);
         left->LinkedLayer = right;
         right->LinkedLayer = left;
-        auto& logo = *main.images.Add("logo1", "crest");
+        auto& logo = *main.model.ImageList.Add("logo1", "crest");
         logo.DisplayView = 2;
         logo.path = "/opt/logos/crest.bmp";
         logo.Mirroring = 1;
@@ -167,11 +153,10 @@ TEST_F(SaveRoad, SaveOfTheDemoSkinGivesTheExpectedFilesByteForByte)
     // The product is not prepared: the first answer installs the content set.
     answerSaveDialog("Blue Line");
     EXPECT_EQ(SaveSkin(main), SaveOutcome::Saved);
-    EXPECT_TRUE(main.saved);
-    EXPECT_FALSE(main.cancelled);
-    EXPECT_EQ(main.trainsPath, demo.game);
+    EXPECT_TRUE(main.model.Saved);
+    EXPECT_EQ(main.model.TrainsPath, demo.game);
     const std::string project = demo.trains + "Blue Line/";
-    EXPECT_EQ(main.skinName, project);
+    EXPECT_EQ(main.model.CurrentSkinName, project);
     EXPECT_TRUE(fs::exists(demo.game + "World/Dapplex.qa"));
     EXPECT_EQ(dialogs->beeps, 1);
 
@@ -190,7 +175,7 @@ TEST_F(SaveRoad, SaveOfTheDemoSkinGivesTheExpectedFilesByteForByte)
     EXPECT_EQ(proposed, "Blue Line");
     EXPECT_EQ(dialogs->shown.back().title, "Replace existing");
     EXPECT_EQ(dialogs->shown.back().text, "BLUE line already exists. Do you want to replace it?");
-    EXPECT_EQ(main.skinName, project);
+    EXPECT_EQ(main.model.CurrentSkinName, project);
     EXPECT_EQ(host::listFolder(demo.trains).size(), 1u);
 }
 
@@ -200,7 +185,6 @@ TEST_F(SaveRoad, FolderOfThatNameWithoutProjectFilesIsNotOverwritten)
     fs::create_directories(demo.trains + "Other");
     answerSaveDialog("other");
     EXPECT_EQ(SaveSkin(main), SaveOutcome::Cancelled);
-    EXPECT_TRUE(main.cancelled);
     EXPECT_EQ(dialogs->shown.back().icon, window::MessageIcon::Critical);
     EXPECT_TRUE(host::listFolder(demo.trains + "Other").empty());
 }
@@ -234,9 +218,9 @@ TEST_F(SaveRoad, SaveIsRefusedWithAMessageWhenTheSourcesAreIncomplete)
     ASSERT_EQ(dialogs->shown.size(), 1u);
     EXPECT_NE(dialogs->shown[0].text.find("main_mask.bmp"), std::string::npos);
     EXPECT_TRUE(main.document);  // the export never closed the document
-    EXPECT_FALSE(main.saved);
+    EXPECT_FALSE(main.model.Saved);
 
-    main.templ.clear();
+    main.model.CurrentSkinTemplateDirectory.clear();
     EXPECT_EQ(SaveSkin(main), SaveOutcome::Failed);
     EXPECT_EQ(dialogs->shown.back().text, "current template path is blank!?");
 }
@@ -245,41 +229,34 @@ TEST_F(SaveRoad, AskSaveChangesFollowsTheCancelProtocol)
 {
     // Cancel: the document stays.
     dialogs->answers = {window::MessageAnswer::Cancel};
-    AskSaveChanges(main);
-    EXPECT_TRUE(main.cancelled);
+    EXPECT_EQ(AskSaveChanges(main), mainwindow::RoadResult::Cancelled);
     EXPECT_TRUE(main.document);
 
     // Yes, then the save dialog cancelled: the document stays.
-    main.cancelled = false;
     dialogs->answers = {window::MessageAnswer::Yes};
     QTimer::singleShot(0, [] {
         for (window::Form* form : window::Form::loadedForms())
             if (form->formName() == "frmSave")
                 static_cast<frmSave*>(form)->cmdCancel.click();
     });
-    AskSaveChanges(main);
-    EXPECT_TRUE(main.cancelled);
+    EXPECT_EQ(AskSaveChanges(main), mainwindow::RoadResult::Cancelled);
     EXPECT_TRUE(main.document);
 
     // Yes, and the save fails: the document stays, unsaved.
-    main.cancelled = false;
     fs::remove_all(demo.base + "train");
     dialogs->answers = {window::MessageAnswer::Yes};
-    AskSaveChanges(main);
-    EXPECT_TRUE(main.cancelled);
+    EXPECT_EQ(AskSaveChanges(main), mainwindow::RoadResult::Cancelled);
     EXPECT_TRUE(main.document);
-    EXPECT_FALSE(main.saved);
+    EXPECT_FALSE(main.model.Saved);
 
     // No: the document is closed.
-    main.cancelled = false;
     dialogs->answers = {window::MessageAnswer::No};
-    AskSaveChanges(main);
-    EXPECT_FALSE(main.cancelled);
+    EXPECT_EQ(AskSaveChanges(main), mainwindow::RoadResult::Done);
     EXPECT_FALSE(main.document);
 
     // Nothing open: nothing asked.
     const std::size_t asked = dialogs->shown.size();
-    AskSaveChanges(main);
+    EXPECT_EQ(AskSaveChanges(main), mainwindow::RoadResult::Done);
     EXPECT_EQ(dialogs->shown.size(), asked);
     EXPECT_EQ(SaveSkin(main), SaveOutcome::NoDocument);
 }
@@ -316,8 +293,8 @@ TEST_F(SaveRoad, SaveDialogFields)
 
 TEST_F(SaveRoad, SavedDocumentIsLeftToItsCallerWithoutAQuestion)
 {
-    main.saved = true;
-    AskSaveChanges(main);
+    main.model.Saved = true;
+    EXPECT_EQ(AskSaveChanges(main), mainwindow::RoadResult::Done);
     EXPECT_TRUE(dialogs->shown.empty());
     EXPECT_TRUE(main.document);  // AskSaveChanges leaves a saved document to its caller
 }

@@ -1,0 +1,116 @@
+// The configuration and KUID family of the exported functions. Each edit
+// reads the whole tag file, changes it in memory and replaces the file in
+// one rename (TDBContainer::Save), so a failed write keeps the old file.
+//
+// An edit never turns an unreadable file into a new one: only a file that
+// is really absent is started from nothing. Nor does it write back a file
+// it read only in part (a stray "}", a NUL byte, a file in UTF-16, nesting
+// deeper than the readers follow, a damaged binary header or body): such a
+// file is left as it is.
+#include "dapplex_config.h"
+
+#include "content/exports/ExportBoundary.h"
+#include "content/kuids/KUIDGenerator.h"
+#include "content/tags/TDBContainer.h"
+#include "content/tags/TagNames.h"
+
+#include "host/Paths.h"
+#include "host/Text.h"
+
+#include <cerrno>
+#include <string>
+#include <sys/stat.h>
+
+using namespace dapplex;
+
+namespace {
+
+// True only when nothing at all stands at the path (in any case), so that
+// creating the file loses nothing.
+bool nothingAt(const char* path)
+{
+    const std::string given = host::normalizeSeparators(path);
+    if (host::resolvePath(given))
+        return false;
+    struct stat st;
+    if (::lstat(host::resolveForCreate(given).c_str(), &st) == 0)
+        return false; // a broken or looping link, for one
+    return errno == ENOENT || errno == ENOTDIR;
+}
+
+// Reads the tag file for an edit; false when it is there but cannot be read
+// whole: written back, the tags it holds beyond what was read would be lost.
+bool loadForEdit(const char* path, TDBContainer& tags)
+{
+    bool whole = false;
+    if (tags.Load(nullptr, path, nullptr, &whole))
+        return whole;
+    tags.Clear();
+    return nothingAt(path);
+}
+
+constexpr char kTestReply[] = "test successfull";
+
+} // namespace
+
+DAPPLEX_API void SetConfigValue(const char* configPath, const char* tag, const char* text)
+{
+    dapplex::guardedVoid([&] {
+        const std::string_view name = dapplex::callerText(tag);
+        TDBContainer tags;
+        if (!configPath || name.empty() || !loadForEdit(configPath, tags))
+            return;
+        const std::string lowered = host::asciiLowered(name);
+        tags.SetString(Qor::PString(lowered.c_str()), Qor::PString(text ? text : ""));
+        tags.Save(nullptr, configPath);
+    });
+}
+
+DAPPLEX_API void SaveNewAssetKUID(const char* configPath)
+{
+    dapplex::guardedVoid([&] {
+        TDBContainer tags;
+        if (!configPath || !loadForEdit(configPath, tags))
+            return;
+        const TagNames& names = tagNames();
+        tags.SetKUID(names.alias, tags.GetKUID(names.kuid, kNullKUID));
+        bool recorded = false;
+        const KUID fresh = KUIDGenerator::NewUniqueKUID(&recorded);
+        // A KUID that "settings/kuid.txt" does not hold could be handed out
+        // again; the asset keeps its old one instead.
+        if (!recorded)
+            return;
+        tags.SetKUID(names.kuid, fresh);
+        tags.Save(nullptr, configPath);
+    });
+}
+
+DAPPLEX_API int GetNewUniqueKUID(void)
+{
+    // A KUID that "settings/kuid.txt" does not hold could be handed out
+    // again by the next process: -1 instead.
+    return dapplex::guarded(-1, [] {
+        bool recorded = false;
+        const KUID fresh = KUIDGenerator::NewUniqueKUID(&recorded);
+        return recorded ? fresh.content : -1;
+    });
+}
+
+DAPPLEX_API int GetMyKUID(void)
+{
+    return dapplex::guarded(-1, [] { return KUIDGenerator::GetOwnUserId(); });
+}
+
+DAPPLEX_API void SetMyKUID(int user)
+{
+    dapplex::guardedVoid([&] {
+        if (user != KUIDGenerator::GetOwnUserId())
+            KUIDGenerator::SaveBaseKUID(KUID(user, 100000));
+    });
+}
+
+DAPPLEX_API int TestReturnValue(char* out)
+{
+    dapplex::copyToCallerBuffer(out, kTestReply);
+    return int(sizeof kTestReply);
+}

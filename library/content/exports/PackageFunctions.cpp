@@ -1,0 +1,463 @@
+// The package family of the exported functions, over the current package of
+// the process (CDPPackage, FolderPacking). Progress windows of the caller are
+// opaque here: the library has no window layer to send their messages to, so
+// the bars are not driven (the internal walk takes a receiver instead).
+#include "dapplex_packages.h"
+
+#include "content/exports/CurrentPackage.h"
+#include "content/exports/ExportBoundary.h"
+#include "content/kuids/KUIDGenerator.h"
+#include "content/packages/CDPPackage.h"
+#include "content/packages/DsidChecksum.h"
+#include "content/packages/ExtractionFolder.h"
+#include "content/packages/FolderPacking.h"
+#include "content/tagfiles/TextTagFile.h"
+#include "content/tags/TagNames.h"
+
+#include "Qor/Tarvik/Alloc.h"
+#include "Qor/Tarvik/File.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <strings.h>
+
+using namespace dapplex;
+
+namespace {
+
+CurrentPackageState& current() { return CurrentPackage(); }
+
+const TagNames& names() { return tagNames(); }
+
+const Qor::PString& assetFilenameTag()
+{
+    static const Qor::PString* tag = new Qor::PString("asset-filename");
+    return *tag;
+}
+
+std::string textOf(const Qor::PString& s) { return s.Text() ? s.Text() : ""; }
+
+void copyName(char* out, const std::string& text)
+{
+    if (!out)
+        return;
+    const std::size_t n = std::min<std::size_t>(text.size(), 255);
+    std::memcpy(out, text.data(), n);
+    out[n] = 0;
+}
+
+bool assetAt(int index, TDBContainer& asset)
+{
+    if (index < 0)
+        return false;
+    asset = PackageGetAsset(current().package, unsigned(index));
+    return !asset.IsNull();
+}
+
+std::string displayName(const TDBContainer& asset)
+{
+    for (const Qor::PString* tag : {&names().username, &names().name, &assetFilenameTag()}) {
+        const std::string text = textOf(asset.GetString(*tag));
+        if (!text.empty())
+            return text;
+    }
+    return {};
+}
+
+// Packs the folder into a new "files" container without the folder's own
+// configuration files.
+Qor::PString packFiles(const char* folder, TDBContainer& files)
+{
+    const Qor::PString error = AddFolderToContainer(files, folder, Qor::PString("LZSS"));
+    if (error.Length() > 0)
+        return error;
+    for (const char* name : {"config", "config.txt", "config.chump"})
+        files.Remove(Qor::PString(name));
+    return Qor::PString("");
+}
+
+TDBContainer readConfig(const char* folder)
+{
+    TDBContainer config;
+    const std::string path = std::string(folder) + (folder[0] && (folder[std::strlen(folder) - 1] == '/' || folder[std::strlen(folder) - 1] == '\\') ? "" : "/") + "config.txt";
+    if (!config.Load(nullptr, path.c_str(), nullptr))
+        config = TDBContainer();
+    config.EnsureCreated();
+    return config;
+}
+
+Ref<MKBRawDataCore> copyOf(const void* data, unsigned size)
+{
+    if (!data || size == 0)
+        return {};
+    return MKBRawDataCore::CreateCopy(data, size);
+}
+
+bool copyData(const Ref<MKBRawDataCore>& block, void** data, unsigned* size)
+{
+    const unsigned n = block ? block->Size() : 0;
+    if (size)
+        *size = n;
+    if (data)
+        *data = nullptr;
+    if (n == 0 || !data)
+        return false;
+    void* copy = Qor::Alloc::NewOrThrow(n);
+    std::memcpy(copy, block->Data(), n);
+    *data = copy;
+    return true;
+}
+
+} // namespace
+
+CurrentPackageState& dapplex::CurrentPackage()
+{
+    static CurrentPackageState* state = new CurrentPackageState; // lives to the end of the process
+    return *state;
+}
+
+DAPPLEX_API void CreatePackage(const char* path)
+{
+    dapplex::guardedVoid([&] { current().path = std::string(dapplex::callerText(path)); });
+}
+
+DAPPLEX_API bool OpenPackage(const char* path, char* err)
+{
+    return dapplex::guarded(false, [&] {
+        current().path = std::string(dapplex::callerText(path));
+        const Qor::PString error = OpenPackageFile(current().package, current().path.c_str());
+        if (error.Length() == 0)
+            return true;
+        dapplex::copyToCallerBuffer(err, textOf(error));
+        return false;
+    });
+}
+
+DAPPLEX_API bool AddToPackage(const char* folder, const char* assetName, int folderIcon)
+{
+    return dapplex::guarded(false, [&] {
+        if (!folder)
+            return false;
+        TDBContainer files;
+        if (packFiles(folder, files).Length() > 0)
+            return false;
+        TDBContainer config = readConfig(folder);
+        const Qor::PString name(std::string(dapplex::callerText(assetName)).c_str());
+        if (!config.Has(assetFilenameTag()))
+            config.SetString(assetFilenameTag(), name);
+        TDBContainer asset;
+        AssetInitFromConfig(asset, config);
+        AssetSetFiles(asset, files);
+        std::string username = displayName(asset);
+        if (textOf(asset.GetString(names().username)).empty() && textOf(asset.GetString(names().name)).empty())
+            username = textOf(name);
+        asset.SetString(names().username, Qor::PString(username.c_str()));
+        if (folderIcon != -1)
+            asset.SetString(names().folderIcon, Qor::PString(std::to_string(folderIcon).c_str()));
+        return PackageAddAsset(current().package, asset).Length() == 0;
+    });
+}
+
+DAPPLEX_API bool AddToPackageSpecial(const char* folder, const char* displayName, const char* description,
+                                     const char* categoryClass, char* err)
+{
+    return dapplex::guarded(false, [&] {
+        if (!folder)
+            return false;
+        TDBContainer files;
+        const Qor::PString packed = packFiles(folder, files);
+        if (packed.Length() > 0) {
+            dapplex::copyToCallerBuffer(err, textOf(packed));
+            return false;
+        }
+        TDBContainer config = readConfig(folder);
+        const Qor::PString oldName = config.GetString(names().name);
+        const Qor::PString shown(std::string(dapplex::callerText(displayName)).c_str());
+        config.SetString(names().username, shown);
+        config.SetString(names().name, shown);
+        if (!config.Has(assetFilenameTag()))
+            config.SetString(assetFilenameTag(), oldName);
+        if (config.Has(names().kuid))
+            config.SetKUID(names().alias, config.GetKUID(names().kuid, kNullKUID));
+        if (!config.Has(Qor::PString("category-class")) && categoryClass)
+            config.SetString(Qor::PString("category-class"), Qor::PString(categoryClass));
+        // A KUID that "settings/kuid.txt" does not hold would be handed out
+        // again (by the next process, or by this one after a reload), and
+        // two packages would carry it: nothing is added then.
+        bool recorded = false;
+        const KUID fresh = KUIDGenerator::NewUniqueKUID(&recorded);
+        if (!recorded) {
+            dapplex::copyToCallerBuffer(err, "Unable to write 'settings/kuid.txt' file.");
+            return false;
+        }
+        config.SetKUID(names().kuid, fresh);
+        if (description)
+            config.SetString(names().description, Qor::PString(description));
+        TDBContainer asset;
+        AssetInitFromConfig(asset, config);
+        AssetSetFiles(asset, files);
+        const Qor::PString added = PackageAddAsset(current().package, asset);
+        if (added.Length() > 0) {
+            dapplex::copyToCallerBuffer(err, textOf(added));
+            return false;
+        }
+        return true;
+    });
+}
+
+DAPPLEX_API bool RemoveFromPackage(int index)
+{
+    return dapplex::guarded(false, [&] {
+        return index >= 0 && PackageRemoveAsset(current().package, unsigned(index)).Length() == 0;
+    });
+}
+
+DAPPLEX_API bool ScanConfig(const char* configPath, const char* defaultName, char* name, int* kuid, char* err)
+{
+    return dapplex::guarded(false, [&] {
+        TDBContainer config;
+        if (!configPath || !config.Load(nullptr, configPath, nullptr))
+            config = TDBContainer();
+        std::string fallback(dapplex::callerText(defaultName));
+        if (fallback.empty())
+            fallback = "unknown (no username or name tag)";
+        std::string found;
+        for (const Qor::PString* tag : {&names().username, &names().name})
+            if (found.empty() && config.Has(*tag))
+                found = textOf(config.GetString(*tag));
+        copyName(name, found.empty() ? fallback : found);
+        const KUID k = config.IsNull() ? kNullKUID : config.GetKUID(names().kuid, kNullKUID);
+        if (kuid) {
+            kuid[0] = k.user;
+            kuid[1] = k.content;
+            kuid[2] = k.version;
+        }
+        for (const char* required : {"category-region-0", "category-era-0", "category-class"})
+            if (config.IsNull() || !config.Has(Qor::PString(required))) {
+                dapplex::copyToCallerBuffer(
+                    err, std::string("The following required tag was not found in config.txt:\n\n") + required);
+                return false;
+            }
+        if (textOf(config.GetString(Qor::PString("category-class"))).size() < 2) {
+            dapplex::copyToCallerBuffer(err, "The category-class tag in your config.txt is not valid");
+            return false;
+        }
+        return true;
+    });
+}
+
+namespace {
+
+// Writes one asset's files and its "config.txt" into `folder`.
+void extractAsset(const TDBContainer& asset, ExtractionFolder& folder, ExtractionResult& result)
+{
+    ExtractContainerInto(folder, AssetGetFiles(asset), AssetGetCompression(asset), nullptr, result);
+    const TDBContainer config = AssetCopyConfig(asset);
+    result.Count(folder.WriteFile("config.txt", [&config](int fd) { return WriteTextTagFileTo(config, fd); }),
+                 "config.txt");
+}
+
+} // namespace
+
+DAPPLEX_API bool ExtractFromPackage(const char* destination, const char* folderName, void*, void*)
+{
+    return dapplex::guarded(false, [&] {
+        if (!destination)
+            return false;
+        ExtractionFolder top = ExtractionFolder::OpenTop(destination);
+        ExtractionResult result;
+        const unsigned count = PackageGetAssetCount(current().package);
+        for (unsigned i = 0; i < count; ++i) {
+            TDBContainer asset = PackageGetAsset(current().package, i);
+            if (asset.IsNull())
+                continue;
+            if (folderName) {
+                // The caller's folder, as the caller names it.
+                ExtractionFolder folder = ExtractionFolder::OpenTop(std::string(destination) + "/" + folderName);
+                extractAsset(asset, folder, result);
+                continue;
+            }
+            // The folder named by the asset's KUID is the package's: taken
+            // as every step below the destination is.
+            const Qor::String kuidFolder = AssetGetKUID(asset).GetString();
+            const char* kuidText = kuidFolder;
+            const char* name = kuidText ? kuidText : "";
+            result.Count(top.WithChild(name, [&](ExtractionFolder& folder) { extractAsset(asset, folder, result); }),
+                         name);
+        }
+        return result.failed == 0;
+    });
+}
+
+DAPPLEX_API bool CheckPackForVerification(void)
+{
+    return dapplex::guarded(false, [] {
+        const unsigned count = PackageGetAssetCount(current().package);
+        for (unsigned i = 0; i < count; ++i)
+            if (!AssetIsValidated(PackageGetAsset(current().package, i)))
+                return false;
+        return true;
+    });
+}
+
+DAPPLEX_API void SetStringData(const char* tag, const char* text)
+{
+    dapplex::guardedVoid([&] {
+        if (!tag)
+            return;
+        current().package.EnsureCreated();
+        current().package.SetString(Qor::PString(tag), Qor::PString(std::string(dapplex::callerText(text)).c_str()));
+    });
+}
+
+DAPPLEX_API void SetStringDataForAllAssets(const char* tag, const char* text)
+{
+    dapplex::guardedVoid([&] {
+        if (!tag)
+            return;
+        const unsigned count = PackageGetAssetCount(current().package);
+        for (unsigned i = 0; i < count; ++i) {
+            TDBContainer asset = PackageGetAsset(current().package, i);
+            if (!asset.IsNull())
+                asset.SetString(Qor::PString(tag), Qor::PString(std::string(dapplex::callerText(text)).c_str()));
+        }
+    });
+}
+
+DAPPLEX_API bool GetStringData(const char* tag, char* out)
+{
+    return dapplex::guarded(false, [&] {
+        if (!tag || current().package.IsNull())
+            return false;
+        const std::string text = textOf(current().package.GetString(Qor::PString(tag)));
+        if (text.empty())
+            return false;
+        dapplex::copyToCallerBuffer(out, text);
+        return true;
+    });
+}
+
+DAPPLEX_API void SetFileData(const char* tag, const void* data, unsigned size)
+{
+    dapplex::guardedVoid([&] {
+        if (!tag)
+            return;
+        current().package.EnsureCreated();
+        current().package.SetData(Qor::PString(tag), copyOf(data, size));
+    });
+}
+
+DAPPLEX_API bool GetFileDataCopy(const char* tag, void** data, unsigned* size)
+{
+    return dapplex::guarded(false, [&] {
+        Ref<MKBRawDataCore> block;
+        if (tag && !current().package.IsNull())
+            block = current().package.GetData(Qor::PString(tag));
+        return copyData(block, data, size);
+    });
+}
+
+DAPPLEX_API bool GetFileDataCopyFromIndex(int index, const char* tag, void** data, unsigned* size)
+{
+    return dapplex::guarded(false, [&] {
+        if (index == -1)
+            return false;
+        TDBContainer asset;
+        Ref<MKBRawDataCore> block;
+        if (tag && assetAt(index, asset))
+            block = asset.GetData(Qor::PString(tag));
+        return copyData(block, data, size);
+    });
+}
+
+DAPPLEX_API void ReleaseFileDataCopy(void* data) { Qor::Alloc::Delete(data); }
+
+DAPPLEX_API void SetAssetFileData(int index, const char* tag, const void* data, unsigned size)
+{
+    dapplex::guardedVoid([&] {
+        TDBContainer asset;
+        if (tag && assetAt(index, asset))
+            asset.SetData(Qor::PString(tag), copyOf(data, size));
+    });
+}
+
+DAPPLEX_API bool HasScreenShot(int index)
+{
+    return dapplex::guarded(false, [&] {
+        TDBContainer asset;
+        if (!assetAt(index, asset))
+            return false;
+        Ref<MKBRawDataCore> thumbnail = asset.GetData(names().thumbnail);
+        return thumbnail && thumbnail->Size() > 0;
+    });
+}
+
+DAPPLEX_API int GetCount(void)
+{
+    return dapplex::guarded(0, [] { return int(PackageGetAssetCount(current().package)); });
+}
+
+DAPPLEX_API bool ClosePackage(void)
+{
+    dapplex::guardedVoid([] {
+        while (PackageGetAssetCount(current().package) > 0)
+            if (PackageRemoveAsset(current().package, 0).Length() > 0)
+                break;
+    });
+    return true;
+}
+
+DAPPLEX_API bool WritePackage(void)
+{
+    return dapplex::guarded(false, [] {
+        return !current().path.empty() && WritePackageFile(current().package, current().path.c_str()).Length() == 0;
+    });
+}
+
+DAPPLEX_API int GetIndexFromFilename(const char* name)
+{
+    return dapplex::guarded(-1, [&] {
+        if (!name)
+            return -1;
+        const unsigned count = PackageGetAssetCount(current().package);
+        for (unsigned i = 0; i < count; ++i)
+            if (strcasecmp(displayName(PackageGetAsset(current().package, i)).c_str(), name) == 0)
+                return int(i);
+        return -1;
+    });
+}
+
+DAPPLEX_API void GetFilenameFromIndex(int index, char* name, int* folderIcon, bool* hasObsolete)
+{
+    dapplex::guardedVoid([&] {
+        TDBContainer asset;
+        if (!assetAt(index, asset))
+            return;
+        copyName(name, displayName(asset));
+        if (folderIcon)
+            *folderIcon = std::atoi(textOf(asset.GetString(names().folderIcon)).c_str());
+        if (hasObsolete) {
+            KUIDList obsolete;
+            PackageCollectObsolete(asset, obsolete);
+            *hasObsolete = obsolete.Count() > 0;
+        }
+    });
+}
+
+DAPPLEX_API void GetKUIDfromIndex(int index, int* user, int* content, int* version)
+{
+    dapplex::guardedVoid([&] {
+        TDBContainer asset;
+        if (!assetAt(index, asset))
+            return;
+        const KUID k = AssetGetKUID(asset);
+        if (user)
+            *user = k.user;
+        if (content)
+            *content = k.content;
+        if (version)
+            *version = k.version;
+    });
+}

@@ -1,0 +1,238 @@
+// The exported TDB_ functions: TDBContainer handles for other programs. A
+// handle crosses as a pointer to a TDBContainer from Qor::Alloc. No
+// exception leaves a function; each failure becomes the function's answer
+// for a missing tag.
+#include "dapplex_tags.h"
+
+#include "content/exports/ExportBoundary.h"
+#include "content/tags/TDBContainer.h"
+#include "content/tags/TagNames.h"
+
+#include "host/Text.h"
+
+#include <string>
+
+using namespace dapplex;
+
+namespace {
+
+TDBContainer* container(TDBHandle handle)
+{
+    return static_cast<TDBContainer*>(handle);
+}
+
+bool hasText(const char* text)
+{
+    return text && *text;
+}
+
+Qor::PString loweredName(const char* name)
+{
+    const std::string lowered = host::asciiLowered(name);
+    return Qor::PString(lowered.data(), unsigned(lowered.size()));
+}
+
+// The name of the tag at `index`, or null when there is no such tag.
+Qor::PString nameAt(const TDBContainer* c, int index)
+{
+    if (!c || index < 0 || unsigned(index) >= c->Count())
+        return Qor::PString();
+    return c->GetName(unsigned(index));
+}
+
+void copyText(char* out, const Qor::PString& text)
+{
+    dapplex::copyToCallerBuffer(out, std::string_view(text.Text() ? text.Text() : "", text.Length()));
+}
+
+// A new handle sharing `child` when it holds a tag, else null.
+TDBHandle handleOnChild(const TDBContainer& child)
+{
+    if (child.Count() == 0)
+        return nullptr;
+    return new TDBContainer(child);
+}
+
+template <class Value, class Get>
+void getNumberAt(TDBHandle handle, int index, Value* out, Get get)
+{
+    dapplex::guardedVoid([&] {
+        if (!out)
+            return;
+        *out = 0;
+        const Qor::PString name = nameAt(container(handle), index);
+        if (!name.IsNull())
+            *out = get(*container(handle), name);
+    });
+}
+
+template <class Value, class Get>
+void getNamedNumber(TDBHandle handle, const char* name, Value* out, Get get)
+{
+    dapplex::guardedVoid([&] {
+        if (!out)
+            return;
+        *out = 0;
+        if (container(handle) && hasText(name))
+            *out = get(*container(handle), loweredName(name));
+    });
+}
+
+template <class Set>
+void setNamed(TDBHandle handle, const char* name, Set set)
+{
+    dapplex::guardedVoid([&] {
+        if (container(handle) && hasText(name))
+            set(*container(handle), loweredName(name));
+    });
+}
+
+} // namespace
+
+DAPPLEX_API TDBHandle TDB_CreateTagContainer(void)
+{
+    return dapplex::guarded<TDBHandle>(nullptr, [] {
+        auto* c = new TDBContainer;
+        c->EnsureCreated();
+        return c;
+    });
+}
+
+DAPPLEX_API TDBHandle TDB_OpenTagContainer(const char* path)
+{
+    return dapplex::guarded<TDBHandle>(nullptr, [&]() -> TDBHandle {
+        if (!hasText(path))
+            return nullptr;
+        TDBContainer loaded;
+        if (!loaded.Load(nullptr, path, "txt") || loaded.Count() == 0)
+            return nullptr;
+        return new TDBContainer(loaded);
+    });
+}
+
+DAPPLEX_API bool TDB_WriteTagContainer(TDBHandle handle, const char* path)
+{
+    return dapplex::guarded(false, [&] { return container(handle) && hasText(path) && container(handle)->Save(nullptr, path); });
+}
+
+DAPPLEX_API void TDB_CloseTagContainer(TDBHandle handle)
+{
+    dapplex::guardedVoid([&] { delete container(handle); });
+}
+
+DAPPLEX_API int TDB_CountTags(TDBHandle handle)
+{
+    return dapplex::guarded(0, [&] { return container(handle) ? int(container(handle)->Count()) : 0; });
+}
+
+DAPPLEX_API int TDB_FindTagByName(TDBHandle handle, const char* name)
+{
+    return dapplex::guarded(-1, [&] {
+        const TDBContainer* c = container(handle);
+        if (!c || !hasText(name))
+            return -1;
+        const Qor::PString wanted(name);
+        for (unsigned i = 0, n = c->Count(); i < n; ++i)
+            if (c->GetName(i) == wanted)
+                return int(i);
+        return -1;
+    });
+}
+
+DAPPLEX_API void TDB_GetTagName(TDBHandle handle, int index, char* out)
+{
+    dapplex::guardedVoid([&] { copyText(out, nameAt(container(handle), index)); });
+}
+
+DAPPLEX_API void TDB_GetTagAsString(TDBHandle handle, int index, char* out)
+{
+    dapplex::guardedVoid([&] {
+        const Qor::PString name = nameAt(container(handle), index);
+        copyText(out, name.IsNull() ? Qor::PString() : container(handle)->GetString(name));
+    });
+}
+
+DAPPLEX_API void TDB_GetNamedTagAsString(TDBHandle handle, const char* name, char* out)
+{
+    dapplex::guardedVoid([&] {
+        const bool known = container(handle) && hasText(name);
+        copyText(out, known ? container(handle)->GetString(loweredName(name)) : Qor::PString());
+    });
+}
+
+DAPPLEX_API void TDB_GetTagAsKUIDString(TDBHandle handle, int index, char* out)
+{
+    dapplex::guardedVoid([&] {
+        const Qor::PString name = nameAt(container(handle), index);
+        copyText(out, name.IsNull() ? Qor::PString() : container(handle)->GetKUID(name, kNullKUID).GetText());
+    });
+}
+
+DAPPLEX_API void TDB_GetNamedTagAsKUIDString(TDBHandle handle, const char* name, char* out)
+{
+    dapplex::guardedVoid([&] {
+        KUID kuid;
+        if (container(handle) && hasText(name))
+            kuid = container(handle)->GetKUID(loweredName(name), kNullKUID);
+        copyText(out, kuid.IsNull() ? Qor::PString() : kuid.GetText());
+    });
+}
+
+DAPPLEX_API void TDB_GetTagAsFloat(TDBHandle handle, int index, float* out)
+{
+    getNumberAt(handle, index, out, [](const TDBContainer& c, const Qor::PString& n) { return c.GetFloat(n, 0.0f); });
+}
+
+DAPPLEX_API void TDB_GetNamedTagAsFloat(TDBHandle handle, const char* name, float* out)
+{
+    getNamedNumber(handle, name, out, [](const TDBContainer& c, const Qor::PString& n) { return c.GetFloat(n, 0.0f); });
+}
+
+DAPPLEX_API void TDB_GetTagAsInt(TDBHandle handle, int index, int* out)
+{
+    getNumberAt(handle, index, out, [](const TDBContainer& c, const Qor::PString& n) { return c.GetInt(n, 0); });
+}
+
+DAPPLEX_API void TDB_GetNamedTagAsInt(TDBHandle handle, const char* name, int* out)
+{
+    getNamedNumber(handle, name, out, [](const TDBContainer& c, const Qor::PString& n) { return c.GetInt(n, 0); });
+}
+
+DAPPLEX_API TDBHandle TDB_GetTagAsTagContainer(TDBHandle handle, int index)
+{
+    return dapplex::guarded<TDBHandle>(nullptr, [&]() -> TDBHandle {
+        const Qor::PString name = nameAt(container(handle), index);
+        return name.IsNull() ? nullptr : handleOnChild(container(handle)->GetContainer(name));
+    });
+}
+
+DAPPLEX_API TDBHandle TDB_GetNamedTagAsTagContainer(TDBHandle handle, const char* name)
+{
+    return dapplex::guarded<TDBHandle>(nullptr, [&]() -> TDBHandle {
+        if (!container(handle) || !hasText(name))
+            return nullptr;
+        return handleOnChild(container(handle)->GetContainer(loweredName(name)));
+    });
+}
+
+DAPPLEX_API void TDB_SetNamedTagAsInt(TDBHandle handle, const char* name, int value)
+{
+    setNamed(handle, name, [&](TDBContainer& c, const Qor::PString& n) { c.SetInt(n, value); });
+}
+
+DAPPLEX_API void TDB_SetNamedTagAsFloat(TDBHandle handle, const char* name, float value)
+{
+    setNamed(handle, name, [&](TDBContainer& c, const Qor::PString& n) { c.SetFloat(n, value); });
+}
+
+DAPPLEX_API void TDB_SetNamedTagAsString(TDBHandle handle, const char* name, const char* text)
+{
+    setNamed(handle, name, [&](TDBContainer& c, const Qor::PString& n) { c.SetString(n, text ? Qor::PString(text) : Qor::PString()); });
+}
+
+DAPPLEX_API void TDB_SetNamedTagAsTagContainer(TDBHandle handle, const char* name, TDBHandle child)
+{
+    if (!child)
+        return;
+    setNamed(handle, name, [&](TDBContainer& c, const Qor::PString& n) { c.SetContainer(n, *container(child)); });
+}

@@ -1,0 +1,297 @@
+// The content root and the local KUID allocator.
+//
+// One in-process mutex keeps the state whole between threads; the flock()
+// on the "settings" folder keeps allocations of several processes apart.
+// The lock is taken on the folder, not on a lock file beside
+// "settings/kuid.txt": a lock file would stay behind in the game's folder,
+// and removing it would be racy (a process that opened it before the
+// removal locks a file the next one no longer sees). The folder is never
+// replaced, so every process locks the same one, while "settings/kuid.txt"
+// itself is renamed over on every write and readers without the lock still
+// see a whole file. Without a "settings" folder there is nothing to lock,
+// and nothing could be recorded either.
+#include "content/kuids/KUIDGenerator.h"
+
+#include "content/tags/FlatDynamicArray.h"
+
+#include "Qor/Tarvik/FilePath.h"
+#include "Qor/Tarvik/Rand.h"
+
+#include "host/ExclusiveFileLock.h"
+#include "host/Paths.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <mutex>
+#include <optional>
+#include <sys/random.h>
+#include <unistd.h>
+
+namespace dapplex {
+
+namespace {
+
+constexpr std::string_view kKuidFile = "settings/kuid.txt";
+constexpr std::string_view kSettingsFolder = "settings";
+constexpr std::string_view kAliasFile = "settings/kuid-alias.txt";
+constexpr std::string_view kCachingFile = "settings/caching.txt";
+constexpr std::string_view kUnsetRoot = "-foobar-";
+
+struct GeneratorState {
+    std::mutex lock;
+    Qor::File::Path buildPath;
+    bool buildPathSet = false;
+    // The last root given was too long to be kept: no settings file is
+    // read or written until a root that fits is set.
+    bool rootRefused = false;
+    KUID baseKUID;
+    FlatDynamicArray<KUIDGenerator::KUIDAlias> aliases{1024};
+    TDBContainer cachingConfig;
+    Qor::Rand* kuidRandom = nullptr;
+
+    QOR_ALLOCATED_CLASS
+};
+
+// Made on first use and never destroyed, like the pooled tag names its
+// containers hold: nothing here needs tearing down, and tags in other static
+// objects may outlive any order of destruction.
+GeneratorState& state()
+{
+    static GeneratorState* s = new GeneratorState;
+    return *s;
+}
+
+const Qor::PString& baseKuidName()
+{
+    static const Qor::PString* name = new Qor::PString("base-kuid");
+    return *name;
+}
+
+std::string rootOf(const GeneratorState& s)
+{
+    return s.buildPathSet ? std::string(s.buildPath.Text()) : std::string(kUnsetRoot);
+}
+
+// The join of Qor::File::Path::AddPath, as text: a root with its settings
+// name may be longer than a path holds, and is never cut.
+std::string settingsPathUnder(const std::string& root, std::string_view name)
+{
+    const bool separated = root.empty() || root.back() == '/' || root.back() == '\\';
+    return root + (separated ? "" : "/") + std::string(name);
+}
+
+std::uint32_t systemRandomSeed()
+{
+    std::uint32_t seed = 0;
+    if (::getrandom(&seed, sizeof seed, 0) == ssize_t(sizeof seed))
+        return seed;
+    // Without the system's source: the clock and the process id, never
+    // whatever the memory held.
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return std::uint32_t(now.tv_nsec) ^ std::uint32_t(now.tv_sec) ^ (std::uint32_t(::getpid()) << 16);
+}
+
+Qor::Rand& kuidRandom(GeneratorState& s)
+{
+    if (!s.kuidRandom) {
+        s.kuidRandom = new Qor::Rand();
+        s.kuidRandom->SetSeed(systemRandomSeed());
+    }
+    return *s.kuidRandom;
+}
+
+KUID readBaseKUID(const std::string& path)
+{
+    TDBContainer file;
+    if (!file.Load(nullptr, path.c_str(), nullptr))
+        return kNullKUID;
+    return file.GetKUID(baseKuidName(), kNullKUID);
+}
+
+// The null base is written as "base-kuid" without a value: as a KUID tag it
+// would be packed and read back as user -1, content -1, version 127, an
+// ordinary KUID that the next allocation would count on from.
+bool writeBaseKUID(const std::string& path, const KUID& base)
+{
+    TDBContainer file;
+    if (base.IsNull())
+        file.SetEmpty(baseKuidName());
+    else
+        file.SetKUID(baseKuidName(), base);
+    return file.Save(nullptr, path.c_str());
+}
+
+// The file's base when it is ahead of (or of another user than) the one
+// held; the held one when the file has none or lags behind it.
+KUID laterBase(const KUID& held, const KUID& onDisk)
+{
+    if (onDisk.IsNull())
+        return held;
+    if (!held.IsNull() && held.user == onDisk.user && held.content > onDisk.content)
+        return held;
+    return onDisk;
+}
+
+// Writes the base under the lock; false when the lock or the write fails
+// (and always under a refused root: no lock is taken there).
+bool writeBaseLocked(const std::string& root, const KUID& base, const host::ExclusiveFileLock& lock)
+{
+    return lock.held() && writeBaseKUID(settingsPathUnder(root, kKuidFile), base);
+}
+
+// The lock on the settings folder under the root; not held for a refused
+// root or a root without that folder.
+std::optional<std::string> settingsFolderUnder(const GeneratorState& s, const std::string& root)
+{
+    return s.rootRefused ? std::nullopt : host::resolvePath(settingsPathUnder(root, kSettingsFolder) + "/");
+}
+
+host::ExclusiveFileLock settingsLock(const GeneratorState& s, const std::string& root)
+{
+    const std::optional<std::string> folder = settingsFolderUnder(s, root);
+    return host::ExclusiveFileLock(folder ? *folder : std::string(), host::ExclusiveFileLock::On::ExistingFolder);
+}
+
+void loadSettingsLocked(GeneratorState& s)
+{
+    const std::string root = rootOf(s);
+    if (s.rootRefused) {
+        s.baseKUID = kNullKUID;
+        return;
+    }
+
+    // The base is replaced whatever the file holds: no file, no base.
+    s.baseKUID = readBaseKUID(settingsPathUnder(root, kKuidFile));
+
+    TDBContainer aliasFile;
+    if (aliasFile.Load(nullptr, settingsPathUnder(root, kAliasFile).c_str(), nullptr)) {
+        const unsigned count = aliasFile.Count();
+        for (unsigned i = 0; i < count; ++i) {
+            const Qor::PString name = aliasFile.GetName(i);
+            s.aliases.Append({KUID(name.Text() ? name.Text() : ""), aliasFile.GetKUID(name, kNullKUID)});
+        }
+    }
+
+    TDBContainer caching;
+    if (caching.Load(nullptr, settingsPathUnder(root, kCachingFile).c_str(), nullptr))
+        s.cachingConfig = caching;
+}
+
+} // namespace
+
+bool KUIDGenerator::SetBuildPath(std::string_view root)
+{
+    GeneratorState& s = state();
+    std::lock_guard<std::mutex> hold(s.lock);
+    // Cut to what a path holds, a longer root would name another folder,
+    // the one its first 259 characters name: it is refused instead.
+    s.rootRefused = root.size() > kMaxRootCharacters;
+    const std::string kept = s.rootRefused ? std::string() : host::normalizeSeparators(root);
+    s.buildPath.Set(kept.c_str());
+    s.buildPathSet = !s.rootRefused;
+    loadSettingsLocked(s);
+    return !s.rootRefused;
+}
+
+std::string KUIDGenerator::GetBuildPath()
+{
+    GeneratorState& s = state();
+    std::lock_guard<std::mutex> hold(s.lock);
+    return rootOf(s);
+}
+
+bool KUIDGenerator::IsBuildPathSet()
+{
+    GeneratorState& s = state();
+    std::lock_guard<std::mutex> hold(s.lock);
+    return s.buildPathSet;
+}
+
+std::string KUIDGenerator::SettingsFilePath(std::string_view name)
+{
+    return settingsPathUnder(GetBuildPath(), name);
+}
+
+void KUIDGenerator::LoadSettings()
+{
+    GeneratorState& s = state();
+    std::lock_guard<std::mutex> hold(s.lock);
+    loadSettingsLocked(s);
+}
+
+int KUIDGenerator::GetOwnUserId()
+{
+    const KUID base = GetBaseKUID();
+    if (base.IsNull())
+        return -1;
+    return base.user > 0 || base.user < -9 ? base.user : -1;
+}
+
+KUID KUIDGenerator::GetBaseKUID()
+{
+    GeneratorState& s = state();
+    std::lock_guard<std::mutex> hold(s.lock);
+    return s.baseKUID;
+}
+
+KUID KUIDGenerator::NewUniqueKUID(bool* written)
+{
+    GeneratorState& s = state();
+    std::lock_guard<std::mutex> hold(s.lock);
+    const std::string root = rootOf(s);
+    const host::ExclusiveFileLock fileLock = settingsLock(s, root);
+
+    // Another process may have allocated since this one last looked.
+    if (fileLock.held())
+        s.baseKUID = laterBase(s.baseKUID, readBaseKUID(settingsPathUnder(root, kKuidFile)));
+
+    if (s.baseKUID.IsNull())
+        s.baseKUID = KUID(KUID::kLocalUser, int((kuidRandom(s).GetRandom() >> 1) & 0x3FFFFFFFu));
+    // Counting wraps rather than overflowing; the version is the one the
+    // user alone gives.
+    s.baseKUID = KUID(s.baseKUID.user, int(unsigned(s.baseKUID.content) + 1u));
+
+    const bool ok = writeBaseLocked(root, s.baseKUID, fileLock);
+    if (!ok) {
+        std::fputs("Unable to write 'settings/kuid.txt' file.\n", stdout);
+        std::fflush(stdout);
+    }
+    if (written)
+        *written = ok;
+    return s.baseKUID;
+}
+
+bool KUIDGenerator::SaveBaseKUID(const KUID& base)
+{
+    GeneratorState& s = state();
+    std::lock_guard<std::mutex> hold(s.lock);
+    const std::string root = rootOf(s);
+    const host::ExclusiveFileLock fileLock = settingsLock(s, root);
+    s.baseKUID = base;
+    return writeBaseLocked(root, base, fileLock);
+}
+
+std::size_t KUIDGenerator::AliasCount()
+{
+    GeneratorState& s = state();
+    std::lock_guard<std::mutex> hold(s.lock);
+    return s.aliases.Count();
+}
+
+KUIDGenerator::KUIDAlias KUIDGenerator::GetAlias(std::size_t index)
+{
+    GeneratorState& s = state();
+    std::lock_guard<std::mutex> hold(s.lock);
+    return index < s.aliases.Count() ? s.aliases[index] : KUIDAlias{};
+}
+
+TDBContainer KUIDGenerator::GetCachingConfig()
+{
+    GeneratorState& s = state();
+    std::lock_guard<std::mutex> hold(s.lock);
+    return s.cachingConfig;
+}
+
+} // namespace dapplex

@@ -1,0 +1,80 @@
+// KUIDGenerator: the process-wide content root (the game folder) and the
+// allocator of new KUIDs for items made on this machine.
+//
+// Setting the root loads its three settings files: the local base KUID of
+// "settings/kuid.txt", the alias pairs of "settings/kuid-alias.txt" and the
+// tags of "settings/caching.txt". A new KUID counts up from the base and is
+// written back before it is handed out.
+//
+// Invariants:
+// - a KUID is never handed out twice from one "settings/kuid.txt", also by
+//   processes that allocate at the same time: allocation takes an exclusive
+//   lock on the "settings" folder itself (leaving no lock file behind),
+//   re-reads the base from the file, and replaces the file (temporary and
+//   rename) before letting the lock go;
+// - a base never moves backwards: a file base of the same user that lags
+//   behind the one held (because a write failed) does not replace it;
+// - the first base of a root without one is drawn from a generator seeded
+//   from the system's random source.
+//
+// All members are static; the state is guarded by one lock, so any thread
+// may call.
+#pragma once
+
+#include "content/tags/TDBContainer.h"
+#include "content/values/KUID.h"
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace dapplex {
+
+class KUIDGenerator {
+public:
+    struct KUIDAlias {
+        KUID alias;
+        KUID target;
+    };
+
+    // The longest root kept, in bytes.
+    static constexpr std::size_t kMaxRootCharacters = 259;
+
+    KUIDGenerator() = delete;
+
+    // Stores the root ("\" read as "/") and reloads the settings from it.
+    // A longer root than kMaxRootCharacters is refused (false): cut, it would
+    // name another folder. Until a root that fits is set, no base is held,
+    // nothing is read, and no settings file is written (a new KUID is then
+    // never recorded).
+    static bool SetBuildPath(std::string_view root);
+    // The root; "-foobar-" (a folder not expected to exist, relative to the
+    // working folder) while none was ever set.
+    static std::string GetBuildPath();
+    static bool IsBuildPathSet();
+    // A settings file's path: the root and `name` with one "/" between,
+    // none added when the root is empty or ends in a separator.
+    static std::string SettingsFilePath(std::string_view name);
+
+    static void LoadSettings();
+
+    // The base's user when it is above 0 or below -9; -1 otherwise (the null
+    // base and the local user -2 included).
+    static int GetOwnUserId();
+    static KUID GetBaseKUID();
+
+    // The next KUID of the local base. It is returned even when
+    // "settings/kuid.txt" could not be rewritten (the message
+    // "Unable to write 'settings/kuid.txt' file." goes to the standard
+    // output then); `written`, when given, tells which happened.
+    static KUID NewUniqueKUID(bool* written = nullptr);
+    // Makes `base` the base and writes "settings/kuid.txt"; true when written.
+    static bool SaveBaseKUID(const KUID& base);
+
+    // What the settings loads kept; nothing in the library looks them up.
+    static std::size_t AliasCount();
+    static KUIDAlias GetAlias(std::size_t index);
+    static TDBContainer GetCachingConfig();
+};
+
+} // namespace dapplex

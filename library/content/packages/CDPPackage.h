@@ -1,0 +1,43 @@
+// CDP content packages in memory: a container tag whose root holds the
+// package-level tags, the three KUID tables rebuilt after every change
+// ("contents-table", "kuid-table", "obsolete-table"), "kind" "archive",
+// "package-version" 1, and "assets", one container per asset named by the text
+// form of its KUID. The operations answer an error text, empty for success.
+//
+// Invariants kept by add and remove: the tables and the two marker tags are
+// rebuilt from the assets and are the last five children of the root;
+// "contents-table" and "assets" have as many children; each asset is named by
+// its "kuid" and no two assets share one.
+#pragma once
+
+#include "content/kuids/KUIDList.h"
+#include "content/tags/TDBContainer.h"
+#include "content/values/KUID.h"
+
+#include "Qor/Tarvik/PString.h"
+
+namespace dapplex {
+
+Qor::PString OpenPackageFile(TDBContainer& package, const char* path);
+Qor::PString WritePackageFile(const TDBContainer& package, const char* path);
+
+unsigned PackageGetAssetCount(const TDBContainer& package);
+// The asset at `index` of "assets" (shared), or an empty handle.
+TDBContainer PackageGetAsset(const TDBContainer& package, unsigned index);
+int PackageFindAsset(const TDBContainer& package, const KUID& kuid);
+Qor::PString PackageAddAsset(TDBContainer& package, TDBContainer& asset);
+Qor::PString PackageRemoveAsset(TDBContainer& package, unsigned index);
+void PackageRebuildTables(TDBContainer& package);
+void AssetCollectDependencies(const TDBContainer& asset, KUIDList& list);
+void PackageCollectObsolete(const TDBContainer& asset, KUIDList& list);
+
+void AssetSetLZSSCompression(TDBContainer& asset);
+void AssetInitFromConfig(TDBContainer& asset, const TDBContainer& config);
+KUID AssetGetKUID(const TDBContainer& asset);
+Qor::PString AssetGetCompression(const TDBContainer& asset);
+void AssetSetFiles(TDBContainer& asset, TDBContainer& files);
+TDBContainer AssetGetFiles(const TDBContainer& asset);
+// A deep copy without "files", "dsid", "compression" and "folder-icon".
+TDBContainer AssetCopyConfig(const TDBContainer& asset);
+
+} // namespace dapplex

@@ -1,0 +1,170 @@
+// Extraction's folders, walked by descriptor with *at() calls; see
+// ExtractionFolder.h for the rules on links and case.
+#include "content/packages/ExtractionFolder.h"
+
+#include "host/AtomicFile.h"
+#include "host/Paths.h"
+#include "host/Text.h"
+
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace dapplex {
+
+namespace {
+
+// One component that names an entry of the folder itself.
+bool isComponent(std::string_view name)
+{
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos
+           && name.find('\0') == std::string_view::npos;
+}
+
+int openFolderAt(int at, const char* path, int extraFlags)
+{
+    return ::openat(at, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC | extraFlags);
+}
+
+ExtractionFolder::Outcome outcomeOfEntry(int at, const std::string& name, bool& exists)
+{
+    struct stat st;
+    exists = ::fstatat(at, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    if (!exists)
+        return errno == ENOENT ? ExtractionFolder::Outcome::Done : ExtractionFolder::Outcome::Failed;
+    if (S_ISLNK(st.st_mode))
+        return ExtractionFolder::Outcome::Refused;
+    return S_ISDIR(st.st_mode) ? ExtractionFolder::Outcome::Done : ExtractionFolder::Outcome::Failed;
+}
+
+} // namespace
+
+ExtractionFolder::ExtractionFolder(int fd, bool made) : fd_(fd), listed_(made), swept_(made)
+{
+    struct stat st;
+    if (fd_ >= 0 && ::fstat(fd_, &st) == 0) {
+        device_ = st.st_dev;
+        inode_ = st.st_ino;
+    }
+}
+
+ExtractionFolder::ExtractionFolder(ExtractionFolder&& other) noexcept
+    : fd_(other.fd_), device_(other.device_), inode_(other.inode_), listed_(other.listed_), swept_(other.swept_),
+      names_(std::move(other.names_)), byFolded_(std::move(other.byFolded_))
+{
+    other.fd_ = -1;
+}
+
+ExtractionFolder::~ExtractionFolder()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+ExtractionFolder ExtractionFolder::OpenTop(const std::string& path)
+{
+    host::createFolders(host::normalizeSeparators(path));
+    return OpenExisting(path);
+}
+
+ExtractionFolder ExtractionFolder::OpenExisting(const std::string& path)
+{
+    const std::optional<std::string> onDisk = host::resolvePath(host::normalizeSeparators(path.empty() ? "." : path));
+    return ExtractionFolder(onDisk ? openFolderAt(AT_FDCWD, onDisk->c_str(), 0) : -1, false);
+}
+
+void ExtractionFolder::remember(const std::string& spelling)
+{
+    names_.insert(spelling);
+    auto [at, added] = byFolded_.emplace(host::asciiLowered(spelling), spelling);
+    if (!added && spelling < at->second)
+        at->second = spelling;
+}
+
+std::string ExtractionFolder::spellingOf(std::string_view name)
+{
+    if (!listed_) {
+        listed_ = true;
+        const int listing = openFolderAt(fd_, ".", 0);
+        if (DIR* dir = listing >= 0 ? ::fdopendir(listing) : nullptr) {
+            while (const dirent* entry = ::readdir(dir)) {
+                const std::string_view entryName(entry->d_name);
+                if (entryName != "." && entryName != "..")
+                    remember(std::string(entryName));
+            }
+            ::closedir(dir);
+        } else if (listing >= 0) {
+            ::close(listing);
+        }
+    }
+    std::string given(name);
+    if (names_.count(given))
+        return given;
+    const auto variant = byFolded_.find(host::asciiLowered(name));
+    return variant == byFolded_.end() ? given : variant->second;
+}
+
+ExtractionFolder::Outcome ExtractionFolder::WithChild(std::string_view name,
+                                                      const std::function<void(ExtractionFolder&)>& body)
+{
+    if (fd_ < 0 || !isComponent(name))
+        return Outcome::Failed;
+    const std::string spelling = spellingOf(name);
+    bool exists = false;
+    Outcome entry = outcomeOfEntry(fd_, spelling, exists);
+    if (entry != Outcome::Done)
+        return entry;
+    bool made = false;
+    if (!exists) {
+        made = ::mkdirat(fd_, spelling.c_str(), 0777) == 0;
+        if (!made && errno != EEXIST)
+            return Outcome::Failed;
+        if (!made && (entry = outcomeOfEntry(fd_, spelling, exists)) != Outcome::Done)
+            return entry; // someone else put something there meanwhile
+        remember(spelling);
+    }
+    const int childFd = openFolderAt(fd_, spelling.c_str(), O_NOFOLLOW);
+    if (childFd < 0)
+        return errno == ELOOP ? Outcome::Refused : Outcome::Failed;
+    ExtractionFolder child(childFd, made);
+
+    ::close(fd_);
+    fd_ = -1;
+    body(child);
+    if (child.fd_ >= 0) {
+        const int back = openFolderAt(child.fd_, "..", 0);
+        struct stat st;
+        if (back >= 0 && ::fstat(back, &st) == 0 && st.st_dev == device_ && st.st_ino == inode_)
+            fd_ = back;
+        else if (back >= 0)
+            ::close(back);
+    }
+    return Outcome::Done;
+}
+
+ExtractionFolder::Outcome ExtractionFolder::WriteFile(std::string_view name, const std::function<bool(int fd)>& writer)
+{
+    if (fd_ < 0 || !isComponent(name))
+        return Outcome::Failed;
+    const std::string spelling = spellingOf(name);
+    struct stat st;
+    if (::fstatat(fd_, spelling.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
+        return Outcome::Refused;
+    if (!swept_) {
+        host::RemoveStaleTemporariesInFolder(fd_);
+        swept_ = true;
+    }
+    if (!host::ReplaceFileInFolderWith(fd_, spelling, writer, host::StaleTemporaries::RemovedAlready))
+        return Outcome::Failed;
+    remember(spelling);
+    return Outcome::Done;
+}
+
+ExtractionFolder::Outcome ExtractionFolder::WriteFile(std::string_view name, std::string_view bytes)
+{
+    return WriteFile(name, [bytes](int fd) { return host::writeAllBytes(fd, bytes); });
+}
+
+} // namespace dapplex

@@ -1,0 +1,43 @@
+// The text tag file ("config.txt" syntax): one tag per line, a name and a
+// value; a container opens a block with "{" that ends with "}". The reader
+// never fails: it reads what it can. The writer's bytes are fixed, because
+// other programs read some of its lines themselves: a UTF-8 byte order mark
+// and CR LF, values at column 56 by tabs, texts in double quotes.
+#pragma once
+
+namespace dapplex {
+
+class TDBContainer;
+class TStream;
+
+// The deepest nesting of blocks the reader follows. A block opened deeper
+// is kept as an empty container and reading stops there, so no file can
+// exhaust the stack.
+inline constexpr unsigned kTextTagMaxDepth = 1000;
+
+// Replaces `target`'s content with the tags read from the stream's position.
+// `utf8` tells that the byte order mark has been seen already; without it,
+// texts holding bytes of 0x80 and above are taken as Windows-1252.
+// True when the whole stream was read and the tree holds all of it: false
+// when the reading stopped before the end (a stray "}" at the top level, a
+// block nested deeper than kTextTagMaxDepth), met a NUL byte (a file in
+// UTF-16 among others), or cut a name, number or list at its limit. What
+// was read stays in `target` either way; an edit must not write it back.
+bool ReadTextTagFile(TDBContainer& target, TStream& stream, bool utf8);
+
+// Writes the source's tree at the stream's position; nothing at all for a
+// handle without a tree. False, with nothing written, for a tree that the
+// reader could not read back whole: one holding a container at a depth of
+// kTextTagMaxDepth or more (the root's children are at depth 0).
+bool WriteTextTagFile(const TDBContainer& source, TStream& stream);
+// The same into an open file descriptor; false also when a write fails.
+bool WriteTextTagFileTo(const TDBContainer& source, int fd);
+
+// What the reader makes of a value, from the bytes after a name.
+enum class TextValueKind { Empty, Container, Float, Integer, FloatList, Text };
+
+// The reader's classifier: leaves the stream where it was, except behind the
+// "{" of a container.
+TextValueKind ReadValueKind(TStream& stream);
+
+} // namespace dapplex

@@ -1,0 +1,350 @@
+// Writing a tag tree as a text tag file.
+//
+// The bytes are fixed: EF BB BF and CR LF first; one record per tag, each
+// followed by CR LF; a container as its name, " {", its children one depth
+// deeper, and "}" at its own depth; a data tag as its name, tabs up to
+// column 56 (at least one), and its value. Integer, float and KUID values
+// stand bare; every other text is quoted, with each double quote in it
+// turned into an apostrophe and each line feed into the two bytes "\n",
+// which the reader turns back into a line feed. A text therefore reads
+// back as it was written, and its bytes stay the same across rewrites: the
+// format has no escape for a backslash, so a backslash followed by "n" in
+// a text always stands for a line feed, as the reader (and the game) take
+// it; every other backslash stands as it is. A name is written with "_"
+// for every blank, control byte, byte of 0x80 and above, and brace: a brace
+// in a name would read back as the start or end of a block and shift every
+// tag after it.
+// Of several tags with one name, the first is written each time, as a
+// lookup by name sees the tree.
+//
+// The file is built in memory and handed to the stream in one write. A
+// block nested as deep as the reader stops at (kTextTagMaxDepth) is not
+// written: the whole tree is refused, and nothing reaches the stream.
+//
+// Integer, float and KUID values are written straight into the file's
+// buffer by the text functions the converters to text use themselves
+// (TagValueText), and texts straight from the tag's bytes, so a value costs
+// no block of its own; other types go through MKBConverter::Convert. Each
+// record is written after one check of the room it can take at most.
+#include "content/tagfiles/TextTagFile.h"
+
+#include "content/streams/TStream.h"
+#include "content/tags/MKBConverter.h"
+#include "content/tags/TDBContainer.h"
+#include "content/tags/TDBContainerTag.h"
+#include "content/values/TagValueText.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string_view>
+#include <vector>
+
+namespace dapplex {
+
+namespace {
+
+constexpr std::size_t kMaxWrittenName = 512;
+// Past the name: the tabs up to the value, or " {"; and CR LF.
+constexpr std::size_t kMaxRecordFrame = 7 + 2;
+constexpr std::size_t kFetchAhead = 4;
+
+// The byte a name byte is written as.
+struct NameBytes {
+    char byte[256];
+    constexpr NameBytes() : byte()
+    {
+        for (int c = 0; c < 256; ++c)
+            byte[c] = c <= 0x20 || c >= 0x80 || c == '{' || c == '}' ? '_' : char(c);
+    }
+};
+constexpr NameBytes kNameBytes;
+
+// The growing bytes of the file. Room(n) makes sure n more bytes fit and
+// gives the place to write them; Advance takes the end of what was written.
+class Output {
+public:
+    Output() = default;
+    Output(const Output&) = delete;
+    Output& operator=(const Output&) = delete;
+    ~Output() { std::free(begin); }
+
+    char* Room(std::size_t n)
+    {
+        if (std::size_t(end - at) < n)
+            Grow(n);
+        return at;
+    }
+    void Advance(char* written) { at = written; }
+    void Put(std::string_view bytes)
+    {
+        std::memcpy(Room(bytes.size()), bytes.data(), bytes.size());
+        at += bytes.size();
+    }
+    const char* Data() const { return begin; }
+    std::size_t Size() const { return std::size_t(at - begin); }
+
+private:
+    void Grow(std::size_t n)
+    {
+        const std::size_t used = Size();
+        std::size_t capacity = std::size_t(end - begin);
+        capacity = capacity ? capacity : std::size_t(64) * 1024;
+        while (capacity - used < n)
+            capacity *= 2;
+        char* grown = static_cast<char*>(std::realloc(begin, capacity));
+        if (!grown)
+            throw std::bad_alloc();
+        begin = grown;
+        at = grown + used;
+        end = grown + capacity;
+    }
+
+    char* begin = nullptr;
+    char* at = nullptr;
+    char* end = nullptr;
+};
+
+char* tabs(char* p, long n)
+{
+    std::memset(p, '\t', std::size_t(n));
+    return p + n;
+}
+
+class Writer {
+public:
+    explicit Writer(TStream& s) : s(s) {}
+
+    // Each child of `tag` as a record at `depth`.
+    void Children(const MKBChunk& tag, long depth);
+    void Put(std::string_view bytes) { out.Put(bytes); }
+
+    // Hands the whole file to the stream, or nothing when a part of the
+    // tree could not be written.
+    bool Flush()
+    {
+        if (!ok)
+            return false;
+        if (out.Size() > 0 && out.Size() <= 0xFFFFFFFFu)
+            s.WriteBytes(out.Data(), std::uint32_t(out.Size()));
+        return out.Size() <= 0xFFFFFFFFu;
+    }
+
+private:
+    // The tag's record at `depth`, then CR LF.
+    void Record(const MKBChunk& tag, const Qor::PString& name, long depth);
+    // The first entry of each entry's name in a container built in memory,
+    // pushed on `firsts` in list order.
+    void FirstOfEachName(const TDBContainerTag& container);
+
+    static std::size_t WrittenNameLength(const Qor::PString& name)
+    {
+        return name.Length() < kMaxWrittenName ? name.Length() : kMaxWrittenName;
+    }
+    static char* Name(char* p, const Qor::PString& name);
+
+    TStream& s;
+    Output out;
+    bool ok = true;
+
+    // The stack of FirstOfEachName's answers, one run per open container.
+    std::vector<const MKBChunk*> firsts;
+    // A table of names met in the current container, for containers too
+    // large to look back along; a slot is in use when it holds this
+    // container's stamp.
+    struct Seen {
+        const void* name;
+        const MKBChunk* first;
+        unsigned stamp;
+    };
+    std::vector<Seen> seen;
+    unsigned stamp = 0;
+};
+
+char* Writer::Name(char* p, const Qor::PString& name)
+{
+    const std::size_t n = WrittenNameLength(name);
+    const unsigned char* text = reinterpret_cast<const unsigned char*>(name.Text());
+    for (std::size_t i = 0; i < n; ++i)
+        p[i] = kNameBytes.byte[text[i]];
+    return p + n;
+}
+
+// The text of a text tag: its bytes up to the first NUL.
+std::string_view storedText(const MKBChunk& tag)
+{
+    const char* data = static_cast<const char*>(tag.GetDataPointer());
+    const std::uint32_t size = data ? tag.GetDataSize() : 0;
+    if (size == 0)
+        return {};
+    const void* nul = std::memchr(data, 0, size);
+    return std::string_view(data, nul ? std::size_t(static_cast<const char*>(nul) - data) : size);
+}
+
+char* quoted(char* p, std::string_view text)
+{
+    *p++ = '"';
+    for (char c : text) {
+        if (c == '"') {
+            *p++ = '\'';
+        } else if (c == '\n') {
+            // The reader's own line feed: the record stays on one line.
+            *p++ = '\\';
+            *p++ = 'n';
+        } else {
+            *p++ = c;
+        }
+    }
+    *p++ = '"';
+    return p;
+}
+
+void Writer::Record(const MKBChunk& tag, const Qor::PString& name, long depth)
+{
+    if (!ok)
+        return;
+    const MKBDataType type = tag.GetDataType();
+    if (type == kMKBContainer) {
+        // The reader stops at a block this deep: the tree is refused
+        // rather than written so that it reads back in part.
+        if (depth >= long(kTextTagMaxDepth)) {
+            ok = false;
+            return;
+        }
+        char* p = out.Room(std::size_t(depth) + WrittenNameLength(name) + kMaxRecordFrame);
+        p = Name(tabs(p, depth), name);
+        std::memcpy(p, " {\r\n", 4);
+        out.Advance(p + 4);
+        Children(tag, depth + 1);
+        if (!ok)
+            return;
+        p = tabs(out.Room(std::size_t(depth) + 3), depth);
+        std::memcpy(p, "}\r\n", 3);
+        out.Advance(p + 3);
+        return;
+    }
+
+    // Numbers and KUIDs stand bare; any other text is quoted, and a text
+    // whose line feeds all take two bytes fits in twice its size.
+    const bool bare = type == kMKBFloat || type == kMKBInt || type == kMKBKUID;
+    const auto* data = bare ? static_cast<const unsigned char*>(tag.GetDataPointer()) : nullptr;
+    const std::uint32_t size = bare ? tag.GetDataSize() : 0;
+    std::string_view text;
+    Ref<MKBRawDataCore> converted;
+    std::size_t room = 0;
+    if (bare) {
+        room = dapplex::MaxTextLength(type, size);
+    } else if (type != kMKBEmpty) {
+        if (type == kMKBText) {
+            text = storedText(tag);
+        } else {
+            converted = MKBConverter::Convert(type, tag.GetRawData(), kMKBText);
+            text = converted ? converted->Text() : std::string_view();
+        }
+        room = text.empty() ? 0 : 2 + 2 * text.size();
+    }
+
+    char* p = out.Room(std::size_t(depth) + WrittenNameLength(name) + kMaxRecordFrame + room);
+    p = Name(tabs(p, depth), name);
+    const long t = 7 - long(name.Length() / 8) - depth;
+    p = tabs(p, t > 1 ? t : 1);
+    if (type == kMKBInt)
+        p = dapplex::WriteIntValues(data, size, p);
+    else if (type == kMKBFloat)
+        p = dapplex::WriteFloatValues(data, size, p);
+    else if (type == kMKBKUID)
+        p = dapplex::KUIDOfTagData(data, size).WriteText(p);
+    else if (!text.empty())
+        p = quoted(p, text);
+    *p++ = '\r';
+    *p++ = '\n';
+    out.Advance(p);
+}
+
+void Writer::FirstOfEachName(const TDBContainerTag& container)
+{
+    const auto& entries = container.Entries();
+    // A few entries are looked back along; more through the table.
+    constexpr std::size_t kLookBack = 8;
+    const std::size_t n = container.Count();
+    if (n <= kLookBack) {
+        const TDBContainerTag::Entry* met[kLookBack];
+        std::size_t i = 0;
+        for (const auto& e : entries) {
+            const MKBChunk* first = e.child.Get();
+            for (std::size_t j = 0; j < i; ++j) {
+                if (met[j]->name == e.name) {
+                    first = met[j]->child.Get();
+                    break;
+                }
+            }
+            met[i++] = &e;
+            firsts.push_back(first);
+        }
+        return;
+    }
+    std::size_t size = 16;
+    while (size < 2 * n)
+        size *= 2;
+    if (seen.size() < size)
+        seen.resize(size, Seen{nullptr, nullptr, 0});
+    if (++stamp == 0) {
+        for (Seen& slot : seen)
+            slot.stamp = 0;
+        stamp = 1;
+    }
+    const std::size_t mask = size - 1;
+    for (const auto& e : entries) {
+        const void* key = e.name.GetNode();
+        std::size_t slot = std::size_t((std::uintptr_t(key) >> 4) * 0x9E3779B97F4A7C15ull) & mask;
+        while (seen[slot].stamp == stamp && seen[slot].name != key)
+            slot = (slot + 1) & mask;
+        if (seen[slot].stamp != stamp)
+            seen[slot] = Seen{key, e.child.Get(), stamp};
+        firsts.push_back(seen[slot].first);
+    }
+}
+
+void Writer::Children(const MKBChunk& tag, long depth)
+{
+    // A tree built in memory is walked along its entries, the first entry
+    // of each name found by comparing pooled names; any other chunk by
+    // index and name.
+    if (const auto* container = dynamic_cast<const TDBContainerTag*>(&tag)) {
+        const std::size_t base = firsts.size();
+        FirstOfEachName(*container);
+        const std::size_t end = firsts.size();
+        std::size_t i = base;
+        for (const auto& e : container->Entries()) {
+            if (!ok)
+                break;
+            // The tags lie apart in memory: the next few are fetched while
+            // this one is written.
+            if (i + kFetchAhead < end)
+                __builtin_prefetch(firsts[i + kFetchAhead]);
+            Record(*firsts[i++], e.name, depth);
+        }
+        firsts.resize(base);
+        return;
+    }
+    for (unsigned i = 0, n = tag.Count(); i < n && ok; ++i) {
+        const Qor::PString childName = tag.GetName(i);
+        Record(*tag.Find(childName), childName, depth);
+    }
+}
+
+} // namespace
+
+bool WriteTextTagFile(const TDBContainer& source, TStream& stream)
+{
+    Ref<MKBChunk> root = source.GetChunk();
+    if (!root)
+        return true;
+    Writer writer(stream);
+    writer.Put("\xEF\xBB\xBF\r\n");
+    writer.Children(*root, 0);
+    return writer.Flush();
+}
+
+} // namespace dapplex

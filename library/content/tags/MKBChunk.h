@@ -1,0 +1,75 @@
+// MKBChunk, the tag of the content system: a counted object with a data type,
+// a block of data bytes and an ordered list of named children. The base class
+// is the whole interface with its default behaviour, which the shared empty
+// chunk shows: no children, no data, type 0. Container tags, data tags and
+// the views of a loaded binary file implement it.
+//
+// Invariants:
+// - lookups never answer null: a missing child is the shared empty chunk, so
+//   callers test IsEmpty;
+// - the shared empty chunk is one object for every tree of every thread;
+//   nothing changes it, and its references are not counted, so threads that
+//   each work on their own trees never touch a common count;
+// - a chunk holds references to its children and data, never to its parent,
+//   so a tree is freed from the root down;
+// - an operation a chunk does not support is a silent no-op that still
+//   releases the references it was handed.
+#pragma once
+
+#include "content/tags/MKBRawDataCore.h"
+#include "content/tags/Ref.h"
+#include "content/values/MKBDataType.h"
+
+#include "Qor/Tarvik/PString.h"
+
+#include <cstdint>
+
+namespace dapplex {
+
+class MKBChunk : public Qor::ReferenceCount {
+public:
+    MKBChunk() = default;
+
+    // The first child whose name is the key lower-cased (container tags) or
+    // as given (binary views).
+    virtual Ref<MKBChunk> Find(const Qor::PString& name) const;
+    // The first child whose name is the key's very pooled node.
+    virtual Ref<MKBChunk> FindExact(const Qor::PString& name) const;
+    virtual unsigned Count() const;
+    // The name of the child at `index` (0-based, in list order).
+    virtual Qor::PString GetName(unsigned index) const;
+    virtual void Sort();
+    // Appends `child` under `name`; several children may share a name.
+    virtual void Add(const Qor::PString& name, Ref<MKBChunk> child);
+    // Takes out the first entry holding this very chunk.
+    virtual void Remove(Ref<MKBChunk> child);
+    // A new, unattached chunk: a container for type 1, else a data tag of
+    // that type sharing `data`.
+    virtual Ref<MKBChunk> Create(MKBDataType type, const Ref<MKBRawDataCore>& data);
+    virtual const void* GetDataPointer() const;
+    virtual std::uint32_t GetDataSize() const;
+    virtual MKBDataType GetDataType() const;
+    // Replaces type and data block (shared, not copied) of a data tag.
+    virtual void SetData(MKBDataType type, const Ref<MKBRawDataCore>& data);
+
+    static Ref<MKBChunk> GetEmptyChunk();
+    // True for the shared empty chunk, for null, and for a chunk of type 0.
+    static bool IsEmpty(const MKBChunk* chunk);
+    static bool IsEmpty(const Ref<MKBChunk>& chunk) { return IsEmpty(chunk.Get()); }
+
+    // A block over this chunk's data that keeps the chunk alive; made even
+    // when there are no bytes.
+    Ref<MKBRawDataCore> GetRawData() const;
+    // Makes this chunk a deep copy of `source`: data shared by view, the old
+    // children removed, every child copied in order.
+    void CopyTree(const Ref<MKBChunk>& source);
+
+protected:
+    ~MKBChunk() override;
+
+private:
+    explicit MKBChunk(SharedForever shared) : ReferenceCount(shared) {}
+    static MKBChunk* EmptyChunkObject();
+};
+
+} // namespace dapplex

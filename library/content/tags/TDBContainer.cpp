@@ -1,0 +1,253 @@
+// Reading and editing a tag tree by name.
+#include "content/tags/TDBContainer.h"
+
+#include "content/tags/FlatDynamicArray.h"
+#include "content/tags/MKBConverter.h"
+#include "content/tags/TDBContainerTag.h"
+#include "content/tags/TagNames.h"
+
+#include <cstring>
+#include <new>
+#include <unordered_set>
+#include <vector>
+
+namespace dapplex {
+
+namespace {
+
+// True when `needle` is `tree` or lies anywhere below it. Shared subtrees are
+// walked once.
+bool treeHolds(MKBChunk* tree, const MKBChunk* needle)
+{
+    std::vector<Ref<MKBChunk>> pending{Ref<MKBChunk>(tree)};
+    std::unordered_set<const MKBChunk*> seen;
+    while (!pending.empty()) {
+        Ref<MKBChunk> chunk = std::move(pending.back());
+        pending.pop_back();
+        if (chunk.Get() == needle)
+            return true;
+        if (!seen.insert(chunk.Get()).second || chunk->GetDataType() != kMKBContainer)
+            continue;
+        if (auto* container = dynamic_cast<TDBContainerTag*>(chunk.Get())) {
+            for (const TDBContainerTag::Entry& e : container->Entries())
+                pending.push_back(e.child);
+        } else {
+            for (unsigned i = 0, n = chunk->Count(); i < n; ++i)
+                pending.push_back(chunk->FindExact(chunk->GetName(i)));
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+void TDBContainer::EnsureCreated()
+{
+    if (!root)
+        root = MakeRef<TDBContainerTag>();
+}
+
+Ref<MKBChunk> TDBContainer::GetRoot()
+{
+    EnsureCreated();
+    return root;
+}
+
+void TDBContainer::CopyFrom(const TDBContainer& other)
+{
+    Ref<MKBChunk> source = other.root;
+    root = MakeRef<TDBContainerTag>();
+    if (source && source->Count() > 0)
+        root->CopyTree(source);
+}
+
+unsigned TDBContainer::Count() const
+{
+    return root ? root->Count() : 0;
+}
+
+Qor::PString TDBContainer::GetName(unsigned index) const
+{
+    if (!root || index >= root->Count())
+        return tagNames().empty;
+    return root->GetName(index);
+}
+
+TDBContainer TDBContainer::GetContainerAt(unsigned index) const
+{
+    if (!root || index >= root->Count())
+        return TDBContainer();
+    Ref<MKBChunk> tag = root->FindExact(root->GetName(index));
+    return tag->GetDataType() == kMKBContainer ? TDBContainer(tag) : TDBContainer();
+}
+
+Ref<MKBChunk> TDBContainer::FindValue(const Qor::PString& name) const
+{
+    if (!root)
+        return nullptr;
+    Ref<MKBChunk> tag = root->Find(name);
+    return MKBChunk::IsEmpty(tag) ? nullptr : tag;
+}
+
+bool TDBContainer::Has(const Qor::PString& name) const
+{
+    return bool(FindValue(name));
+}
+
+void TDBContainer::Remove(const Qor::PString& name)
+{
+    if (!root)
+        return;
+    Ref<MKBChunk> tag = root->FindExact(name);
+    if (tag != MKBChunk::GetEmptyChunk())
+        root->Remove(tag);
+}
+
+Ref<MKBRawDataCore> TDBContainer::ConvertedValue(const Qor::PString& name, MKBDataType to) const
+{
+    Ref<MKBChunk> tag = FindValue(name);
+    if (!tag)
+        return nullptr;
+    return MKBConverter::Convert(tag->GetDataType(), tag->GetRawData(), to);
+}
+
+Qor::PString TDBContainer::GetString(const Qor::PString& name) const
+{
+    Ref<MKBRawDataCore> text = ConvertedValue(name, kMKBText);
+    if (!text || text->Size() == 0 || !text->Data())
+        return tagNames().empty;
+    const std::string_view bytes = text->Text();
+    return Qor::PString(bytes.data(), unsigned(bytes.size()));
+}
+
+std::string_view TDBContainer::GetText(const Qor::PString& name, Ref<MKBRawDataCore>& holder) const
+{
+    holder = ConvertedValue(name, kMKBText);
+    if (!holder || holder->Size() == 0 || !holder->Data())
+        return {};
+    return holder->Text();
+}
+
+int TDBContainer::GetInt(const Qor::PString& name, int defaultValue) const
+{
+    Ref<MKBRawDataCore> value = ConvertedValue(name, kMKBInt);
+    if (!value || value->Size() != 4 || !value->Data())
+        return defaultValue;
+    std::int32_t v;
+    std::memcpy(&v, value->Data(), 4);
+    return v;
+}
+
+float TDBContainer::GetFloat(const Qor::PString& name, float defaultValue) const
+{
+    Ref<MKBRawDataCore> value = ConvertedValue(name, kMKBFloat);
+    if (!value || value->Size() != 4 || !value->Data())
+        return defaultValue;
+    float v;
+    std::memcpy(&v, value->Data(), 4);
+    return v;
+}
+
+KUID TDBContainer::GetKUID(const Qor::PString& name, const KUID& defaultValue) const
+{
+    Ref<MKBRawDataCore> value = ConvertedValue(name, kMKBKUID);
+    KUID kuid;
+    if (!value || !KUID::FromTagData(value->Data(), value->Size(), kuid))
+        return defaultValue;
+    return kuid;
+}
+
+TDBContainer TDBContainer::GetContainer(const Qor::PString& name) const
+{
+    if (!root)
+        return TDBContainer();
+    Ref<MKBChunk> tag = root->Find(name);
+    return tag->GetDataType() == kMKBContainer ? TDBContainer(tag) : TDBContainer();
+}
+
+Ref<MKBRawDataCore> TDBContainer::GetData(const Qor::PString& name) const
+{
+    if (!root)
+        return nullptr;
+    Ref<MKBChunk> tag = root->FindExact(name);
+    return MKBChunk::IsEmpty(tag) ? nullptr : tag->GetRawData();
+}
+
+void TDBContainer::Replace(const Qor::PString& name, MKBDataType type, const Ref<MKBRawDataCore>& data)
+{
+    EnsureCreated();
+    Remove(name);
+    root->Add(name, root->Create(type, data));
+}
+
+void TDBContainer::SetEmpty(const Qor::PString& name)
+{
+    Replace(name, kMKBEmpty, nullptr);
+}
+
+void TDBContainer::SetInt(const Qor::PString& name, int value)
+{
+    const std::int32_t v = value;
+    Replace(name, kMKBInt, MKBRawDataCore::CreateCopy(&v, 4));
+}
+
+void TDBContainer::SetFloat(const Qor::PString& name, float value)
+{
+    Replace(name, kMKBFloat, MKBRawDataCore::CreateCopy(&value, 4));
+}
+
+void TDBContainer::SetFloatArray(const Qor::PString& name, const FlatDynamicArray<float>& values)
+{
+    if (values.Count() == 0) {
+        Remove(name);
+        return;
+    }
+    Replace(name, kMKBFloat, MKBRawDataCore::CreateCopy(values.Data(), std::uint32_t(values.Count() * sizeof(float))));
+}
+
+void TDBContainer::SetString(const Qor::PString& name, const Qor::PString& text)
+{
+    SetText(name, std::string_view(text.Length() ? text.Text() : "", text.Length()));
+}
+
+void TDBContainer::SetText(const Qor::PString& name, std::string_view text)
+{
+    if (text.size() >= 0xFFFFFFFFu)
+        throw std::bad_alloc();
+    Ref<MKBRawDataCore> data;
+    if (!text.empty()) {
+        // The bytes and a closing NUL, as a pooled text's copy holds them.
+        const std::uint32_t size = std::uint32_t(text.size() + 1);
+        char* copy = static_cast<char*>(Qor::Alloc::NewOrThrow(size));
+        std::memcpy(copy, text.data(), text.size());
+        copy[text.size()] = '\0';
+        data = MKBRawDataCore::CreateOwned(copy, size);
+    }
+    Replace(name, kMKBText, data);
+}
+
+void TDBContainer::SetKUID(const Qor::PString& name, const KUID& kuid)
+{
+    unsigned char data[KUID::kWideTagBytes];
+    const std::uint32_t size = kuid.ToTagData(data);
+    Replace(name, kMKBKUID, MKBRawDataCore::CreateCopy(data, size));
+}
+
+void TDBContainer::SetData(const Qor::PString& name, const Ref<MKBRawDataCore>& data)
+{
+    Replace(name, kMKBRaw, data);
+}
+
+void TDBContainer::SetContainer(const Qor::PString& name, TDBContainer& child)
+{
+    child.EnsureCreated();
+    EnsureCreated();
+    // Only a tree held elsewhere as well can be inside the child's tree, so
+    // a fresh tree (the text reader's case) needs no walk.
+    if (child.root == root || (root->RefCount() > 1 && treeHolds(child.root.Get(), root.Get())))
+        return;
+    Remove(name);
+    root->Add(name, child.root);
+}
+
+} // namespace dapplex

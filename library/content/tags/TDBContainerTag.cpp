@@ -1,0 +1,243 @@
+// Lookup, order and editing of a container tag's entries.
+#include "content/tags/TDBContainerTag.h"
+
+#include "content/tags/TDBDataTag.h"
+#include "content/tags/TagNames.h"
+#include "content/tags/TagSlab.h"
+
+#include <cstring>
+#include <new>
+#include <vector>
+
+namespace dapplex {
+
+// What the outermost container destructor running on this thread gathers
+// while a tree comes down: the containers still to release, and the
+// references to names, given back a batch per name rather than one by one
+// (a tree's blocks mostly repeat the same few names).
+struct TDBContainerTag::Teardown {
+    static constexpr unsigned kNameSlots = 128;
+    static constexpr unsigned kProbes = 8;
+    struct Names {
+        Qor::PString::Node* node;
+        std::uint32_t count;
+    };
+
+    std::vector<Ref<MKBChunk>> pending;
+    Names names[kNameSlots] = {};
+
+    // A name looks in a few slots from its own on, so that two names of
+    // one block that share a slot do not push each other out on every tag.
+    void ReleaseName(Qor::PString::Node* node) noexcept
+    {
+        const unsigned home = unsigned((std::uint64_t(reinterpret_cast<std::uintptr_t>(node)) * 0x9E3779B97F4A7C15u) >> 57);
+        for (unsigned step = 0; step < kProbes; ++step) {
+            Names& slot = names[(home + step) & (kNameSlots - 1)];
+            if (slot.node == node) {
+                ++slot.count;
+                return;
+            }
+            if (!slot.node) {
+                slot.node = node;
+                slot.count = 1;
+                return;
+            }
+        }
+        Names& slot = names[home];
+        Qor::PString::Init()->DestroyRefs(slot.node, slot.count);
+        slot.node = node;
+        slot.count = 1;
+    }
+    void ReleaseNames() noexcept
+    {
+        for (Names& slot : names)
+            if (slot.node)
+                Qor::PString::Init()->DestroyRefs(slot.node, slot.count);
+    }
+};
+
+thread_local TDBContainerTag::Teardown* TDBContainerTag::teardown = nullptr;
+
+// Releasing a child may destroy it, and a container's children in turn: a
+// chain of containers would nest one destructor per level and run out of
+// stack. So a destructor inside another one only hands the containers it
+// holds last to the outermost, which releases them one at a time; every
+// other child is released in place, since its release either only counts
+// down or destroys a tag that holds no children.
+TDBContainerTag::~TDBContainerTag()
+{
+    if (Teardown* running = teardown) {
+        Gather(*running);
+        entries.Clear();
+        return;
+    }
+    // The pieces of slabs that the tree gives back go back a batch per slab
+    // when all of it is down.
+    TagSlab::DeferDrops drops;
+    Teardown own;
+    teardown = &own;
+    Gather(own);
+    entries.Clear();
+    while (!own.pending.empty()) {
+        Ref<MKBChunk> next = std::move(own.pending.back());
+        own.pending.pop_back();
+        next.Reset();
+    }
+    own.ReleaseNames();
+    teardown = nullptr;
+}
+
+// Takes the entries' names into the teardown's batches and the containers
+// that would come down with them into its list; what stays is released in
+// place by the list's Clear.
+void TDBContainerTag::Gather(Teardown& into) noexcept
+{
+    try {
+        for (auto it = entries.begin(); !it.AtEnd(); it.Next()) {
+            if (Qor::PString::Node* node = it->name.Detach())
+                into.ReleaseName(node);
+            if (it->child && it->child->RefCount() == 1 && it->child->GetDataType() == kMKBContainer)
+                into.pending.push_back(std::move(it->child));
+        }
+    } catch (const std::bad_alloc&) {
+        // Out of memory for the list: the rest are released in place.
+    }
+}
+
+Ref<TDBContainerTag> TDBContainerTag::MakeIn(TagSlabs& slabs)
+{
+    TagSlab* from = nullptr;
+    void* raw = slabs.Take(sizeof(TDBContainerTag), from);
+    if (!raw)
+        return MakeRef<TDBContainerTag>();
+    TDBContainerTag* tag = new (raw) TDBContainerTag();
+    tag->slab = from;
+    return Ref<TDBContainerTag>::Adopt(tag);
+}
+
+void TDBContainerTag::DeleteThis() const
+{
+    TagSlab* const from = slab;
+    if (!from) {
+        delete this;
+        return;
+    }
+    this->~TDBContainerTag();
+    from->Drop();
+}
+
+bool TDBContainerTag::EntryOrder::operator()(const Entry& a, const Entry& b) const
+{
+    const unsigned la = a.name.Length(), lb = b.name.Length();
+    const int c = std::memcmp(la ? a.name.Text() : "", lb ? b.name.Text() : "", la < lb ? la : lb);
+    return c < 0 || (c == 0 && la < lb);
+}
+
+Qor::PString TDBContainerTag::Lowered(const Qor::PString& name)
+{
+    const char* text = name.Text();
+    for (unsigned i = 0, n = name.Length(); i < n; ++i) {
+        if (text[i] >= 'A' && text[i] <= 'Z') {
+            Qor::PString lowered = name;
+            lowered.ToLower();
+            return lowered;
+        }
+    }
+    return name;
+}
+
+Ref<MKBChunk> TDBContainerTag::Find(const Qor::PString& name) const
+{
+    return FindExact(Lowered(name));
+}
+
+Ref<MKBChunk> TDBContainerTag::FindExact(const Qor::PString& name) const
+{
+    for (const Entry& e : entries)
+        if (e.name == name)
+            return e.child;
+    return GetEmptyChunk();
+}
+
+unsigned TDBContainerTag::Count() const
+{
+    return unsigned(entries.Count());
+}
+
+const TDBContainerTag::Entry* TDBContainerTag::EntryAt(unsigned index) const
+{
+    for (auto* b = entries.Head(); b;) {
+        if (index < b->count)
+            return b->Slot(index);
+        index -= b->count;
+        b = b->next;
+        if (b == entries.Head())
+            break;
+    }
+    return nullptr;
+}
+
+Qor::PString TDBContainerTag::GetName(unsigned index) const
+{
+    const Entry* e = EntryAt(index);
+    return e ? e->name : tagNames().empty;
+}
+
+Ref<MKBChunk> TDBContainerTag::ChildAt(unsigned index) const
+{
+    const Entry* e = EntryAt(index);
+    return e ? e->child : nullptr;
+}
+
+void TDBContainerTag::Sort()
+{
+    entries.Sort();
+}
+
+void TDBContainerTag::Add(const Qor::PString& name, Ref<MKBChunk> child)
+{
+    if (!child)
+        return;
+    entries.Add(Entry{Lowered(name), std::move(child)});
+}
+
+void TDBContainerTag::RemoveFirstNamed(const Qor::PString& name)
+{
+    for (auto it = entries.begin(); !it.AtEnd(); it.Next()) {
+        if (it->name == name) {
+            entries.Remove(it);
+            return;
+        }
+    }
+}
+
+void TDBContainerTag::Remove(Ref<MKBChunk> child)
+{
+    for (auto it = entries.begin(); !it.AtEnd(); it.Next()) {
+        if (it->child == child) {
+            entries.Remove(it);
+            return;
+        }
+    }
+}
+
+Ref<MKBChunk> TDBContainerTag::Create(MKBDataType type, const Ref<MKBRawDataCore>& data)
+{
+    return NewTag(type, data);
+}
+
+Ref<MKBChunk> TDBContainerTag::NewTag(MKBDataType type, const Ref<MKBRawDataCore>& data)
+{
+    if (type == kMKBContainer)
+        return MakeRef<TDBContainerTag>();
+    Ref<MKBChunk> tag = MakeRef<TDBDataTag>();
+    tag->SetData(type, data);
+    return tag;
+}
+
+MKBDataType TDBContainerTag::GetDataType() const
+{
+    return kMKBContainer;
+}
+
+} // namespace dapplex

@@ -1,0 +1,88 @@
+// TDBContainerTag, the container tag of every tree built or edited in
+// memory: named children in insertion order, kept in the kernel's block list
+// of 13 entries per block.
+//
+// Invariants:
+// - every stored name is lower case (ASCII), so a lookup lower-cases its key
+//   and then compares pooled nodes, never texts;
+// - every entry holds a child: adding a null child does nothing;
+// - one chunk may be the child of several containers (and of one container
+//   under several names); a child knows nothing of its containers;
+// - destroying a tree takes no stack per level of nesting: however deep a
+//   chain of containers, it is released one container at a time.
+#pragma once
+
+#include "content/tags/MKBChunk.h"
+
+#include "Qor/Tarvik/DynamicArray.h"
+
+namespace dapplex {
+
+class TagSlab;
+class TagSlabs;
+
+class TDBContainerTag final : public MKBChunk {
+public:
+    struct Entry {
+        Qor::PString name;
+        Ref<MKBChunk> child;
+    };
+    // By the names' bytes as unsigned values, a prefix first.
+    struct EntryOrder {
+        bool operator()(const Entry& a, const Entry& b) const;
+    };
+
+    TDBContainerTag() = default;
+    // A new empty container, carved from `slabs` when they have room.
+    static Ref<TDBContainerTag> MakeIn(TagSlabs& slabs);
+
+    Ref<MKBChunk> Find(const Qor::PString& name) const override;
+    Ref<MKBChunk> FindExact(const Qor::PString& name) const override;
+    unsigned Count() const override;
+    Qor::PString GetName(unsigned index) const override;
+    void Sort() override;
+    void Add(const Qor::PString& name, Ref<MKBChunk> child) override;
+    void Remove(Ref<MKBChunk> child) override;
+    Ref<MKBChunk> Create(MKBDataType type, const Ref<MKBRawDataCore>& data) override;
+    MKBDataType GetDataType() const override;
+
+    // The child of the entry at `index` itself (not the first of its name),
+    // or null past the end.
+    Ref<MKBChunk> ChildAt(unsigned index) const;
+    // The entries in list order.
+    const Qor::DynamicArray<Entry, 13, EntryOrder>& Entries() const { return entries; }
+
+    // Appends an entry whose name is already lower case, as the text tag
+    // reader makes its names; `child` is not null.
+    void AddLowered(Qor::PString name, Ref<MKBChunk> child) { entries.Add(Entry{std::move(name), std::move(child)}); }
+    // Erases the first entry bearing this very pooled name, if any.
+    void RemoveFirstNamed(const Qor::PString& name);
+
+    // The tag that Create makes: an empty container tag for type 1, else a
+    // data tag of that type sharing `data`. Not attached anywhere.
+    static Ref<MKBChunk> NewTag(MKBDataType type, const Ref<MKBRawDataCore>& data);
+
+    // Lower-cases `name` (ASCII); a name already in lower case comes back as
+    // the same node without touching the pooled-string table's lock.
+    static Qor::PString Lowered(const Qor::PString& name);
+
+protected:
+    ~TDBContainerTag() override;
+    void DeleteThis() const override;
+
+private:
+    struct Teardown;
+    // The teardown of the outermost container destructor running on this
+    // thread, or null when none runs.
+    static thread_local Teardown* teardown;
+
+    const Entry* EntryAt(unsigned index) const;
+    void Gather(Teardown& teardown) noexcept;
+
+    // The slab the container was carved from; null for a block of
+    // Qor::Alloc.
+    TagSlab* slab = nullptr;
+    Qor::DynamicArray<Entry, 13, EntryOrder> entries;
+};
+
+} // namespace dapplex

@@ -1,0 +1,53 @@
+// TDBDataTag, the data tag of every tree built or edited in memory: one
+// typed value and no children. The value is either a shared data block
+// (SetData) or bytes of the tag's own, kept in the same allocation as the
+// tag (WithBytes), which is how the text tag reader makes its tags: one
+// allocation per tag instead of three.
+//
+// Invariants:
+// - the value's bytes are never changed once the tag is made: a tag's own
+//   bytes are filled by its maker before the tag is handed on, and a block
+//   never changes its bytes;
+// - no bytes (size 0) always reads as a null data pointer, as a tag
+//   without a block does;
+// - the tag's own block, when it has one, is never handed out: readers get
+//   views (MKBChunk::GetRawData) that keep the tag itself alive.
+#pragma once
+
+#include "content/tags/MKBChunk.h"
+
+namespace dapplex {
+
+class TagSlab;
+class TagSlabs;
+
+class TDBDataTag final : public MKBChunk {
+public:
+    TDBDataTag() = default;
+
+    // A tag of `type` with room for `size` bytes of its own, for the caller
+    // to fill through Bytes() before the tag is shared; no data when `size`
+    // is 0. With `slabs`, the tag is carved from them when it fits.
+    static Ref<TDBDataTag> WithBytes(MKBDataType type, std::uint32_t size, TagSlabs* slabs = nullptr);
+    // The tag's own bytes while they are filled.
+    unsigned char* Bytes() { return const_cast<unsigned char*>(bytes); }
+
+    const void* GetDataPointer() const override;
+    std::uint32_t GetDataSize() const override;
+    MKBDataType GetDataType() const override;
+    void SetData(MKBDataType type, const Ref<MKBRawDataCore>& data) override;
+
+protected:
+    ~TDBDataTag() override;
+    void DeleteThis() const override;
+
+private:
+    // The slab the tag was carved from; null for a block of Qor::Alloc.
+    TagSlab* slab = nullptr;
+    Ref<MKBRawDataCore> data;
+    const unsigned char* bytes = nullptr;
+    std::uint32_t size = 0;
+    MKBDataType type = kMKBEmpty;
+};
+
+} // namespace dapplex

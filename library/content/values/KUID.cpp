@@ -1,0 +1,239 @@
+// Reading and writing KUIDs: the text forms and the packed form.
+//
+// Numbers in the text forms are read as the C library's "%d" reads them; a
+// number beyond the 32-bit range is held at the nearest 32-bit value, which
+// then falls outside every valid user range and version range.
+#include "content/values/KUID.h"
+
+#include "content/values/NumberScan.h"
+#include "host/Text.h"
+
+#include <charconv>
+#include <cstring>
+#include <string_view>
+
+namespace dapplex {
+
+namespace {
+
+constexpr KUID kStartingValue = KUID::FromFields(KUID::kMaxUser, -1, 0);
+
+// One "%d" conversion at `at`; false, leaving `value` alone, when no number
+// stands there.
+bool scanInt(std::string_view text, std::size_t& at, int& value)
+{
+    std::size_t used = 0;
+    if (!dapplex::scanInt(text.substr(at), used, value))
+        return false;
+    at += used;
+    return true;
+}
+
+// The scan of "%d:%d" or "%d:%d:%d" into the fields, stopping at the first
+// thing that does not fit.
+void scanFields(std::string_view text, int* const* fields, int count)
+{
+    std::size_t at = 0;
+    for (int i = 0; i < count; ++i) {
+        if (i > 0) {
+            if (at >= text.size() || text[at] != ':')
+                return;
+            ++at;
+        }
+        if (!scanInt(text, at, *fields[i]))
+            return;
+    }
+}
+
+bool startsWithNoCase(std::string_view text, std::string_view prefix)
+{
+    return text.size() >= prefix.size() && host::asciiEqualNoCase(text.substr(0, prefix.size()), prefix);
+}
+
+bool onlyDigitsMinusColon(std::string_view text, int& colons)
+{
+    colons = 0;
+    for (char c : text) {
+        if (c == ':')
+            ++colons;
+        else if (!(c >= '0' && c <= '9') && c != '-')
+            return false;
+    }
+    return true;
+}
+
+KUID parse(std::string_view text)
+{
+    if (host::asciiEqualNoCase(text, "<NULL>"))
+        return kNullKUID;
+
+    KUID k = kStartingValue;
+    int* userContent[2] = {&k.user, &k.content};
+    int* all[3] = {&k.user, &k.content, &k.version};
+    int colons = 0;
+
+    // The letters of the prefix may come in any case, the rest exactly.
+    auto prefixed = [&](std::string_view prefix) {
+        return text.size() >= prefix.size() && text[0] == '<' && startsWithNoCase(text.substr(1, 4), "kuid")
+            && text.substr(5, prefix.size() - 5) == prefix.substr(5);
+    };
+    if (prefixed("<kuid:")) {
+        scanFields(text.substr(6), userContent, 2);
+        k.version = k.user < 0 ? 127 : 0;
+    } else if (prefixed("<kuid2:")) {
+        // Every valid user, negative ones included, so that each "<kuid2:"
+        // text the writer makes reads back as the KUID it was made from.
+        scanFields(text.substr(7), all, 3);
+    } else if (!text.empty() && onlyDigitsMinusColon(text, colons) && colons == 1) {
+        scanFields(text, userContent, 2);
+        k.version = k.user < 0 ? 127 : 0;
+    } else if (!text.empty() && text[0] == '<'
+               && onlyDigitsMinusColon(text.substr(1, text.size() - 1 - (text.size() > 1 && text.back() == '>')), colons)
+               && colons == 1) {
+        scanFields(text.substr(1), userContent, 2);
+        k.version = k.user < 0 ? 127 : 0;
+    } else if (onlyDigitsMinusColon(text, colons) && colons == 0) {
+        k.user = -1;
+        k.version = 127;
+        std::size_t at = 0;
+        scanInt(text, at, k.content);
+    } else {
+        return kNullKUID;
+    }
+
+    if (k.user < KUID::kMinUser || k.user > KUID::kMaxUser || k.version < 0 || k.version > 127)
+        return kNullKUID;
+    return k;
+}
+
+const Qor::PString& nullText()
+{
+    static const Qor::PString* text = new Qor::PString("<NULL>");
+    return *text;
+}
+
+} // namespace
+
+KUID::KUID(int user, int content)
+{
+    if (user < kMinUser || user > kMaxUser)
+        return;
+    this->user = user;
+    this->content = content;
+    version = user < 0 ? 127 : 0;
+}
+
+KUID::KUID(const char* text) : KUID(parse(text ? std::string_view(text) : std::string_view())) {}
+
+bool KUID::IsNull() const
+{
+    return *this == kNullKUID;
+}
+
+Qor::PString KUID::GetText() const
+{
+    if (IsNull())
+        return nullText();
+    char text[kTextMax];
+    return Qor::PString(text, unsigned(WriteText(text) - text));
+}
+
+char* KUID::WriteText(char* out) const
+{
+    const auto put = [&out](std::string_view piece) {
+        std::memcpy(out, piece.data(), piece.size());
+        out += piece.size();
+    };
+    const auto number = [&out](int value) { out = std::to_chars(out, out + 11, value).ptr; };
+    if (IsNull()) {
+        put("<NULL>");
+        return out;
+    }
+    put(HasShortForm() ? "<kuid:" : "<kuid2:");
+    number(user);
+    *out++ = ':';
+    number(content);
+    if (!HasShortForm()) {
+        *out++ = ':';
+        number(version);
+    }
+    *out++ = '>';
+    return out;
+}
+
+Qor::String KUID::GetString() const
+{
+    Qor::String text;
+    if (IsNull())
+        text = "NULLKUID";
+    else if (HasShortForm())
+        text.Setf("kuid %d %d", user, content);
+    else
+        text.Setf("kuid2 %d %d %d", user, content, version);
+    return text;
+}
+
+void KUID::Pack(std::uint32_t words[2]) const
+{
+    words[0] = ((std::uint32_t(version) & 0x7F) << 25) | (std::uint32_t(user) & 0x1FFFFFF);
+    words[1] = std::uint32_t(content);
+}
+
+void KUID::Pack(unsigned char bytes[8]) const
+{
+    std::uint32_t words[2];
+    Pack(words);
+    for (int w = 0; w < 2; ++w)
+        for (int b = 0; b < 4; ++b)
+            bytes[w * 4 + b] = static_cast<unsigned char>(words[w] >> (8 * b));
+}
+
+KUID KUID::Unpack(const std::uint32_t words[2])
+{
+    std::uint32_t user = words[0] & 0x1FFFFFF;
+    if (user & 0x1000000)
+        user |= 0xFE000000;
+    return FromFields(int(user), int(words[1]), int(words[0] >> 25));
+}
+
+KUID KUID::Unpack(const unsigned char bytes[8])
+{
+    std::uint32_t words[2] = {0, 0};
+    for (int w = 0; w < 2; ++w)
+        for (int b = 0; b < 4; ++b)
+            words[w] |= std::uint32_t(bytes[w * 4 + b]) << (8 * b);
+    return Unpack(words);
+}
+
+std::uint32_t KUID::ToTagData(unsigned char bytes[kWideTagBytes]) const
+{
+    Pack(bytes);
+    // The null KUID keeps its packed form: that is what it has always
+    // been as a tag (user -1, content -1, version 127).
+    if (IsNull() || Unpack(bytes).user == user || user < kMinUser || user > kMaxUser)
+        return kPackedBytes;
+    const std::uint32_t whole = std::uint32_t(user);
+    for (int b = 0; b < 4; ++b)
+        bytes[8 + b] = static_cast<unsigned char>(whole >> (8 * b));
+    return kWideTagBytes;
+}
+
+bool KUID::FromTagData(const unsigned char* bytes, std::uint32_t size, KUID& out)
+{
+    if (!bytes || (size != kPackedBytes && size != kWideTagBytes))
+        return false;
+    out = Unpack(bytes);
+    if (size == kWideTagBytes) {
+        std::uint32_t whole = 0;
+        for (int b = 0; b < 4; ++b)
+            whole |= std::uint32_t(bytes[8 + b]) << (8 * b);
+        const int user = int(whole);
+        // The third word stands for the packed user only when it agrees
+        // with it in the 25 bits the packed form keeps.
+        if (user >= kMinUser && user <= kMaxUser && ((whole ^ std::uint32_t(out.user)) & 0x1FFFFFFu) == 0)
+            out.user = user;
+    }
+    return true;
+}
+
+} // namespace dapplex

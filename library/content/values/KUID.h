@@ -1,0 +1,97 @@
+// KUID, the identifier of one content item: an author's user number, the
+// item's content number among that author's items, and a version (0-127).
+// It is written into "config.txt" files as text, into KUID tags and binary
+// tag files in a packed form of 8 bytes, and names folders of unpacked
+// packages.
+//
+// Invariants:
+// - the null KUID (user 33554431, content -1, version 127) stands for "no
+//   KUID" and is recognised by equality of all three fields only;
+// - a KUID made from text is either the null KUID or has a user within
+//   -33554432..33554431 and a version within 0..127;
+// - every text that GetText writes reads back as the KUID it was made from
+//   ("<kuid2:-3:7:0>" included);
+// - the packed form keeps 25 bits of the user: users from 16777216 upwards
+//   come back from it lowered by 33554432, and the null KUID comes back as
+//   user -1, content -1, version 127. Only the binary tag file needs it: a
+//   KUID tag in memory adds the whole user where the packed form cannot
+//   hold it (ToTagData), so text tag files keep every valid user.
+#pragma once
+
+#include "Qor/Tarvik/PString.h"
+#include "Qor/Tarvik/String.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace dapplex {
+
+class KUID {
+public:
+    static constexpr int kMinUser = -33554432;
+    static constexpr int kMaxUser = 33554431;
+    static constexpr int kLocalUser = -2;
+
+    // The null KUID.
+    constexpr KUID() = default;
+    // Version 127 for a negative user, 0 otherwise; a user out of range
+    // gives the null KUID.
+    KUID(int user, int content);
+    // Parses every text form; a text that fits none is the null KUID.
+    explicit KUID(const char* text);
+    // Exactly these fields, unchecked (what the packed form gives back).
+    static constexpr KUID FromFields(int user, int content, int version)
+    {
+        KUID k;
+        k.user = user;
+        k.content = content;
+        k.version = version;
+        return k;
+    }
+
+    bool operator==(const KUID& other) const
+    {
+        return user == other.user && content == other.content && version == other.version;
+    }
+    bool operator!=(const KUID& other) const { return !(*this == other); }
+    bool IsNull() const;
+    bool IsLocal() const { return user == kLocalUser; }
+
+    // "<NULL>", "<kuid:%d:%d>" or "<kuid2:%d:%d:%d>".
+    Qor::PString GetText() const;
+    // The same text written at `out` (at most kTextMax bytes, no NUL);
+    // returns the end of it.
+    static constexpr std::size_t kTextMax = 48;
+    char* WriteText(char* out) const;
+    // "NULLKUID", "kuid %d %d" or "kuid2 %d %d %d": names of folders.
+    Qor::String GetString() const;
+
+    // The two little-endian words of the packed form.
+    void Pack(std::uint32_t words[2]) const;
+    void Pack(unsigned char bytes[8]) const;
+    static KUID Unpack(const std::uint32_t words[2]);
+    static KUID Unpack(const unsigned char bytes[8]);
+
+    // The data of a KUID tag: the packed form, followed by the whole user as
+    // a third little-endian word when the packed form does not give this
+    // KUID back (a user from 16777216 up or below -16777216; never for the
+    // null KUID). Returns the bytes used, 8 or 12.
+    static constexpr std::uint32_t kPackedBytes = 8;
+    static constexpr std::uint32_t kWideTagBytes = 12;
+    std::uint32_t ToTagData(unsigned char bytes[kWideTagBytes]) const;
+    // Reads tag data of either size; false for any other size.
+    static bool FromTagData(const unsigned char* bytes, std::uint32_t size, KUID& out);
+
+    int user = kMaxUser;
+    int content = -1;
+    int version = 127;
+
+private:
+    // True when the short text form says it all: the version that a KUID
+    // made from this user and content alone would have.
+    bool HasShortForm() const { return version == (user < 0 ? 127 : 0); }
+};
+
+inline constexpr KUID kNullKUID{};
+
+} // namespace dapplex

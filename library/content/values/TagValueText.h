@@ -1,0 +1,32 @@
+// The text of the values of integer, float and KUID tags, written into a
+// buffer the caller provides: what the converters to text give, and what
+// the text tag writer puts on a line without making a block per value.
+//
+// Invariants:
+// - the data are read as the converters read them: whole 4-byte values
+//   only (a remainder of bytes is ignored), integers in decimal and floats
+//   as "%g", joined by ","; KUID data of 8 or 12 bytes as the tag form, any
+//   other of 8 bytes or more as the packed form, less as the null KUID;
+// - a write never goes beyond MaxTextLength bytes and adds no NUL.
+#pragma once
+
+#include "content/values/KUID.h"
+#include "content/values/MKBDataType.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace dapplex {
+
+// The longest text that `size` bytes of data of `type` (integer, float or
+// KUID) can give.
+std::size_t MaxTextLength(MKBDataType type, std::uint32_t size);
+
+// The values' text; nothing for less than one whole value.
+char* WriteIntValues(const unsigned char* data, std::uint32_t size, char* out);
+char* WriteFloatValues(const unsigned char* data, std::uint32_t size, char* out);
+
+// The KUID that a KUID tag's data hold (null data give the null KUID).
+KUID KUIDOfTagData(const unsigned char* data, std::uint32_t size);
+
+} // namespace dapplex
