@@ -4,8 +4,8 @@
 // 100,000 small members; then prints each ratio (ours / baseline; below 1 is
 // faster) between the medians of repeated runs. The archive's own walk is an
 // open and a lookup of a name it does not hold, which reads every chunk.
-#include "Qor/Tarvik/FileSubArchive.h"
-#include "Qor/Tarvik/PString.h"
+#include "Qor/Tarvik/files/FileSubArchive.h"
+#include "Qor/Tarvik/text/PString.h"
 #include "RatioReporter.h"
 
 #include <benchmark/benchmark.h>

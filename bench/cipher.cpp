@@ -2,7 +2,7 @@
 // encrypting and decrypting 64 KiB and 4 MiB buffers in place (with a last
 // partial block), against copying them. The ratios follow the runs (cipher /
 // memcpy; how many times a plain copy the cipher costs).
-#include "Qor/Tarvik/BFEncrypt.h"
+#include "Qor/Tarvik/cipher/BFEncrypt.h"
 #include "RatioReporter.h"
 
 #include <benchmark/benchmark.h>

@@ -3,7 +3,7 @@
 // pieces (where the buffer does the work) and for pieces of a block and more
 // (which pass it by), then prints each ratio (ours / baseline; below 1 is
 // faster) between the medians of repeated runs.
-#include "Qor/Tarvik/File.h"
+#include "Qor/Tarvik/files/File.h"
 #include "RatioReporter.h"
 
 #include <benchmark/benchmark.h>

@@ -3,8 +3,8 @@
 // program loads it), and pooled-string interning against
 // std::unordered_set of std::string, then prints each ratio (ours /
 // baseline; below 1 is faster).
-#include "Qor/Tarvik/Alloc.h"
-#include "Qor/Tarvik/PString.h"
+#include "Qor/Tarvik/memory/Alloc.h"
+#include "Qor/Tarvik/text/PString.h"
 
 #include "RatioReporter.h"
 

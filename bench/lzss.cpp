@@ -4,7 +4,7 @@
 // on a 24-bit BMP of a painted livery. Each packing run reports its ratio of
 // packed to plain size as the counter "packed"; the speed ratios follow the
 // runs (ours / zlib; below 1 is faster).
-#include "Qor/Tarvik/LZSSCompress.h"
+#include "Qor/Tarvik/codecs/LZSSCompress.h"
 #include "RatioReporter.h"
 #include "host/Bmp.h"
 

@@ -11,8 +11,8 @@
 #include "content/tagfiles/TextTagFile.h"
 #include "content/tags/TDBContainer.h"
 
-#include "Qor/Tarvik/DynamicBuffer.h"
-#include "Qor/Tarvik/PString.h"
+#include "Qor/Tarvik/text/DynamicBuffer.h"
+#include "Qor/Tarvik/text/PString.h"
 
 #include "LineSplit.h"
 #include "RatioReporter.h"

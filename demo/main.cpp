@@ -11,6 +11,7 @@
 #include "demo/core/DemoContent.h"
 #include "demo/core/LiveryPicture.h"
 
+#include "host/Paths.h"
 #include "host/ProgramFolder.h"
 #include "host/Registry.h"
 
@@ -110,8 +111,7 @@ int main(int argc, char** argv)
 
     if (gameFolder.empty())
         gameFolder = demo::defaultGameFolder();
-    if (gameFolder.back() != '/')
-        gameFolder += '/';
+    gameFolder = host::withTrailingSlash(gameFolder);
     int status = finish("game folder", gameFolder, demo::installGameFolder(gameFolder));
     if (!demo::registerGame(gameFolder)) {
         std::fprintf(stderr, "dapplex-demo: could not write the registry\n");

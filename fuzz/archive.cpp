@@ -3,10 +3,10 @@
 // and appending a member to a writable copy either work or throw Qor::FileEx,
 // never read a member past its own stored bytes, and an appended member always
 // reads back whole.
-#include "Qor/Tarvik/Exception.h"
-#include "Qor/Tarvik/File.h"
-#include "Qor/Tarvik/FileSubArchive.h"
-#include "Qor/Tarvik/PString.h"
+#include "Qor/Tarvik/diagnostics/Exception.h"
+#include "Qor/Tarvik/files/File.h"
+#include "Qor/Tarvik/files/FileSubArchive.h"
+#include "Qor/Tarvik/text/PString.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -2,10 +2,10 @@
 // open either leaves the file byte for byte and the layer closed, or cuts no
 // more than a tail of the file; every member a reader found before is found
 // after with the same bytes, and a member appended then reads back whole.
-#include "Qor/Tarvik/Exception.h"
-#include "Qor/Tarvik/File.h"
-#include "Qor/Tarvik/FileSubArchive.h"
-#include "Qor/Tarvik/PString.h"
+#include "Qor/Tarvik/diagnostics/Exception.h"
+#include "Qor/Tarvik/files/File.h"
+#include "Qor/Tarvik/files/FileSubArchive.h"
+#include "Qor/Tarvik/text/PString.h"
 
 #include <cctype>
 #include <cstdint>

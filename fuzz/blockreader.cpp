@@ -3,7 +3,7 @@
 // values of every entry stays within the shared line and token buffers,
 // ends, and frees every nested reader.
 #include "Qor/Mondrel/BlockReader.h"
-#include "Qor/Tarvik/Exception.h"
+#include "Qor/Tarvik/diagnostics/Exception.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,8 +1,8 @@
 // Byte-pair streams and compressed files from outside: the unpacker and the
 // block decoder must stop at the ends of their areas on any input, and what the
 // packer writes must unpack to what it was given.
-#include "Qor/Tarvik/BPE.h"
-#include "Qor/Tarvik/CompressedBlocks.h"
+#include "Qor/Tarvik/packing/BPE.h"
+#include "Qor/Tarvik/packing/CompressedBlocks.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -4,7 +4,7 @@
 #include "content/packages/CDPPackage.h"
 #include "content/packages/FolderPacking.h"
 
-#include "Qor/Tarvik/Exception.h"
+#include "Qor/Tarvik/diagnostics/Exception.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -2,9 +2,9 @@
 // asset search reads downloaded "config.txt" files: whatever the bytes, every
 // read, seek, line, string and block either works or throws Qor::FileEx, and
 // never touches memory outside the file's own areas.
-#include "Qor/Tarvik/Exception.h"
-#include "Qor/Tarvik/File.h"
-#include "Qor/Tarvik/String.h"
+#include "Qor/Tarvik/diagnostics/Exception.h"
+#include "Qor/Tarvik/files/File.h"
+#include "Qor/Tarvik/text/String.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -3,7 +3,7 @@
 // more than the file holds, and leaves a tree that can be copied, compared,
 // checksummed, written again and destroyed.
 #include "Qor/Mondrel/ConfigData.h"
-#include "Qor/Tarvik/Exception.h"
+#include "Qor/Tarvik/diagnostics/Exception.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -3,7 +3,7 @@
 // bytes both ways, and packing the input at any level must unpack to it again.
 // Byte 0 of the input chooses the level and window, so every level and window
 // is reached (the seeds hold a stream of each).
-#include "Qor/Tarvik/LZSSCompress.h"
+#include "Qor/Tarvik/codecs/LZSSCompress.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // installers: any bytes must parse without fault, and the list must keep
 // its invariants (names present and in lower case, the count true, every
 // item walk ending).
-#include "Qor/Tarvik/Options.h"
+#include "Qor/Tarvik/settings/Options.h"
 
 #include <cstddef>
 #include <cstdint>

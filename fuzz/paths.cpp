@@ -14,7 +14,7 @@
 #include "content/tagfiles/PathMatch.h"
 #include "host/Paths.h"
 
-#include "Qor/Tarvik/FilePath.h"
+#include "Qor/Tarvik/files/FilePath.h"
 
 #include <cstddef>
 #include <cstdint>

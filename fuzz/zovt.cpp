@@ -3,7 +3,7 @@
 // either works or throws Qor::FileEx, and never reads outside the file or
 // lets a length word from the file size a buffer.
 #include "Qor/Mondrel/ZOVTFile.h"
-#include "Qor/Tarvik/Exception.h"
+#include "Qor/Tarvik/diagnostics/Exception.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -11,10 +11,9 @@
 
 namespace demo {
 
-ContentWriter::ContentWriter(std::string root, ExistingFiles policy) : root_(std::move(root)), policy_(policy)
+ContentWriter::ContentWriter(std::string root, ExistingFiles policy)
+    : root_(host::withTrailingSlashUnlessEmpty(root)), policy_(policy)
 {
-    if (!root_.empty() && root_.back() != '/')
-        root_ += '/';
 }
 
 std::string ContentWriter::pathOf(std::string_view relative) const
@@ -29,10 +28,7 @@ bool ContentWriter::exists(std::string_view relative) const
 
 bool ContentWriter::makeFolder(std::string_view relative)
 {
-    std::string folder = pathOf(relative);
-    if (folder.back() != '/')
-        folder += '/';
-    if (host::createFolders(folder))
+    if (host::createFolders(host::withTrailingSlash(pathOf(relative))))
         return true;
     failures_.push_back(std::string(relative));
     return false;

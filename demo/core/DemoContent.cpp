@@ -21,6 +21,7 @@
 #include "demo/core/SkinAssets.h"
 
 #include "host/Numbers.h"
+#include "host/Paths.h"
 #include "host/Registry.h"
 #include "host/Text.h"
 
@@ -36,13 +37,6 @@ constexpr const char* kProducts = "SOFTWARE\\Kelmor\\Products\\Brantel";
 GenerationReport reportOf(const ContentWriter& out)
 {
     return GenerationReport{out.filesWritten(), out.filesKept(), out.failures()};
-}
-
-std::string withoutTrailingSlash(std::string folder)
-{
-    while (folder.size() > 1 && folder.back() == '/')
-        folder.pop_back();
-    return folder;
 }
 
 // The settings file as the content library writes it: the byte order mark,
@@ -100,7 +94,7 @@ std::string defaultGameFolder()
         base = std::string(home) + "/.local/share";
     else
         base = ".";
-    return withoutTrailingSlash(base) + "/brantel-dapplex/demo-game/";
+    return host::withoutTrailingSlashes(base) + "/brantel-dapplex/demo-game/";
 }
 
 GenerationReport installGameFolder(const std::string& gameFolder)
@@ -116,7 +110,7 @@ GenerationReport installGameFolder(const std::string& gameFolder)
 
 bool registerGame(const std::string& gameFolder)
 {
-    const std::string folder = withoutTrailingSlash(gameFolder);
+    const std::string folder = host::withoutTrailingSlashes(gameFolder);
     const std::string exePath = folder + "/" + kGamePrograms[0];
     return host::Registry::update(host::Hive::LocalMachine, [&](host::RegistryHive& hive) {
         for (const char* program : kGamePrograms)

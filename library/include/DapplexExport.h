@@ -1,13 +1,19 @@
 // Visibility of the library's interface. Exported functions are extern "C"
-// under their plain names; the kernel classes are exported whole; everything
-// else in libdapplex.so stays hidden.
+// under their plain names; everything else in libdapplex.so stays hidden but
+// the kernel's classes, which the kernel exports itself. The headers of this folder are C11 as
+// well as C++.
 #pragma once
 
+#ifdef __cplusplus
 #define DAPPLEX_API extern "C" __attribute__((visibility("default")))
-#define QOR_API __attribute__((visibility("default")))
+#else
+#define DAPPLEX_API __attribute__((visibility("default")))
+#endif
 
 // Every text a function returns is written into the caller's buffer of this
-// many characters: at most kDapplexOutBufferSize - 1 bytes and a NUL.
+// many characters: at most DAPPLEX_OUT_BUFFER_SIZE - 1 bytes and a NUL.
+#define DAPPLEX_OUT_BUFFER_SIZE 512
+
 #ifdef __cplusplus
-inline constexpr int kDapplexOutBufferSize = 512;
+inline constexpr int kDapplexOutBufferSize = DAPPLEX_OUT_BUFFER_SIZE;
 #endif

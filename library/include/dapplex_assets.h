@@ -7,7 +7,7 @@
  * until the next AssetReset.
  *
  * The root names a folder and ends in "/" (or "\"); a root without a
- * trailing separator names an archive, and archives hold no items yet.
+ * trailing separator names an archive, and an archive lists no items.
  * Texts are UTF-8 and come back in the caller's 512-character buffers, cut
  * at 511 bytes. An index outside 0 to CountAssets() - 1 writes the empty
  * text; null texts read as empty.

@@ -10,6 +10,8 @@
 
 #include "DapplexExport.h"
 
+#include <stdbool.h>
+
 // Registers the running program under `group` with `productClass` (once per
 // class and program file), opens its record and stores the program's folder
 // as its install path.

@@ -19,6 +19,8 @@
 
 #include "DapplexExport.h"
 
+#include <stdbool.h>
+
 typedef void* TDBHandle;
 
 DAPPLEX_API TDBHandle TDB_CreateTagContainer(void);

@@ -16,6 +16,11 @@
 // points at replaced, and the link stays, except in a replacement inside a
 // folder descriptor, which refuses a link. Every failure removes the
 // temporary.
+//
+// A replacement through a named copy is for files whose copy has a name of
+// their own beside the target: that name is truncated and written in place,
+// so two writers of one target must not run at once (the program that
+// writes such a file is a single instance).
 #include "host/AtomicFile.h"
 
 #include "host/Paths.h"
@@ -31,7 +36,6 @@
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
-#include <mutex>
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -43,28 +47,6 @@ namespace host {
 namespace {
 
 constexpr std::size_t kChunk = 64 * 1024;
-
-std::mutex& hookLock()
-{
-    static std::mutex lock;
-    return lock;
-}
-
-std::function<bool(std::size_t)>& faultHook()
-{
-    static std::function<bool(std::size_t)> hook;
-    return hook;
-}
-
-bool faultHookAllows(std::size_t bytesWritten)
-{
-    std::function<bool(std::size_t)> hook;
-    {
-        std::lock_guard<std::mutex> hold(hookLock());
-        hook = faultHook();
-    }
-    return !hook || hook(bytesWritten);
-}
 
 bool writeChunk(int fd, const char* data, std::size_t size)
 {
@@ -81,7 +63,7 @@ bool writeChunk(int fd, const char* data, std::size_t size)
     return true;
 }
 
-// Bytes written to each temporary so far, for the fault hook.
+// Bytes written to each temporary so far, the measure of the write fault point.
 thread_local std::size_t tWrittenToTemporary = 0;
 
 // How many names a replacement tries before it gives up.
@@ -302,8 +284,8 @@ bool writeAllBytes(int fd, std::string_view bytes)
         tWrittenToTemporary += n;
         const int before = errno;
         errno = 0;
-        if (!faultHookAllows(tWrittenToTemporary)) {
-            // The hook may name the failure it stands for (ENOSPC: a full disk).
+        if (atomicWriteFault().fails(tWrittenToTemporary)) {
+            // The trigger may name the failure it stands for (ENOSPC: a full disk).
             if (errno == 0)
                 errno = EIO;
             return false;
@@ -351,6 +333,31 @@ void RemoveStaleTemporariesInFolder(int folderFd)
 bool ReplaceFileAtomically(std::string_view path, std::string_view bytes)
 {
     return ReplaceFileAtomicallyWith(path, [bytes](int fd) { return writeAllBytes(fd, bytes); });
+}
+
+NamedCopyReplacement ReplaceFileThroughNamedCopy(std::string_view target, std::string_view copyName, std::string_view bytes,
+                                                 const std::function<bool(const std::string& copyPath)>& beforeRename)
+{
+    const std::string path(target);
+    const Place place{AT_FDCWD, parentFolderOf(path), std::string(copyName)};
+    const std::string copy = place.target();
+    const int fd = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+    tWrittenToTemporary = 0;
+    bool written = fd >= 0 && writeAllBytes(fd, bytes) && ::fsync(fd) == 0;
+    if (fd >= 0)
+        written = ::close(fd) == 0 && written;
+    std::string check;
+    if (!written || !ReadWholeFile(copy, check) || check != bytes) {
+        ::unlink(copy.c_str());
+        return NamedCopyReplacement::CopyNotWritten;
+    }
+    if ((beforeRename && !beforeRename(copy)) || ::rename(copy.c_str(), path.c_str()) != 0) {
+        ::unlink(copy.c_str());
+        return NamedCopyReplacement::NotRenamed;
+    }
+    // The rename is durable once the folder's entry is on disk.
+    syncFolderOf(place);
+    return NamedCopyReplacement::Replaced;
 }
 
 bool CopyFileReplacing(std::string_view source, std::string_view target)
@@ -413,10 +420,10 @@ bool ReadWholeFile(std::string_view path, std::string& out)
     return ok;
 }
 
-void setAtomicWriteFaultHook(std::function<bool(std::size_t bytesWritten)> hook)
+FaultPoint& atomicWriteFault()
 {
-    std::lock_guard<std::mutex> hold(hookLock());
-    faultHook() = std::move(hook);
+    static FaultPoint point;
+    return point;
 }
 
 } // namespace host

@@ -3,6 +3,8 @@
 // the target. A failed write leaves the old file byte for byte.
 #pragma once
 
+#include "host/FaultPoint.h"
+
 #include <functional>
 #include <string>
 #include <string_view>
@@ -45,9 +47,24 @@ void RemoveStaleTemporariesInFolder(int folderFd);
 // closes it.
 int CreateTemporaryBeside(std::string_view target, std::string& temporary);
 
-// Writes all of `bytes` to `fd`, in chunks, retrying short writes; the
-// fault hook below applies to it. Writers given to ReplaceFileAtomicallyWith
-// write through it.
+// How a replacement through a named copy ended.
+enum class NamedCopyReplacement { Replaced, CopyNotWritten, NotRenamed };
+
+// Replaces the file `target` (a disk path as it stands) by `bytes` through a
+// copy of the fixed name `copyName` (one component) beside it, for files
+// whose writer names its copy itself instead of taking a temporary of the
+// scheme above: the copy is written whole (a symbolic link there is not
+// followed), flushed, read back and compared, and only then renamed over the
+// target in one step; the folder is flushed after. `beforeRename`, when
+// given, is called with the copy's path once the copy checks out, and false
+// stops there (NotRenamed). Every failure removes the copy and leaves the
+// target byte for byte.
+NamedCopyReplacement ReplaceFileThroughNamedCopy(std::string_view target, std::string_view copyName, std::string_view bytes,
+                                                 const std::function<bool(const std::string& copyPath)>& beforeRename = {});
+
+// Writes all of `bytes` to `fd`, in chunks, retrying short writes; it checks
+// the fault point below after each chunk. Writers given to
+// ReplaceFileAtomicallyWith write through it.
 bool writeAllBytes(int fd, std::string_view bytes);
 
 // Copies `source` over `target` through the same temporary-and-rename.
@@ -56,9 +73,9 @@ bool CopyFileReplacing(std::string_view source, std::string_view target);
 // Reads a whole file (resolved without regard to case); false when it cannot.
 bool ReadWholeFile(std::string_view path, std::string& out);
 
-// Test hook: when set, the atomic writers call it after each chunk, with the
-// `bytesWritten` that have gone to the temporary so far; returning false makes
-// that write fail there, with the errno the hook set (EIO when it set none).
-void setAtomicWriteFaultHook(std::function<bool(std::size_t bytesWritten)> hook);
+// The fault point after each chunk the atomic writers write, measured in the
+// bytes that have gone to the temporary so far: a failure there fails that
+// write, with the errno the trigger set (EIO when it set none).
+FaultPoint& atomicWriteFault();
 
 } // namespace host

@@ -25,6 +25,18 @@ ExclusiveFileLock::ExclusiveFileLock(const std::string& lockPath, On on)
     }
 }
 
+ExclusiveFileLock::ExclusiveFileLock(const std::string& lockPath, NoWait)
+{
+    fd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd_ < 0)
+        return;
+    if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+        heldElsewhere_ = errno == EWOULDBLOCK;
+        ::close(fd_);
+        fd_ = -1;
+    }
+}
+
 ExclusiveFileLock::~ExclusiveFileLock()
 {
     if (fd_ >= 0)

@@ -17,14 +17,22 @@ public:
     // could be taken (it cannot when the lock file cannot be created).
     enum class On { File, ExistingFolder };
     explicit ExclusiveFileLock(const std::string& lockPath, On on = On::File);
+    // Takes the lock on the file `lockPath` only when nobody holds it, never
+    // waiting. The file is opened without following a symbolic link and,
+    // when it is made, is the user's own (0600). held() tells whether the
+    // lock was taken, heldElsewhere() whether another holder kept it out.
+    struct NoWait {};
+    ExclusiveFileLock(const std::string& lockPath, NoWait);
     ~ExclusiveFileLock();
     ExclusiveFileLock(const ExclusiveFileLock&) = delete;
     ExclusiveFileLock& operator=(const ExclusiveFileLock&) = delete;
 
     bool held() const { return fd_ >= 0; }
+    bool heldElsewhere() const { return heldElsewhere_; }
 
 private:
     int fd_ = -1;
+    bool heldElsewhere_ = false;
 };
 
 } // namespace host

@@ -179,7 +179,8 @@ bool isHiddenName(std::string_view name)
 }
 
 namespace {
-std::string_view withoutTrailingSlashes(std::string_view path)
+// All trailing "/" gone, the root's too ("/" -> "").
+std::string_view trimmedOfSlashes(std::string_view path)
 {
     while (!path.empty() && path.back() == '/')
         path.remove_suffix(1);
@@ -189,14 +190,14 @@ std::string_view withoutTrailingSlashes(std::string_view path)
 
 std::string fileNameOf(std::string_view path)
 {
-    std::string_view trimmed = withoutTrailingSlashes(path);
+    std::string_view trimmed = trimmedOfSlashes(path);
     std::size_t slash = trimmed.rfind('/');
     return std::string(slash == std::string_view::npos ? trimmed : trimmed.substr(slash + 1));
 }
 
 std::string parentFolderOf(std::string_view path)
 {
-    std::string_view trimmed = withoutTrailingSlashes(path);
+    std::string_view trimmed = trimmedOfSlashes(path);
     std::size_t slash = trimmed.rfind('/');
     return slash == std::string_view::npos ? std::string() : std::string(trimmed.substr(0, slash + 1));
 }
@@ -207,11 +208,47 @@ std::string joinPath(std::string_view folder, std::string_view name)
         return std::string(name);
     while (!name.empty() && name.front() == '/')
         name.remove_prefix(1);
-    std::string_view trimmed = withoutTrailingSlashes(folder);
+    std::string_view trimmed = trimmedOfSlashes(folder);
     std::string out(trimmed);
     out += '/';
     out += name;
     return out;
+}
+
+bool endsWithSeparator(std::string_view path)
+{
+    return !path.empty() && isSeparator(path.back());
+}
+
+std::string withTrailingSlash(std::string_view path)
+{
+    std::string out(path);
+    if (out.empty() || out.back() != '/')
+        out += '/';
+    return out;
+}
+
+std::string withTrailingSlashUnlessEmpty(std::string_view path)
+{
+    return path.empty() ? std::string() : withTrailingSlash(path);
+}
+
+std::string asFolderPath(std::string_view path)
+{
+    return withTrailingSlash(normalizeSeparators(path));
+}
+
+std::string withoutTrailingSlashes(std::string_view path)
+{
+    const std::string_view trimmed = trimmedOfSlashes(path);
+    return std::string(trimmed.empty() ? path.substr(0, 1) : trimmed);
+}
+
+std::string withoutLastSlash(std::string_view path)
+{
+    if (!path.empty() && path.back() == '/')
+        path.remove_suffix(1);
+    return std::string(path);
 }
 
 } // namespace host

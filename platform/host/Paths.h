@@ -49,4 +49,29 @@ std::string parentFolderOf(std::string_view path);
 // `folder` joined with `name`, putting exactly one "/" between them.
 std::string joinPath(std::string_view folder, std::string_view name);
 
+// True for "/" and "\", the folder marks of either system.
+constexpr bool isSeparator(char c) { return c == '/' || c == '\\'; }
+
+// True when `path` ends with "/" or "\".
+bool endsWithSeparator(std::string_view path);
+
+// `path` with "/" appended unless it already ends with one; "" gives "/".
+std::string withTrailingSlash(std::string_view path);
+
+// As withTrailingSlash, except that "" stays "": an empty path names no
+// folder, so none is made up for it.
+std::string withTrailingSlashUnlessEmpty(std::string_view path);
+
+// The folder path as the project writes it: "\" made "/" and a trailing "/"
+// ensured ("" gives "/").
+std::string asFolderPath(std::string_view path);
+
+// `path` without the "/" characters at its end; a path of "/" only keeps one,
+// the root ("a//" -> "a", "/" -> "/", "" -> "").
+std::string withoutTrailingSlashes(std::string_view path);
+
+// `path` without its last character when that is "/", one only ("a//" ->
+// "a/", "/" -> "").
+std::string withoutLastSlash(std::string_view path);
+
 } // namespace host

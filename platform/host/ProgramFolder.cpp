@@ -1,6 +1,8 @@
 // The program folder: the folder of /proc/self/exe, unless a test set another.
 #include "host/ProgramFolder.h"
 
+#include "host/Paths.h"
+
 #include <mutex>
 #include <unistd.h>
 
@@ -41,7 +43,7 @@ std::string programFile()
 void overrideProgramFolder(const std::string& folder)
 {
     std::lock_guard<std::mutex> hold(folderLock());
-    overridden() = folder.empty() || folder.back() == '/' ? folder : folder + "/";
+    overridden() = withTrailingSlashUnlessEmpty(folder);
 }
 
 } // namespace host

@@ -20,13 +20,6 @@ namespace host {
 
 namespace {
 
-std::string withTrailingSlash(std::string path)
-{
-    if (!path.empty() && path.back() != '/')
-        path += '/';
-    return path;
-}
-
 std::string homeFolder()
 {
     if (const char* home = std::getenv("HOME"); home && *home)
@@ -65,11 +58,11 @@ RegistryHive readHiveFile(Hive hive, const std::string& path, bool* readable = n
 std::string Registry::folder()
 {
     if (const char* dir = std::getenv("DAPPLEX_REGISTRY_DIR"); dir && *dir)
-        return withTrailingSlash(normalizeSeparators(dir));
+        return withTrailingSlashUnlessEmpty(normalizeSeparators(dir));
     const char* data = std::getenv("XDG_DATA_HOME");
     // A relative XDG_DATA_HOME is invalid and is ignored, as the convention asks.
     std::string base = data && data[0] == '/' ? std::string(data) : homeFolder() + "/.local/share";
-    return withTrailingSlash(base) + "brantel-dapplex/registry/";
+    return withTrailingSlashUnlessEmpty(base) + "brantel-dapplex/registry/";
 }
 
 RegistryHive Registry::read(Hive hive)

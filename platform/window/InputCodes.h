@@ -11,6 +11,41 @@ class QMouseEvent;
 
 namespace window {
 
+// The key codes the handlers compare against. Letters and digits are their
+// upper-case ASCII codes (kKeyA + n, kKey0 + n), the function keys follow
+// one another from kKeyF1.
+enum KeyCode : int {
+    kKeyBack = 8,
+    kKeyTab = 9,
+    kKeyReturn = 13,
+    kKeyShift = 16,
+    kKeyControl = 17,
+    kKeyMenu = 18,
+    kKeyPause = 19,
+    kKeyCapital = 20,
+    kKeyEscape = 27,
+    kKeySpace = 32,
+    kKeyPageUp = 33,
+    kKeyPageDown = 34,
+    kKeyEnd = 35,
+    kKeyHome = 36,
+    kKeyLeft = 37,
+    kKeyUp = 38,
+    kKeyRight = 39,
+    kKeyDown = 40,
+    kKeyInsert = 45,
+    kKeyDelete = 46,
+    kKey0 = 48,
+    kKeyA = 65,
+    kKeyY = 89,
+    kKeyZ = 90,
+    kKeyAdd = 107,
+    kKeySubtract = 109,
+    kKeyF1 = 112,
+    kKeyF5 = 116,
+    kKeyBrowserRefresh = 168,
+};
+
 enum ShiftMask { kShiftMask = 1, kCtrlMask = 2, kAltMask = 4 };
 enum ButtonMask { kLeftButton = 1, kRightButton = 2, kMiddleButton = 4 };
 

@@ -1,10 +1,10 @@
 // The layer dialogs' common parts.
 #include "document/LayerDialogParts.h"
 
-#include "document/LocalisedText.h"
-
+#include "frame/LocalisedText.h"
 #include "frame/ProgramIcon.h"
 #include "frame/ProgramIdentity.h"
+#include "frame/ProgramState.h"
 #include "frame/cTooltips.h"
 #include "frame/mdlOnTop.h"
 
@@ -48,8 +48,8 @@ void LayerDialogParts::loadTexts()
 {
     dialog_.setWindowIcon(frame::programIcon());
     frame::Localisation().LoadStringsForForm(dialog_);
-    controls_.cancel.setCaption(localisedText("Cancel", "global", cancelCaption_));
-    controls_.ok.setCaption(localisedText("Add", "global", "&Add"));
+    controls_.cancel.setCaption(frame::localisedText("Cancel", "global", cancelCaption_));
+    controls_.ok.setCaption(frame::localisedText("Add", "global", "&Add"));
 }
 
 void LayerDialogParts::finishLoad(const std::string& section,
@@ -60,9 +60,9 @@ void LayerDialogParts::finishLoad(const std::string& section,
     tooltips_ = std::make_unique<frame::cTooltips>();
     tooltips_->Create(dialog_, frame::cTooltips::kBalloonStyle);
     for (const auto& [control, key] : tips)
-        tooltips_->AddTool(*control, 256, localisedText(key, section, ""));
+        tooltips_->AddTool(*control, 256, frame::localisedText(key, section, ""));
     tooltips_->setMaxTipWidth(120);
-    tooltips_->setTitle(std::string(frame::kProgramTitle) + " " + localisedText("QuickTip", "global", "Quick tip"));
+    tooltips_->setTitle(std::string(frame::kProgramTitle) + " " + frame::localisedText("QuickTip", "global", "Quick tip"));
     tooltips_->setIcon(1);
     tooltips_->SetDelayTime(frame::cTooltips::kDelayAutoPop, 30000);
 }
@@ -76,14 +76,14 @@ void LayerDialogParts::startAdd()
 {
     dialog_.Load();
     mode_ = LayerDialogMode::Add;
-    controls_.ok.setCaption(localisedText("Add", "global", "&Add"));
+    controls_.ok.setCaption(frame::localisedText("Add", "global", "&Add"));
     showCloneOptions(true);
 }
 
 void LayerDialogParts::startEdit()
 {
     mode_ = LayerDialogMode::Edit;
-    controls_.ok.setCaption(localisedText("Save", "global", "&Save"));
+    controls_.ok.setCaption(frame::localisedText("Save", "global", "&Save"));
     showCloneOptions(false);
 }
 

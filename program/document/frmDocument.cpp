@@ -8,6 +8,7 @@
 #include "document/core/LogoBlit.h"
 #include "document/core/WholeNumber.h"
 
+#include "frame/LocalisedText.h"
 #include "frame/ProgramIcon.h"
 #include "frame/ProgramIdentity.h"
 #include "frame/ProgramState.h"
@@ -26,23 +27,11 @@ namespace document {
 
 namespace {
 
-constexpr int kKeyZ = 90, kKeyY = 89, kKeyDelete = 46, kKeySpace = 32;
-constexpr int kKeyLeft = 37, kKeyUp = 38, kKeyRight = 39, kKeyDown = 40;
-
-std::string localised(std::string_view key)
-{
-    const auto entry = frame::Localisation().Item(key, "frmDocument");
-    return entry ? entry->Value : std::string();
-}
-
 int toPixels(int twips) { return window::pixelsFromTwips(twips); }
 
 std::string withSlash(const std::string& folder)
 {
-    std::string out = host::normalizeSeparators(folder);
-    if (!out.empty() && out.back() != '/')
-        out += '/';
-    return out;
+    return host::withTrailingSlashUnlessEmpty(host::normalizeSeparators(folder));
 }
 
 void warnTemplateMissing()
@@ -61,7 +50,7 @@ public:
 
     void show(int maximum, ProgressCaption caption, int view, const std::string& name) override
     {
-        std::string text = localised(progressCaptionKey(caption));
+        std::string text = frame::localisedText(progressCaptionKey(caption), "frmDocument");
         switch (caption) {
         case ProgressCaption::Coloring:
         case ProgressCaption::Recoloring: text += " " + document_.GetViewCaption(view) + "..."; break;
@@ -144,7 +133,7 @@ void frmDocument::paintEvent(QPaintEvent* event)
 
 std::string frmDocument::GetViewCaption(int view) const
 {
-    return isView(view) ? localised(viewCaptionKey(view)) : std::string();
+    return isView(view) ? frame::localisedText(viewCaptionKey(view), "frmDocument") : std::string();
 }
 
 // ---- building the views
@@ -319,9 +308,9 @@ void frmDocument::setPanePointers(int pointer)
 
 void frmDocument::onKeyDown(int& keyCode, int shift)
 {
-    if (keyCode == kKeyZ && shift == window::kCtrlMask)
+    if (keyCode == window::kKeyZ && shift == window::kCtrlMask)
         UndoLastCommand();
-    else if (keyCode == kKeyY && shift == window::kCtrlMask)
+    else if (keyCode == window::kKeyY && shift == window::kCtrlMask)
         RedoLastCommand();
     if (shift & window::kCtrlMask) {
         setPanePointers(kPipettePointer);
@@ -331,7 +320,7 @@ void frmDocument::onKeyDown(int& keyCode, int shift)
 
 void frmDocument::onKeyPress(int& keyAscii)
 {
-    if (keyAscii == kKeySpace) {
+    if (keyAscii == window::kKeySpace) {
         DrawTemplate = !DrawTemplate;
         RepaintAllViews();
     }
@@ -339,7 +328,7 @@ void frmDocument::onKeyPress(int& keyAscii)
 
 void frmDocument::onKeyUp(int& keyCode, int shift)
 {
-    if (keyCode == kKeyDelete)
+    if (keyCode == window::kKeyDelete)
         deleteSelectedLayer();
     if (!(shift & window::kCtrlMask))
         setPanePointers(kCrossPointer);
@@ -351,10 +340,10 @@ void frmDocument::paneKeyDown(int, int keyCode, int shift)
     const float step = (shift & window::kShiftMask) ? 10.0f : 1.0f;
     float dx = 0, dy = 0;
     switch (keyCode) {
-    case kKeyUp: dy = -step; break;
-    case kKeyDown: dy = step; break;
-    case kKeyRight: dx = step; break;
-    case kKeyLeft: dx = -step; break;
+    case window::kKeyUp: dy = -step; break;
+    case window::kKeyDown: dy = step; break;
+    case window::kKeyRight: dx = step; break;
+    case window::kKeyLeft: dx = -step; break;
     default: return;
     }
     if (host_.CurrentStep() == StepTextLayers && LastFontLayer)

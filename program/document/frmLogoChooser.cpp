@@ -1,17 +1,18 @@
 // The logo library dialog.
 #include "document/frmLogoChooser.h"
 
-#include "document/LocalisedText.h"
 #include "document/core/LogoBlit.h"
 #include "document/core/ViewIndex.h"
 #include "document/frmDocument.h"
 
+#include "frame/LocalisedText.h"
 #include "frame/ProgramIdentity.h"
 
 #include "host/Paths.h"
 #include "host/Text.h"
 
 #include "window/Dialogs.h"
+#include "window/InputCodes.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -24,7 +25,6 @@ namespace document {
 
 namespace {
 
-constexpr int kKeyF5 = 116;
 constexpr const char* kWindow = "frmLogoChooser";
 
 std::string textOf(const QTreeWidgetItem* item)
@@ -116,7 +116,7 @@ void frmLogoChooser::onLoad()
     parts_.loadTexts();
     RefreshLogos();
     parts_.finishLoad(kWindow, {{&cmdBrowse, "tipBrowse"}, {&cmdok, "tipCmdOk"}});
-    TV.setToolTip(QString::fromUtf8(localisedText("tipTreeView", kWindow, "").c_str()));
+    TV.setToolTip(QString::fromUtf8(frame::localisedText("tipTreeView", kWindow, "").c_str()));
 }
 
 void frmLogoChooser::onUnload(bool&)
@@ -207,7 +207,7 @@ void frmLogoChooser::RefreshLogos()
     ProgBar.setVisible(false);
     lblRefreshing.setVisible(false);
     if (TV.topLevelItemCount() == 0) {
-        new QTreeWidgetItem(&TV, QStringList{QString::fromUtf8(localisedText("noLogosFound", kWindow, "No logos found").c_str())});
+        new QTreeWidgetItem(&TV, QStringList{QString::fromUtf8(frame::localisedText("noLogosFound", kWindow, "No logos found").c_str())});
         TV.setEnabled(false);
         logo_.reset();
         drawPreview();
@@ -224,7 +224,7 @@ void frmLogoChooser::RefreshLogos()
     }
     TV.setVisible(true);
     if (parts_.mode() == LayerDialogMode::Add)
-        cmdok.setCaption(localisedText("Add", "global", "&Add"));
+        cmdok.setCaption(frame::localisedText("Add", "global", "&Add"));
 }
 
 void frmLogoChooser::warn(const std::string& text)
@@ -355,7 +355,7 @@ void frmLogoChooser::deleteSelectedLogo()
         return;
     if (!host::resolvePath(logoFilePath(logoFolder(), text)))
         return;
-    const auto answer = window::dialogs().messageBox({localisedText("PermDelete", "global", "Permanently delete ") + text + "?",
+    const auto answer = window::dialogs().messageBox({frame::localisedText("PermDelete", "global", "Permanently delete ") + text + "?",
                                                       frame::kProgramTitle, window::MessageButtons::YesNo,
                                                       window::MessageIcon::Question});
     if (answer != window::MessageAnswer::Yes)
@@ -377,7 +377,7 @@ bool frmLogoChooser::eventFilter(QObject* watched, QEvent* event)
 
 void frmLogoChooser::onKeyUp(int& keyCode, int)
 {
-    if (keyCode == kKeyF5) {
+    if (keyCode == window::kKeyF5) {
         keyCode = 0;
         RefreshLogos();
     }

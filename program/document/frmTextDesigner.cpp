@@ -1,9 +1,10 @@
 // The text designer.
 #include "document/frmTextDesigner.h"
 
-#include "document/LocalisedText.h"
 #include "document/core/ViewIndex.h"
 #include "document/frmDocument.h"
+
+#include "frame/LocalisedText.h"
 
 #include "window/Dialogs.h"
 
@@ -286,7 +287,7 @@ void frmTextDesigner::ok()
 
 void frmTextDesigner::closeAndReset()
 {
-    txtText.setCaption(localisedText("TypeYourTextHere", kWindow, "Type your text here"));
+    txtText.setCaption(frame::localisedText("TypeYourTextHere", kWindow, "Type your text here"));
     Hide();
 }
 

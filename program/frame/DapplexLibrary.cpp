@@ -1,21 +1,31 @@
 // Loading libdapplex.so with dlopen and binding its functions with dlsym.
+// Each function is bound with the type its declaration in the library's
+// headers gives it, so a call that does not fit the library's signature does
+// not compile.
 #include "frame/DapplexLibrary.h"
+
+#include "dapplex_assets.h"
+#include "dapplex_config.h"
+#include "dapplex_fatal.h"
+#include "dapplex_products.h"
+#include "dapplex_start.h"
 
 #include "host/ProgramFolder.h"
 
 #include <dlfcn.h>
 
 #include <cstring>
+#include <type_traits>
 
 namespace frame {
 
-namespace {
+static_assert(std::is_same_v<DapplexLibrary::FatalErrorSink, DapplexFatalErrorSink>);
 
-constexpr int kOutBuffer = 512;
+namespace {
 
 std::string cutAtNul(const char* buffer)
 {
-    return std::string(buffer, ::strnlen(buffer, kOutBuffer));
+    return std::string(buffer, ::strnlen(buffer, kDapplexOutBufferSize));
 }
 
 constexpr std::size_t indexOf(std::string_view name)
@@ -107,16 +117,20 @@ void DapplexLibrary::handOverFatalErrorSink()
         return;
     // Not one of the bound functions: a library without it still serves
     // every call, it only reports through its own default.
-    using SetSink = void(FatalErrorSink);
-    if (auto* set = reinterpret_cast<SetSink*>(::dlsym(handle_, "SetFatalErrorSink")))
+    if (auto set = reinterpret_cast<decltype(&::SetFatalErrorSink)>(::dlsym(handle_, "SetFatalErrorSink")))
         set(fatalErrorSink_);
 }
 
-template <class Fn>
-Fn* DapplexLibrary::function(const char* name)
+template <class Fn, std::size_t Index>
+Fn DapplexLibrary::function()
 {
-    return reinterpret_cast<Fn*>(symbol(indexOf(name)));
+    static_assert(Index < kBindingTable.size(), "every bound function is in the binding table");
+    return reinterpret_cast<Fn>(symbol(Index));
 }
+
+// The bound function `name`, of the type its declaration gives it; null when
+// it is not bound.
+#define DAPPLEX_BOUND(name) function<decltype(&::name), indexOf(#name)>()
 
 std::vector<std::string> DapplexLibrary::bindAll()
 {
@@ -128,20 +142,20 @@ std::vector<std::string> DapplexLibrary::bindAll()
 }
 
 // Each binding below: look the function up, call it, report whether it ran.
-template <class... Args>
-bool DapplexLibrary::callVoid(const char* name, Args... args)
+template <class Fn, class... Args>
+bool DapplexLibrary::callVoid(Fn fn, Args... args)
 {
-    auto* fn = function<void(Args...)>(name);
+    static_assert(std::is_void_v<std::invoke_result_t<Fn, Args...>>);
     if (!fn)
         return false;
     fn(args...);
     return true;
 }
 
-template <class Result, class... Args>
-std::optional<Result> DapplexLibrary::callValue(const char* name, Args... args)
+template <class Result, class Fn, class... Args>
+std::optional<Result> DapplexLibrary::callValue(Fn fn, Args... args)
 {
-    auto* fn = function<Result(Args...)>(name);
+    static_assert(std::is_same_v<Result, std::invoke_result_t<Fn, Args...>>, "the library answers another type");
     if (!fn)
         return std::nullopt;
     return fn(args...);
@@ -149,162 +163,162 @@ std::optional<Result> DapplexLibrary::callValue(const char* name, Args... args)
 
 bool DapplexLibrary::InitMKB()
 {
-    return callVoid("InitMKB");
+    return callVoid(DAPPLEX_BOUND(InitMKB));
 }
 
 bool DapplexLibrary::MKB_SetBrantelBuildPath(const std::string& folder)
 {
-    return callVoid("MKB_SetBrantelBuildPath", folder.c_str());
+    return callVoid(DAPPLEX_BOUND(MKB_SetBrantelBuildPath), folder.c_str());
 }
 
 std::optional<int> DapplexLibrary::VNL_QueryProducts(const std::string& group, const std::string& productClass)
 {
-    return callValue<int>("VNL_QueryProducts", group.c_str(), productClass.c_str());
+    return callValue<int>(DAPPLEX_BOUND(VNL_QueryProducts), group.c_str(), productClass.c_str());
 }
 
 bool DapplexLibrary::VNL_OpenIndexedProduct(int index)
 {
-    return callVoid("VNL_OpenIndexedProduct", index);
+    return callVoid(DAPPLEX_BOUND(VNL_OpenIndexedProduct), index);
 }
 
 std::optional<bool> DapplexLibrary::VNL_ValidateProduct()
 {
-    return callValue<bool>("VNL_ValidateProduct");
+    return callValue<bool>(DAPPLEX_BOUND(VNL_ValidateProduct));
 }
 
 namespace {
 template <class Fn>
-std::optional<std::string> readText(Fn* fn)
+std::optional<std::string> readText(Fn fn)
 {
     if (!fn) return std::nullopt;
-    char buffer[kOutBuffer] = {};
+    char buffer[kDapplexOutBufferSize] = {};
     fn(buffer);
-    buffer[kOutBuffer - 1] = '\0';
+    buffer[kDapplexOutBufferSize - 1] = '\0';
     return cutAtNul(buffer);
 }
 } // namespace
 
 std::optional<std::string> DapplexLibrary::VNL_GetProductInstallPath()
 {
-    return readText(function<void(char*)>("VNL_GetProductInstallPath"));
+    return readText(DAPPLEX_BOUND(VNL_GetProductInstallPath));
 }
 
 std::optional<std::string> DapplexLibrary::VNL_GetProductLanguage()
 {
-    return readText(function<void(char*)>("VNL_GetProductLanguage"));
+    return readText(DAPPLEX_BOUND(VNL_GetProductLanguage));
 }
 
 std::optional<std::string> DapplexLibrary::VNL_GetProductName()
 {
-    return readText(function<void(char*)>("VNL_GetProductName"));
+    return readText(DAPPLEX_BOUND(VNL_GetProductName));
 }
 
 std::optional<int> DapplexLibrary::VNL_GetBuildNumber()
 {
-    return callValue<int>("VNL_GetBuildNumber");
+    return callValue<int>(DAPPLEX_BOUND(VNL_GetBuildNumber));
 }
 
 bool DapplexLibrary::VNL_CloseProduct()
 {
-    return callVoid("VNL_CloseProduct");
+    return callVoid(DAPPLEX_BOUND(VNL_CloseProduct));
 }
 
 std::optional<bool> DapplexLibrary::VNL_DeleteProduct()
 {
-    return callValue<bool>("VNL_DeleteProduct");
+    return callValue<bool>(DAPPLEX_BOUND(VNL_DeleteProduct));
 }
 
 bool DapplexLibrary::VNL_Shutdown()
 {
-    return callVoid("VNL_Shutdown");
+    return callVoid(DAPPLEX_BOUND(VNL_Shutdown));
 }
 
 bool DapplexLibrary::VNL_AddThisProduct(const std::string& group, const std::string& productClass)
 {
-    return callVoid("VNL_AddThisProduct", group.c_str(), productClass.c_str());
+    return callVoid(DAPPLEX_BOUND(VNL_AddThisProduct), group.c_str(), productClass.c_str());
 }
 
 bool DapplexLibrary::VNL_SetBuildNumber(int build)
 {
-    return callVoid("VNL_SetBuildNumber", build);
+    return callVoid(DAPPLEX_BOUND(VNL_SetBuildNumber), build);
 }
 
 bool DapplexLibrary::VNL_SetProductName(const std::string& name)
 {
-    return callVoid("VNL_SetProductName", name.c_str());
+    return callVoid(DAPPLEX_BOUND(VNL_SetProductName), name.c_str());
 }
 
 bool DapplexLibrary::VNL_SetVersionNumber(const std::string& version)
 {
-    return callVoid("VNL_SetVersionNumber", version.c_str());
+    return callVoid(DAPPLEX_BOUND(VNL_SetVersionNumber), version.c_str());
 }
 
 bool DapplexLibrary::SetConfigValue(const std::string& configPath, const std::string& tag, const std::string& text)
 {
-    return callVoid("SetConfigValue", configPath.c_str(), tag.c_str(), text.c_str());
+    return callVoid(DAPPLEX_BOUND(SetConfigValue), configPath.c_str(), tag.c_str(), text.c_str());
 }
 
 bool DapplexLibrary::SaveNewAssetKUID(const std::string& configPath)
 {
-    return callVoid("SaveNewAssetKUID", configPath.c_str());
+    return callVoid(DAPPLEX_BOUND(SaveNewAssetKUID), configPath.c_str());
 }
 
 bool DapplexLibrary::AssetReset()
 {
-    return callVoid("AssetReset");
+    return callVoid(DAPPLEX_BOUND(AssetReset));
 }
 
 bool DapplexLibrary::SetAssetFilter(const std::string& filter)
 {
-    return callVoid("SetAssetFilter", filter.c_str());
+    return callVoid(DAPPLEX_BOUND(SetAssetFilter), filter.c_str());
 }
 
 bool DapplexLibrary::SearchFolderAssets(const std::string& root, const std::string& subfolder)
 {
-    return callVoid("SearchFolderAssets", root.c_str(), subfolder.c_str());
+    return callVoid(DAPPLEX_BOUND(SearchFolderAssets), root.c_str(), subfolder.c_str());
 }
 
 std::optional<int> DapplexLibrary::CountAssets()
 {
-    return callValue<int>("CountAssets");
+    return callValue<int>(DAPPLEX_BOUND(CountAssets));
 }
 
 namespace {
 template <class Fn>
-std::optional<std::string> readIndexedText(Fn* fn, int index)
+std::optional<std::string> readIndexedText(Fn fn, int index)
 {
     if (!fn) return std::nullopt;
-    char buffer[kOutBuffer] = {};
+    char buffer[kDapplexOutBufferSize] = {};
     fn(index, buffer);
-    buffer[kOutBuffer - 1] = '\0';
+    buffer[kDapplexOutBufferSize - 1] = '\0';
     return cutAtNul(buffer);
 }
 } // namespace
 
 std::optional<std::string> DapplexLibrary::GetAssetKind(int index)
 {
-    return readIndexedText(function<void(int, char*)>("GetAssetKind"), index);
+    return readIndexedText(DAPPLEX_BOUND(GetAssetKind), index);
 }
 
 std::optional<std::string> DapplexLibrary::GetAssetUsername(int index)
 {
-    return readIndexedText(function<void(int, char*)>("GetAssetUsername"), index);
+    return readIndexedText(DAPPLEX_BOUND(GetAssetUsername), index);
 }
 
 std::optional<std::string> DapplexLibrary::GetAssetKUIDString(int index)
 {
-    return readIndexedText(function<void(int, char*)>("GetAssetKUIDString"), index);
+    return readIndexedText(DAPPLEX_BOUND(GetAssetKUIDString), index);
 }
 
 std::optional<std::pair<std::string, std::string>> DapplexLibrary::GetAssetFolderPath(int index)
 {
-    auto* fn = function<void(int, char*, char*)>("GetAssetFolderPath");
+    auto* fn = DAPPLEX_BOUND(GetAssetFolderPath);
     if (!fn) return std::nullopt;
-    char root[kOutBuffer] = {};
-    char folder[kOutBuffer] = {};
+    char root[kDapplexOutBufferSize] = {};
+    char folder[kDapplexOutBufferSize] = {};
     fn(index, root, folder);
-    root[kOutBuffer - 1] = '\0';
-    folder[kOutBuffer - 1] = '\0';
+    root[kDapplexOutBufferSize - 1] = '\0';
+    folder[kDapplexOutBufferSize - 1] = '\0';
     return std::make_pair(cutAtNul(root), cutAtNul(folder));
 }
 

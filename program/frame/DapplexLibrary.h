@@ -101,11 +101,12 @@ private:
     DapplexLibrary& operator=(const DapplexLibrary&) = delete;
 
     void* symbol(std::size_t tableIndex);
-    template <class Fn> Fn* function(const char* name);
-    // Calls the bound function `name` with `args`; false / empty when it is
-    // not bound.
-    template <class... Args> bool callVoid(const char* name, Args... args);
-    template <class Result, class... Args> std::optional<Result> callValue(const char* name, Args... args);
+    // The function of the table's entry `Index`, as the pointer type `Fn`.
+    template <class Fn, std::size_t Index> Fn function();
+    // Calls the bound function `fn` with `args`; false / empty when it is
+    // not bound (null).
+    template <class Fn, class... Args> bool callVoid(Fn fn, Args... args);
+    template <class Result, class Fn, class... Args> std::optional<Result> callValue(Fn fn, Args... args);
 
     void handOverFatalErrorSink();
 

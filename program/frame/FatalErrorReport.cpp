@@ -6,6 +6,8 @@
 #include "frame/DapplexLibrary.h"
 #include "frame/ProgramIcon.h"
 
+#include "window/InputCodes.h"
+
 #include <QApplication>
 #include <QFontMetrics>
 #include <QKeyEvent>
@@ -118,8 +120,7 @@ void frmFatalError::onQueryUnload(bool& cancel, window::UnloadMode mode)
 
 void frmFatalError::onKeyDown(int& keyCode, int)
 {
-    constexpr int kKeyEscape = 27;
-    if (keyCode == kKeyEscape) {
+    if (keyCode == window::kKeyEscape) {
         keyCode = 0;
         finish(kTerminate);
     }

@@ -7,7 +7,7 @@
 #include "host/Paths.h"
 #include "host/Text.h"
 
-#include <sys/stat.h>
+#include <filesystem>
 
 namespace frame {
 
@@ -59,8 +59,8 @@ bool languageFileExists(std::string_view path)
     if (path.empty())
         return false;
     std::optional<std::string> onDisk = host::resolvePath(path);
-    struct stat info {};
-    return onDisk && ::stat(onDisk->c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    std::error_code error;
+    return onDisk && std::filesystem::is_regular_file(*onDisk, error);
 }
 
 std::vector<std::string> decodeLanguageFile(std::string_view bytes)

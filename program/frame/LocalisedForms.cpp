@@ -62,7 +62,7 @@ void applyToControl(window::Control& control, const LanguageFileLine& line)
     case ControlKind::TabStrip:
     case ControlKind::Toolbar:
         // Their texts belong to keyed tabs and buttons, which the window
-        // layer does not offer yet; a line for them changes nothing.
+        // layer does not offer; a line for them changes nothing.
         return;
     default:
         // Labels, option buttons and every other kind: the caption, of the

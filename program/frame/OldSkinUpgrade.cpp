@@ -11,7 +11,6 @@
 #include "host/Paths.h"
 #include "host/Text.h"
 
-#include <cstdio>
 #include <filesystem>
 
 namespace frame {
@@ -69,7 +68,7 @@ bool moveFile(const std::string& source, const std::string& target)
 void removeEmptyFolder(const std::string& folder)
 {
     std::error_code error;
-    std::filesystem::remove(StripTrailingSlash(folder), error); // fails unless empty
+    std::filesystem::remove(host::withoutLastSlash(folder), error); // fails unless empty
 }
 
 } // namespace
@@ -77,7 +76,7 @@ void removeEmptyFolder(const std::string& folder)
 std::string upgradeGameFolder()
 {
     const std::string folder = host::normalizeSeparators(GetRegString(RegistryRoot::LocalMachine, kGameAppPath, "Path"));
-    return folder.empty() ? folder : EnsureTrailingSlash(folder);
+    return host::withTrailingSlashUnlessEmpty(folder);
 }
 
 bool hasOldSkins(const std::string& gameFolder)
@@ -194,7 +193,7 @@ OldSkinUpgrade::KuidFix OldSkinUpgrade::fixKuid(const std::string& oldFolder, co
 
 bool OldSkinUpgrade::UpgradeFolder(const std::string& oldFolder, const std::string& newFolder)
 {
-    const std::string name = GetFileName(StripTrailingSlash(oldFolder));
+    const std::string name = GetFileName(host::withoutLastSlash(oldFolder));
     const auto fail = [&] {
         failed_.push_back(name);
         return false;

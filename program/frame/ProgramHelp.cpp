@@ -1,6 +1,7 @@
 // Opening the help page, with the message that stands in for it.
 #include "frame/ProgramHelp.h"
 
+#include "frame/LocalisedText.h"
 #include "frame/ProgramIdentity.h"
 #include "frame/ProgramState.h"
 
@@ -16,10 +17,9 @@ namespace {
 
 std::string helpNotOpenedText(const std::string& file)
 {
-    const auto entry = Localisation().Item("HelpNotOpened", "global");
-    std::string text = entry ? entry->Value
-                             : std::string("The help page could not be opened here. It is the file %s; open it "
-                                           "with a web browser.");
+    std::string text = localisedText("HelpNotOpened", "global",
+                                     "The help page could not be opened here. It is the file %s; open it "
+                                     "with a web browser.");
     if (const std::size_t at = text.find("%s"); at != std::string::npos)
         text.replace(at, 2, file);
     return text;

@@ -1,13 +1,12 @@
-// The instance lock: one flock on one file per user, held by descriptor.
+// The instance lock: one lock file per user, held for the process's life.
 #include "frame/SingleInstance.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "host/ExclusiveFileLock.h"
+#include "host/Paths.h"
 
-#include <cerrno>
 #include <cstdlib>
+#include <filesystem>
+#include <memory>
 
 namespace frame {
 
@@ -15,23 +14,26 @@ namespace {
 
 constexpr const char* kLockName = "brantel-dapplex.lock";
 
-int& heldDescriptor()
+std::unique_ptr<host::ExclusiveFileLock>& heldLock()
 {
-    static int descriptor = -1;
-    return descriptor;
+    static std::unique_ptr<host::ExclusiveFileLock> lock;
+    return lock;
 }
 
 bool isFolder(const std::string& path)
 {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    std::error_code error;
+    return std::filesystem::is_directory(path, error);
 }
 
-std::string withSlash(std::string folder)
+// Makes the folder `level`, its owner's alone (0700); false when it cannot.
+bool makePrivateFolder(const std::string& level)
 {
-    if (!folder.empty() && folder.back() != '/')
-        folder.push_back('/');
-    return folder;
+    std::error_code error;
+    if (!std::filesystem::create_directory(level, error))
+        return !error;
+    std::filesystem::permissions(level, std::filesystem::perms::owner_all, error);
+    return true;
 }
 
 // The data folder, made when missing; empty when it cannot be.
@@ -39,16 +41,16 @@ std::string dataFolder()
 {
     std::string base;
     if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data == '/')
-        base = withSlash(data);
+        base = host::withTrailingSlashUnlessEmpty(data);
     else if (const char* home = std::getenv("HOME"); home && *home == '/')
-        base = withSlash(home) + ".local/share/";
+        base = host::withTrailingSlashUnlessEmpty(home) + ".local/share/";
     else
         return {};
     std::string folder = base + "brantel-dapplex/";
     // Each level in turn: the parents may be missing on a fresh account.
     for (std::size_t slash = folder.find('/', 1); slash != std::string::npos; slash = folder.find('/', slash + 1)) {
         const std::string level = folder.substr(0, slash);
-        if (!isFolder(level) && ::mkdir(level.c_str(), 0700) != 0 && errno != EEXIST)
+        if (!isFolder(level) && !makePrivateFolder(level))
             return {};
     }
     return folder;
@@ -59,36 +61,28 @@ std::string dataFolder()
 std::string singleInstanceLockPath()
 {
     if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime == '/' && isFolder(runtime))
-        return withSlash(runtime) + kLockName;
+        return host::withTrailingSlashUnlessEmpty(runtime) + kLockName;
     const std::string folder = dataFolder();
     return folder.empty() ? std::string() : folder + kLockName;
 }
 
 bool acquireSingleInstance()
 {
-    if (heldDescriptor() >= 0)
+    if (heldLock())
         return true;
     const std::string path = singleInstanceLockPath();
     if (path.empty())
         return true;
-    const int descriptor = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (descriptor < 0)
-        return true;
-    if (::flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
-        const bool heldElsewhere = errno == EWOULDBLOCK;
-        ::close(descriptor);
-        return !heldElsewhere;
-    }
-    heldDescriptor() = descriptor;
+    auto lock = std::make_unique<host::ExclusiveFileLock>(path, host::ExclusiveFileLock::NoWait{});
+    if (!lock->held())
+        return !lock->heldElsewhere();
+    heldLock() = std::move(lock);
     return true;
 }
 
 void releaseSingleInstance()
 {
-    if (heldDescriptor() < 0)
-        return;
-    ::close(heldDescriptor());
-    heldDescriptor() = -1;
+    heldLock().reset();
 }
 
 } // namespace frame

@@ -6,6 +6,7 @@
 
 #include "frame/DapplexLibrary.h"
 #include "frame/InterfaceHeader.h"
+#include "frame/LocalisedText.h"
 #include "frame/MainWindowHandOver.h"
 #include "frame/ProgramHelp.h"
 #include "frame/ProgramIdentity.h"
@@ -41,12 +42,6 @@ constexpr std::uint32_t kVersionInk = 0x9CB4C8;
 std::string interfacesFolder()
 {
     return host::programFolder() + "Interfaces/";
-}
-
-std::string localised(std::string_view key, std::string_view window)
-{
-    const auto entry = Localisation().Item(key, window);
-    return entry ? entry->Value : std::string();
 }
 
 // The list's one icon, "interface": a small screen with a title bar.
@@ -291,7 +286,7 @@ void frmIntro::onKeyPress(int& keyAscii)
 void frmIntro::SetupTooltips(int flags)
 {
     tooltips_.Create(*this, flags);
-    const std::string tip = localised("chkAutoStartToolTip", formName());
+    const std::string tip = localisedText("chkAutoStartToolTip", formName());
     if (!tip.empty())
         tooltips_.AddTool(*chkAlways_, 256, tip);
     tooltips_.setMaxTipWidth(120);

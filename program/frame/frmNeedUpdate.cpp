@@ -1,6 +1,7 @@
 // The upgrade window: questions and progress around OldSkinUpgrade.
 #include "frame/frmNeedUpdate.h"
 
+#include "frame/LocalisedText.h"
 #include "frame/OldSkinUpgrade.h"
 #include "frame/ProgramIdentity.h"
 #include "frame/ProgramState.h"
@@ -18,12 +19,6 @@ namespace frame {
 
 namespace {
 
-std::string localised(std::string_view key, std::string_view window, std::string_view fallback)
-{
-    const auto entry = Localisation().Item(key, window);
-    return entry ? entry->Value : std::string(fallback);
-}
-
 class StatusProgress : public UpgradeProgress {
 public:
     explicit StatusProgress(frmNeedUpdate& form) : form_(form) {}
@@ -31,7 +26,7 @@ public:
     {
         form_.pctBar().setMaximum(std::max(count, 1));
         form_.pctBar().setValue(done);
-        form_.lblStatus().setCaption(localised("Copying", "global", "Copying") + " " + frmNeedUpdate::AddSlash(oldFolder) + "*.*");
+        form_.lblStatus().setCaption(localisedText("Copying", "global", "Copying") + " " + host::withTrailingSlash(oldFolder) + "*.*");
         form_.lblStatus().repaint();
     }
 
@@ -81,11 +76,6 @@ void frmNeedUpdate::onLoad()
     Localisation().LoadStringsForForm(*this);
 }
 
-std::string frmNeedUpdate::AddSlash(const std::string& text)
-{
-    return AddTrailingSlash(text);
-}
-
 void frmNeedUpdate::reportSkinsLeftBehind(const std::vector<std::string>& skins, const std::string& oldBase)
 {
     if (skins.empty())
@@ -94,7 +84,7 @@ void frmNeedUpdate::reportSkinsLeftBehind(const std::vector<std::string>& skins,
     for (const std::string& name : skins)
         names += "\r\n" + name;
     window::MessageRequest message;
-    message.text = localised("NotUpgraded", formName(), "These skins could not be upgraded and were left as they were in") +
+    message.text = localisedText("NotUpgraded", formName(), "These skins could not be upgraded and were left as they were in") +
                    " " + oldBase + ":" + names;
     message.title = caption();
     message.icon = window::MessageIcon::Exclamation;
@@ -122,8 +112,8 @@ void frmNeedUpdate::UpgradeAll()
             std::error_code error;
             if (const auto target = host::resolvePath(newBase + folder.name); target && std::filesystem::is_directory(*target, error)) {
                 window::MessageRequest question;
-                question.text = folder.name + " " + localised("AlreadyExistsIn", formName(), "already exists in") + " " + newBase +
-                                "\r\n\r\n" + localised("DoYouWantToOverwrite", formName(), "Do you want to overwrite it?");
+                question.text = folder.name + " " + localisedText("AlreadyExistsIn", formName(), "already exists in") + " " + newBase +
+                                "\r\n\r\n" + localisedText("DoYouWantToOverwrite", formName(), "Do you want to overwrite it?");
                 question.title = caption();
                 question.icon = window::MessageIcon::Question;
                 question.buttons = window::MessageButtons::YesNoCancel;

@@ -29,9 +29,6 @@ public:
     // order; then the window unloads, unless Cancel was answered.
     void UpgradeAll();
 
-    // "/" appended unless the text ends with one.
-    static std::string AddSlash(const std::string& text);
-
     window::Frame& lblStatus() const { return *lblStatus_; }
     window::ProgressBar& pctBar() const { return *pctBar_; }
     window::ProgressBar& pctTot() const { return *pctTot_; }

@@ -14,6 +14,7 @@
 #include "frame/frmIntro.h"
 #include "frame/frmSplash.h"
 #include "frame/mdlPublicTypes.h"
+#include "host/Paths.h"
 #include "host/ProgramFolder.h"
 #include "host/Text.h"
 #include "window/Dialogs.h"
@@ -65,12 +66,12 @@ void uninstall()
 {
     window::deleteSetting(kProgramTitle);
     DapplexLibrary& library = DapplexLibrary::instance();
-    const std::string ownFolder = RemoveTrailingSlash(host::programFolder());
+    const std::string ownFolder = host::withoutLastSlash(host::programFolder());
     const int count = library.VNL_QueryProducts(kRegistryGroup, kOwnClass).value_or(0);
     for (int index = 0; index < count; ++index) {
         library.VNL_OpenIndexedProduct(index);
         const std::string folder = trimmed(library.VNL_GetProductInstallPath().value_or(""));
-        if (!folder.empty() && host::asciiEqualNoCase(RemoveTrailingSlash(folder), ownFolder))
+        if (!folder.empty() && host::asciiEqualNoCase(host::withoutLastSlash(folder), ownFolder))
             library.VNL_DeleteProduct();
         else
             library.VNL_CloseProduct();
@@ -221,7 +222,7 @@ std::string GetProductPath(int index, const window::ListBox& folders)
 {
     if (index < 0 || index >= folders.entryCount())
         return {};
-    return EnsureTrailingSlash(folders.entry(index));
+    return host::withTrailingSlash(folders.entry(index));
 }
 
 void SaveLastProduct(const std::string& folder)

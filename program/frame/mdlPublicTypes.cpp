@@ -20,31 +20,7 @@ std::string GetParentFolder(std::string_view path)
     const std::size_t slash = path.rfind('/');
     if (slash == std::string_view::npos)
         return {};
-    return AddTrailingSlash(std::string(path.substr(0, slash)));
-}
-
-std::string AddTrailingSlash(std::string text)
-{
-    if (text.empty() || text.back() != '/')
-        text.push_back('/');
-    return text;
-}
-
-std::string EnsureTrailingSlash(const std::string& text)
-{
-    return AddTrailingSlash(text);
-}
-
-std::string RemoveTrailingSlash(std::string text)
-{
-    if (!text.empty() && text.back() == '/')
-        text.pop_back();
-    return text;
-}
-
-std::string StripTrailingSlash(const std::string& text)
-{
-    return RemoveTrailingSlash(text);
+    return host::withTrailingSlash(path.substr(0, slash));
 }
 
 std::string SplitToken(std::string& text, std::string_view separator)
@@ -62,7 +38,7 @@ std::string SplitToken(std::string& text, std::string_view separator)
 
 void MakeFolderPath(std::string path)
 {
-    (void)host::createFolders(EnsureTrailingSlash(path));
+    (void)host::createFolders(host::withTrailingSlash(path));
 }
 
 void MakeFolderTree(std::string path)

@@ -1,7 +1,7 @@
 // The path and text functions that every window of the program shares.
 //
-// A folder path in the program ends with "/", and these functions are how it
-// keeps to that. They work on UTF-8 texts and treat "/" as the only
+// A folder path in the program ends with "/" (host/Paths.h adds and removes
+// it). These functions work on UTF-8 texts and treat "/" as the only
 // separator: paths that come in from files or callers with "\" are converted
 // where they enter, never here. None of them reports a failure: the folder
 // functions ignore what they cannot create, the picture loader gives nothing,
@@ -22,14 +22,6 @@ std::string GetFileName(std::string_view path);
 // The text before the last "/" with one "/" after it ("/a/b" gives "/a/"); a
 // path ending in "/" comes back unchanged; empty when it holds no "/".
 std::string GetParentFolder(std::string_view path);
-
-// The text with "/" appended unless it already ends with one ("" gives "/").
-std::string AddTrailingSlash(std::string text);
-std::string EnsureTrailingSlash(const std::string& text);
-
-// The text without its last character when that is "/" (one only).
-std::string RemoveTrailingSlash(std::string text);
-std::string StripTrailingSlash(const std::string& text);
 
 // The text before the first `separator`; `text` keeps what follows it.
 // Without the separator (or with an empty one) the whole text is returned

@@ -4,6 +4,7 @@
 #include "mainwindow/core/PaletteFile.h"
 #include "mainwindow/frmMainNew.h"
 
+#include "frame/LocalisedText.h"
 #include "frame/ProgramIdentity.h"
 
 #include "window/Dialogs.h"
@@ -41,7 +42,7 @@ void PaletteFileCommands::loadPalette(frmMainNew& main)
     if (!name.empty()) {
         const PaletteReadResult read = readPaletteFile(frmPalette::palettesFolder(), name, frame::kProgramTitle);
         if (!read.readable) {
-            report(paletteText("PaletteNotRead", "frmPalette", "The palette could not be read: ") + name);
+            report(frame::localisedText("PaletteNotRead", "frmPalette", "The palette could not be read: ") + name);
         } else if (!read.colours) {
             warnInvalidPalette();
         } else {
@@ -65,7 +66,7 @@ void PaletteFileCommands::savePalette(frmMainNew& main)
         return;
     if (!writePaletteFile(frmPalette::palettesFolder(), name, main.paletteModel().colours(), frame::kProgramTitle,
                           frame::kProgramMajor, frame::kProgramMinor))
-        report(paletteText("PaletteNotSaved", "frmPalette", "The palette could not be saved: ") + name);
+        report(frame::localisedText("PaletteNotSaved", "frmPalette", "The palette could not be saved: ") + name);
 }
 
 } // namespace mainwindow

@@ -40,7 +40,6 @@ namespace mainwindow {
 namespace {
 
 constexpr const char* kGameAppPath = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\malvek.exe";
-constexpr int kKeyZ = 90, kKeyY = 89, kKeyF5 = 116, kKeySpace = 32;
 constexpr int kCrossPointer = 2, kCustomPointer = 99, kArrowPointer = 1;
 
 struct Place {
@@ -271,10 +270,10 @@ void frmMainNew::restoreBuiltInLayout()
 void frmMainNew::onLoad()
 {
     frame::Localisation().LoadStringsForForm(*this);
-    AppPath = frame::EnsureTrailingSlash(host::programFolder());
+    AppPath = host::withTrailingSlash(host::programFolder());
     const std::string game = frame::GetRegString(frame::RegistryRoot::LocalMachine, kGameAppPath, "Path");
     // No game folder means no game chosen, never the root folder.
-    skin_.TrainsPath = game.empty() ? std::string() : frame::EnsureTrailingSlash(host::normalizeSeparators(game));
+    skin_.TrainsPath = host::withTrailingSlashUnlessEmpty(host::normalizeSeparators(game));
     CD.Flags = 3;
     skin_.clearLayers();
     CurrentStep = 0;
@@ -371,16 +370,16 @@ void frmMainNew::setViewPointers(int pointer)
 void frmMainNew::onKeyDown(int& keyCode, int shift)
 {
     if (ActiveForm) {
-        if (keyCode == kKeyZ && shift == window::kCtrlMask)
+        if (keyCode == window::kKeyZ && shift == window::kCtrlMask)
             UndoLastCommand();
-        else if (keyCode == kKeyY && shift == window::kCtrlMask)
+        else if (keyCode == window::kKeyY && shift == window::kCtrlMask)
             RedoLastCommand();
         if (shift & window::kCtrlMask) {
             setViewPointers(kCustomPointer);
             window::setMousePointer(*this, kArrowPointer);
         }
     }
-    if (frame::InterfaceDesignMode && keyCode == kKeyF5) {
+    if (frame::InterfaceDesignMode && keyCode == window::kKeyF5) {
         Skin(CurrentInterfaceName);
         if (auto& designer = installedInterfaceDesigner())
             designer->RefreshData(*this);
@@ -395,7 +394,7 @@ void frmMainNew::onKeyUp(int&, int shift)
 
 void frmMainNew::onKeyPress(int& keyAscii)
 {
-    if (ActiveForm && keyAscii == kKeySpace) {
+    if (ActiveForm && keyAscii == window::kKeySpace) {
         ActiveForm->DrawTemplate = !ActiveForm->DrawTemplate;
         ActiveForm->RepaintAllViews();
     }

@@ -12,8 +12,10 @@
 // reaches the window through documentHost(). The palette's colours live in a
 // model of their own (PaletteModel): the cells only show them, so a cell that
 // was never created is never read, and the stored palette is written back
-// only after a layout has restored it. The commands of later steps go through
-// the seams (SkinProjectRoads, LayerDialogs, PaletteFiles, InterfaceDesigner).
+// only after a layout has restored it. The commands of the skin projects, the
+// layer dialogs, the palette files and interface design go through the seams
+// that the executable installs (SkinProjectRoads, LayerDialogs, PaletteFiles,
+// InterfaceDesigner).
 #pragma once
 
 #include "mainwindow/core/InterfaceFile.h"

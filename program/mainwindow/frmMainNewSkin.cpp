@@ -9,8 +9,8 @@
 // application). Sizes and places are bounded (interfaceSide, interfacePlace).
 #include "mainwindow/frmMainNew.h"
 
+#include "frame/LocalisedText.h"
 #include "frame/ProgramIdentity.h"
-#include "frame/ProgramState.h"
 #include "frame/mdlFloodPctBar.h"
 #include "frame/mdlPublicTypes.h"
 #include "frame/mdlTitleBar.h"
@@ -18,6 +18,8 @@
 #include "window/Dialogs.h"
 #include "window/Fonts.h"
 #include "window/Settings.h"
+
+#include "host/Paths.h"
 
 #include <QImage>
 #include <QPainter>
@@ -105,7 +107,7 @@ void sizeToPicture(window::PictureBox& element, int frames)
 
 std::string frmMainNew::interfaceFolder(const std::string& skinname) const
 {
-    return frame::EnsureTrailingSlash(AppPath) + "Interfaces/" + skinname + "/";
+    return host::withTrailingSlash(AppPath) + "Interfaces/" + skinname + "/";
 }
 
 void frmMainNew::Skin(const std::string& skinname)
@@ -137,10 +139,9 @@ void frmMainNew::Skin(const std::string& skinname)
 
 void frmMainNew::refuseInterface()
 {
-    const auto entry = frame::Localisation().Item("InterfaceInvalidVersion", "frmMainNew");
-    const std::string text = entry ? entry->Value
-                                   : std::string("This interface does not fit this version of ") + frame::kProgramTitle +
-                                         " and cannot be used.";
+    const std::string text = frame::localisedText("InterfaceInvalidVersion", "frmMainNew",
+                                                  std::string("This interface does not fit this version of ") +
+                                                      frame::kProgramTitle + " and cannot be used.");
     window::dialogs().messageBox({text, frame::kProgramTitle, window::MessageButtons::Ok, window::MessageIcon::Exclamation});
     // The built-in layout stays, without border. Its title strip and close
     // button have no pictures, so they are drawn here: a caption the user

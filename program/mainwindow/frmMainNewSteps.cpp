@@ -14,9 +14,9 @@
 
 #include "document/frmDocument.h"
 
+#include "frame/LocalisedText.h"
 #include "frame/ProgramHelp.h"
 #include "frame/ProgramIdentity.h"
-#include "frame/ProgramState.h"
 #include "frame/mdlOnTop.h"
 
 #include "window/Dialogs.h"
@@ -38,12 +38,6 @@ constexpr int kCreate = 0, kOpen = 1, kAddText = 2, kUndo = 3, kRedo = 4, kFill 
 bool inside(const QWidget& w, float x, float y)
 {
     return x >= 0 && y >= 0 && x <= w.width() && y <= w.height();
-}
-
-std::string localised(std::string_view key)
-{
-    const auto entry = frame::Localisation().Item(key, "frmMainNew");
-    return entry ? entry->Value : std::string();
 }
 
 void showRaised(QWidget& w, bool visible)
@@ -110,7 +104,7 @@ void frmMainNew::fillQuestion(int button)
     if (!ActiveForm || (button != window::kLeftButton && button != window::kRightButton))
         return;
     const window::MessageAnswer answer = window::dialogs().messageBox(
-        {localised("FillCannotBeUndone"), localised("NotUndoable"), window::MessageButtons::YesNo,
+        {frame::localisedText("FillCannotBeUndone", "frmMainNew"), frame::localisedText("NotUndoable", "frmMainNew"), window::MessageButtons::YesNo,
          window::MessageIcon::Question});
     update();
     if (answer != window::MessageAnswer::Yes || !ActiveForm)

@@ -4,6 +4,7 @@
 #include "mainwindow/core/PaletteFile.h"
 #include "mainwindow/frmMainNew.h"
 
+#include "frame/LocalisedText.h"
 #include "frame/ProgramIdentity.h"
 #include "frame/ProgramState.h"
 #include "frame/mdlOnTop.h"
@@ -23,15 +24,9 @@ constexpr std::uint32_t kButtonFace = 0xF0F0F0;
 
 } // namespace
 
-std::string paletteText(const char* key, const char* windowName, const char* fallback)
-{
-    const auto entry = frame::Localisation().Item(key, windowName);
-    return entry ? entry->Value : std::string(fallback);
-}
-
 void warnInvalidPalette()
 {
-    const std::string text = paletteText("InvalidPalette", "global", "This is not a valid palette file.");
+    const std::string text = frame::localisedText("InvalidPalette", "global", "This is not a valid palette file.");
     window::dialogs().messageBox({text, text, window::MessageButtons::Ok, window::MessageIcon::Exclamation});
 }
 
@@ -92,8 +87,8 @@ void frmPalette::SetupForOpen()
 {
     Load();
     mode_ = PaletteDialogMode::Open;
-    cmdOk.setCaption(paletteText("Open", "global", "&Open"));
-    setCaption(paletteText("OpenPalette", "frmPalette", "Open Palette"));
+    cmdOk.setCaption(frame::localisedText("Open", "global", "&Open"));
+    setCaption(frame::localisedText("OpenPalette", "frmPalette", "Open Palette"));
     placeList(120, 2175);
     txtName.setVisible(false);
 }
@@ -102,8 +97,8 @@ void frmPalette::SetupForSave()
 {
     Load();
     mode_ = PaletteDialogMode::Save;
-    cmdOk.setCaption(paletteText("Save", "global", "&Save"));
-    setCaption(paletteText("SavePalette", "frmPalette", "Save Palette"));
+    cmdOk.setCaption(frame::localisedText("Save", "global", "&Save"));
+    setCaption(frame::localisedText("SavePalette", "frmPalette", "Save Palette"));
     placeList(480, 1785);
     txtName.setVisible(true);
 }
@@ -116,7 +111,7 @@ void frmPalette::onLoad()
     if (main)
         setWindowIcon(main->windowIcon());
     frame::Localisation().LoadStringsForForm(*this);
-    cmdCancel.setCaption(paletteText("Cancel", "global", "&Cancel"));
+    cmdCancel.setCaption(frame::localisedText("Cancel", "global", "&Cancel"));
     ListPalettes();
     CreateSwatches();
     if (main && main->cmdOnTop->checked())
@@ -188,7 +183,7 @@ void frmPalette::ok()
     if (mode_ == PaletteDialogMode::Save) {
         const std::string name = txtName.caption();
         if (checkPaletteName(name) != PaletteNameCheck::Ok) {
-            window::dialogs().messageBox({paletteText("InvalidPaletteName", "frmPalette",
+            window::dialogs().messageBox({frame::localisedText("InvalidPaletteName", "frmPalette",
                                                       "A palette name is a plain name: no folders, no \"..\", no "
                                                       "control characters, no leading dot, not empty."),
                                           frame::kProgramTitle, window::MessageButtons::Ok,
@@ -198,8 +193,8 @@ void frmPalette::ok()
         for (int i = 0; i < lstPals.entryCount(); ++i)
             if (host::asciiEqualNoCase(lstPals.entry(i), name)) {
                 const window::MessageAnswer answer = window::dialogs().messageBox(
-                        {name + paletteText("AlreadyExists", "global", " already exists. Overwrite it?"),
-                         paletteText("OverwriteExisting", "global", "Overwrite Existing"),
+                        {name + frame::localisedText("AlreadyExists", "global", " already exists. Overwrite it?"),
+                         frame::localisedText("OverwriteExisting", "global", "Overwrite Existing"),
                          window::MessageButtons::YesNoCancel, window::MessageIcon::Question});
                 if (answer != window::MessageAnswer::Yes)
                     return;

@@ -57,8 +57,6 @@ private:
     PaletteDialogMode mode_ = PaletteDialogMode::Open;
 };
 
-// The localised text of `key` in window `windowName`, or `fallback`.
-std::string paletteText(const char* key, const char* windowName, const char* fallback);
 // Shows the "InvalidPalette" warning.
 void warnInvalidPalette();
 

@@ -21,10 +21,7 @@ frame::colFolderKuids& cache()
 
 std::string productKey(const std::string& TrainsPath)
 {
-    std::string key = host::asciiLowered(host::normalizeSeparators(TrainsPath));
-    if (key.empty() || key.back() != '/')
-        key += '/';
-    return key;
+    return host::withTrailingSlash(host::asciiLowered(host::normalizeSeparators(TrainsPath)));
 }
 
 } // namespace

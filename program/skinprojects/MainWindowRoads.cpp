@@ -2,7 +2,6 @@
 #include "skinprojects/MainWindowRoads.h"
 
 #include "skinprojects/FolderKuidLookups.h"
-#include "skinprojects/LocalText.h"
 #include "skinprojects/SaveRoad.h"
 #include "skinprojects/core/AssetConfigLines.h"
 #include "skinprojects/core/SkinProjectFiles.h"
@@ -12,6 +11,7 @@
 
 #include "document/frmDocument.h"
 
+#include "frame/LocalisedText.h"
 #include "frame/ProgramIdentity.h"
 
 #include "host/Paths.h"
@@ -69,13 +69,6 @@ bool choose(mainwindow::frmMainNew& main, frmOpen& dialog, OpenMode mode)
     return !dialog.tag().empty() && dialog.chosenFields().size() == 3;
 }
 
-std::string withSlash(std::string folder)
-{
-    if (folder.empty() || folder.back() != '/')
-        folder += '/';
-    return folder;
-}
-
 bool folderExists(const std::string& folder)
 {
     return folder != "/" && host::resolvePath(folder).has_value();
@@ -97,8 +90,8 @@ void MainWindowRoads::CreateNewSkin(mainwindow::frmMainNew& main)
     if (choose(main, dialog, OpenMode::Create)) {
         const std::vector<std::string>& chosen = dialog.chosenFields();
         document::OpenSkin& skin = main.skin();
-        const std::string base = withSlash(chosen[1]);
-        const std::string templ = withSlash(chosen[2]);
+        const std::string base = host::withTrailingSlash(chosen[1]);
+        const std::string templ = host::withTrailingSlash(chosen[2]);
         const std::string baseKuid = GetKuidFromDirectory(base + "Train/");
         skin.begin(base, baseKuid, templ, GetKuidFromDirectory(templ), "");
         main.CreateNewFromTemplate(base, templ);
@@ -120,14 +113,14 @@ void MainWindowRoads::OpenExistingSkin(mainwindow::frmMainNew& main)
     }
     const std::vector<std::string> chosen = dialog.chosenFields();
     dialog.Unload();
-    const std::string templateFolder = withSlash(chosen[0]);
-    const std::string baseFolder = withSlash(chosen[1]);
-    const std::string project = withSlash(chosen[2]);
+    const std::string templateFolder = host::withTrailingSlash(chosen[0]);
+    const std::string baseFolder = host::withTrailingSlash(chosen[1]);
+    const std::string project = host::withTrailingSlash(chosen[2]);
     // A project whose base skin or template is not in this game cannot be
     // painted: it is refused rather than opened against nothing.
     if (!folderExists(templateFolder) || !folderExists(baseFolder)) {
         window::dialogs().messageBox(
-            {localText("OpenSourcesMissing", "frmMainNew",
+            {frame::localisedText("OpenSourcesMissing", "frmMainNew",
                        "The base skin or the template of this skin was not found in the game; it cannot be opened."),
              frame::kProgramTitle, window::MessageButtons::Ok, window::MessageIcon::Exclamation});
         return;

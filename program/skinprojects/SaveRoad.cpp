@@ -2,15 +2,17 @@
 #include "skinprojects/SaveRoad.h"
 
 #include "skinprojects/DapplexContentLibrary.h"
-#include "skinprojects/LocalText.h"
 #include "skinprojects/frmSave.h"
 
 #include "document/frmDocument.h"
 
+#include "frame/LocalisedText.h"
 #include "frame/ProgramIdentity.h"
 #include "frame/mdlFloodPctBar.h"
 
 #include "window/Dialogs.h"
+
+#include "host/Paths.h"
 
 #include <cerrno>
 
@@ -45,21 +47,21 @@ std::string reasonOf(SaveProblem problem)
 {
     switch (problem) {
     case SaveProblem::None: return {};
-    case SaveProblem::BaseMissing: return localText("SaveBaseMissing", "frmMainNew", "The base skin folder was not found.");
-    case SaveProblem::TemplateMissing: return localText("SaveTemplateMissing", "frmMainNew", "The template folder was not found.");
-    case SaveProblem::TrainFolderMissing: return localText("SaveTrainMissing", "frmMainNew", "The base skin has no train folder.");
-    case SaveProblem::TrainConfigMissing: return localText("SaveTrainConfigMissing", "frmMainNew", "The base skin's train has no config.txt.");
-    case SaveProblem::ArtFolderMissing: return localText("SaveArtMissing", "frmMainNew", "The base skin's train has no art folder.");
-    case SaveProblem::MaskMissing: return localText("SaveMaskMissing", "frmMainNew", "The template lacks a mask of the export bitmaps.");
-    case SaveProblem::UnsafeName: return localText("SaveUnsafeName", "frmMainNew", "The skin name cannot be a folder name.");
-    case SaveProblem::TrainsFolderUnusable: return localText("SaveTrainsUnusable", "frmMainNew", "The skin folder of the game cannot be used.");
-    case SaveProblem::StagingFailed: return localText("SaveStagingFailed", "frmMainNew", "The skin could not be prepared in the game folder.");
-    case SaveProblem::CopyFailed: return localText("SaveCopyFailed", "frmMainNew", "A file of the base skin could not be copied.");
-    case SaveProblem::ConfigFailed: return localText("SaveConfigFailed", "frmMainNew", "The skin's config.txt could not be edited.");
-    case SaveProblem::KuidNotNew: return localText("SaveKuidNotNew", "frmMainNew", "No new KUID could be recorded in settings/kuid.txt.");
-    case SaveProblem::ExportFailed: return localText("SaveExportFailed", "frmMainNew", "A skin bitmap could not be written.");
-    case SaveProblem::ProjectFilesFailed: return localText("SaveFilesFailed", "frmMainNew", "colormap.dat or skin.dat could not be written.");
-    case SaveProblem::SwapFailed: return localText("SaveSwapFailed", "frmMainNew", "The saved skin could not take its place; the old one is unchanged.");
+    case SaveProblem::BaseMissing: return frame::localisedText("SaveBaseMissing", "frmMainNew", "The base skin folder was not found.");
+    case SaveProblem::TemplateMissing: return frame::localisedText("SaveTemplateMissing", "frmMainNew", "The template folder was not found.");
+    case SaveProblem::TrainFolderMissing: return frame::localisedText("SaveTrainMissing", "frmMainNew", "The base skin has no train folder.");
+    case SaveProblem::TrainConfigMissing: return frame::localisedText("SaveTrainConfigMissing", "frmMainNew", "The base skin's train has no config.txt.");
+    case SaveProblem::ArtFolderMissing: return frame::localisedText("SaveArtMissing", "frmMainNew", "The base skin's train has no art folder.");
+    case SaveProblem::MaskMissing: return frame::localisedText("SaveMaskMissing", "frmMainNew", "The template lacks a mask of the export bitmaps.");
+    case SaveProblem::UnsafeName: return frame::localisedText("SaveUnsafeName", "frmMainNew", "The skin name cannot be a folder name.");
+    case SaveProblem::TrainsFolderUnusable: return frame::localisedText("SaveTrainsUnusable", "frmMainNew", "The skin folder of the game cannot be used.");
+    case SaveProblem::StagingFailed: return frame::localisedText("SaveStagingFailed", "frmMainNew", "The skin could not be prepared in the game folder.");
+    case SaveProblem::CopyFailed: return frame::localisedText("SaveCopyFailed", "frmMainNew", "A file of the base skin could not be copied.");
+    case SaveProblem::ConfigFailed: return frame::localisedText("SaveConfigFailed", "frmMainNew", "The skin's config.txt could not be edited.");
+    case SaveProblem::KuidNotNew: return frame::localisedText("SaveKuidNotNew", "frmMainNew", "No new KUID could be recorded in settings/kuid.txt.");
+    case SaveProblem::ExportFailed: return frame::localisedText("SaveExportFailed", "frmMainNew", "A skin bitmap could not be written.");
+    case SaveProblem::ProjectFilesFailed: return frame::localisedText("SaveFilesFailed", "frmMainNew", "colormap.dat or skin.dat could not be written.");
+    case SaveProblem::SwapFailed: return frame::localisedText("SaveSwapFailed", "frmMainNew", "The saved skin could not take its place; the old one is unchanged.");
     }
     return {};
 }
@@ -73,11 +75,11 @@ void tell(const std::string& text, window::MessageIcon icon)
 
 std::string SaveFailureMessage(const SaveResult& result)
 {
-    std::string text = localText("SaveFailed", "frmMainNew", "The skin was not saved.") + "\r\n\r\n";
+    std::string text = frame::localisedText("SaveFailed", "frmMainNew", "The skin was not saved.") + "\r\n\r\n";
     // Whatever step met it, a full disk is the cause to name, not the file
     // that happened to be written when space ran out.
     if (result.cause == ENOSPC || result.cause == EDQUOT)
-        return text + localText("SaveDiskFull", "frmMainNew",
+        return text + frame::localisedText("SaveDiskFull", "frmMainNew",
                                 "The disk that holds the game folder is full. Free some space on it and save again.");
     text += reasonOf(result.problem);
     if (!result.detail.empty())
@@ -89,11 +91,9 @@ CopyReport CopySkinFolder(const std::string& source, const std::string& destinat
                           const std::string& replacement)
 {
     FloodProgress progress;
-    std::string from = source;
-    if (from.empty() || from.back() != '/')
-        from += '/';
+    const std::string from = host::withTrailingSlash(source);
     return skinprojects::CopySkinFolder(source, destination, find, replacement, &progress,
-                                        localText("Copying", "global", "Copying") + " " + from + "*.*");
+                                        frame::localisedText("Copying", "global", "Copying") + " " + from + "*.*");
 }
 
 SaveOutcome SaveSkin(SaveRoadWindow& window)
@@ -125,7 +125,7 @@ SaveOutcome SaveSkin(SaveRoadWindow& window)
     SaveRequest request = saveRequestFor(
         skin, {dialog.tag(), dialog.txtCompany.caption(), dialog.cmboCountry.text(), dialog.txtEra.caption()},
         document->lstColourMap().items());
-    request.copyingCaption = localText("Copying", "global", "Copying");
+    request.copyingCaption = frame::localisedText("Copying", "global", "Copying");
     const float mode = dialog.CurMode;
     dialog.Unload();
 
@@ -148,7 +148,7 @@ mainwindow::RoadResult AskSaveChanges(SaveRoadWindow& window)
     if (!window.ActiveForm() || window.skin().Saved)
         return mainwindow::RoadResult::Done;
     const window::MessageAnswer answer = window::dialogs().messageBox(
-        {localText("AskSave", "frmMainNew", "The skin has changes that are not saved. Do you want to save them first?"),
+        {frame::localisedText("AskSave", "frmMainNew", "The skin has changes that are not saved. Do you want to save them first?"),
          frame::kProgramTitle, window::MessageButtons::YesNoCancel, window::MessageIcon::Question});
     if (answer == window::MessageAnswer::Cancel)
         return mainwindow::RoadResult::Cancelled;

@@ -1,64 +1,30 @@
 // The era chooser.
 #include "skinprojects/frmChooseEra.h"
 
-#include "skinprojects/LocalText.h"
-
-#include "frame/ProgramState.h"
+#include "frame/LocalisedText.h"
 
 #include "host/Text.h"
-
-#include <QVBoxLayout>
 
 namespace skinprojects {
 
 frmChooseEra::frmChooseEra()
-    : window::Form("frmChooseEra"), lstEras(*this, "lstEras", this), cmdOk(*this, "cmdOk", this),
+    : ListChooser("frmChooseEra"), lstEras(*this, "lstEras", this), cmdOk(*this, "cmdOk", this),
       cmdCancel(*this, "cmdCancel", this)
 {
-    setCaption("Choose Era");
-    setWindowFlag(Qt::WindowMinMaxButtonsHint, false);
     lstEras.setSelectionMode(QAbstractItemView::ExtendedSelection);
-    cmdOk.setCaption("&Ok");
-    cmdOk.setDefault(true);
-    cmdOk.setEnabled(false);
-    cmdCancel.setCaption("&Cancel");
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(&lstEras);
-    layout->addWidget(&cmdOk);
-    layout->addWidget(&cmdCancel);
-    resize(220, 320);
-    setDefaultButton(&cmdOk);
-    setCancelButton(&cmdCancel);
-    setStartUpPosition(window::StartUpPosition::CenterOwner);
-
-    connect(&lstEras, &QListWidget::itemSelectionChanged, this, [this] { updateOk(); });
-    connect(&lstEras, &QListWidget::itemDoubleClicked, this, [this] {
-        if (cmdOk.isEnabled())
-            ok();
-    });
-    connect(&cmdOk, &QPushButton::clicked, this, [this] { ok(); });
-    connect(&cmdCancel, &QPushButton::clicked, this, [this] {
-        setTag("");
-        Hide();
-    });
+    setUpChooser("Choose Era", lstEras, cmdOk, cmdCancel, 220);
 }
 
 void frmChooseEra::onLoad()
 {
-    frame::Localisation().LoadStringsForForm(*this);
-    cmdCancel.setCaption(localText("Cancel", "global", "&Cancel"));
+    ListChooser::onLoad();
     lstEras.clear();
-    addSorted(localText("EraAll", "frmChooseEra", "All eras"));
+    addSorted(frame::localisedText("EraAll", "frmChooseEra", "All eras"));
     for (int year = 1800; year <= 1900; year += 20)
         addSorted(std::to_string(year));
     for (int year = 1910; year <= 2000; year += 10)
         addSorted(std::to_string(year));
-    addSorted(localText("EraFuture", "frmChooseEra", "Future"));
-}
-
-void frmChooseEra::onQueryUnload(bool&, window::UnloadMode)
-{
-    setTag("");
+    addSorted(frame::localisedText("EraFuture", "frmChooseEra", "Future"));
 }
 
 void frmChooseEra::addSorted(const std::string& text)
@@ -85,19 +51,18 @@ void frmChooseEra::RefreshEras()
     updateOk();
 }
 
-void frmChooseEra::updateOk()
+bool frmChooseEra::canChoose() const
 {
-    cmdOk.setEnabled(!lstEras.selectedItems().isEmpty());
+    return !lstEras.selectedItems().isEmpty();
 }
 
-void frmChooseEra::ok()
+std::string frmChooseEra::choice() const
 {
     std::string eras;
     for (int i = 0; i < lstEras.entryCount(); ++i)
         if (lstEras.item(i)->isSelected())
             eras += (eras.empty() ? "" : ",") + lstEras.entry(i);
-    setTag(eras);
-    Hide();
+    return eras;
 }
 
 } // namespace skinprojects

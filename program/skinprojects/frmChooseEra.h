@@ -4,12 +4,11 @@
 // "," (the Tag), Cancel and the close box the empty text.
 #pragma once
 
-#include "window/Form.h"
-#include "window/StandardControls.h"
+#include "skinprojects/ListChooser.h"
 
 namespace skinprojects {
 
-class frmChooseEra : public window::Form {
+class frmChooseEra : public ListChooser {
     Q_OBJECT
 public:
     frmChooseEra();
@@ -22,12 +21,11 @@ public:
 
 protected:
     void onLoad() override;
-    void onQueryUnload(bool& cancel, window::UnloadMode mode) override;
+    bool canChoose() const override;
+    std::string choice() const override;
 
 private:
     void addSorted(const std::string& text);
-    void updateOk();
-    void ok();
 };
 
 } // namespace skinprojects

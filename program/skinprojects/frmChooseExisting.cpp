@@ -1,67 +1,27 @@
 // The existing-name chooser.
 #include "skinprojects/frmChooseExisting.h"
 
-#include "skinprojects/LocalText.h"
-
-#include "frame/ProgramState.h"
+#include "frame/LocalisedText.h"
 
 #include "host/FolderListing.h"
 #include "host/Paths.h"
 #include "host/Text.h"
-
-#include <QVBoxLayout>
 
 #include <algorithm>
 
 namespace skinprojects {
 
 frmChooseExisting::frmChooseExisting()
-    : window::Form("frmChooseExisting"), lblInfo(*this, "lblInfo", this, 0), lstFolders(*this, "lstFolders", this),
+    : ListChooser("frmChooseExisting"), lblInfo(*this, "lblInfo", this, 0), lstFolders(*this, "lstFolders", this),
       cmdOk(*this, "cmdOk", this), cmdCancel(*this, "cmdCancel", this)
 {
-    setCaption("Choose Existing");
-    setWindowFlag(Qt::WindowMinMaxButtonsHint, false);
     lblInfo.setCaption("Existing:");
-    cmdOk.setCaption("&Ok");
-    cmdOk.setDefault(true);
-    cmdOk.setEnabled(false);
-    cmdCancel.setCaption("&Cancel");
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(&lblInfo);
-    layout->addWidget(&lstFolders);
-    layout->addWidget(&cmdOk);
-    layout->addWidget(&cmdCancel);
-    resize(260, 320);
-    setDefaultButton(&cmdOk);
-    setCancelButton(&cmdCancel);
-    setStartUpPosition(window::StartUpPosition::CenterOwner);
-
-    connect(&lstFolders, &QListWidget::currentRowChanged, this, [this] { updateOk(); });
-    connect(&lstFolders, &QListWidget::itemDoubleClicked, this, [this] {
-        if (cmdOk.isEnabled())
-            ok();
-    });
-    connect(&cmdOk, &QPushButton::clicked, this, [this] { ok(); });
-    connect(&cmdCancel, &QPushButton::clicked, this, [this] {
-        setTag("");
-        Hide();
-    });
-}
-
-void frmChooseExisting::onLoad()
-{
-    frame::Localisation().LoadStringsForForm(*this);
-    cmdCancel.setCaption(localText("Cancel", "global", "&Cancel"));
-}
-
-void frmChooseExisting::onQueryUnload(bool&, window::UnloadMode)
-{
-    setTag("");
+    setUpChooser("Choose Existing", lstFolders, cmdOk, cmdCancel, 260, &lblInfo);
 }
 
 std::string frmChooseExisting::noTrainsText() const
 {
-    return localText("NoTrainsAvailable", "frmChooseExisting", "No skins saved in this game yet");
+    return frame::localisedText("NoTrainsAvailable", "frmChooseExisting", "No skins saved in this game yet");
 }
 
 void frmChooseExisting::RefreshFolders()
@@ -94,18 +54,15 @@ void frmChooseExisting::RefreshFolders()
     updateOk();
 }
 
-void frmChooseExisting::updateOk()
+bool frmChooseExisting::canChoose() const
 {
     const std::string chosen = lstFolders.entry(lstFolders.listIndex());
-    cmdOk.setEnabled(!chosen.empty() && chosen != noTrainsText());
+    return !chosen.empty() && chosen != noTrainsText();
 }
 
-void frmChooseExisting::ok()
+std::string frmChooseExisting::choice() const
 {
-    setTag("");
-    if (lstFolders.isEnabled())
-        setTag(lstFolders.entry(lstFolders.listIndex()));
-    Hide();
+    return lstFolders.isEnabled() ? lstFolders.entry(lstFolders.listIndex()) : std::string();
 }
 
 } // namespace skinprojects

@@ -5,12 +5,11 @@
 // as spelled on disk, Cancel and the close box the empty text.
 #pragma once
 
-#include "window/Form.h"
-#include "window/StandardControls.h"
+#include "skinprojects/ListChooser.h"
 
 namespace skinprojects {
 
-class frmChooseExisting : public window::Form {
+class frmChooseExisting : public ListChooser {
     Q_OBJECT
 public:
     frmChooseExisting();
@@ -25,13 +24,11 @@ public:
     window::CommandButton cmdCancel;
 
 protected:
-    void onLoad() override;
-    void onQueryUnload(bool& cancel, window::UnloadMode mode) override;
+    bool canChoose() const override;
+    std::string choice() const override;
 
 private:
     std::string noTrainsText() const;
-    void updateOk();
-    void ok();
 };
 
 } // namespace skinprojects

@@ -3,6 +3,7 @@
 
 #include "skinprojects/LocalText.h"
 
+#include "frame/LocalisedText.h"
 #include "frame/ProgramIcon.h"
 #include "frame/ProgramIdentity.h"
 #include "frame/ProgramState.h"
@@ -73,7 +74,7 @@ void frmInstall::onLoad()
 {
     frame::Localisation().LoadStringsForForm(*this);
     const std::string installTo =
-        withValue(localText("InstallTo", "frmInstall", "Installing the content into %s"), InstallTargetPath);
+        withValue(frame::localisedText("InstallTo", "frmInstall", "Installing the content into %s"), InstallTargetPath);
     lblInstallTo.setCaption(installTo);
     // What the label shows: the same text, the folder wrapped only at its
     // separators.
@@ -99,7 +100,7 @@ void frmInstall::Install()
     BackupAllSubFolders(source, source, InstallTargetPath, 2, callbacks, lastReport);
     if (!lastReport.ok())
         window::dialogs().messageBox(
-            {withValue(localText("InstallFailed", "frmInstall", "%s files of the content could not be copied."),
+            {withValue(frame::localisedText("InstallFailed", "frmInstall", "%s files of the content could not be copied."),
                        std::to_string(lastReport.failures.size())),
              frame::kProgramTitle, window::MessageButtons::Ok, window::MessageIcon::Exclamation});
     Unload();

@@ -2,9 +2,9 @@
 #include "skinprojects/frmOpen.h"
 
 #include "skinprojects/FolderKuidLookups.h"
-#include "skinprojects/LocalText.h"
 
 #include "frame/DapplexLibrary.h"
+#include "frame/LocalisedText.h"
 #include "frame/ProgramIdentity.h"
 #include "frame/ProgramState.h"
 #include "frame/mdlMain.h"
@@ -15,6 +15,7 @@
 #include "host/ProgramFolder.h"
 #include "host/Text.h"
 #include "window/Dialogs.h"
+#include "window/InputCodes.h"
 #include "window/MousePointer.h"
 
 #include <QApplication>
@@ -29,18 +30,9 @@ constexpr int kNodeRole = Qt::UserRole;
 constexpr int kKeyRole = Qt::UserRole + 1;
 constexpr int kArrow = 0;
 constexpr int kHourglass = 11;
-constexpr int kKeyF5 = 116;
-constexpr int kKeyBrowserRefresh = 168;
 
 // The preview area, in pixels of 15 twips.
 constexpr int px(int twips) { return twips / 15; }
-
-std::string withSlash(std::string folder)
-{
-    if (folder.empty() || folder.back() != '/')
-        folder += '/';
-    return folder;
-}
 
 QIcon iconOf(NodePicture picture)
 {
@@ -144,7 +136,7 @@ void frmOpen::onLoad()
     frame::FillProductList(cmboOpenFrom, lstOpenFrom);
     txtPath.setCaption(lstOpenFrom.entry(cmboOpenFrom.listIndex()));
     frame::Localisation().LoadStringsForForm(*this);
-    cmdCancel.setCaption(localText("Cancel", "global", "&Cancel"));
+    cmdCancel.setCaption(frame::localisedText("Cancel", "global", "&Cancel"));
     if (main_.alwaysOnTop())
         frame::SetOnTop(*this, true, false);
 }
@@ -160,7 +152,7 @@ void frmOpen::onQueryUnload(bool&, window::UnloadMode mode)
 
 void frmOpen::onKeyUp(int& keyCode, int)
 {
-    if (keyCode == kKeyF5 || keyCode == kKeyBrowserRefresh) {
+    if (keyCode == window::kKeyF5 || keyCode == window::kKeyBrowserRefresh) {
         RefreshFolderKuids();
         RefreshFolders();
     }
@@ -171,12 +163,12 @@ void frmOpen::setMode(OpenMode mode)
     Load();
     mode_ = mode;
     if (mode == OpenMode::Open) {
-        setCaption(localText("OpenExistingSkin", "frmOpen", "Open a Saved Skin"));
-        cmdNew.setCaption(localText("Open", "global", "&Open"));
+        setCaption(frame::localisedText("OpenExistingSkin", "frmOpen", "Open a Saved Skin"));
+        cmdNew.setCaption(frame::localisedText("Open", "global", "&Open"));
         cmdDelete.setVisible(true);
     } else {
-        setCaption(localText("CreateNew", "frmOpen", "Create a New Skin"));
-        cmdNew.setCaption(localText("CreateNewSkin", "frmOpen", "Create &New"));
+        setCaption(frame::localisedText("CreateNew", "frmOpen", "Create a New Skin"));
+        cmdNew.setCaption(frame::localisedText("CreateNewSkin", "frmOpen", "Create &New"));
         cmdDelete.setVisible(false);
     }
 }
@@ -217,7 +209,7 @@ void frmOpen::RefreshFolders()
 void frmOpen::listSavedProjects()
 {
     const std::string product = productFolder();
-    const std::string trains = withSlash(product) + "World/Custom/Trains/";
+    const std::string trains = host::withTrailingSlash(product) + "World/Custom/Trains/";
     const std::string appPath = host::programFolder();
     SavedProjectListing listing = ListSavedProjects(trains, [&](const std::string& kuid) {
         return GetDirectoryFromKuid(kuid, false, appPath, product);
@@ -230,7 +222,7 @@ void frmOpen::listSavedProjects()
 void frmOpen::listCreateChoices()
 {
     frame::DapplexLibrary& library = frame::DapplexLibrary::instance();
-    const std::string product = withSlash(productFolder());
+    const std::string product = host::withTrailingSlash(productFolder());
     std::vector<FoundAsset> assets;
     library.SetAssetFilter("dapplex-template, dapplex-skin");
     library.SearchFolderAssets(product + "World/Custom/", "Dapplex");
@@ -312,7 +304,7 @@ void frmOpen::nodeSelected()
     }
     cmdNew.setEnabled(true);
     cmdDelete.setEnabled(node->picture == NodePicture::Skin);
-    auto field = [&](std::size_t i) { return withSlash(i < node->fields.size() ? node->fields[i] : std::string()); };
+    auto field = [&](std::size_t i) { return host::withTrailingSlash(i < node->fields.size() ? node->fields[i] : std::string()); };
     const std::string X1 = field(0), X2 = field(1), X3 = field(2);
     imgMain.setPicture(X3 == "/" ? window::Picture() : frame::LoadPictureIfExists(X3 + "main.bmp"));
     const bool baseMasks = X2 != "/" && host::resolvePath(X2 + "top_mask.bmp").has_value();
@@ -347,7 +339,7 @@ void frmOpen::confirm()
     setTag(result);
     const std::string product = productFolder();
     frame::SaveLastProduct(lstOpenFrom.entry(cmboOpenFrom.listIndex()));
-    main_.skin().TrainsPath = withSlash(product);
+    main_.skin().TrainsPath = host::withTrailingSlash(product);
     Hide();
 }
 
@@ -358,14 +350,14 @@ void frmOpen::deleteSelected()
         return;
     const std::string project = node->fields[2];
     const std::string question =
-        host::joinedWithBlank(localText("PermDelete", "global", "Permanently delete "), "'" + node->text + "'?");
+        host::joinedWithBlank(frame::localisedText("PermDelete", "global", "Permanently delete "), "'" + node->text + "'?");
     if (window::dialogs().messageBox({question, frame::kProgramTitle, window::MessageButtons::YesNo,
                                       window::MessageIcon::Question}) != window::MessageAnswer::Yes)
         return;
-    const std::string trains = withSlash(productFolder()) + "World/Custom/Trains/";
+    const std::string trains = host::withTrailingSlash(productFolder()) + "World/Custom/Trains/";
     const DeleteReport report = DeleteSkinProject(trains, project);
     if (!report.ok()) {
-        std::string text = localText("DeleteFailed", "frmOpen", "The skin project could not be removed whole.");
+        std::string text = frame::localisedText("DeleteFailed", "frmOpen", "The skin project could not be removed whole.");
         for (const std::string& path : report.left)
             text += "\r\n" + path;
         window::dialogs().messageBox({text, frame::kProgramTitle, window::MessageButtons::Ok,

@@ -10,6 +10,7 @@
 #include "skinprojects/frmChooseExisting.h"
 #include "skinprojects/frmInstall.h"
 
+#include "frame/LocalisedText.h"
 #include "frame/ProgramIdentity.h"
 #include "frame/ProgramState.h"
 #include "frame/mdlMain.h"
@@ -43,9 +44,7 @@ window::MessageAnswer ask(const std::string& text, window::MessageButtons button
 
 std::string ProposedSkinName(std::string CurrentSkinName)
 {
-    CurrentSkinName = host::normalizeSeparators(CurrentSkinName);
-    if (!CurrentSkinName.empty() && CurrentSkinName.back() == '/')
-        CurrentSkinName.pop_back();
+    CurrentSkinName = host::withoutLastSlash(host::normalizeSeparators(CurrentSkinName));
     const std::size_t slash = CurrentSkinName.rfind('/');
     return slash == std::string::npos ? std::string() : CurrentSkinName.substr(slash + 1);
 }
@@ -131,8 +130,8 @@ frmSave::~frmSave() = default;
 void frmSave::onLoad()
 {
     frame::Localisation().LoadStringsForForm(*this);
-    cmdCancel.setCaption(localText("Cancel", "global", "&Cancel"));
-    cmdSave.setCaption(localText("Save", "global", "&Save"));
+    cmdCancel.setCaption(frame::localisedText("Cancel", "global", "&Cancel"));
+    cmdSave.setCaption(frame::localisedText("Save", "global", "&Save"));
     txtName.setCaption(ProposedSkinName(main_.skin().CurrentSkinName));
     cmdSave.setEnabled(!txtName.caption().empty());
     txtCompany.setCaption(setting("Company", "Kelmor"));
@@ -144,12 +143,12 @@ void frmSave::onLoad()
 
     tooltips_ = std::make_unique<frame::cTooltips>();
     tooltips_->Create(*this, frame::cTooltips::kBalloonStyle);
-    tooltips_->AddTool(cmdChoose, 256, localText("tipChooseExisting", "frmSave", ""));
-    tooltips_->AddTool(txtName, 256, localText("tipSkinName", "frmSave", ""));
-    tooltips_->AddTool(txtCompany, 256, localText("tipSkinCompany", "frmSave", ""));
-    tooltips_->AddTool(cmboCountry, 256, localText("tipSkinOrigin", "frmSave", ""));
+    tooltips_->AddTool(cmdChoose, 256, frame::localisedText("tipChooseExisting", "frmSave", ""));
+    tooltips_->AddTool(txtName, 256, frame::localisedText("tipSkinName", "frmSave", ""));
+    tooltips_->AddTool(txtCompany, 256, frame::localisedText("tipSkinCompany", "frmSave", ""));
+    tooltips_->AddTool(cmboCountry, 256, frame::localisedText("tipSkinOrigin", "frmSave", ""));
     tooltips_->setMaxTipWidth(120);
-    tooltips_->setTitle(std::string(frame::kProgramTitle) + " " + localText("QuickTip", "global", "Quick tip"));
+    tooltips_->setTitle(std::string(frame::kProgramTitle) + " " + frame::localisedText("QuickTip", "global", "Quick tip"));
     tooltips_->setIcon(1);
     tooltips_->SetDelayTime(frame::cTooltips::kDelayAutoPop, 30000);
 
@@ -217,17 +216,15 @@ void frmSave::SaveCheck()
     const std::string product = frame::GetProductPath(cmboSaveTo.listIndex(), lstSaveTo);
     const auto productFolder = product.empty() ? std::nullopt : host::resolvePath(product);
     if (!productFolder) {
-        ask(localText("NoProduct", "frmSave", "Choose a game to save the skin into."), window::MessageButtons::Ok,
+        ask(frame::localisedText("NoProduct", "frmSave", "Choose a game to save the skin into."), window::MessageButtons::Ok,
             window::MessageIcon::Exclamation);
         return;
     }
     // P as the messages name it: the folder without its trailing "/".
-    std::string P = *productFolder;
-    if (P.size() > 1 && P.back() == '/')
-        P.pop_back();
+    const std::string P = host::withoutTrailingSlashes(*productFolder);
     if (!ProductIsPrepared(P)) {
-        const std::string notSaving = withValue(localText("NotSaving", "global", "The skin was not saved: %s is not prepared."), P);
-        if (ask(withValue(localText("NotInstalled", "global", "The game in %s is not prepared for skins. Prepare it now?"), P),
+        const std::string notSaving = withValue(frame::localisedText("NotSaving", "global", "The skin was not saved: %s is not prepared."), P);
+        if (ask(withValue(frame::localisedText("NotInstalled", "global", "The game in %s is not prepared for skins. Prepare it now?"), P),
                 window::MessageButtons::YesNo, window::MessageIcon::Question) != window::MessageAnswer::Yes) {
             ask(notSaving, window::MessageButtons::Ok, window::MessageIcon::Exclamation);
             return;
@@ -254,7 +251,7 @@ void frmSave::SaveCheck()
         return;
     }
     if (!IsSafeSkinName(name)) {
-        ask(localText("UnsafeName", "frmSave",
+        ask(frame::localisedText("UnsafeName", "frmSave",
                       "A skin name cannot be \".\" or \"..\", begin or end with a blank, end with a dot or hold control characters."),
             window::MessageButtons::Ok, window::MessageIcon::Exclamation);
         return;
@@ -265,13 +262,13 @@ void frmSave::SaveCheck()
         return;
     }
     if (!host::resolvePath(existing + "colormap.dat") || !host::resolvePath(existing + "skin.dat")) {
-        ask(localText("UnableToSave", "frmSave", "A folder of that name exists and is not a skin; choose another name."),
+        ask(frame::localisedText("UnableToSave", "frmSave", "A folder of that name exists and is not a skin; choose another name."),
             window::MessageButtons::Ok, window::MessageIcon::Critical);
         return;
     }
-    if (ask(host::joinedWithBlank(name, localText("AlreadyExists", "global", "already exists. Do you want to replace it?")),
+    if (ask(host::joinedWithBlank(name, frame::localisedText("AlreadyExists", "global", "already exists. Do you want to replace it?")),
             window::MessageButtons::YesNoCancel, window::MessageIcon::Question,
-            localText("OverwriteExisting", "global", "Replace existing")) == window::MessageAnswer::Yes)
+            frame::localisedText("OverwriteExisting", "global", "Replace existing")) == window::MessageAnswer::Yes)
         accept(name, product);
 }
 

@@ -5,7 +5,10 @@
 
 #include <chrono>
 #include <csignal>
+#include <fstream>
 #include <functional>
+#include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -33,6 +36,19 @@ inline int runInChild(const std::function<int()>& work, int seconds = 10)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Lets the calling process's address space grow by at most `room` bytes
+// beyond its size now, so that a larger allocation fails: for a child of
+// runInChild.
+inline void limitAddressSpaceGrowth(rlim_t room)
+{
+    rlimit limit{};
+    ::getrlimit(RLIMIT_AS, &limit);
+    std::string pages;
+    std::ifstream("/proc/self/statm") >> pages; // pages of the address space now
+    limit.rlim_cur = rlim_t(std::stoull(pages)) * rlim_t(::sysconf(_SC_PAGESIZE)) + room;
+    ::setrlimit(RLIMIT_AS, &limit);
 }
 
 } // namespace testing_support

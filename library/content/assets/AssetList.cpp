@@ -1,7 +1,7 @@
 // The asset list's records, its KUID index and the process-wide instance.
 #include "content/assets/AssetList.h"
 
-#include "Qor/Tarvik/Alloc.h"
+#include "Qor/Tarvik/memory/Alloc.h"
 
 #include <cstdint>
 #include <cstring>

@@ -18,9 +18,9 @@
 #include "content/assets/AssetList.h"
 #include "content/tags/TagNames.h"
 
-#include "Qor/Tarvik/Exception.h"
-#include "Qor/Tarvik/File.h"
-#include "Qor/Tarvik/PString.h"
+#include "Qor/Tarvik/diagnostics/Exception.h"
+#include "Qor/Tarvik/files/File.h"
+#include "Qor/Tarvik/text/PString.h"
 
 #include "host/Numbers.h"
 #include "host/Paths.h"
@@ -31,11 +31,6 @@
 namespace dapplex {
 
 namespace {
-
-bool endsInSeparator(std::string_view text)
-{
-    return !text.empty() && (text.back() == '/' || text.back() == '\\');
-}
 
 class AssetFolderScope {
 public:
@@ -110,8 +105,9 @@ bool LoadItemConfig(const AssetFolderScope& scope, const Qor::File::Path& item, 
 
 void SearchFolderAssets(AssetList& list, std::string_view rootText, std::string_view subfolderText)
 {
-    // Archive roots wait for archive files; until then they hold nothing.
-    if (!endsInSeparator(rootText))
+    // A root without a trailing separator names an archive; the search reads
+    // folders only, so an archive root lists nothing.
+    if (!host::endsWithSeparator(rootText))
         return;
     const std::string root = host::normalizeSeparators(rootText);
     const std::string subfolderString = host::normalizeSeparators(subfolderText);
@@ -129,7 +125,7 @@ void SearchFolderAssets(AssetList& list, std::string_view rootText, std::string_
     searched.append(subfolderString, subfolderString.find_first_not_of('/') == std::string::npos
                                          ? subfolderString.size()
                                          : subfolderString.find_first_not_of('/'));
-    if (!endsInSeparator(searched))
+    if (!host::endsWithSeparator(searched))
         searched += '/';
     const Qor::File::FolderScope folderScope(searched.c_str());
     const TagNames& names = tagNames();

@@ -23,13 +23,13 @@ AssetList& assets()
 // Writes the field of record `index` into `out`, or the empty text when
 // there is no such record.
 template <class Field>
-void copyField(int index, char* out, Field field)
+void copyField(int index, char* out, Field field, const char* function = __builtin_FUNCTION())
 {
     dapplex::copyToCallerBuffer(out, "");
     dapplex::guardedVoid([&] {
         if (const AssetInfo* record = assets().At(index))
             dapplex::copyToCallerBuffer(out, field(*record));
-    });
+    }, function);
 }
 
 std::string_view textOf(const Qor::PString& text)

@@ -1,6 +1,7 @@
 // What every exported function does at the library's edge: no exception ever
-// leaves it, and result texts are copied into the caller's 512-character
-// buffer without ever writing more than 511 bytes and a NUL.
+// leaves it (each one caught is logged), and result texts are copied into the
+// caller's 512-character buffer without ever writing more than 511 bytes and
+// a NUL.
 #pragma once
 
 #include "DapplexExport.h"
@@ -28,24 +29,32 @@ inline std::string_view callerText(const char* text)
     return text ? std::string_view(text) : std::string_view();
 }
 
-// Runs `body` and turns any exception into `fallback`.
+// Writes the exception being handled to the log's "Export" channel as an
+// error, with the name of the exported function it stopped. Called only
+// inside a catch block; never throws.
+void logSwallowedException(const char* function) noexcept;
+
+// Runs `body` and turns any exception into `fallback`, logging it.
+// `function` names the exported function: by default the caller's name.
 template <class Result, class Body>
-Result guarded(Result fallback, Body&& body) noexcept
+Result guarded(Result fallback, Body&& body, const char* function = __builtin_FUNCTION()) noexcept
 {
     try {
         return std::forward<Body>(body)();
     } catch (...) {
+        logSwallowedException(function);
         return fallback;
     }
 }
 
 // The same for functions without a result.
 template <class Body>
-void guardedVoid(Body&& body) noexcept
+void guardedVoid(Body&& body, const char* function = __builtin_FUNCTION()) noexcept
 {
     try {
         std::forward<Body>(body)();
     } catch (...) {
+        logSwallowedException(function);
     }
 }
 

@@ -1,7 +1,7 @@
 // The fatal-error family of exported functions.
 #include "dapplex_fatal.h"
 
-#include "Qor/Tarvik/ExceptionHandler.h"
+#include "Qor/Tarvik/diagnostics/ExceptionHandler.h"
 
 void SetFatalErrorSink(DapplexFatalErrorSink sink)
 {

@@ -14,8 +14,8 @@
 #include "content/tagfiles/TextTagFile.h"
 #include "content/tags/TagNames.h"
 
-#include "Qor/Tarvik/Alloc.h"
-#include "Qor/Tarvik/File.h"
+#include "Qor/Tarvik/files/File.h"
+#include "Qor/Tarvik/memory/Alloc.h"
 
 #include <cstdio>
 #include <cstdlib>

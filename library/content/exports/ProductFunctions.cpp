@@ -8,6 +8,7 @@
 #include "content/exports/ExportBoundary.h"
 #include "content/products/ProductRegistry.h"
 #include "host/Numbers.h"
+#include "host/Paths.h"
 #include "host/ProgramFolder.h"
 
 namespace {
@@ -21,25 +22,22 @@ dapplex::ProductRegistry& registry()
 // for the root itself.
 std::string installFolder()
 {
-    std::string folder = host::programFolder();
-    if (folder.size() > 1 && folder.back() == '/')
-        folder.pop_back();
-    return folder;
+    return host::withoutTrailingSlashes(host::programFolder());
 }
 
-void setText(std::string_view name, const char* text)
+void setText(std::string_view name, const char* text, const char* function = __builtin_FUNCTION())
 {
-    dapplex::guardedVoid([&] { registry().setValue(name, dapplex::callerText(text)); });
+    dapplex::guardedVoid([&] { registry().setValue(name, dapplex::callerText(text)); }, function);
 }
 
 // Copies a value of the open record into `out`; with no record open, `out`
 // stays as the caller left it.
-void getText(std::string_view name, char* out)
+void getText(std::string_view name, char* out, const char* function = __builtin_FUNCTION())
 {
     dapplex::guardedVoid([&] {
         if (std::optional<std::string> text = registry().value(name))
             dapplex::copyToCallerBuffer(out, *text);
-    });
+    }, function);
 }
 
 } // namespace

@@ -54,7 +54,7 @@ TDBHandle handleOnChild(const TDBContainer& child)
 }
 
 template <class Value, class Get>
-void getNumberAt(TDBHandle handle, int index, Value* out, Get get)
+void getNumberAt(TDBHandle handle, int index, Value* out, Get get, const char* function = __builtin_FUNCTION())
 {
     dapplex::guardedVoid([&] {
         if (!out)
@@ -63,11 +63,12 @@ void getNumberAt(TDBHandle handle, int index, Value* out, Get get)
         const Qor::PString name = nameAt(container(handle), index);
         if (!name.IsNull())
             *out = get(*container(handle), name);
-    });
+    }, function);
 }
 
 template <class Value, class Get>
-void getNamedNumber(TDBHandle handle, const char* name, Value* out, Get get)
+void getNamedNumber(TDBHandle handle, const char* name, Value* out, Get get,
+                    const char* function = __builtin_FUNCTION())
 {
     dapplex::guardedVoid([&] {
         if (!out)
@@ -75,16 +76,16 @@ void getNamedNumber(TDBHandle handle, const char* name, Value* out, Get get)
         *out = 0;
         if (container(handle) && hasText(name))
             *out = get(*container(handle), loweredName(name));
-    });
+    }, function);
 }
 
 template <class Set>
-void setNamed(TDBHandle handle, const char* name, Set set)
+void setNamed(TDBHandle handle, const char* name, Set set, const char* function = __builtin_FUNCTION())
 {
     dapplex::guardedVoid([&] {
         if (container(handle) && hasText(name))
             set(*container(handle), loweredName(name));
-    });
+    }, function);
 }
 
 } // namespace

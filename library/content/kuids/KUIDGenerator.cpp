@@ -14,8 +14,8 @@
 
 #include "content/tags/FlatDynamicArray.h"
 
-#include "Qor/Tarvik/FilePath.h"
-#include "Qor/Tarvik/Rand.h"
+#include "Qor/Tarvik/files/FilePath.h"
+#include "Qor/Tarvik/random/Rand.h"
 
 #include "host/ExclusiveFileLock.h"
 #include "host/Paths.h"
@@ -77,7 +77,7 @@ std::string rootOf(const GeneratorState& s)
 // name may be longer than a path holds, and is never cut.
 std::string settingsPathUnder(const std::string& root, std::string_view name)
 {
-    const bool separated = root.empty() || root.back() == '/' || root.back() == '\\';
+    const bool separated = root.empty() || host::endsWithSeparator(root);
     return root + (separated ? "" : "/") + std::string(name);
 }
 

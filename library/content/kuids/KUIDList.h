@@ -6,7 +6,7 @@
 
 #include "content/values/KUID.h"
 
-#include "Qor/Tarvik/DynamicArray.h"
+#include "Qor/Tarvik/memory/DynamicArray.h"
 
 namespace dapplex {
 

@@ -14,7 +14,7 @@
 #include "content/tags/TDBContainer.h"
 #include "content/values/KUID.h"
 
-#include "Qor/Tarvik/PString.h"
+#include "Qor/Tarvik/text/PString.h"
 
 namespace dapplex {
 

@@ -8,7 +8,7 @@
 
 #include "content/tags/TDBContainer.h"
 
-#include "Qor/Tarvik/PString.h"
+#include "Qor/Tarvik/text/PString.h"
 
 #include <cstdint>
 

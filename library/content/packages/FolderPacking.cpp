@@ -4,9 +4,9 @@
 // and never through a link, each file replaced atomically.
 #include "content/packages/FolderPacking.h"
 
-#include "Qor/Tarvik/File.h"
-#include "Qor/Tarvik/LZSSCompress.h"
-#include "Qor/Tarvik/Log.h"
+#include "Qor/Tarvik/codecs/LZSSCompress.h"
+#include "Qor/Tarvik/diagnostics/Log.h"
+#include "Qor/Tarvik/files/File.h"
 #include "host/FolderListing.h"
 #include "host/Paths.h"
 #include "host/Text.h"

@@ -25,7 +25,7 @@
 #include "content/tags/Ref.h"
 #include "content/tags/TDBContainer.h"
 
-#include "Qor/Tarvik/PString.h"
+#include "Qor/Tarvik/text/PString.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,7 +1,7 @@
 // The memory device of tag file streams.
 #include "content/streams/TBuffer.h"
 
-#include "Qor/Tarvik/DynamicBuffer.h"
+#include "Qor/Tarvik/text/DynamicBuffer.h"
 
 namespace dapplex {
 

@@ -1,7 +1,7 @@
 // The file device of tag file streams.
 #include "content/streams/TFile.h"
 
-#include "Qor/Tarvik/File.h"
+#include "Qor/Tarvik/files/File.h"
 
 #include <string>
 

@@ -14,7 +14,7 @@
 // - a write first drops the read-ahead, so it lands at the logical position.
 #pragma once
 
-#include "Qor/Tarvik/Alloc.h"
+#include "Qor/Tarvik/memory/Alloc.h"
 
 #include <cstdint>
 

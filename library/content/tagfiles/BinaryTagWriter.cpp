@@ -9,7 +9,7 @@
 #include "content/tags/TDBContainer.h"
 #include "content/values/KUID.h"
 
-#include "Qor/Tarvik/DynamicBuffer.h"
+#include "Qor/Tarvik/text/DynamicBuffer.h"
 
 #include <cstdint>
 #include <cstring>

@@ -18,8 +18,8 @@
 
 #include "content/tagfiles/MKBFile.h"
 
-#include "Qor/Tarvik/DynamicArray.h"
-#include "Qor/Tarvik/FastDynamicArray.h"
+#include "Qor/Tarvik/memory/DynamicArray.h"
+#include "Qor/Tarvik/memory/FastDynamicArray.h"
 
 #include <cstdint>
 

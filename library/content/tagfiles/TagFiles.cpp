@@ -20,9 +20,9 @@
 #include "content/tagfiles/TDBBinaryFile.h"
 #include "content/tagfiles/TextTagFile.h"
 
-#include "Qor/Tarvik/Exception.h"
-#include "Qor/Tarvik/File.h"
-#include "Qor/Tarvik/PString.h"
+#include "Qor/Tarvik/diagnostics/Exception.h"
+#include "Qor/Tarvik/files/File.h"
+#include "Qor/Tarvik/text/PString.h"
 
 #include "host/AtomicFile.h"
 #include "host/Paths.h"

@@ -11,7 +11,7 @@
 // - the growth step is at least 1.
 #pragma once
 
-#include "Qor/Tarvik/Alloc.h"
+#include "Qor/Tarvik/memory/Alloc.h"
 
 #include <cstddef>
 #include <new>

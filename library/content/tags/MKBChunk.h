@@ -20,7 +20,7 @@
 #include "content/tags/Ref.h"
 #include "content/values/MKBDataType.h"
 
-#include "Qor/Tarvik/PString.h"
+#include "Qor/Tarvik/text/PString.h"
 
 #include <cstdint>
 

@@ -8,7 +8,7 @@
 // namespace dapplex; only the exported C functions stand at global scope.
 #pragma once
 
-#include "Qor/Tarvik/ReferenceCount.h"
+#include "Qor/Tarvik/memory/ReferenceCount.h"
 
 #include <cstddef>
 #include <type_traits>

@@ -16,8 +16,8 @@
 #include "content/tags/MKBChunk.h"
 #include "content/values/KUID.h"
 
-#include "Qor/Tarvik/Alloc.h"
-#include "Qor/Tarvik/PString.h"
+#include "Qor/Tarvik/memory/Alloc.h"
+#include "Qor/Tarvik/text/PString.h"
 
 #include <string_view>
 

@@ -14,7 +14,7 @@
 
 #include "content/tags/MKBChunk.h"
 
-#include "Qor/Tarvik/DynamicArray.h"
+#include "Qor/Tarvik/memory/DynamicArray.h"
 
 namespace dapplex {
 

@@ -8,7 +8,7 @@
 // other static objects are torn down.
 #pragma once
 
-#include "Qor/Tarvik/PString.h"
+#include "Qor/Tarvik/text/PString.h"
 
 namespace dapplex {
 

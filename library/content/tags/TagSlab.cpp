@@ -1,7 +1,7 @@
 // Carving tags from slabs.
 #include "content/tags/TagSlab.h"
 
-#include "Qor/Tarvik/Alloc.h"
+#include "Qor/Tarvik/memory/Alloc.h"
 
 #include <new>
 

@@ -18,8 +18,8 @@
 //   hold it (ToTagData), so text tag files keep every valid user.
 #pragma once
 
-#include "Qor/Tarvik/PString.h"
-#include "Qor/Tarvik/String.h"
+#include "Qor/Tarvik/text/PString.h"
+#include "Qor/Tarvik/text/String.h"
 
 #include <cstddef>
 #include <cstdint>

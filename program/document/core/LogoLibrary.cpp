@@ -8,8 +8,7 @@
 #include "host/Text.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <sys/stat.h>
+#include <filesystem>
 
 namespace document {
 
@@ -159,8 +158,8 @@ namespace {
 
 bool sameFile(const std::string& a, const std::string& b)
 {
-    struct stat sa, sb;
-    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    std::error_code error;
+    return std::filesystem::equivalent(a, b, error);
 }
 
 } // namespace
@@ -206,7 +205,8 @@ bool deleteLogoFile(const std::string& logoFolder, std::string_view logoName, Lo
     if (!found)
         return false;
     cache.forget(*found);
-    return std::remove(found->c_str()) == 0;
+    std::error_code error;
+    return std::filesystem::remove(*found, error);
 }
 
 } // namespace document

@@ -5,31 +5,7 @@
 #include "host/Paths.h"
 #include "host/Text.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <fcntl.h>
-#include <unistd.h>
-
 namespace mainwindow {
-
-namespace {
-
-std::function<bool(const std::string&)>& faultHook()
-{
-    static std::function<bool(const std::string&)> hook;
-    return hook;
-}
-
-bool writeCopy(const std::string& path, std::string_view bytes)
-{
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd < 0)
-        return false;
-    const bool ok = host::writeAllBytes(fd, bytes) && ::fsync(fd) == 0;
-    return ::close(fd) == 0 && ok;
-}
-
-} // namespace
 
 std::string rewriteElementLine(std::string_view line, std::string_view tag, int x, int y)
 {
@@ -71,29 +47,19 @@ InterfaceRewriteResult saveInterfacePosition(const std::string& interfaceFolder,
     std::string bytes;
     if (!original || !host::ReadWholeFile(*original, bytes))
         return InterfaceRewriteResult::NoInterfaceFile;
-    const std::string copy = host::joinPath(host::parentFolderOf(*original), "~Interface.txt");
-    const std::string rewritten = rewriteInterfaceText(bytes, tag, x, y);
-    std::string check;
-    if (!writeCopy(copy, rewritten) || !host::ReadWholeFile(copy, check) || check != rewritten) {
-        ::unlink(copy.c_str());
-        return InterfaceRewriteResult::CopyNotWritten;
+    switch (host::ReplaceFileThroughNamedCopy(*original, "~Interface.txt", rewriteInterfaceText(bytes, tag, x, y),
+                                              [](const std::string&) { return !interfaceRewriteFault().fails(); })) {
+    case host::NamedCopyReplacement::Replaced: return InterfaceRewriteResult::Written;
+    case host::NamedCopyReplacement::CopyNotWritten: return InterfaceRewriteResult::CopyNotWritten;
+    case host::NamedCopyReplacement::NotRenamed: break;
     }
-    if ((faultHook() && !faultHook()(copy)) || std::rename(copy.c_str(), original->c_str()) != 0) {
-        ::unlink(copy.c_str());
-        return InterfaceRewriteResult::NotReplaced;
-    }
-    // The rename is durable once the folder's entry is on disk.
-    const int dir = ::open(host::parentFolderOf(*original).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-    return InterfaceRewriteResult::Written;
+    return InterfaceRewriteResult::NotReplaced;
 }
 
-void setInterfaceRewriteFaultHook(std::function<bool(const std::string& copyPath)> hook)
+host::FaultPoint& interfaceRewriteFault()
 {
-    faultHook() = std::move(hook);
+    static host::FaultPoint point;
+    return point;
 }
 
 } // namespace mainwindow

@@ -12,7 +12,8 @@
 // is untouched, so any failure leaves it byte for byte.
 #pragma once
 
-#include <functional>
+#include "host/FaultPoint.h"
+
 #include <string>
 #include <string_view>
 
@@ -29,8 +30,8 @@ enum class InterfaceRewriteResult { Written, NoInterfaceFile, CopyNotWritten, No
 // Rewrites "Interface.txt" of `interfaceFolder` (found without regard to case).
 InterfaceRewriteResult saveInterfacePosition(const std::string& interfaceFolder, std::string_view tag, int x, int y);
 
-// Test hook: called with the path of the finished copy before the rename;
-// returning false makes the rewrite fail there.
-void setInterfaceRewriteFaultHook(std::function<bool(const std::string& copyPath)> hook);
+// The fault point before the finished copy is renamed over the original: a
+// failure there leaves the original as it was (NotReplaced).
+host::FaultPoint& interfaceRewriteFault();
 
 } // namespace mainwindow

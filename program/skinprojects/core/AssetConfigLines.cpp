@@ -10,14 +10,6 @@ namespace skinprojects {
 
 namespace {
 
-std::string withSlash(std::string folder)
-{
-    folder = host::normalizeSeparators(folder);
-    if (folder.empty() || folder.back() != '/')
-        folder += '/';
-    return folder;
-}
-
 std::string_view trimBlanks(std::string_view s)
 {
     while (!s.empty() && s.front() == ' ')
@@ -40,7 +32,7 @@ std::optional<std::string> valueFor(std::string_view line, std::string_view tag)
 
 std::optional<std::vector<std::string>> ReadConfigLines(const std::string& folder)
 {
-    const std::string base = withSlash(folder);
+    const std::string base = host::asFolderPath(folder);
     std::string name;
     for (const host::FolderEntry& entry : host::listFolder(base, host::ListFiles))
         if (host::asciiEqualNoCase(entry.name, "config.txt")) {
@@ -95,7 +87,7 @@ std::string GetUserNameFromDirectory(const std::string& folder)
 
 std::string FindDirectoryWithKuid(const std::string& folder, const std::string& kuid, bool searchTrain)
 {
-    const std::string base = withSlash(folder);
+    const std::string base = host::asFolderPath(folder);
     const auto resolved = host::resolvePath(base);
     if (!resolved)
         return {};
@@ -122,7 +114,7 @@ std::string KuidTextCore(std::string_view kuidText)
 std::vector<FolderAsset> ScanFolderKuids(const std::string& folder)
 {
     std::vector<FolderAsset> found;
-    const auto resolved = host::resolvePath(withSlash(folder));
+    const auto resolved = host::resolvePath(host::asFolderPath(folder));
     if (!resolved)
         return found;
     for (const host::FolderEntry& entry : host::listFolder(*resolved, host::ListFolders | host::ListHidden)) {
@@ -137,8 +129,8 @@ std::vector<FolderAsset> ScanFolderKuids(const std::string& folder)
 
 std::vector<std::string> FolderKuidSources(const std::string& AppPath, const std::string& TrainsPath)
 {
-    const std::string app = withSlash(AppPath);
-    const std::string trains = withSlash(TrainsPath);
+    const std::string app = host::asFolderPath(AppPath);
+    const std::string trains = host::asFolderPath(TrainsPath);
     return {app + "skins/", trains + "World/Custom/Trains/", trains + "world/dispatcher/downloads/",
             trains + "world/custom/dapplex/"};
 }

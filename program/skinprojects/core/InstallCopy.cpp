@@ -5,7 +5,8 @@
 #include "host/FolderListing.h"
 #include "host/Paths.h"
 
-#include <sys/stat.h>
+#include <chrono>
+#include <filesystem>
 
 namespace skinprojects {
 
@@ -13,27 +14,34 @@ namespace {
 
 constexpr int kMaxDepth = 64;
 
-std::string withSlash(std::string folder)
-{
-    folder = host::normalizeSeparators(folder);
-    if (folder.empty() || folder.back() != '/')
-        folder += '/';
-    return folder;
-}
+// What the copy rules ask of a file: when it was last written, in whole
+// seconds, and its permission bits.
+struct FileFacts {
+    std::chrono::seconds modified;
+    std::filesystem::perms permissions;
+};
 
-std::optional<struct stat> statOf(const std::string& path)
+std::optional<FileFacts> factsOf(const std::string& path)
 {
     const auto resolved = host::resolvePath(path);
-    struct stat st;
-    if (!resolved || ::stat(resolved->c_str(), &st) != 0)
+    if (!resolved)
         return std::nullopt;
-    return st;
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(*resolved, error);
+    if (error)
+        return std::nullopt;
+    const auto modified = std::filesystem::last_write_time(*resolved, error);
+    if (error)
+        return std::nullopt;
+    // Whole seconds, rounded down: the file clock's epoch lies a whole number
+    // of seconds from the system's, so differences come out as the system's.
+    return FileFacts{std::chrono::floor<std::chrono::seconds>(modified.time_since_epoch()), status.permissions()};
 }
 
-bool replaces(int rule, const struct stat& source, const struct stat& target, const InstallCallbacks& callbacks,
+bool replaces(int rule, const FileFacts& source, const FileFacts& target, const InstallCallbacks& callbacks,
               const std::string& targetPath)
 {
-    const long long difference = (long long)source.st_mtime - (long long)target.st_mtime;
+    const long long difference = (source.modified - target.modified).count();
     switch (rule) {
     case 0: return difference >= 0;
     case 1: return difference > 0;
@@ -48,17 +56,17 @@ void walk(const std::string& folder, const std::string& srcBase, const std::stri
 {
     if (depth > kMaxDepth)
         return;
-    const auto resolved = host::resolvePath(withSlash(folder));
+    const auto resolved = host::resolvePath(host::asFolderPath(folder));
     if (!resolved)
         return;
-    const std::string from = withSlash(*resolved);
-    const std::string base = withSlash(srcBase);
+    const std::string from = host::asFolderPath(*resolved);
+    const std::string base = host::asFolderPath(srcBase);
     const std::string relativeFolder = from.compare(0, base.size(), base) == 0 ? from.substr(base.size()) : std::string();
     std::vector<std::string> folders;
     for (const host::FolderEntry& entry : host::listFolder(from, host::ListAll | host::ListHidden)) {
         if (callbacks.pumpMessages)
             callbacks.pumpMessages();
-        const std::string target = withSlash(destBase) + relativeFolder + entry.name;
+        const std::string target = host::asFolderPath(destBase) + relativeFolder + entry.name;
         if (entry.isFolder) {
             if (entry.isSymlink)
                 continue;
@@ -90,15 +98,16 @@ CopyOutcome CopyFileByRule(const std::string& source, const std::string& target,
     const std::string to = host::resolveForCreate(host::normalizeSeparators(target));
     if (!host::createFolders(host::parentFolderOf(to)))
         return CopyOutcome::Failed;
-    const auto sourceStat = statOf(source);
-    if (!sourceStat)
+    const auto sourceFacts = factsOf(source);
+    if (!sourceFacts)
         return CopyOutcome::Failed;
-    if (const auto targetStat = statOf(to))
-        if (!replaces(rule, *sourceStat, *targetStat, callbacks, to))
+    if (const auto targetFacts = factsOf(to))
+        if (!replaces(rule, *sourceFacts, *targetFacts, callbacks, to))
             return CopyOutcome::Kept;
     if (!host::CopyFileReplacing(source, to))
         return CopyOutcome::Failed;
-    ::chmod(to.c_str(), sourceStat->st_mode & 07777);
+    std::error_code ignored;
+    std::filesystem::permissions(to, sourceFacts->permissions, ignored);
     return CopyOutcome::Copied;
 }
 
@@ -110,7 +119,7 @@ void BackupAllSubFolders(const std::string& folder, const std::string& srcBase, 
 
 bool ProductIsPrepared(const std::string& productFolder)
 {
-    return bool(host::resolvePath(withSlash(productFolder) + kProductMarker));
+    return bool(host::resolvePath(host::asFolderPath(productFolder) + kProductMarker));
 }
 
 } // namespace skinprojects

@@ -17,14 +17,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string withSlash(std::string folder)
-{
-    folder = host::normalizeSeparators(folder);
-    if (folder.empty() || folder.back() != '/')
-        folder += '/';
-    return folder;
-}
-
 bool fileIn(const std::string& folder, const char* name)
 {
     const auto path = host::resolvePath(folder + name);
@@ -71,7 +63,7 @@ std::string OpenNode::key() const
 SavedProjectListing ListSavedProjects(const std::string& trainsFolder, const KuidFolderLookup& directoryOf)
 {
     SavedProjectListing out;
-    const std::string trains = withSlash(trainsFolder);
+    const std::string trains = host::asFolderPath(trainsFolder);
     for (const host::FolderEntry& entry : host::listFolder(trains, host::ListFolders)) {
         const std::string F = trains + entry.name + "/";
         if (!holdsProjectFiles(F))
@@ -85,8 +77,8 @@ SavedProjectListing ListSavedProjects(const std::string& trainsFolder, const Kui
             out.lastTemplateKuid = templateKuid;
             out.lastBaseKuid = baseKuid;
         }
-        const std::string T = withSlash(cut == std::string::npos ? std::string() : directoryOf(templateKuid));
-        const std::string baseFound = withSlash(cut == std::string::npos ? std::string() : directoryOf(baseKuid));
+        const std::string T = host::asFolderPath(cut == std::string::npos ? std::string() : directoryOf(templateKuid));
+        const std::string baseFound = host::asFolderPath(cut == std::string::npos ? std::string() : directoryOf(baseKuid));
         std::string B = baseFound;
         if (B.size() >= 6 && host::asciiLowered(B.substr(B.size() - 6)) == "train/")
             B.erase(B.size() - 6);
@@ -134,7 +126,7 @@ std::string AssetFolderPath(const std::string& root, const std::string& folder)
     std::string d = host::normalizeSeparators(folder);
     if (!d.empty() && d.front() == '/')
         d.erase(0, 1);
-    return withSlash(root) + (d.empty() ? std::string() : withSlash(d));
+    return host::asFolderPath(root) + (d.empty() ? std::string() : host::asFolderPath(d));
 }
 
 std::vector<OpenNode> ListCreateChoices(const std::vector<FoundAsset>& assets,
@@ -172,13 +164,11 @@ std::vector<OpenNode> ListCreateChoices(const std::vector<FoundAsset>& assets,
 DeleteReport DeleteSkinProject(const std::string& trainsFolder, const std::string& projectFolder)
 {
     DeleteReport report;
-    const auto trains = host::resolvePath(withSlash(trainsFolder));
-    std::string project = host::normalizeSeparators(projectFolder);
-    while (!project.empty() && project.back() == '/')
-        project.pop_back();
+    const auto trains = host::resolvePath(host::asFolderPath(trainsFolder));
+    const std::string project = host::withoutTrailingSlashes(host::normalizeSeparators(projectFolder));
     const std::string name = host::fileNameOf(project);
     if (!trains || name.empty() || name == "." || name == ".." ||
-        withSlash(host::parentFolderOf(project)) != withSlash(trainsFolder)) {
+        host::asFolderPath(host::parentFolderOf(project)) != host::asFolderPath(trainsFolder)) {
         report.refused = true;
         return report;
     }

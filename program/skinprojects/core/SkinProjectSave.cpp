@@ -25,23 +25,9 @@ namespace {
 constexpr const char* kTrainsFolder = "World/Custom/Trains/";
 constexpr std::array<const char*, 3> kExports = {"main", "preview", "consist"};
 
-std::function<bool(int)>& stepHook()
-{
-    static std::function<bool(int)> hook;
-    return hook;
-}
-
 bool stepAllowed(int step)
 {
-    return !stepHook() || stepHook()(step);
-}
-
-std::string withSlash(std::string folder)
-{
-    folder = host::normalizeSeparators(folder);
-    if (folder.empty() || folder.back() != '/')
-        folder += '/';
-    return folder;
+    return !saveStepFault().fails(std::size_t(step));
 }
 
 SaveResult failure(SaveProblem problem, std::string detail = {}, int cause = 0)
@@ -66,22 +52,22 @@ SaveResult checkSources(const SaveRequest& request, Sources& out)
 {
     const auto base = request.CurrentSkinDirectory.empty()
                           ? std::nullopt
-                          : host::resolvePath(withSlash(request.CurrentSkinDirectory));
+                          : host::resolvePath(host::asFolderPath(request.CurrentSkinDirectory));
     if (!base)
         return failure(SaveProblem::BaseMissing, request.CurrentSkinDirectory);
     const auto templ = request.CurrentSkinTemplateDirectory.empty()
                            ? std::nullopt
-                           : host::resolvePath(withSlash(request.CurrentSkinTemplateDirectory));
+                           : host::resolvePath(host::asFolderPath(request.CurrentSkinTemplateDirectory));
     if (!templ)
         return failure(SaveProblem::TemplateMissing, request.CurrentSkinTemplateDirectory);
-    out.base = withSlash(*base);
-    out.templ = withSlash(*templ);
+    out.base = host::asFolderPath(*base);
+    out.templ = host::asFolderPath(*templ);
     out.baseName = host::fileNameOf(out.base);
 
     const auto train = host::resolvePath(out.base + "train/");
     if (!train)
         return failure(SaveProblem::TrainFolderMissing, out.base + "train/");
-    out.train = withSlash(*train);
+    out.train = host::asFolderPath(*train);
     if (!ReadConfigLines(out.train))
         return failure(SaveProblem::TrainConfigMissing, out.train + "config.txt");
     if (!host::resolvePath(out.train + out.baseName + "_art/"))
@@ -117,19 +103,20 @@ bool setTags(const SaveRequest& request, ContentLibrary& library, const std::str
 
 } // namespace
 
-void setSaveStepHook(std::function<bool(int)> hook)
+host::FaultPoint& saveStepFault()
 {
-    stepHook() = std::move(hook);
+    static host::FaultPoint point;
+    return point;
 }
 
 std::string ExistingProjectFolder(const std::string& trainsFolder, const std::string& skinName)
 {
-    const auto trains = host::resolvePath(withSlash(trainsFolder));
+    const auto trains = host::resolvePath(host::asFolderPath(trainsFolder));
     if (!trains || skinName.empty())
         return {};
     for (const host::FolderEntry& entry : host::listFolder(*trains, host::ListAll | host::ListHidden))
         if (host::asciiEqualNoCase(entry.name, skinName))
-            return withSlash(*trains) + entry.name + "/";
+            return host::asFolderPath(*trains) + entry.name + "/";
     return {};
 }
 
@@ -170,13 +157,13 @@ SaveResult SaveSkinProject(const SaveRequest& request, ContentLibrary& library, 
 
     // The project folder: a direct child of Trains, named as an existing
     // project of that name in any case is, else as typed.
-    const std::string product = withSlash(request.TrainsPath);
+    const std::string product = host::asFolderPath(request.TrainsPath);
     const std::string trainsWanted = host::resolveForCreate(product + kTrainsFolder);
     if (!host::createFolders(trainsWanted)) {
         const int cause = errno;
         return failure(SaveProblem::TrainsFolderUnusable, trainsWanted, cause);
     }
-    const std::string trains = withSlash(host::resolvePath(trainsWanted).value_or(trainsWanted));
+    const std::string trains = host::asFolderPath(host::resolvePath(trainsWanted).value_or(trainsWanted));
     std::string folder = ExistingProjectFolder(trains, N);
     if (!folder.empty()) {
         const std::string name = host::fileNameOf(folder);

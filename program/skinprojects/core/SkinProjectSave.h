@@ -30,7 +30,8 @@
 #include "document/core/LayerRecords.h"
 #include "document/core/OpenSkin.h"
 
-#include <functional>
+#include "host/FaultPoint.h"
+
 #include <string>
 #include <vector>
 
@@ -124,8 +125,9 @@ SaveResult SaveSkinProject(const SaveRequest& request, ContentLibrary& library, 
 // regard to case, as spelled on disk, with "/"; empty when there is none.
 std::string ExistingProjectFolder(const std::string& trainsFolder, const std::string& skinName);
 
-// Test hook: called before each step of SaveSkinProject with the step's
-// number (1 to 6 as above, 7 before the swap); returning false fails it.
-void setSaveStepHook(std::function<bool(int step)> hook);
+// The fault point before each step of SaveSkinProject, measured in the
+// step's number (1 to 6 as above, 7 before the swap): a failure there fails
+// that step.
+host::FaultPoint& saveStepFault();
 
 } // namespace skinprojects

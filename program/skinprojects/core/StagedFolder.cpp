@@ -3,42 +3,17 @@
 
 #include "host/AtomicFile.h"
 #include "host/FolderListing.h"
+#include "host/PathRename.h"
 #include "host/Paths.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <fcntl.h>
 #include <filesystem>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 namespace skinprojects {
 
 namespace {
 
 constexpr const char* kAreaName = ".dapplex-staging/";
-constexpr unsigned kRenameExchange = 1u << 1; // RENAME_EXCHANGE
 constexpr int kMaxCarryDepth = 32;
-
-void (*commitHook)(int) = nullptr;
-
-std::string withoutSlash(std::string path)
-{
-    while (path.size() > 1 && path.back() == '/')
-        path.pop_back();
-    return path;
-}
-
-// An exchange of two paths in one step, or -1 with errno set.
-int exchange(const std::string& a, const std::string& b)
-{
-#ifdef SYS_renameat2
-    return int(::syscall(SYS_renameat2, AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), kRenameExchange));
-#else
-    errno = ENOSYS;
-    return -1;
-#endif
-}
 
 bool carryTree(const std::string& from, const std::string& to, int depth)
 {
@@ -58,13 +33,14 @@ bool carryTree(const std::string& from, const std::string& to, int depth)
 
 } // namespace
 
-void StagedFolder::setCommitHook(void (*hook)(int))
+host::FaultPoint& StagedFolder::commitFault()
 {
-    commitHook = hook;
+    static host::FaultPoint point;
+    return point;
 }
 
 StagedFolder::StagedFolder(const std::string& productFolder, const std::string& target)
-    : target_(withoutSlash(host::normalizeSeparators(target)))
+    : target_(host::withoutTrailingSlashes(host::normalizeSeparators(target)))
 {
     area_ = host::resolveForCreate(host::joinPath(host::normalizeSeparators(productFolder), kAreaName));
     removeArea();
@@ -80,7 +56,7 @@ StagedFolder::~StagedFolder()
 void StagedFolder::removeArea()
 {
     std::error_code ignored;
-    std::filesystem::remove_all(withoutSlash(area_), ignored);
+    std::filesystem::remove_all(host::withoutTrailingSlashes(area_), ignored);
 }
 
 bool StagedFolder::carryExisting()
@@ -95,27 +71,29 @@ bool StagedFolder::commit()
 {
     if (!ready_ || committed_)
         return false;
-    const std::string staged = withoutSlash(staging_);
+    const std::string staged = host::withoutTrailingSlashes(staging_);
     std::error_code error;
     const bool existing = std::filesystem::exists(std::filesystem::symlink_status(target_, error));
     bool placed = false;
     if (!existing) {
-        placed = ::rename(staged.c_str(), target_.c_str()) == 0;
-    } else if (exchange(staged, target_) == 0) {
-        placed = true;
-    } else if (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP) {
-        const std::string old = area_ + "old";
-        if (::rename(target_.c_str(), old.c_str()) == 0) {
-            placed = ::rename(staged.c_str(), target_.c_str()) == 0;
-            if (!placed)
-                ::rename(old.c_str(), target_.c_str());
+        placed = host::renamePath(staged, target_);
+    } else {
+        switch (host::exchangePaths(staged, target_)) {
+        case host::PathExchange::Exchanged: placed = true; break;
+        case host::PathExchange::Failed: break;
+        case host::PathExchange::Unsupported:
+            if (const std::string old = area_ + "old"; host::renamePath(target_, old)) {
+                placed = host::renamePath(staged, target_);
+                if (!placed)
+                    host::renamePath(old, target_);
+            }
+            break;
         }
     }
     if (!placed)
         return false;
     committed_ = true;
-    if (commitHook)
-        commitHook(1);
+    (void)commitFault().fails(1);
     removeArea();
     return true;
 }

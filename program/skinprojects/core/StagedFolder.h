@@ -16,6 +16,8 @@
 // second rename fails.
 #pragma once
 
+#include "host/FaultPoint.h"
+
 #include <string>
 
 namespace skinprojects {
@@ -44,10 +46,11 @@ public:
     // target in place, when it could not.
     bool commit();
 
-    // The hook between the steps of commit, for tests of a kill in the
-    // middle: called with 1 after the staged folder took the target's place
-    // and before the old one is removed.
-    static void setCommitHook(void (*hook)(int step));
+    // The fault point between the steps of commit, measured 1: after the
+    // staged folder took the target's place and before the old one is
+    // removed. The swap is done by then, so nothing fails there; a test ends
+    // the process there to see what a kill in the middle leaves.
+    static host::FaultPoint& commitFault();
 
 private:
     void removeArea();

@@ -12,14 +12,6 @@ namespace skinprojects {
 
 namespace {
 
-std::string withSlash(std::string folder)
-{
-    folder = host::normalizeSeparators(folder);
-    if (folder.empty() || folder.back() != '/')
-        folder += '/';
-    return folder;
-}
-
 bool safeComponent(const std::string& name)
 {
     return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
@@ -83,8 +75,8 @@ CopyReport CopySkinFolder(const std::string& source, const std::string& destinat
                           const std::string& replacement, CopyProgress* progress, const std::string& caption)
 {
     CopyReport report;
-    const std::string from = withSlash(source);
-    const std::string to = withSlash(destination);
+    const std::string from = host::asFolderPath(source);
+    const std::string to = host::asFolderPath(destination);
     const auto resolved = host::resolvePath(from);
     if (!resolved) {
         report.fail(0, from);

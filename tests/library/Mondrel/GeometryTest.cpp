@@ -3,8 +3,8 @@
 // and the barycentric weights of a line against a triangle.
 #include "Qor/Mondrel/BaryCentric.h"
 #include "Qor/Mondrel/Matrix.h"
-#include "Qor/Tarvik/Range.h"
-#include "Qor/Tarvik/Rect.h"
+#include "Qor/Tarvik/base/Range.h"
+#include "Qor/Tarvik/base/Rect.h"
 
 #include <gtest/gtest.h>
 

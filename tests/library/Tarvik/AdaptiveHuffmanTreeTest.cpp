@@ -1,6 +1,6 @@
 // The adaptive code tree: the code lengths of a fresh tree, and a tree that
 // stays a valid code through many updates and the halving rebuilds.
-#include "Qor/Tarvik/AdaptiveHuffmanTree.h"
+#include "Qor/Tarvik/codecs/AdaptiveHuffmanTree.h"
 
 #include <gtest/gtest.h>
 

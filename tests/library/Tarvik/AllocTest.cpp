@@ -1,8 +1,8 @@
 // The allocator's size classes, free lists and refusals. The pooled
 // functions are called directly so that these run in sanitizer builds too,
 // where New and Delete forward to malloc.
-#include "Qor/Tarvik/Alloc.h"
-#include "Qor/Tarvik/Debugger.h"
+#include "Qor/Tarvik/memory/Alloc.h"
+#include "Qor/Tarvik/base/Debugger.h"
 
 #include <gtest/gtest.h>
 

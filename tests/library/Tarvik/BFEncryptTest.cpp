@@ -3,7 +3,7 @@
 // vectors; its own key schedule, round function and last partial block are
 // held to golden vectors worked out independently of this code, for every
 // length of a last partial block.
-#include "Qor/Tarvik/BFEncrypt.h"
+#include "Qor/Tarvik/cipher/BFEncrypt.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The byte-pair packer's exact stream, its "stored as is" answer, and an
 // unpacker that refuses damaged streams instead of reading or writing past the
 // areas it is given.
-#include "Qor/Tarvik/BPE.h"
+#include "Qor/Tarvik/packing/BPE.h"
 
 #include <gtest/gtest.h>
 

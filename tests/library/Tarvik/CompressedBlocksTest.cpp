@@ -1,8 +1,8 @@
 // Compressed-file headers and blocks: the exact header a writer gives, the
 // choice between stored and packed blocks, and block words that lie about
 // their sizes.
-#include "Qor/Tarvik/BPE.h"
-#include "Qor/Tarvik/CompressedBlocks.h"
+#include "Qor/Tarvik/packing/BPE.h"
+#include "Qor/Tarvik/packing/CompressedBlocks.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The console's ring of rows and its two copies, and the profiler's records
 // and table as the console shows them.
-#include "Qor/Tarvik/Console.h"
-#include "Qor/Tarvik/Profile.h"
+#include "Qor/Tarvik/diagnostics/Console.h"
+#include "Qor/Tarvik/diagnostics/Profile.h"
 
 #include <gtest/gtest.h>
 

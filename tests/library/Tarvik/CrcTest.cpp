@@ -1,6 +1,6 @@
 // The archive checksum: its check value, its identity on empty input, and
 // that a sum carried across pieces equals the sum of the whole.
-#include "Qor/Tarvik/Crc.h"
+#include "Qor/Tarvik/packing/Crc.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The read probe and the output sink of the debugger stand-in.
-#include "Qor/Tarvik/Debugger.h"
+#include "Qor/Tarvik/base/Debugger.h"
 
 #include <gtest/gtest.h>
 

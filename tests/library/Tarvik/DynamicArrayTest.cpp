@@ -1,8 +1,8 @@
 // The block lists: the ring of blocks, iteration order, removal across
 // block edges, copies, and the references that value lists hold.
-#include "Qor/Tarvik/DynamicArray.h"
-#include "Qor/Tarvik/FastDynamicArray.h"
-#include "Qor/Tarvik/PString.h"
+#include "Qor/Tarvik/memory/DynamicArray.h"
+#include "Qor/Tarvik/memory/FastDynamicArray.h"
+#include "Qor/Tarvik/text/PString.h"
 
 #include <gtest/gtest.h>
 

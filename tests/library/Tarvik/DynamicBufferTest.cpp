@@ -1,8 +1,8 @@
 // The byte stream: growth, whole-item reads, stored texts and the guards
 // against counts that pass the data or the memory.
-#include "Qor/Tarvik/DynamicBuffer.h"
-#include "Qor/Tarvik/PString.h"
-#include "Qor/Tarvik/String.h"
+#include "Qor/Tarvik/text/DynamicBuffer.h"
+#include "Qor/Tarvik/text/PString.h"
+#include "Qor/Tarvik/text/String.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Loading shared libraries only from the folder the caller names: a plain
 // file name matched there without regard to case, never the system's search.
-#include "Qor/Tarvik/DynamicLibrary.h"
+#include "Qor/Tarvik/plugins/DynamicLibrary.h"
 
 #include "TempFolder.h"
 

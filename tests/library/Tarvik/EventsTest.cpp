@@ -1,6 +1,6 @@
 // Timed events: firing in due order, equal times in the order added,
 // periodic events, removal (also of itself while firing) and ids.
-#include "Qor/Tarvik/Events.h"
+#include "Qor/Tarvik/jobs/Events.h"
 
 #include <gtest/gtest.h>
 

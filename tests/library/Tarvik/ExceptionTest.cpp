@@ -1,6 +1,6 @@
 // Exception texts and their limits, hardware fault names and result rows.
-#include "Qor/Tarvik/Exception.h"
-#include "Qor/Tarvik/ResultClass.h"
+#include "Qor/Tarvik/diagnostics/Exception.h"
+#include "Qor/Tarvik/base/ResultClass.h"
 
 #include <gtest/gtest.h>
 

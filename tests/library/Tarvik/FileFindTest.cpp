@@ -1,8 +1,8 @@
 // Folder searches: wildcard patterns, the entry of each match and the rule
 // that a name differing only in case from one reported before is dropped.
-#include "Qor/Tarvik/Exception.h"
-#include "Qor/Tarvik/File.h"
-#include "Qor/Tarvik/PString.h"
+#include "Qor/Tarvik/diagnostics/Exception.h"
+#include "Qor/Tarvik/files/File.h"
+#include "Qor/Tarvik/text/PString.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Operations on paths: existence, deletion, renaming, folders made and pruned
 // (never through a symbolic link), stamps and the read-only state.
-#include "Qor/Tarvik/Exception.h"
-#include "Qor/Tarvik/File.h"
+#include "Qor/Tarvik/diagnostics/Exception.h"
+#include "Qor/Tarvik/files/File.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // Path editing and the wildcard match, as tables of text in and text out.
-#include "Qor/Tarvik/File.h"
+#include "Qor/Tarvik/files/File.h"
 
 #include <gtest/gtest.h>
 

@@ -4,12 +4,12 @@
 // append killed half way, failed member writes (a full disk), appends of
 // several processes at once, the temporaries, the cut of a torn tail, and
 // names at the length limit.
-#include "Qor/Tarvik/CompressedBlocks.h"
-#include "Qor/Tarvik/Crc.h"
-#include "Qor/Tarvik/Exception.h"
-#include "Qor/Tarvik/File.h"
-#include "Qor/Tarvik/FileSubArchive.h"
+#include "Qor/Tarvik/packing/CompressedBlocks.h"
 #include "ChildProcess.h"
+#include "Qor/Tarvik/diagnostics/Exception.h"
+#include "Qor/Tarvik/files/File.h"
+#include "Qor/Tarvik/files/FileSubArchive.h"
+#include "Qor/Tarvik/packing/Crc.h"
 #include "SubstitutionTestSupport.h"
 #include "TempFolder.h"
 #include "host/Paths.h"

@@ -1,6 +1,6 @@
 // Link layers: what a link reaches of its target, which substitution it
 // reports, how removing the target releases it, and links in a circle.
-#include "Qor/Tarvik/File.h"
+#include "Qor/Tarvik/files/File.h"
 #include "SubstitutionTestSupport.h"
 #include "TempFolder.h"
 

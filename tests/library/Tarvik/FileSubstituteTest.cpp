@@ -1,10 +1,10 @@
 // Named substitutions with folder layers: which layer a read, a write, a
 // search and each path operation reaches, the names that may not leave a
 // folder, and the substitution that is missing.
-#include "Qor/Tarvik/Exception.h"
-#include "Qor/Tarvik/File.h"
-#include "Qor/Tarvik/FileSubstList.h"
-#include "Qor/Tarvik/FileSubstitute.h"
+#include "Qor/Tarvik/diagnostics/Exception.h"
+#include "Qor/Tarvik/files/File.h"
+#include "Qor/Tarvik/files/FileSubstList.h"
+#include "Qor/Tarvik/files/FileSubstitute.h"
 #include "SubstitutionTestSupport.h"
 #include "TempFolder.h"
 

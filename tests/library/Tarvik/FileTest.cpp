@@ -1,12 +1,12 @@
 // Qor::File: open modes and their results, buffered transfer against a model
 // of the file's bytes, typed values, lines, stored strings, tagged blocks and
 // compressed files.
-#include "Qor/Tarvik/CompressedBlocks.h"
-#include "Qor/Tarvik/Exception.h"
-#include "Qor/Tarvik/File.h"
-#include "Qor/Tarvik/PString.h"
-#include "Qor/Tarvik/String.h"
+#include "Qor/Tarvik/packing/CompressedBlocks.h"
 #include "ChildProcess.h"
+#include "Qor/Tarvik/diagnostics/Exception.h"
+#include "Qor/Tarvik/files/File.h"
+#include "Qor/Tarvik/text/PString.h"
+#include "Qor/Tarvik/text/String.h"
 #include "TempFolder.h"
 #include "host/AtomicFile.h"
 
@@ -604,9 +604,9 @@ TEST(File, AFailedCompressionKeepsThePlainFileAndSaysSo)
     ASSERT_TRUE(f.Open(path.c_str(), 0x102).Succeeded());
     const std::string plain(50000, 'k');
     f.Write(plain.data(), plain.size(), 1);
-    host::setAtomicWriteFaultHook([](std::size_t written) { return written < 100; });
+    host::atomicWriteFault().arm([](std::size_t written) { return written >= 100; });
     File::Result r = f.Close();
-    host::setAtomicWriteFaultHook(nullptr);
+    host::atomicWriteFault().disarm();
     EXPECT_EQ(r, File::RES_UNKNOWN);
     EXPECT_FALSE(f.IsOpen());
     EXPECT_EQ(readDisk(path), plain);

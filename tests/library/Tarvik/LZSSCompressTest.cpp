@@ -1,9 +1,9 @@
 // The LZSS codec: the exact choices of byte 0, the flag-word coding of runs and
 // long matches, round trips at every level in one call and in pieces, a
 // receiver that stops a stream, and decoding that stays inside its areas.
-#include "Qor/Tarvik/AdaptiveHuffmanTree.h"
-#include "Qor/Tarvik/Crc.h"
-#include "Qor/Tarvik/LZSSCompress.h"
+#include "Qor/Tarvik/codecs/AdaptiveHuffmanTree.h"
+#include "Qor/Tarvik/codecs/LZSSCompress.h"
+#include "Qor/Tarvik/packing/Crc.h"
 
 #include <gtest/gtest.h>
 

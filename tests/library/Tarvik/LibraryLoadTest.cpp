@@ -1,7 +1,7 @@
 // Load and unload of the library: the entry routine's answers, the section
 // init list and the kernel exit list, and the shared library itself loaded,
 // used and unloaded twice in one process, its exit list run at unload.
-#include "Qor/Tarvik/LibraryLoad.h"
+#include "Qor/Tarvik/plugins/LibraryLoad.h"
 
 #include <gtest/gtest.h>
 

@@ -2,11 +2,12 @@
 // the option "Log", the log file's banner and closing lines under "NoLog",
 // "LogFlush", Shutdown and Done, the confinement of "LogFile" to the
 // program's folder.
-#include "Qor/Tarvik/Log.h"
+#include "Qor/Tarvik/diagnostics/Log.h"
 
-#include "Qor/Tarvik/Debugger.h"
-#include "Qor/Tarvik/Options.h"
-#include "Qor/Tarvik/Thread.h"
+#include "Qor/Tarvik/base/Debugger.h"
+#include "Qor/Tarvik/settings/LogOptions.h"
+#include "Qor/Tarvik/settings/Options.h"
+#include "Qor/Tarvik/threads/Thread.h"
 #include "TempFolder.h"
 #include "host/ProgramFolder.h"
 
@@ -56,7 +57,7 @@ protected:
     void InitWith(const char* text)
     {
         options.ProcessRaw(text);
-        Qor::Log::Init(&options);
+        Qor::Log::Init(Qor::ReadLogSettings(options));
     }
     std::string LogFile(const char* name = "QorLog.txt") { return ReadFile(program / name); }
 
@@ -122,7 +123,7 @@ TEST_F(LogTest, FileHoldsBannerLinesAndTheClosingLine)
     Qor::LogClient* channel = Qor::Log::GetClient("Core");
     channel->messageLevel = Qor::LogClient::LevelErr;
     channel->OutputString("broken %s", "thing");
-    Qor::Log::Init(&options); // a second Init does nothing
+    Qor::Log::Init(Qor::ReadLogSettings(options)); // a second Init does nothing
     Qor::Log::Done();
 
     const std::string file = LogFile();
@@ -159,7 +160,7 @@ TEST_F(LogTest, ShutdownEndsTheFileUnlessQuiet)
 {
     for (const bool quiet : {true, false}) {
         Qor::Log::Done();
-        Qor::Log::Init(&options);
+        Qor::Log::Init(Qor::ReadLogSettings(options));
         Qor::Log::Shutdown(quiet);
         Qor::Log::Shutdown(false); // nothing more once closed
         const std::string file = LogFile();
@@ -186,7 +187,7 @@ TEST_F(LogTest, LogFileIsAFileNameInTheProgramFolder)
         Qor::Log::Done();
         Qor::Options o;
         o.ProcessRaw(("-LogFile=\"" + c.asked + "\"").c_str());
-        Qor::Log::Init(&o);
+        Qor::Log::Init(Qor::ReadLogSettings(o));
         EXPECT_FALSE(Qor::LogClient::disabled) << c.asked;
         Qor::Log::Done();
         EXPECT_NE(LogFile(c.lands).find("Begin:\r\n"), std::string::npos) << c.asked;
@@ -201,7 +202,7 @@ TEST_F(LogTest, SymbolicLinkInPlaceOfTheFileIsRefused)
     { std::ofstream(target) << "keep me"; }
     std::filesystem::create_symlink(target, program / "QorLog.txt");
 
-    Qor::Log::Init(&options);
+    Qor::Log::Init(Qor::ReadLogSettings(options));
     EXPECT_TRUE(Qor::LogClient::disabled);
     Qor::LogClient* channel = Qor::Log::GetClient("Core");
     channel->messageLevel = Qor::LogClient::LevelErr;

@@ -1,7 +1,7 @@
 // Option lists: the text syntax (the built-in default text and the syntax's
 // corner cases), the typed getters, item walks, option files in both
 // encodings, and the order in which the standard sources are read.
-#include "Qor/Tarvik/Options.h"
+#include "Qor/Tarvik/settings/Options.h"
 
 #include "TempFolder.h"
 #include "host/ProgramFolder.h"

@@ -1,6 +1,6 @@
 // Pooled strings: interning and revival, the two empty forms, copy on
 // write, formatting through the retry, and the table's own bookkeeping.
-#include "Qor/Tarvik/PString.h"
+#include "Qor/Tarvik/text/PString.h"
 
 #include <gtest/gtest.h>
 

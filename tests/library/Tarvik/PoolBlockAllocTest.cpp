@@ -1,5 +1,5 @@
 // Slot pools: layout of slots, order of reuse and release of empty chunks.
-#include "Qor/Tarvik/PoolBlockAlloc.h"
+#include "Qor/Tarvik/memory/PoolBlockAlloc.h"
 
 #include <gtest/gtest.h>
 

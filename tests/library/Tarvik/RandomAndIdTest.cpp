@@ -1,11 +1,11 @@
 // The generators' exact sequences and ranges, ids in text and bytes,
 // versions and the frame lock.
-#include "Qor/Tarvik/DynamicBuffer.h"
-#include "Qor/Tarvik/LCRand.h"
-#include "Qor/Tarvik/Rand.h"
-#include "Qor/Tarvik/Time.h"
-#include "Qor/Tarvik/UId.h"
-#include "Qor/Tarvik/Version.h"
+#include "Qor/Tarvik/text/DynamicBuffer.h"
+#include "Qor/Tarvik/base/Time.h"
+#include "Qor/Tarvik/diagnostics/Version.h"
+#include "Qor/Tarvik/random/LCRand.h"
+#include "Qor/Tarvik/random/Rand.h"
+#include "Qor/Tarvik/random/UId.h"
 
 #include <gtest/gtest.h>
 

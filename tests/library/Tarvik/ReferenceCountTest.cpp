@@ -1,6 +1,6 @@
 // Reference counts and shared memory.
-#include "Qor/Tarvik/ReferenceCount.h"
-#include "Qor/Tarvik/SharedMemory.h"
+#include "Qor/Tarvik/memory/ReferenceCount.h"
+#include "Qor/Tarvik/memory/SharedMemory.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Qor::String and Qor::AnsiString: the forms of the empty text, growth,
 // editing, searching, numbers, formatting and conversions.
-#include "Qor/Tarvik/AnsiString.h"
-#include "Qor/Tarvik/PString.h"
-#include "Qor/Tarvik/String.h"
+#include "Qor/Tarvik/text/AnsiString.h"
+#include "Qor/Tarvik/text/PString.h"
+#include "Qor/Tarvik/text/String.h"
 
 #include <gtest/gtest.h>
 

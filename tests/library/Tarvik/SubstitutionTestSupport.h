@@ -2,8 +2,8 @@
 // ends (the list is process-wide), and files written and read whole.
 #pragma once
 
-#include "Qor/Tarvik/File.h"
-#include "Qor/Tarvik/PString.h"
+#include "Qor/Tarvik/files/File.h"
+#include "Qor/Tarvik/text/PString.h"
 
 #include <filesystem>
 #include <fstream>

@@ -8,7 +8,7 @@
 #include "content/assets/AssetList.h"
 #include "content/assets/AssetSearch.h"
 
-#include "Qor/Tarvik/File.h"
+#include "Qor/Tarvik/files/File.h"
 
 #include <gtest/gtest.h>
 

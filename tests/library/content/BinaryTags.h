@@ -7,7 +7,7 @@
 #include "content/tagfiles/TDBBinaryFile.h"
 #include "content/tags/TDBContainer.h"
 
-#include "Qor/Tarvik/DynamicBuffer.h"
+#include "Qor/Tarvik/text/DynamicBuffer.h"
 
 #include <cstdint>
 #include <string>

@@ -3,8 +3,8 @@
 // containers that must write nothing outside their destination and never
 // destroy a good file.
 #include "ChildProcess.h"
-#include "Qor/Tarvik/Debugger.h"
-#include "Qor/Tarvik/Log.h"
+#include "Qor/Tarvik/base/Debugger.h"
+#include "Qor/Tarvik/diagnostics/Log.h"
 #include "content/packages/FolderPacking.h"
 
 #include "TempFolder.h"
@@ -304,12 +304,7 @@ constexpr bool kSanitized = false;
 int exitUnderAddressLimit(rlim_t room, const std::function<bool()>& body)
 {
     return testing_support::runInChild([&] {
-        rlimit limit{};
-        ::getrlimit(RLIMIT_AS, &limit);
-        std::string status;
-        std::ifstream("/proc/self/statm") >> status; // pages of the address space now
-        limit.rlim_cur = rlim_t(std::stoull(status)) * rlim_t(::sysconf(_SC_PAGESIZE)) + room;
-        ::setrlimit(RLIMIT_AS, &limit);
+        testing_support::limitAddressSpaceGrowth(room);
         try {
             return body() ? 0 : 1;
         } catch (...) {

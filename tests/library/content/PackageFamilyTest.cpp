@@ -262,9 +262,9 @@ TEST(PackageFamily, AddToPackageSpecialFailsWhenTheNewBaseCannotBeRecorded)
     ::chmod((dir / "readonly/settings").c_str(), 0755);
 
     // A full disk, as a write that fails.
-    host::setAtomicWriteFaultHook([](std::size_t) { return false; });
+    host::atomicWriteFault().arm([](std::size_t) { return true; });
     EXPECT_TRUE(addRefused(skin, dir / "readonly/", why)) << why;
-    host::setAtomicWriteFaultHook(nullptr);
+    host::atomicWriteFault().disarm();
     EXPECT_EQ(get(dir / "readonly/settings/kuid.txt"), "base-kuid <kuid:321:99>\n");
 
     // A full disk for real, where this process may mount a small tmpfs in

@@ -6,9 +6,9 @@
 #include "content/streams/TBuffer.h"
 #include "content/streams/TFile.h"
 
-#include "Qor/Tarvik/File.h"
+#include "Qor/Tarvik/files/File.h"
 
-#include "Qor/Tarvik/DynamicBuffer.h"
+#include "Qor/Tarvik/text/DynamicBuffer.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "content/tags/TDBDataTag.h"
 #include "content/tags/TagSlab.h"
 
-#include "Qor/Tarvik/Alloc.h"
+#include "Qor/Tarvik/memory/Alloc.h"
 
 #include <gtest/gtest.h>
 

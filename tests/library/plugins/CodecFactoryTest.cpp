@@ -1,11 +1,11 @@
 // The codec factories: the built-in codecs without arguments, and codecs of
 // a plug-in library through the same interface.
 #include "PluginTestSupport.h"
-#include "Qor/Tarvik/BFEncrypt.h"
-#include "Qor/Tarvik/Compress.h"
-#include "Qor/Tarvik/Encrypt.h"
-#include "Qor/Tarvik/LZSSCompress.h"
-#include "Qor/Tarvik/PluginSystem.h"
+#include "Qor/Tarvik/cipher/BFEncrypt.h"
+#include "Qor/Tarvik/cipher/Encrypt.h"
+#include "Qor/Tarvik/codecs/Compress.h"
+#include "Qor/Tarvik/codecs/LZSSCompress.h"
+#include "Qor/Tarvik/plugins/PluginSystem.h"
 
 #include <cstring>
 

@@ -3,9 +3,9 @@
 // with the last reference; code and "plugins.ini" taken only from the
 // program's and the module's folders.
 #include "PluginTestSupport.h"
-#include "Qor/Tarvik/Compress.h"
-#include "Qor/Tarvik/PluginSystem.h"
-#include "Qor/Tarvik/PluginType.h"
+#include "Qor/Tarvik/codecs/Compress.h"
+#include "Qor/Tarvik/plugins/PluginSystem.h"
+#include "Qor/Tarvik/plugins/PluginType.h"
 
 #include <atomic>
 #include <thread>

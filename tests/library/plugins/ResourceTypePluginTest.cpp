@@ -9,7 +9,7 @@
 #include "Qor/Mondrel/ResourceDatabase.h"
 #include "Qor/Mondrel/ResourceSystemLink.h"
 #include "Qor/Mondrel/ResourceType.h"
-#include "Qor/Tarvik/PluginSystem.h"
+#include "Qor/Tarvik/plugins/PluginSystem.h"
 
 #include <memory>
 

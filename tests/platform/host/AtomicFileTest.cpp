@@ -42,8 +42,8 @@ std::string patterned(std::size_t size)
     return bytes;
 }
 
-struct HookReset {
-    ~HookReset() { host::setAtomicWriteFaultHook(nullptr); }
+struct FaultDisarm {
+    ~FaultDisarm() { host::atomicWriteFault().disarm(); }
 };
 
 TEST(AtomicFile, ReplacesKeepingModeAndCaseOfTheTarget)
@@ -72,21 +72,21 @@ TEST(AtomicFile, FailedWriteLeavesTheOldFileByteForByte)
     testing_support::TempFolder root;
     std::string old = patterned(5000);
     ASSERT_TRUE(host::ReplaceFileAtomically(root / "skin.dat", old));
-    HookReset reset;
+    FaultDisarm reset;
 
     std::size_t calls = 0;
-    host::setAtomicWriteFaultHook([&](std::size_t written) {
+    host::atomicWriteFault().arm([&](std::size_t written) {
         ++calls;
-        return written < 200000;
+        return written >= 200000;
     });
     EXPECT_FALSE(host::ReplaceFileAtomically(root / "skin.dat", patterned(1 << 20)));
     EXPECT_GT(calls, 1u); // it failed midway, not before the first byte
     EXPECT_EQ(contentOf(root / "skin.dat"), old);
-    host::setAtomicWriteFaultHook([](std::size_t) { return false; });
+    host::atomicWriteFault().arm([](std::size_t) { return true; });
     EXPECT_FALSE(host::CopyFileReplacing(root / "skin.dat", root / "copy.dat"));
     EXPECT_FALSE(fs::exists(root / "copy.dat"));
 
-    host::setAtomicWriteFaultHook(nullptr);
+    host::atomicWriteFault().disarm();
     EXPECT_FALSE(host::ReplaceFileAtomicallyWith(root / "skin.dat", [](int fd) {
         host::writeAllBytes(fd, "partial");
         return false; // the writer gives up
@@ -101,6 +101,46 @@ TEST(AtomicFile, FailedWriteLeavesTheOldFileByteForByte)
     }), std::runtime_error);
     EXPECT_EQ(contentOf(root / "skin.dat"), old);
     EXPECT_EQ(everythingIn(root.path()), std::vector<std::string>{"skin.dat"});
+}
+
+// A replacement through a copy of a fixed name: the copy never outlives
+// the call, and the target changes only by the final rename.
+TEST(AtomicFile, NamedCopyReplacesOrLeavesTheTargetAsItWas)
+{
+    testing_support::TempFolder root;
+    const std::string target = root / "Interface.txt";
+    std::ofstream(target) << "old";
+    FaultDisarm reset;
+
+    host::atomicWriteFault().arm([](std::size_t) { return true; });
+    EXPECT_EQ(host::ReplaceFileThroughNamedCopy(target, "~Interface.txt", patterned(1000)),
+              host::NamedCopyReplacement::CopyNotWritten);
+    host::atomicWriteFault().disarm();
+    EXPECT_EQ(contentOf(target), "old");
+    EXPECT_EQ(everythingIn(root.path()), std::vector<std::string>{"Interface.txt"});
+
+    std::string seen;
+    EXPECT_EQ(host::ReplaceFileThroughNamedCopy(target, "~Interface.txt", "new",
+                                                [&](const std::string& copy) {
+                                                    seen = contentOf(copy);
+                                                    return false;
+                                                }),
+              host::NamedCopyReplacement::NotRenamed);
+    EXPECT_EQ(seen, "new"); // the copy was whole when the rename was due
+    EXPECT_EQ(contentOf(target), "old");
+    EXPECT_EQ(everythingIn(root.path()), std::vector<std::string>{"Interface.txt"});
+
+    // Nothing is written through a link standing at the copy's name.
+    std::ofstream(root / "elsewhere.txt") << "kept";
+    fs::create_symlink(root / "elsewhere.txt", root / "~Interface.txt");
+    EXPECT_EQ(host::ReplaceFileThroughNamedCopy(target, "~Interface.txt", "new"), host::NamedCopyReplacement::CopyNotWritten);
+    EXPECT_EQ(contentOf(root / "elsewhere.txt"), "kept");
+    EXPECT_EQ(contentOf(target), "old");
+    fs::remove(root / "~Interface.txt");
+
+    EXPECT_EQ(host::ReplaceFileThroughNamedCopy(target, "~Interface.txt", "new"), host::NamedCopyReplacement::Replaced);
+    EXPECT_EQ(contentOf(target), "new");
+    EXPECT_EQ(everythingIn(root.path()), (std::vector<std::string>{"elsewhere.txt", "Interface.txt"}));
 }
 
 TEST(AtomicFile, CopyReadAndLinks)

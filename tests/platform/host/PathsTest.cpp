@@ -117,4 +117,36 @@ TEST(PathSpelling, SplitsAndJoins)
     EXPECT_FALSE(host::isHiddenName(""));
 }
 
+TEST(PathSpelling, TrailingSlashes)
+{
+    struct Case {
+        const char* path;
+        const char* with;          // withTrailingSlash
+        const char* withUnlessEmpty;
+        const char* withoutAll;    // withoutTrailingSlashes
+        const char* withoutLast;   // withoutLastSlash
+        bool endsWithSeparator;
+    } cases[] = {
+        {"/a/b.bmp", "/a/b.bmp/", "/a/b.bmp/", "/a/b.bmp", "/a/b.bmp", false},
+        {"/a/", "/a/", "/a/", "/a", "/a", true},
+        {"b.bmp", "b.bmp/", "b.bmp/", "b.bmp", "b.bmp", false},
+        {"/", "/", "/", "/", "", true},
+        {"///", "///", "///", "/", "//", true},
+        {"/a//", "/a//", "/a//", "/a", "/a/", true},
+        {"a\\", "a\\/", "a\\/", "a\\", "a\\", true}, // "\" is left to normalizeSeparators
+        {"", "/", "", "", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(host::withTrailingSlash(c.path), c.with);
+        EXPECT_EQ(host::withTrailingSlashUnlessEmpty(c.path), c.withUnlessEmpty);
+        EXPECT_EQ(host::withoutTrailingSlashes(c.path), c.withoutAll);
+        EXPECT_EQ(host::withoutLastSlash(c.path), c.withoutLast);
+        EXPECT_EQ(host::endsWithSeparator(c.path), c.endsWithSeparator);
+    }
+    EXPECT_EQ(host::asFolderPath("World\\Custom"), "World/Custom/");
+    EXPECT_EQ(host::asFolderPath("World\\"), "World/");
+    EXPECT_EQ(host::asFolderPath(""), "/");
+}
+
 } // namespace

@@ -81,7 +81,7 @@ class LogoFiles : public ::testing::Test {
 protected:
     std::string logos() const { return folder.path() + "logos/"; }
     void SetUp() override { std::filesystem::create_directories(logos()); }
-    void TearDown() override { host::setAtomicWriteFaultHook(nullptr); }
+    void TearDown() override { host::atomicWriteFault().disarm(); }
     testing_support::TempFolder folder, outside;
     LogoCache cache;
 };
@@ -129,12 +129,12 @@ TEST_F(LogoFiles, AReplacingCopyThatFailsLeavesTheOldLogo)
     ASSERT_TRUE(host::writeBmp24(old, host::Image(5, 5, 0x0000FF)));
     const std::string before = bytesOf(old);
     ASSERT_TRUE(host::writeBmp24(outside.path() + "Flag.bmp", host::Image(40, 40, 0x00FF00)));
-    host::setAtomicWriteFaultHook([](std::size_t written) { return written < 100; });
+    host::atomicWriteFault().arm([](std::size_t written) { return written >= 100; });
     std::string error;
     EXPECT_FALSE(addLogoFile(outside.path() + "Flag.bmp", logos(), cache, error));
     EXPECT_FALSE(error.empty());
     EXPECT_EQ(bytesOf(old), before);
-    host::setAtomicWriteFaultHook(nullptr);
+    host::atomicWriteFault().disarm();
     EXPECT_EQ(addLogoFile(outside.path() + "Flag.bmp", logos(), cache, error), "Flag");
     EXPECT_EQ(bytesOf(old), bytesOf(outside.path() + "Flag.bmp"));
     // The folder holds the logo alone, no temporary left behind.

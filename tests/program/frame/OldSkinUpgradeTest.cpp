@@ -89,7 +89,7 @@ protected:
     }
     void TearDown() override
     {
-        host::setAtomicWriteFaultHook(nullptr);
+        host::atomicWriteFault().disarm();
         window::installDialogs(nullptr);
         frame::DapplexLibrary::instance().setLibraryPath("");
         frame::resetProgramState();
@@ -146,7 +146,7 @@ TEST_F(Upgrade, ASkinWithAFailedCopyKeepsItsOldFolderAndIsReported)
     write(red + "part/x.txt", "x");
     const auto before = snapshot(red);
     // Every write that reaches 777 bytes fails: the copy of big.bin.
-    host::setAtomicWriteFaultHook([](std::size_t written) { return written != 777; });
+    host::atomicWriteFault().arm([](std::size_t written) { return written == 777; });
 
     frame::OldSkinUpgrade upgrade(game.path(), program.path());
     EXPECT_FALSE(upgrade.UpgradeFolder(red, game / "World/Custom/Trains/Red/"));

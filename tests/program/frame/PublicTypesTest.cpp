@@ -18,29 +18,23 @@ struct PathCase {
     const char* input;
     const char* fileName;
     const char* parent;
-    const char* withSlash;
-    const char* withoutSlash;
 };
 
-TEST(PublicTypes, PathPiecesAndTrailingSlashes)
+TEST(PublicTypes, PathPieces)
 {
     const PathCase cases[] = {
-        {"/a/b.bmp", "b.bmp", "/a/", "/a/b.bmp/", "/a/b.bmp"},
-        {"/a/", "", "/a/", "/a/", "/a"},
-        {"b.bmp", "", "", "b.bmp/", "b.bmp"},
-        {"/a/b/", "", "/a/b/", "/a/b/", "/a/b"},
-        {"/", "", "/", "/", ""},
-        {"/a//", "", "/a/", "/a//", "/a/"}, // one separator only
-        {"", "", "", "/", ""},
+        {"/a/b.bmp", "b.bmp", "/a/"},
+        {"/a/", "", "/a/"},
+        {"b.bmp", "", ""},
+        {"/a/b/", "", "/a/b/"},
+        {"/", "", "/"},
+        {"/a//", "", "/a/"},
+        {"", "", ""},
     };
     for (const PathCase& c : cases) {
         SCOPED_TRACE(c.input);
         EXPECT_EQ(frame::GetFileName(c.input), c.fileName);
         EXPECT_EQ(frame::GetParentFolder(c.input), c.parent);
-        EXPECT_EQ(frame::AddTrailingSlash(c.input), c.withSlash);
-        EXPECT_EQ(frame::EnsureTrailingSlash(c.input), c.withSlash);
-        EXPECT_EQ(frame::RemoveTrailingSlash(c.input), c.withoutSlash);
-        EXPECT_EQ(frame::StripTrailingSlash(c.input), c.withoutSlash);
     }
 }
 

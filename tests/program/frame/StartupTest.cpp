@@ -7,6 +7,7 @@
 #include "frame/mdlPublicTypes.h"
 
 #include "TempFolder.h"
+#include "host/Paths.h"
 #include "host/ProgramFolder.h"
 #include "host/Registry.h"
 #include "host/Text.h"
@@ -198,7 +199,7 @@ TEST_F(Startup, NoGameInstallationLeavesTheOutputsAlone)
 
 TEST_F(Startup, UninstallRemovesTheSettingsAndOnlyThisProgramsRecords)
 {
-    const std::string own = frame::RemoveTrailingSlash(program.path());
+    const std::string own = host::withoutLastSlash(program.path());
     plant({"0", "Dapplex", own, ""});
     plant({"1", "Dapplex", "/elsewhere/dapplex", ""});
     plant({"2", "Brantel", own, "US"}); // a game in the same folder stays

@@ -1,7 +1,7 @@
-// The main window's commands and life: the seams of later steps, the close
-// question, Return to Interface Selector, keys without a document, F5 in
-// design mode, Always on Top on activation, the game folder and an empty
-// interface name.
+// The main window's commands and life: the seams the other roads plug into,
+// the close question, Return to Interface Selector, keys without a document,
+// F5 in design mode, Always on Top on activation, the game folder and an
+// empty interface name.
 #include "MainWindowFixture.h"
 
 #include "mainwindow/LayerDialogs.h"

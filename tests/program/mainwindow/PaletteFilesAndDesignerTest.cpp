@@ -246,7 +246,7 @@ protected:
     }
     void TearDown() override
     {
-        mainwindow::setInterfaceRewriteFaultHook(nullptr);
+        mainwindow::interfaceRewriteFault().disarm();
         MainWindowTest::TearDown();
         mainwindow::setInterfaceDesigner(nullptr);
         frame::InterfaceDesignMode = false;
@@ -327,7 +327,7 @@ TEST_F(DesignMode, AFailedRewriteLeavesInterfaceTxtUnchangedAndTellsTheDesigner)
 {
     info().chkSave.setValue(1);
     const std::string before = slurp(interfaceFile);
-    mainwindow::setInterfaceRewriteFaultHook([](const std::string&) { return false; });
+    mainwindow::interfaceRewriteFault().arm([](std::size_t) { return true; });
     shiftPress(*main->Viewport);
     EXPECT_EQ(slurp(interfaceFile), before);
     ASSERT_EQ(dialogs->shown.size(), 1u);

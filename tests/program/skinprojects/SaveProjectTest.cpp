@@ -58,8 +58,8 @@ protected:
     }
     void TearDown() override
     {
-        setSaveStepHook(nullptr);
-        StagedFolder::setCommitHook(nullptr);
+        saveStepFault().disarm();
+        StagedFolder::commitFault().disarm();
     }
 
     testing_support::DemoGame demo;
@@ -170,12 +170,12 @@ TEST_F(SaveProject, KuidFileThatCannotBeWrittenFailsTheSave)
 
 TEST_F(SaveProject, AFullDiskIsNamedAsTheCauseNotTheFileBeingWritten)
 {
-    host::setAtomicWriteFaultHook([](std::size_t) {
+    host::atomicWriteFault().arm([](std::size_t) {
         errno = ENOSPC;
-        return false;
+        return true;
     });
     const SaveResult result = save(request());
-    host::setAtomicWriteFaultHook(nullptr);
+    host::atomicWriteFault().disarm();
     EXPECT_EQ(result.problem, SaveProblem::CopyFailed) << "the copy writes first";
     EXPECT_EQ(result.cause, ENOSPC);
     const std::string message = SaveFailureMessage(result);
@@ -184,9 +184,9 @@ TEST_F(SaveProject, AFullDiskIsNamedAsTheCauseNotTheFileBeingWritten)
     EXPECT_TRUE(trainsEntries().empty());
 
     // Another failure keeps its own reason and the file concerned.
-    host::setAtomicWriteFaultHook([](std::size_t) { return false; });
+    host::atomicWriteFault().arm([](std::size_t) { return true; });
     const SaveResult other = save(request());
-    host::setAtomicWriteFaultHook(nullptr);
+    host::atomicWriteFault().disarm();
     EXPECT_EQ(other.cause, EIO);
     EXPECT_NE(SaveFailureMessage(other).find(other.detail), std::string::npos);
 }
@@ -219,16 +219,16 @@ TEST_F(Overwrite, KeepsFilesBeyondTheCopyAndNamesTheProjectInAnyCase)
 TEST_F(Overwrite, FaultAtAnyStepLeavesTheOldProjectWhole)
 {
     for (int failing = 1; failing <= 7; ++failing) {
-        setSaveStepHook([failing](int step) { return step != failing; });
+        saveStepFault().arm([failing](std::size_t step) { return step == std::size_t(failing); });
         EXPECT_FALSE(save(request()).ok()) << failing;
         EXPECT_EQ(testing_support::DemoGame::tree(project), old) << failing;
         EXPECT_FALSE(fs::exists(demo.game + ".dapplex-staging")) << failing;
     }
     // A write that fails halfway through a project file.
-    setSaveStepHook(nullptr);
-    host::setAtomicWriteFaultHook([](std::size_t) { return false; });
+    saveStepFault().disarm();
+    host::atomicWriteFault().arm([](std::size_t) { return true; });
     EXPECT_FALSE(save(request()).ok());
-    host::setAtomicWriteFaultHook(nullptr);
+    host::atomicWriteFault().disarm();
     EXPECT_EQ(testing_support::DemoGame::tree(project), old);
 }
 
@@ -238,12 +238,12 @@ int killedAt(SaveProject& test, const SaveRequest& r, int step, bool afterSwap)
     const pid_t child = ::fork();
     if (child == 0) {
         if (afterSwap)
-            StagedFolder::setCommitHook([](int) { ::_exit(9); });
+            StagedFolder::commitFault().arm([](std::size_t) -> bool { ::_exit(9); });
         else
-            setSaveStepHook([step](int at) {
-                if (at == step)
+            saveStepFault().arm([step](std::size_t at) {
+                if (at == std::size_t(step))
                     ::_exit(9);
-                return true;
+                return false;
             });
         DapplexContentLibrary library;
         CoreExporter exporter;

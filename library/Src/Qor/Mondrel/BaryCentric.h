@@ -1,8 +1,8 @@
 // The barycentric weights at which a line crosses the plane of a triangle.
 #pragma once
 
-#include "DapplexExport.h"
 #include "Qor/Mondrel/Vector.h"
+#include "Qor/Tarvik/base/QorApi.h"
 
 namespace Qor {
 

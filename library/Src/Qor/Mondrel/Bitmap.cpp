@@ -5,7 +5,7 @@
 #include "Qor/Mondrel/Bitmap.h"
 
 #include "Qor/Mondrel/BitmapSpans.h"
-#include "Qor/Tarvik/Alloc.h"
+#include "Qor/Tarvik/memory/Alloc.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -20,9 +20,9 @@
 // Not locked: one thread per bitmap.
 #pragma once
 
-#include "DapplexExport.h"
 #include "Qor/Mondrel/PackedColor.h"
-#include "Qor/Tarvik/Rect.h"
+#include "Qor/Tarvik/base/QorApi.h"
+#include "Qor/Tarvik/base/Rect.h"
 
 #include <cstdint>
 

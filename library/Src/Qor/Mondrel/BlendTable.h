@@ -13,7 +13,7 @@
 //   library's first caller runs and never changes afterwards.
 #pragma once
 
-#include "DapplexExport.h"
+#include "Qor/Tarvik/base/QorApi.h"
 
 #include <cstdint>
 

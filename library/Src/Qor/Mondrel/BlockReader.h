@@ -20,10 +20,10 @@
 // Not locked: one reader and its nested readers serve one thread.
 #pragma once
 
-#include "DapplexExport.h"
-#include "Qor/Tarvik/Alloc.h"
-#include "Qor/Tarvik/File.h"
-#include "Qor/Tarvik/PString.h"
+#include "Qor/Tarvik/base/QorApi.h"
+#include "Qor/Tarvik/files/File.h"
+#include "Qor/Tarvik/memory/Alloc.h"
+#include "Qor/Tarvik/text/PString.h"
 
 namespace Qor {
 

@@ -8,7 +8,7 @@
 // the largest of the red, green and blue channels.
 #pragma once
 
-#include "DapplexExport.h"
+#include "Qor/Tarvik/base/QorApi.h"
 
 namespace Qor {
 

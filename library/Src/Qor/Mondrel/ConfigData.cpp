@@ -4,9 +4,9 @@
 // visit instead of recursing.
 #include "Qor/Mondrel/ConfigData.h"
 
-#include "Qor/Tarvik/Alloc.h"
-#include "Qor/Tarvik/Crc.h"
-#include "Qor/Tarvik/PoolBlockAlloc.h"
+#include "Qor/Tarvik/memory/Alloc.h"
+#include "Qor/Tarvik/memory/PoolBlockAlloc.h"
+#include "Qor/Tarvik/packing/Crc.h"
 #include "host/Numbers.h"
 
 #include <algorithm>

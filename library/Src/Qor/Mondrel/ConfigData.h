@@ -26,17 +26,17 @@
 // Not locked: one thread per tree; the node pool has its own lock.
 #pragma once
 
-#include "DapplexExport.h"
 #include "Qor/Mondrel/Color.h"
 #include "Qor/Mondrel/Quaternion.h"
 #include "Qor/Mondrel/Vector.h"
-#include "Qor/Tarvik/DynamicArray.h"
-#include "Qor/Tarvik/FastDynamicArray.h"
-#include "Qor/Tarvik/File.h"
-#include "Qor/Tarvik/PString.h"
-#include "Qor/Tarvik/Range.h"
-#include "Qor/Tarvik/Rect.h"
-#include "Qor/Tarvik/String.h"
+#include "Qor/Tarvik/base/QorApi.h"
+#include "Qor/Tarvik/base/Range.h"
+#include "Qor/Tarvik/base/Rect.h"
+#include "Qor/Tarvik/files/File.h"
+#include "Qor/Tarvik/memory/DynamicArray.h"
+#include "Qor/Tarvik/memory/FastDynamicArray.h"
+#include "Qor/Tarvik/text/PString.h"
+#include "Qor/Tarvik/text/String.h"
 
 #include <cstddef>
 #include <cstdint>

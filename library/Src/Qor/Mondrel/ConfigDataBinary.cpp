@@ -5,7 +5,7 @@
 // make the reader allocate more than the file holds.
 #include "Qor/Mondrel/ConfigData.h"
 
-#include "Qor/Tarvik/Alloc.h"
+#include "Qor/Tarvik/memory/Alloc.h"
 
 #include <algorithm>
 #include <cstring>

@@ -9,7 +9,7 @@
 // eigenvalues keep the order in which the solver found them.
 #pragma once
 
-#include "DapplexExport.h"
+#include "Qor/Tarvik/base/QorApi.h"
 
 namespace Qor {
 

@@ -8,8 +8,8 @@
 // object holds the identity. A factor that is not a number changes nothing.
 #pragma once
 
-#include "DapplexExport.h"
 #include "Qor/Mondrel/Bitmap.h"
+#include "Qor/Tarvik/base/QorApi.h"
 
 #include <cstdint>
 

@@ -9,8 +9,8 @@
 // singular matrix yields infinite or undefined elements.
 #pragma once
 
-#include "DapplexExport.h"
 #include "Qor/Mondrel/Vector.h"
+#include "Qor/Tarvik/base/QorApi.h"
 
 namespace Qor {
 

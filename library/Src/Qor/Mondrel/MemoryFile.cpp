@@ -3,8 +3,8 @@
 // the block still holds them all.
 #include "Qor/Mondrel/MemoryFile.h"
 
-#include "Qor/Tarvik/Alloc.h"
-#include "Qor/Tarvik/PStringCache.h"
+#include "Qor/Tarvik/memory/Alloc.h"
+#include "Qor/Tarvik/text/PStringCache.h"
 
 #include <algorithm>
 #include <cstring>

@@ -16,10 +16,10 @@
 // Not locked: one thread per set.
 #pragma once
 
-#include "DapplexExport.h"
-#include "Qor/Tarvik/Alloc.h"
-#include "Qor/Tarvik/ListNode.h"
-#include "Qor/Tarvik/Rect.h"
+#include "Qor/Tarvik/base/QorApi.h"
+#include "Qor/Tarvik/base/Rect.h"
+#include "Qor/Tarvik/memory/Alloc.h"
+#include "Qor/Tarvik/memory/ListNode.h"
 
 namespace Qor {
 

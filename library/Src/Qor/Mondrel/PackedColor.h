@@ -5,7 +5,7 @@
 // the type and of every 32-bit bitmap. Alpha 255 is fully opaque.
 #pragma once
 
-#include "DapplexExport.h"
+#include "Qor/Tarvik/base/QorApi.h"
 
 #include <bit>
 #include <cstdint>

@@ -9,9 +9,9 @@
 // configuration tree stores a quaternion as its three angles.
 #pragma once
 
-#include "DapplexExport.h"
 #include "Qor/Mondrel/Matrix.h"
 #include "Qor/Mondrel/Vector.h"
+#include "Qor/Tarvik/base/QorApi.h"
 
 namespace Qor {
 

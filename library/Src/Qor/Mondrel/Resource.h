@@ -19,8 +19,8 @@
 //   the reverse step subtracts exactly those.
 #pragma once
 
-#include "DapplexExport.h"
-#include "Qor/Tarvik/Rect.h"
+#include "Qor/Tarvik/base/QorApi.h"
+#include "Qor/Tarvik/base/Rect.h"
 
 #include <atomic>
 #include <cstdint>

@@ -5,7 +5,7 @@
 #include "Qor/Mondrel/Resource.h"
 #include "Qor/Mondrel/ResourceDatabase.h"
 #include "Qor/Mondrel/ResourceSystemLink.h"
-#include "Qor/Tarvik/Options.h"
+#include "Qor/Tarvik/settings/Options.h"
 
 #include <algorithm>
 

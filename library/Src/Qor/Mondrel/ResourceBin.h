@@ -13,8 +13,8 @@
 //   double of seconds.
 #pragma once
 
-#include "DapplexExport.h"
-#include "Qor/Tarvik/LCRand.h"
+#include "Qor/Tarvik/base/QorApi.h"
+#include "Qor/Tarvik/random/LCRand.h"
 
 #include <cstdint>
 #include <mutex>

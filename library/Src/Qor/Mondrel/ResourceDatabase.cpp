@@ -5,10 +5,12 @@
 #include "Qor/Mondrel/Resource.h"
 #include "Qor/Mondrel/ResourceBin.h"
 #include "Qor/Mondrel/ResourceSystemLink.h"
-#include "Qor/Tarvik/Exception.h"
-#include "Qor/Tarvik/File.h"
-#include "Qor/Tarvik/FilePath.h"
-#include "Qor/Tarvik/PString.h"
+#include "Qor/Tarvik/diagnostics/Exception.h"
+#include "Qor/Tarvik/files/File.h"
+#include "Qor/Tarvik/files/FilePath.h"
+#include "Qor/Tarvik/text/PString.h"
+
+#include "host/Paths.h"
 
 #include <algorithm>
 
@@ -53,7 +55,7 @@ ResourceNamelessDatabase::ResourceNamelessDatabase(const std::string& path, std:
     : ResourceDatabase(std::move(name))
 {
     std::string trimmed = path;
-    if (!trimmed.empty() && (trimmed.back() == '/' || trimmed.back() == '\\'))
+    if (host::endsWithSeparator(trimmed))
         trimmed.pop_back();
     AddLayers(trimmed + ".qa", trimmed + "/");
 }

@@ -19,7 +19,7 @@
 //   points into a destroyed one.
 #pragma once
 
-#include "DapplexExport.h"
+#include "Qor/Tarvik/base/QorApi.h"
 
 #include <atomic>
 #include <mutex>

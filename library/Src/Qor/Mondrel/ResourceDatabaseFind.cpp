@@ -2,7 +2,7 @@
 // search handle.
 #include "Qor/Mondrel/ResourceDatabaseFind.h"
 
-#include "Qor/Tarvik/PString.h"
+#include "Qor/Tarvik/text/PString.h"
 
 namespace Qor {
 

@@ -13,9 +13,9 @@
 //   them.
 #pragma once
 
-#include "DapplexExport.h"
 #include "Qor/Mondrel/ResourceDatabase.h"
-#include "Qor/Tarvik/FileFind.h"
+#include "Qor/Tarvik/base/QorApi.h"
+#include "Qor/Tarvik/files/FileFind.h"
 
 namespace Qor {
 

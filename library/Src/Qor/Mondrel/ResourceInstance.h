@@ -15,8 +15,8 @@
 //   starts unlocked.
 #pragma once
 
-#include "DapplexExport.h"
 #include "Qor/Mondrel/Resource.h"
+#include "Qor/Tarvik/base/QorApi.h"
 
 #include <string>
 

@@ -4,7 +4,7 @@
 
 #include "Qor/Mondrel/Resource.h"
 #include "Qor/Mondrel/ResourceSystemLink.h"
-#include "Qor/Tarvik/Thread.h"
+#include "Qor/Tarvik/threads/Thread.h"
 
 #include <algorithm>
 #include <atomic>

@@ -17,7 +17,7 @@
 //   so a paused caller can still take resources out of the queue.
 #pragma once
 
-#include "DapplexExport.h"
+#include "Qor/Tarvik/base/QorApi.h"
 
 #include <condition_variable>
 #include <cstddef>

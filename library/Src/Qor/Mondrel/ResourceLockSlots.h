@@ -22,7 +22,7 @@
 //   nest at once).
 #pragma once
 
-#include "DapplexExport.h"
+#include "Qor/Tarvik/base/QorApi.h"
 
 #include <condition_variable>
 #include <cstddef>

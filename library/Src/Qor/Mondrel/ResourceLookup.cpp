@@ -13,9 +13,9 @@
 #include "Qor/Mondrel/ResourceBin.h"
 #include "Qor/Mondrel/ResourceSystemLink.h"
 #include "Qor/Mondrel/ResourceType.h"
-#include "Qor/Tarvik/Exception.h"
-#include "Qor/Tarvik/File.h"
-#include "Qor/Tarvik/FilePath.h"
+#include "Qor/Tarvik/diagnostics/Exception.h"
+#include "Qor/Tarvik/files/File.h"
+#include "Qor/Tarvik/files/FilePath.h"
 
 #include <cassert>
 #include <cstring>

@@ -7,9 +7,9 @@
 #include "Qor/Mondrel/ResourceBin.h"
 #include "Qor/Mondrel/ResourceDatabase.h"
 #include "Qor/Mondrel/ResourceLoader.h"
-#include "Qor/Tarvik/Options.h"
-#include "Qor/Tarvik/Profile.h"
-#include "Qor/Tarvik/Time.h"
+#include "Qor/Tarvik/base/Time.h"
+#include "Qor/Tarvik/diagnostics/Profile.h"
+#include "Qor/Tarvik/settings/Options.h"
 
 #include <algorithm>
 

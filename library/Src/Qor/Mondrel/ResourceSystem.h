@@ -14,10 +14,10 @@
 // - the loader and the task go before the bin and the slots.
 #pragma once
 
-#include "DapplexExport.h"
 #include "Qor/Mondrel/ResourceLockSlots.h"
 #include "Qor/Mondrel/ResourceSystemLink.h"
-#include "Qor/Tarvik/Task.h"
+#include "Qor/Tarvik/base/QorApi.h"
+#include "Qor/Tarvik/tasks/Task.h"
 
 #include <cstdint>
 #include <memory>

@@ -16,8 +16,8 @@
 // - the clock is a double of seconds (a float clock stops moving after days).
 #pragma once
 
-#include "DapplexExport.h"
 #include "Qor/Mondrel/ResourceType.h"
+#include "Qor/Tarvik/base/QorApi.h"
 
 #include <atomic>
 #include <cstdint>

@@ -9,8 +9,10 @@
 #include "Qor/Mondrel/Resource.h"
 
 #include "Qor/Mondrel/ResourceDatabase.h"
-#include "Qor/Tarvik/Exception.h"
-#include "Qor/Tarvik/File.h"
+#include "Qor/Tarvik/diagnostics/Exception.h"
+#include "Qor/Tarvik/files/File.h"
+
+#include "host/Paths.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -149,7 +151,7 @@ std::string Resource::ConvertResourceName(const std::string& text) const
     } else {
         std::size_t cut = name.find_last_of("/\\");
         path = cut == std::string::npos ? std::string() : name.substr(0, cut + 1);
-        if (!path.empty() && path.back() != '/' && path.back() != '\\')
+        if (!path.empty() && !host::endsWithSeparator(path))
             path += '/';
         path += text;
     }

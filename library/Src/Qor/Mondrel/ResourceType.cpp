@@ -3,7 +3,7 @@
 #include "Qor/Mondrel/ResourceType.h"
 
 #include "Qor/Mondrel/Resource.h"
-#include "Qor/Tarvik/PluginSystem.h"
+#include "Qor/Tarvik/plugins/PluginSystem.h"
 
 namespace Qor {
 

@@ -19,8 +19,8 @@
 //   back.
 #pragma once
 
-#include "DapplexExport.h"
-#include "Qor/Tarvik/PluginType.h"
+#include "Qor/Tarvik/base/QorApi.h"
+#include "Qor/Tarvik/plugins/PluginType.h"
 
 #include <atomic>
 #include <map>

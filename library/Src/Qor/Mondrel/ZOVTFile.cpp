@@ -1,8 +1,8 @@
 // The ZOVT records on top of the buffered file, and the scoped size writer.
 #include "Qor/Mondrel/ZOVTFile.h"
 
-#include "Qor/Tarvik/Exception.h"
-#include "Qor/Tarvik/PStringCache.h"
+#include "Qor/Tarvik/diagnostics/Exception.h"
+#include "Qor/Tarvik/text/PStringCache.h"
 
 #include <algorithm>
 #include <cstring>

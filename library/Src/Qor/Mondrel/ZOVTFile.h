@@ -13,11 +13,11 @@
 // not a ZOVT file.
 #pragma once
 
-#include "DapplexExport.h"
-#include "Qor/Tarvik/File.h"
-#include "Qor/Tarvik/PString.h"
-#include "Qor/Tarvik/ResultClass.h"
-#include "Qor/Tarvik/String.h"
+#include "Qor/Tarvik/base/QorApi.h"
+#include "Qor/Tarvik/base/ResultClass.h"
+#include "Qor/Tarvik/files/File.h"
+#include "Qor/Tarvik/text/PString.h"
+#include "Qor/Tarvik/text/String.h"
 
 #include <cstdint>
 

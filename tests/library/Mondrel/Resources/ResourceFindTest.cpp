@@ -5,7 +5,7 @@
 #include "TempFolder.h"
 
 #include "Qor/Mondrel/ResourceDatabaseFind.h"
-#include "Qor/Tarvik/Exception.h"
+#include "Qor/Tarvik/diagnostics/Exception.h"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,8 @@
 #include "Qor/Mondrel/ResourceLoader.h"
 #include "Qor/Mondrel/ResourceLockSlots.h"
 #include "Qor/Mondrel/ResourceSystem.h"
-#include "Qor/Tarvik/Options.h"
-#include "Qor/Tarvik/Thread.h"
+#include "Qor/Tarvik/settings/Options.h"
+#include "Qor/Tarvik/threads/Thread.h"
 
 #include <gtest/gtest.h>
 

@@ -8,8 +8,8 @@
 #include "Qor/Mondrel/ResourceDatabase.h"
 #include "Qor/Mondrel/ResourceSystemLink.h"
 #include "Qor/Mondrel/ResourceType.h"
-#include "Qor/Tarvik/File.h"
-#include "Qor/Tarvik/PString.h"
+#include "Qor/Tarvik/files/File.h"
+#include "Qor/Tarvik/text/PString.h"
 
 #include <fstream>
 #include <filesystem>

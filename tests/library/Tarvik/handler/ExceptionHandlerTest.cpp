@@ -2,10 +2,10 @@
 // Main reach the report sink with their name, registers and call stack, and
 // then take the road the sink answered; a fault while reporting ends the
 // report instead of looping; a fault outside Main still ends the process.
-#include "Qor/Tarvik/ExceptionHandler.h"
-#include "Qor/Tarvik/FaultRecord.h"
-#include "Qor/Tarvik/Log.h"
-#include "Qor/Tarvik/Thread.h"
+#include "Qor/Tarvik/diagnostics/ExceptionHandler.h"
+#include "Qor/Tarvik/diagnostics/FaultRecord.h"
+#include "Qor/Tarvik/diagnostics/Log.h"
+#include "Qor/Tarvik/threads/Thread.h"
 
 #include <gtest/gtest.h>
 

@@ -2,13 +2,13 @@
 // resuming, a task deleting itself, the order of Done, and the frame-rate
 // limit and locked time steps against a clock the test drives. Its own
 // executable, since locking time to fixed steps is one-way for the process.
-#include "Qor/Tarvik/DynamicLibrary.h"
-#include "Qor/Tarvik/OS.h"
-#include "Qor/Tarvik/Options.h"
-#include "Qor/Tarvik/SdlLibrary.h"
-#include "Qor/Tarvik/TaskManager.h"
-#include "Qor/Tarvik/Time.h"
-#include "Qor/Tarvik/Window.h"
+#include "Qor/Tarvik/plugins/DynamicLibrary.h"
+#include "Qor/Tarvik/base/Time.h"
+#include "Qor/Tarvik/settings/Options.h"
+#include "Qor/Tarvik/tasks/OS.h"
+#include "Qor/Tarvik/tasks/TaskManager.h"
+#include "Qor/Tarvik/window/SdlLibrary.h"
+#include "Qor/Tarvik/window/Window.h"
 
 #include "host/ProgramFolder.h"
 

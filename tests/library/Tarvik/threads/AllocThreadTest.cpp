@@ -2,7 +2,7 @@
 // freed on another, statistics read while others allocate, and the blocks a
 // thread keeps for itself handed back when it ends. The pooled functions
 // are called directly, so these run under the sanitizers too.
-#include "Qor/Tarvik/Alloc.h"
+#include "Qor/Tarvik/memory/Alloc.h"
 
 #include <gtest/gtest.h>
 

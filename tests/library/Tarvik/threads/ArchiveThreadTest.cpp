@@ -1,8 +1,8 @@
 // One archive used from several threads at once: members read on the shared
 // descriptor while others are appended, and searches running beside both.
 // Every read sees whole members, and every appended member is there at the end.
-#include "Qor/Tarvik/File.h"
-#include "Qor/Tarvik/PString.h"
+#include "Qor/Tarvik/files/File.h"
+#include "Qor/Tarvik/text/PString.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The jobs scheduler: order on the one worker, the hand-back to the thread
 // that calls Update, parents and their children, and adds from many threads.
-#include "Qor/Tarvik/Jobs.h"
-#include "Qor/Tarvik/Options.h"
+#include "Qor/Tarvik/jobs/Jobs.h"
+#include "Qor/Tarvik/settings/Options.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,9 @@
 // Log channels asked for and written from many threads at once: one channel
 // per name whatever the interleaving, and every line whole in the file.
-#include "Qor/Tarvik/Debugger.h"
-#include "Qor/Tarvik/Log.h"
-#include "Qor/Tarvik/Options.h"
+#include "Qor/Tarvik/base/Debugger.h"
+#include "Qor/Tarvik/diagnostics/Log.h"
+#include "Qor/Tarvik/settings/LogOptions.h"
+#include "Qor/Tarvik/settings/Options.h"
 #include "TempFolder.h"
 #include "host/ProgramFolder.h"
 
@@ -23,7 +24,7 @@ TEST(LogThreads, ChannelsAreUniqueAndLinesWhole)
     Qor::Debugger::SetSink([](const char*, void*) {}, nullptr);
     Qor::Log::Done();
     Qor::Options options;
-    Qor::Log::Init(&options);
+    Qor::Log::Init(Qor::ReadLogSettings(options));
 
     constexpr int kThreads = 8;
     constexpr int kLines = 60;

@@ -1,6 +1,6 @@
 // Pooled strings shared by several threads: the handles of one text on
 // different threads share a node, so its count must stay exact.
-#include "Qor/Tarvik/PString.h"
+#include "Qor/Tarvik/text/PString.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // Locks and events, alone and through waits on several objects. These run
 // under the thread sanitizer too (scripts/test).
-#include "Qor/Tarvik/CriticalSection.h"
-#include "Qor/Tarvik/MultiLock.h"
-#include "Qor/Tarvik/Mutex.h"
-#include "Qor/Tarvik/Semaphore.h"
-#include "Qor/Tarvik/SingleLock.h"
-#include "Qor/Tarvik/WEvent.h"
+#include "Qor/Tarvik/threads/CriticalSection.h"
+#include "Qor/Tarvik/threads/MultiLock.h"
+#include "Qor/Tarvik/threads/Mutex.h"
+#include "Qor/Tarvik/threads/Semaphore.h"
+#include "Qor/Tarvik/threads/SingleLock.h"
+#include "Qor/Tarvik/threads/WEvent.h"
 
 #include <gtest/gtest.h>
 

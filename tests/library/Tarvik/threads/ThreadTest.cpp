@@ -1,6 +1,6 @@
 // Threads: stop requests, liveness, suspended starts and exit codes.
-#include "Qor/Tarvik/MultiLock.h"
-#include "Qor/Tarvik/Thread.h"
+#include "Qor/Tarvik/threads/MultiLock.h"
+#include "Qor/Tarvik/threads/Thread.h"
 
 #include <gtest/gtest.h>
 

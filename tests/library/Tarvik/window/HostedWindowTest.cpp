@@ -7,10 +7,10 @@
 // The test framework comes before the X11 headers, whose macros clash with it.
 #include <gtest/gtest.h>
 
-#include "Qor/Tarvik/Debugger.h"
-#include "Qor/Tarvik/SdlLibrary.h"
-#include "Qor/Tarvik/Window.h"
-#include "Qor/Tarvik/X11Library.h"
+#include "Qor/Tarvik/base/Debugger.h"
+#include "Qor/Tarvik/window/SdlLibrary.h"
+#include "Qor/Tarvik/window/Window.h"
+#include "Qor/Tarvik/window/X11Library.h"
 
 #include <SDL2/SDL_syswm.h>
 

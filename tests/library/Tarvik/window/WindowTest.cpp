@@ -3,12 +3,12 @@
 // closing, and window positions saved and restored. Runs on the window
 // system's offscreen driver unless SDL_VIDEODRIVER names another (x11
 // under Xvfb).
-#include "Qor/Tarvik/Debugger.h"
-#include "Qor/Tarvik/OS.h"
-#include "Qor/Tarvik/Options.h"
-#include "Qor/Tarvik/SdlLibrary.h"
-#include "Qor/Tarvik/Window.h"
-#include "Qor/Tarvik/WindowPlacement.h"
+#include "Qor/Tarvik/base/Debugger.h"
+#include "Qor/Tarvik/settings/Options.h"
+#include "Qor/Tarvik/tasks/OS.h"
+#include "Qor/Tarvik/window/SdlLibrary.h"
+#include "Qor/Tarvik/window/Window.h"
+#include "Qor/Tarvik/window/WindowPlacement.h"
 
 #include <gtest/gtest.h>
 

@@ -69,9 +69,9 @@ TEST(InterfaceFileRewrite, AFailureLeavesInterfaceTxtByteForByte)
     const std::string before = "viewport=10,20\n//comment\r\n";
     std::ofstream(folder + "Interface.txt", std::ios::binary) << before;
 
-    setInterfaceRewriteFaultHook([](const std::string&) { return false; });
+    interfaceRewriteFault().arm([](std::size_t) { return true; });
     EXPECT_EQ(saveInterfacePosition(folder, "viewport", 30, 40), InterfaceRewriteResult::NotReplaced);
-    setInterfaceRewriteFaultHook(nullptr);
+    interfaceRewriteFault().disarm();
     EXPECT_EQ(slurp(folder + "Interface.txt"), before);
     EXPECT_FALSE(std::filesystem::exists(folder + "~Interface.txt"));
 

@@ -146,9 +146,9 @@ TEST(PaletteNames, AFailedSaveLeavesTheOldFileAsItWas)
     const std::string folder = program / "palettes/";
     std::filesystem::create_directories(folder);
     spill(folder + "keep.dxpal", "old bytes");
-    host::setAtomicWriteFaultHook([](std::size_t written) { return written < 100; });
+    host::atomicWriteFault().arm([](std::size_t written) { return written >= 100; });
     const bool written = writePaletteFile(folder, "keep", sampleColours(), kTitle, 1, 6);
-    host::setAtomicWriteFaultHook(nullptr);
+    host::atomicWriteFault().disarm();
     EXPECT_FALSE(written);
     EXPECT_EQ(slurp(folder + "keep.dxpal"), "old bytes");
 }

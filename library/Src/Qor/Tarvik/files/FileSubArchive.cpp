@@ -1,0 +1,628 @@
+// The archive layer: opening or creating the archive, the lazy walk over its
+// chunks into the member cache, lookups for opens and searches, and the
+// append of a member written through a temporary file.
+//
+// All transfers on the archive's descriptor are positioned (pread/pwrite),
+// so member files sharing it never disturb one another or a running append.
+// An append makes two passes over the temporary: the first learns the CRC
+// and the stored size (packing each block and throwing the result away), so
+// that the chunk head can be written with its final length before a byte of
+// the member; the second writes the chunk. A short read of the temporary, a
+// failed write, or a second pass that disagrees with the first cuts the
+// archive back to where it was and fails the close; so does a member whose
+// own writes failed, which is never appended.
+//
+// Other processes may hold the same archive: an append holds an exclusive
+// advisory lock (flock) on the archive file from the size it appends at
+// until its chunk is complete, and the cut of a torn tail holds it too. A
+// walk needs no lock: a chunk is taken only when it ends inside the file,
+// and an append's bytes reach the file in order. The walk reads the file a
+// block at a time, so an archive of many small chunks opens at one read per
+// block.
+#include "Qor/Tarvik/files/FileSubArchive.h"
+
+#include "Qor/Tarvik/diagnostics/Exception.h"
+#include "Qor/Tarvik/diagnostics/Log.h"
+#include "Qor/Tarvik/files/FileFind.h"
+#include "Qor/Tarvik/packing/CompressedBlocks.h"
+#include "Qor/Tarvik/packing/Crc.h"
+#include "Qor/Tarvik/threads/SingleLock.h"
+#include "Qor/Tarvik/threads/Thread.h"
+#include "host/AtomicFile.h"
+#include "host/Paths.h"
+#include "host/RegularFile.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Qor {
+
+namespace cb = CompressedBlocks;
+
+namespace {
+
+constexpr std::uint8_t ArchMagic[4] = {'A', 'R', 'C', 'H'};
+constexpr std::uint8_t InfoId[4] = {'I', 'N', 'F', 'O'};
+constexpr std::uint8_t MemberId[4] = {'F', 'I', 'L', ' '};
+constexpr std::uint32_t InfoSize = 32;
+constexpr std::uint64_t MaxArchiveSize = 0xFFFFFFFEu; // member offsets are 32-bit in a file
+constexpr std::uint16_t FolderAttributes = File::Entry::AttrFolder | File::Entry::AttrReadOnly;
+
+// The bytes a walk reads at a time.
+constexpr std::size_t WindowSize = 64 * 1024;
+
+std::uint32_t le32(const std::uint8_t* p)
+{
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+}
+
+void putLe32(std::uint8_t* p, std::uint32_t v)
+{
+    p[0] = std::uint8_t(v);
+    p[1] = std::uint8_t(v >> 8);
+    p[2] = std::uint8_t(v >> 16);
+    p[3] = std::uint8_t(v >> 24);
+}
+
+// Reads up to `count` bytes at `offset`; the bytes read, short only at the
+// end of the file; -1 on an error.
+long long readAt(int fd, void* out, std::size_t count, std::uint64_t offset)
+{
+    std::size_t got = 0;
+    while (got < count) {
+        ssize_t n = ::pread(fd, static_cast<char*>(out) + got, count - got, off_t(offset + got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
+        got += std::size_t(n);
+    }
+    return (long long)got;
+}
+
+bool writeAt(int fd, const void* data, std::size_t count, std::uint64_t offset)
+{
+    std::size_t done = 0;
+    while (done < count) {
+        ssize_t n = ::pwrite(fd, static_cast<const char*>(data) + done, count - done, off_t(offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += std::size_t(n);
+    }
+    return true;
+}
+
+std::uint64_t sizeOf(int fd)
+{
+    struct stat st;
+    return ::fstat(fd, &st) == 0 ? std::uint64_t(st.st_size) : 0;
+}
+
+// Holds the advisory lock of the archive file that other processes see,
+// exclusive or shared, for as long as it lives.
+class FileLockHold {
+public:
+    FileLockHold(int fd, int how) : fd_(fd)
+    {
+        while (::flock(fd_, how) != 0 && errno == EINTR) {
+        }
+    }
+    ~FileLockHold() { ::flock(fd_, LOCK_UN); }
+    FileLockHold(const FileLockHold&) = delete;
+    FileLockHold& operator=(const FileLockHold&) = delete;
+
+private:
+    int fd_;
+};
+
+bool asksToChange(int flags) { return (flags & O_ACCMODE) != O_RDONLY || (flags & (O_CREAT | O_TRUNC)) != 0; }
+
+char fold(char c)
+{
+    if (c >= 'A' && c <= 'Z')
+        return char(c - 'A' + 'a');
+    return c == '\\' ? '/' : c;
+}
+
+const char* skipSeparator(const char* name) { return name && (*name == '/' || *name == '\\') ? name + 1 : name; }
+
+} // namespace
+
+bool FileSubArchive::SameName(const char* a, const char* b)
+{
+    for (;; ++a, ++b) {
+        if (fold(*a) != fold(*b))
+            return false;
+        if (!*a)
+            return true;
+    }
+}
+
+FileSubArchive::FileSubArchive(const char* path, bool readOnly) : readOnly_(readOnly), lock_("archive")
+{
+    const std::size_t length = path ? std::strlen(path) : 0;
+    if (length > 0 && length < sizeof path_)
+        std::memcpy(path_, path, length + 1);
+    if (path_[0])
+        openExisting();
+    if (descriptor_ < 0 && !readOnly_ && (!path_[0] || !host::resolvePath(host::normalizeSeparators(path_))))
+        create();
+    if (descriptor_ >= 0 && !readOnly_ && !cutTornTail()) {
+        if (LogClient* log = Log::GetClient("Archive"))
+            log->OutputString("Archive %s: damaged where members would be appended; not opened for writing", path_);
+        ::close(descriptor_);
+        descriptor_ = -1;
+        version_ = 0;
+    }
+}
+
+FileSubArchive::~FileSubArchive()
+{
+    if (descriptor_ >= 0)
+        ::close(descriptor_);
+    for (auto& [file, pending] : pending_)
+        ::unlink(pending.temporary.c_str());
+}
+
+void FileSubArchive::openExisting()
+{
+    std::optional<std::string> found = host::resolvePath(host::normalizeSeparators(path_));
+    if (!found)
+        return;
+    // Only a plain file: a FIFO there would block the open for ever.
+    struct stat st;
+    const int fd = host::openRegularFile(found->c_str(), (readOnly_ ? O_RDONLY : O_RDWR) | O_CLOEXEC, 0, &st);
+    if (fd < 0)
+        return;
+    descriptor_ = fd;
+    const std::uint64_t size = std::uint64_t(st.st_size);
+    const std::uint8_t* magic = windowAt(0, 4);
+    const bool archive = magic && std::memcmp(magic, ArchMagic, 4) == 0;
+    // The information record is the first "INFO" chunk.
+    bool info = false;
+    for (std::uint64_t at = FirstChunk; archive && at + HeadSize <= size;) {
+        const std::uint8_t* head = windowAt(at, HeadSize);
+        if (!head)
+            break;
+        const std::uint32_t length = le32(head + 4);
+        if (std::memcmp(head, InfoId, 4) == 0) {
+            const std::size_t want = std::min<std::size_t>(InfoSize, length);
+            const std::uint8_t* record = want >= 8 ? windowAt(at + HeadSize, want) : nullptr;
+            info = record && le32(record) == InfoMagic
+                   && (le32(record + 4) == std::uint32_t(VersionShortHeader)
+                       || le32(record + 4) == std::uint32_t(VersionCurrent));
+            if (info) {
+                version_ = le32(record + 4);
+                infoEnd_ = at + HeadSize + length;
+            }
+            break;
+        }
+        at += std::uint64_t(HeadSize) + length;
+    }
+    dropWindow();
+    if (!info) {
+        ::close(fd);
+        descriptor_ = -1;
+        version_ = 0;
+        return;
+    }
+    diskPath_ = *found;
+}
+
+void FileSubArchive::create()
+{
+    const std::string disk = path_[0] ? host::resolveForCreate(host::normalizeSeparators(path_)) : std::string();
+    int fd = -1;
+    if (!disk.empty() && disk.size() < File::kNameSize) {
+        do
+            fd = ::open(disk.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        while (fd < 0 && errno == EINTR);
+    }
+    std::uint8_t start[FirstChunk + HeadSize + InfoSize] = {};
+    std::memcpy(start, ArchMagic, 4);
+    std::memcpy(start + 4, InfoId, 4);
+    putLe32(start + 8, InfoSize);
+    putLe32(start + 12, InfoMagic);
+    putLe32(start + 16, std::uint32_t(VersionCurrent));
+    if (fd < 0 || !writeAt(fd, start, sizeof start, 0)) {
+        if (fd >= 0) {
+            ::close(fd);
+            ::unlink(disk.c_str());
+        }
+        throw FileEx(__FILE__, __LINE__, "Substitute() Open new archive failed");
+    }
+    descriptor_ = fd;
+    version_ = std::uint32_t(VersionCurrent);
+    diskPath_ = disk;
+}
+
+bool FileSubArchive::cutTornTail()
+{
+    // No other process appends meanwhile: what reaches past the end now
+    // is an append that will never finish.
+    FileLockHold hold(descriptor_, LOCK_EX);
+    const std::uint64_t size = sizeOf(descriptor_);
+    if (infoEnd_ > size)
+        return false;
+    dropWindow();
+    std::uint64_t at = FirstChunk;
+    const std::uint8_t* head = nullptr;
+    while (at < size) {
+        head = windowAt(at, HeadSize);
+        const std::uint64_t end = head ? at + HeadSize + le32(head + 4) : size + 1;
+        if (end > size)
+            break;
+        at = end;
+    }
+    const bool tornMember = at < size && (head ? std::memcmp(head, MemberId, 4) == 0 : size - at < HeadSize);
+    dropWindow();
+    if (at >= size)
+        return true;
+    // The walk passes the information record whole (it ends inside the
+    // file), so only bytes after it can go; and only an append leaves a
+    // member chunk reaching past the end. Anything else is damage that
+    // cutting would only make worse.
+    if (at < infoEnd_ || !tornMember)
+        return false;
+    report(at, "an append that did not finish is cut off");
+    if (::ftruncate(descriptor_, off_t(at)) != 0) {
+        report(at, "the unfinished append could not be cut off");
+        return false;
+    }
+    return true;
+}
+
+void FileSubArchive::report(std::uint64_t offset, const char* why)
+{
+    if (offset < reportedUpTo_)
+        return;
+    reportedUpTo_ = offset + 1;
+    ++skipped_;
+    if (LogClient* log = Log::GetClient("Archive"))
+        log->OutputString("Archive %s: chunk at %llu skipped: %s", path_, (unsigned long long)offset, why);
+}
+
+const std::uint8_t* FileSubArchive::windowAt(std::uint64_t offset, std::size_t count)
+{
+    if (windowHolds(offset, count))
+        return window_.data() + (offset - windowBase_);
+    window_.resize(WindowSize);
+    const long long got = readAt(descriptor_, window_.data(), window_.size(), offset);
+    windowBase_ = offset;
+    windowHeld_ = got < 0 ? 0 : std::size_t(got);
+    return count <= windowHeld_ ? window_.data() : nullptr;
+}
+
+bool FileSubArchive::windowHolds(std::uint64_t offset, std::size_t count) const
+{
+    return offset >= windowBase_ && offset + count <= windowBase_ + windowHeld_;
+}
+
+void FileSubArchive::dropWindow() { windowHeld_ = 0; }
+
+FileSubArchive::Chunk FileSubArchive::readChunk(std::uint64_t size)
+{
+    const std::uint8_t* head = windowAt(scanned_, HeadSize);
+    if (!head)
+        return Chunk::End;
+    const std::uint32_t length = le32(head + 4);
+    const std::uint64_t end = scanned_ + HeadSize + length;
+    if (end > size || end > MaxArchiveSize) {
+        // A torn append, or a length no chunk can have: nothing after it
+        // can be found.
+        report(scanned_, "the chunk reaches past the end of the archive");
+        return Chunk::End;
+    }
+    const std::uint64_t at = scanned_;
+    const bool isMember = std::memcmp(head, MemberId, 4) == 0;
+    scanned_ = end;
+    if (!isMember)
+        return Chunk::Skipped;
+    if (length < EntrySize) {
+        report(at, "the chunk is shorter than a member entry");
+        return Chunk::Skipped;
+    }
+    Member member{at + HeadSize + EntrySize, length - EntrySize, File::Entry()};
+    const std::uint8_t* entry = windowAt(at + HeadSize, EntrySize);
+    if (!entry) {
+        scanned_ = at;
+        return Chunk::End;
+    }
+    std::memcpy(&member.entry, entry, EntrySize);
+    if (!std::memchr(member.entry.name, 0, sizeof member.entry.name)) {
+        report(at, "the member name does not end inside its entry");
+        return Chunk::Skipped;
+    }
+    if (!member.entry.IsCompressed() && member.entry.size > member.storedSize) {
+        report(at, "the plain size is above the stored size");
+        return Chunk::Skipped;
+    }
+    cache_.push_back(member);
+    return Chunk::Member;
+}
+
+bool FileSubArchive::readMore()
+{
+    // Bytes read by an earlier walk past its last whole chunk may have
+    // changed since (a torn tail cut and written anew).
+    dropWindow();
+    const std::uint64_t size = sizeOf(descriptor_);
+    const std::size_t before = cache_.size();
+    for (;;) {
+        if (readChunk(size) == Chunk::End) {
+            dropWindow();
+            return cache_.size() > before;
+        }
+        // On to the end of the block in hand: the next walk reads afresh.
+        if (cache_.size() > before && !windowHolds(scanned_, HeadSize + EntrySize))
+            return true;
+    }
+}
+
+template <class Accept>
+const FileSubArchive::Member* FileSubArchive::findFrom(std::size_t& from, Accept accept)
+{
+    if (descriptor_ < 0)
+        return nullptr;
+    for (;;) {
+        if (from >= cache_.size() && !readMore())
+            return nullptr;
+        const Member& member = cache_[from++];
+        if (accept(member))
+            return &member;
+    }
+}
+
+const FileSubArchive::Member* FileSubArchive::findExact(const char* name)
+{
+    name = skipSeparator(name);
+    if (!name || std::strlen(name) >= File::kNameSize)
+        return nullptr;
+    std::size_t from = 0;
+    return findFrom(from, [name](const Member& m) { return SameName(m.entry.name, name); });
+}
+
+int FileSubArchive::TakeCursor()
+{
+    SingleLock hold(&lock_, true);
+    for (std::size_t i = 0; i < cursors_.size(); ++i)
+        if (cursors_[i] < 0) {
+            cursors_[i] = 0;
+            return int(i);
+        }
+    cursors_.push_back(0);
+    return int(cursors_.size() - 1);
+}
+
+void FileSubArchive::ReleaseCursor(int cursor)
+{
+    SingleLock hold(&lock_, true);
+    if (cursor >= 0 && std::size_t(cursor) < cursors_.size())
+        cursors_[std::size_t(cursor)] = -1;
+}
+
+bool FileSubArchive::NextMatch(int cursor, const char* pattern, File::Entry& entry)
+{
+    SingleLock hold(&lock_, true);
+    if (cursor < 0 || std::size_t(cursor) >= cursors_.size() || cursors_[std::size_t(cursor)] < 0 || !pattern)
+        return false;
+    std::size_t from = std::size_t(cursors_[std::size_t(cursor)]);
+    const char* cut = nullptr;
+    const Member* found = findFrom(from, [&](const Member& m) {
+        const char* matched = nullptr;
+        if (File::Path::IsMatch(m.entry.name, pattern, &matched))
+            return true;
+        // The pattern reached a separator inside the name: the folder there.
+        cut = matched && matched > m.entry.name ? matched : nullptr;
+        return cut != nullptr;
+    });
+    cursors_[std::size_t(cursor)] = long(from);
+    if (!found)
+        return false;
+    entry = found->entry;
+    if (cut) {
+        entry.name[cut - found->entry.name] = 0;
+        entry.attributes = std::uint16_t(entry.attributes | FolderAttributes);
+    }
+    return true;
+}
+
+bool FileSubArchive::OpenRead(File& file, const char* name, int flags, int)
+{
+    if (descriptor_ < 0 || asksToChange(flags))
+        return false;
+    SingleLock hold(&lock_, true);
+    const Member* member = findExact(name);
+    if (!member)
+        return false;
+    OpenShared(file, descriptor_, member->entry.name, member->dataOffset, member->storedSize, member->entry.size);
+    return true;
+}
+
+bool FileSubArchive::OpenWrite(File& file, const char* name, int, int)
+{
+    name = skipSeparator(name);
+    if (descriptor_ < 0 || readOnly_ || !name || !*name || std::strlen(name) >= File::kNameSize)
+        return false;
+    // The member's bytes go to a temporary beside the archive first; one
+    // left by a writer that was killed goes at the next write.
+    std::string temporary;
+    const int fd = host::CreateTemporaryBeside(diskPath_, temporary);
+    if (fd < 0)
+        return false;
+    if (temporary.size() >= File::kNameSize) {
+        ::unlink(temporary.c_str());
+        ::close(fd);
+        return false;
+    }
+    if (!OpenDescriptor(file, fd, temporary.c_str())) {
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    SetFileName(file, name);
+    SingleLock hold(&lock_, true);
+    Pending& pending = pending_[&file];
+    pending.temporary = temporary;
+    std::memcpy(pending.name, name, std::strlen(name) + 1);
+    return true;
+}
+
+File::Result FileSubArchive::CloseFile(File& file)
+{
+    SingleLock hold(&lock_, true);
+    auto at = pending_.find(&file);
+    if (at == pending_.end()) {
+        hold.Unlock();
+        return CloseOnDisk(file); // a member read from the shared descriptor
+    }
+    const Pending pending = at->second;
+    pending_.erase(at);
+    hold.Unlock();
+
+    File::Result result = File::RES_OK;
+    int temporary = -1;
+    std::uint32_t length = 0;
+    unsigned writeBits = 0;
+    try {
+        DetachWritten(file, temporary, length, writeBits);
+    } catch (...) {
+        result = File::RES_UNKNOWN; // the member's bytes never all reached the temporary
+    }
+    if (result.Succeeded() && (writeBits == File::WritePlain || writeBits == File::WriteCompressed)) {
+        hold.Lock();
+        if (!append(pending, temporary, length, writeBits))
+            result = File::RES_UNKNOWN;
+        hold.Unlock();
+    }
+    // Removed while still open, and so locked: no other writer takes it
+    // for a leftover before.
+    ::unlink(pending.temporary.c_str());
+    if (temporary >= 0)
+        ::close(temporary);
+    ReleaseFile();
+    return result;
+}
+
+bool FileSubArchive::append(const Pending& pending, int temporary, std::uint32_t, unsigned writeBits)
+{
+    const bool compressed = writeBits == File::WriteCompressed;
+    // The member's byte count is what the temporary holds.
+    const std::uint64_t plainSize = sizeOf(temporary);
+    if (plainSize > MaxArchiveSize)
+        return false;
+    const std::size_t headerSize = !compressed ? 0
+                                   : version_ == std::uint32_t(VersionShortHeader) ? cb::ArchiveHeaderSize
+                                                                                   : cb::HeaderSize;
+    std::vector<std::uint8_t> plain(cb::BlockSize), packed(cb::BlockSize);
+
+    // Each block of the temporary, read whole: a short read is a failure.
+    auto eachBlock = [&](auto&& use) {
+        for (std::uint64_t done = 0; done < plainSize;) {
+            const std::size_t want = std::size_t(std::min<std::uint64_t>(cb::BlockSize, plainSize - done));
+            if (readAt(temporary, plain.data(), want, done) != (long long)want)
+                return false;
+            done += want;
+            if (!use(want, done))
+                return false;
+        }
+        return true;
+    };
+
+    // First pass: the CRC and the stored size.
+    unsigned long crc = 0;
+    std::uint64_t storedSize = headerSize;
+    const bool measured = eachBlock([&](std::size_t n, std::uint64_t) {
+        crc = Crc::Calc(plain.data(), n, crc);
+        storedSize += compressed ? 2 + cb::StoredSize(cb::EncodeBlock(packed.data(), {plain.data(), n})) : n;
+        return true;
+    });
+    if (!measured)
+        return false;
+    // From the size the chunk goes at until it is complete, no other
+    // process appends or cuts.
+    FileLockHold exclusive(descriptor_, LOCK_EX);
+    const std::uint64_t start = sizeOf(descriptor_);
+    if (start + HeadSize + EntrySize + storedSize > MaxArchiveSize)
+        return false;
+
+    File::Entry entry;
+    std::memcpy(entry.name, pending.name, std::strlen(pending.name) + 1);
+    entry.storedSize = std::uint32_t(storedSize);
+    entry.crc = std::uint32_t(crc);
+    entry.attributes = compressed ? File::Entry::AttrCompressed : 0;
+    entry.size = std::uint32_t(plainSize);
+    std::uint8_t head[HeadSize];
+    std::memcpy(head, MemberId, 4);
+    putLe32(head + 4, std::uint32_t(EntrySize + storedSize));
+
+    // Second pass: the chunk, head first with its final length.
+    std::uint64_t at = start;
+    auto put = [&](const void* data, std::size_t n) {
+        if (!writeAt(descriptor_, data, n, at))
+            return false;
+        at += n;
+        return true;
+    };
+    bool written = put(head, HeadSize) && put(&entry, EntrySize);
+    if (written && compressed) {
+        std::uint8_t header[cb::HeaderSize];
+        cb::WriteHeader(header, std::uint32_t(plainSize));
+        written = put(header, headerSize);
+    }
+    written = written && eachBlock([&](std::size_t n, std::uint64_t done) {
+        if (!compressed) {
+            if (!put(plain.data(), n))
+                return false;
+            if (File::callback)
+                File::callback(std::uint32_t(done), 0);
+            return true;
+        }
+        const std::uint16_t word = cb::EncodeBlock(packed.data(), {plain.data(), n});
+        const std::uint8_t wordBytes[2] = {std::uint8_t(word), std::uint8_t(word >> 8)};
+        if (!put(wordBytes, 2) || !put(packed.data(), cb::StoredSize(word)))
+            return false;
+        if (File::callback)
+            File::callback(std::uint32_t(done), std::uint32_t(at - start - HeadSize - EntrySize));
+        return true;
+    });
+    // The second pass must have written exactly what the head announced.
+    if (!written || at != start + HeadSize + EntrySize + storedSize) {
+        if (::ftruncate(descriptor_, off_t(start)) != 0)
+            report(start, "a failed append could not be cut off");
+        return false;
+    }
+    return true;
+}
+
+bool FileSubArchive::Exists(PString&, const char* name)
+{
+    SingleLock hold(&lock_, true);
+    return findExact(name) != nullptr;
+}
+
+bool FileSubArchive::GetStamp(File::Time& stamp, const char* name)
+{
+    SingleLock hold(&lock_, true);
+    const Member* member = findExact(name);
+    if (member)
+        stamp = member->entry.modified;
+    return member != nullptr;
+}
+
+void FileSubArchive::AddToFind(File::Find& find) { find.PushArchive(this); }
+
+void FileSubArchive::Lock() { lock_.Lock(SyncObject::Infinite); }
+
+void FileSubArchive::Unlock() { lock_.Unlock(); }
+
+bool FileSubArchive::IsTarget(const char* text) const { return text && std::strcmp(text, path_) == 0; }
+
+} // namespace Qor

@@ -1,0 +1,143 @@
+// Qor::FileSubArchive, the archive layer of a substitution: one disk file
+// ("ARCH", an "INFO" chunk, then one "FIL " chunk per member) holding many
+// members under path names, plain or compressed. Members are only ever
+// appended; a name written twice is found in its first chunk.
+//
+// Invariants:
+// - the archive's fields are outside data: a member chunk is taken only
+//   when its chunk holds the whole entry, its name ends inside the entry,
+//   its plain size fits its stored size (plain members) and its bytes lie
+//   inside the file; any other member chunk is skipped and reported, and a
+//   chunk reaching past the end of the file (a torn append) ends the walk;
+// - a member file never reads past its own stored bytes;
+// - the cache holds the members read so far, in file order, each read from
+//   the file once; `scanned_` is where the next unread chunk starts;
+// - an append writes its chunk head with the final length: the member's
+//   bytes are complete in the temporary first, so a process killed during
+//   an append leaves a member chunk that reaches past the end, which every
+//   reader ignores and a writable layer cuts off when it opens the archive;
+//   an archive whose end is damaged otherwise (its header or information
+//   record above all) is left untouched and not opened for writing;
+// - a member whose writes failed is never appended, and its close fails;
+// - appends of several processes never overlap: each holds the archive
+//   file's advisory lock from the size it appends at until its chunk is
+//   complete;
+// - every lookup, cursor change and append holds the archive lock, taken
+//   inside the substitution lock when both are held.
+#pragma once
+
+#include "Qor/Tarvik/files/FileSub.h"
+#include "Qor/Tarvik/threads/CriticalSection.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace Qor {
+
+class QOR_API FileSubArchive : public FileSub {
+public:
+    static constexpr std::uint32_t InfoMagic = 0x41524330;
+    static constexpr int VersionShortHeader = 0xF101; // compressed members carry "CFIL" alone
+    static constexpr int VersionCurrent = 0xF102;     // compressed members carry the 12-byte header
+    static constexpr std::uint32_t HeadSize = 8;
+    static constexpr std::uint32_t EntrySize = 288;
+    static constexpr std::uint32_t FirstChunk = 4;
+
+    // Opens the archive at `path`, or creates it when it is missing and the
+    // layer is writable; a writable layer that can create nothing throws
+    // Qor::FileEx "Substitute() Open new archive failed". A file that is not
+    // an archive leaves the layer closed, and so does, for a writable layer,
+    // an archive damaged where members would be appended (left untouched).
+    FileSubArchive(const char* path, bool readOnly);
+    ~FileSubArchive() override;
+
+    bool IsReadOnly() const override { return readOnly_; }
+    bool IsOpen() const override { return descriptor_ >= 0; }
+    int Version() const override { return IsOpen() ? int(version_) : 0; }
+    bool IsKind(int kind) const override { return kind == KindArchive; }
+    bool OpenWrite(File& file, const char* name, int flags, int permission) override;
+    bool OpenRead(File& file, const char* name, int flags, int permission) override;
+    File::Result CloseFile(File& file) override;
+    bool Exists(PString& substName, const char* name) override;
+    bool GetStamp(File::Time& stamp, const char* name) override;
+    void AddToFind(File::Find& find) override;
+    void Lock() override;
+    void Unlock() override;
+    bool IsTarget(const char* text) const override;
+
+    // Cursors of searches: a taken cursor starts at the first member; an
+    // index outside the table is ignored.
+    int TakeCursor();
+    void ReleaseCursor(int cursor);
+    // The next member from the cursor on whose path matches the wildcard
+    // pattern; a member whose path matches only up to a separator comes
+    // back as a folder entry of that name (attributes 0x11).
+    bool NextMatch(int cursor, const char* pattern, File::Entry& entry);
+
+    const char* Path() const { return path_; }
+    // Member chunks skipped as damaged so far.
+    unsigned SkippedMembers() const { return skipped_; }
+
+    // Two member names are the same name when they agree without regard to
+    // case, '\' and '/' counting as one.
+    static bool SameName(const char* a, const char* b);
+
+private:
+    struct Member {
+        std::uint64_t dataOffset;
+        std::uint32_t storedSize;
+        File::Entry entry;
+    };
+    struct Pending {
+        std::string temporary; // disk path of the temporary holding the member
+        char name[File::kNameSize];
+    };
+    enum class Chunk { Member, Skipped, End };
+
+    void openExisting();
+    void create();
+    // Cuts off a torn append at the end; false (nothing cut) when the end
+    // is damaged otherwise, so that nothing may be appended.
+    bool cutTornTail();
+    // The `count` bytes (at most a block) at `offset` of the archive,
+    // through a window of one block; nullptr when the file ends first.
+    const std::uint8_t* windowAt(std::uint64_t offset, std::size_t count);
+    bool windowHolds(std::uint64_t offset, std::size_t count) const;
+    void dropWindow();
+    // Reads the chunk at `scanned_` of an archive of `size` bytes,
+    // appending a sound member to the cache.
+    Chunk readChunk(std::uint64_t size);
+    // Walks on until the cache holds at least one more member, reading on
+    // to the end of the block in hand; false when the walk ends first.
+    bool readMore();
+    void report(std::uint64_t offset, const char* why);
+    // The first member at or after cache index `from` for which `accept`
+    // holds; reads further chunks as needed. Holds the archive lock.
+    template <class Accept>
+    const Member* findFrom(std::size_t& from, Accept accept);
+    const Member* findExact(const char* name);
+    // Writes the chunk of one member from its temporary to the end of the
+    // archive; false (and the archive as it was) when any step fails.
+    bool append(const Pending& pending, int temporary, std::uint32_t plainLength, unsigned writeBits);
+
+    char path_[File::kNameSize] = {};
+    std::string diskPath_; // the archive on disk, as the resolver found or made it
+    bool readOnly_;
+    int descriptor_ = -1;
+    std::uint32_t version_ = 0;
+    CriticalSection lock_;
+    std::vector<Member> cache_;
+    std::uint64_t scanned_ = FirstChunk;
+    std::uint64_t infoEnd_ = 0; // where the information record's chunk ends
+    std::vector<std::uint8_t> window_;
+    std::uint64_t windowBase_ = 0;
+    std::size_t windowHeld_ = 0;
+    std::uint64_t reportedUpTo_ = 0;
+    unsigned skipped_ = 0;
+    std::vector<long> cursors_; // next cache index, -1 when free
+    std::map<const File*, Pending> pending_;
+};
+
+} // namespace Qor

@@ -1,0 +1,107 @@
+// The timed events' sorted insertion and their firing pass.
+#include "Qor/Tarvik/jobs/Events.h"
+
+#include <initializer_list>
+
+namespace Qor {
+
+Events::Event::~Event() = default;
+
+bool Events::Event::Update()
+{
+    UpdateNext();
+    return true;
+}
+
+Events::~Events()
+{
+    FreeAll(deferred);
+    FreeAll(scheduled);
+    FreeAll(reschedule);
+}
+
+void Events::FreeAll(DLList<Event>& list)
+{
+    while (Event* e = list.PopFront())
+        delete e;
+}
+
+bool Events::Holds(const DLList<Event>& list, const Event* event)
+{
+    for (Event* e = list.First(); e; e = DLList<Event>::Next(e))
+        if (e == event)
+            return true;
+    return false;
+}
+
+void Events::Insert(DLList<Event>& list, Event* event)
+{
+    // After every event due at the same time or earlier: equal times fire
+    // in the order they were added.
+    Event* before = list.First();
+    while (before && before->GetNextTime() <= event->GetNextTime())
+        before = DLList<Event>::Next(before);
+    list.InsertBefore(event, before);
+}
+
+void Events::Add(Event* event)
+{
+    Insert(scheduled, event);
+}
+
+void Events::Update(std::uint64_t now)
+{
+    FreeAll(deferred);
+    while (!scheduled.Empty() && scheduled.First()->GetNextTime() <= now) {
+        Event* e = scheduled.First();
+        const bool finished = e->Update();
+        // The event may have removed itself (or been removed) while firing.
+        if (!RemoveEventSafely(e))
+            continue;
+        if (!finished)
+            reschedule.Append(e);
+        else if (autoDelete)
+            delete e;
+    }
+    while (Event* e = reschedule.PopFront())
+        Insert(scheduled, e);
+}
+
+bool Events::Remove(std::uint32_t id)
+{
+    for (DLList<Event>* list : {&scheduled, &reschedule}) {
+        for (Event* e = list->First(); e; e = DLList<Event>::Next(e)) {
+            if (e->GetId() == id) {
+                list->Remove(e);
+                if (autoDelete)
+                    deferred.Append(e);
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+void Events::Remove(Event* event)
+{
+    if (Holds(scheduled, event))
+        scheduled.Remove(event);
+    else if (Holds(reschedule, event))
+        reschedule.Remove(event);
+}
+
+bool Events::RemoveEventSafely(Event* event)
+{
+    if (!Holds(scheduled, event))
+        return false;
+    scheduled.Remove(event);
+    return true;
+}
+
+void Events::GenerateId(Event* event)
+{
+    idCounter = (idCounter + 1) & 0x7FFFFFFFu;
+    event->SetId(idCounter);
+}
+
+} // namespace Qor

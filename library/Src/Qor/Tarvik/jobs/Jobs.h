@@ -1,0 +1,76 @@
+// Qor::Jobs, the engine's background scheduler: jobs run one after another
+// on one worker thread, in the order they were added, and come back to the
+// main thread, whose `Update` dispatches and deletes them.
+//
+// Invariants:
+// - a job is in at most one of the three lists: queued (waiting to run),
+//   waiting (ran, children outstanding; touched by the worker only) or
+//   finished (ran and done, waiting to be dispatched);
+// - each list's semaphore counts the entries appended to it that no
+//   `Update` or worker pass has taken yet; a unit taken without emptying the
+//   list is given back, so no finished job is left behind;
+// - when a dispatch lowers a waiting parent's count, the worker is woken, so
+//   a parent finishes as soon as its last child has been dispatched;
+// - jobs still held when the scheduler is destroyed are deleted with it.
+#pragma once
+
+#include "Qor/Tarvik/base/QorApi.h"
+#include "Qor/Tarvik/jobs/Job.h"
+#include "Qor/Tarvik/jobs/JobsConsole.h"
+#include "Qor/Tarvik/memory/ListNode.h"
+#include "Qor/Tarvik/threads/Mutex.h"
+#include "Qor/Tarvik/threads/Semaphore.h"
+#include "Qor/Tarvik/threads/Thread.h"
+#include "Qor/Tarvik/threads/WEvent.h"
+
+#include <atomic>
+
+namespace Qor {
+
+class Options;
+
+class QOR_API Jobs {
+public:
+    Jobs();
+    ~Jobs();
+    Jobs(const Jobs&) = delete;
+    Jobs& operator=(const Jobs&) = delete;
+
+    // Reads "JobsConsole" (default false) and starts the worker; false when
+    // the worker cannot be started. `options` may be null.
+    bool Init(const Options* options);
+    // From any thread; the scheduler owns the job from here on.
+    void Add(Job* job);
+    // On the main thread, once per frame: dispatches and deletes the jobs
+    // that have finished.
+    void Update();
+    // Stops the worker and waits for it.
+    void Done();
+    bool IsActive() const { return active.load(std::memory_order_acquire); }
+
+    QOR_ALLOCATED_CLASS
+
+private:
+    static unsigned WorkerEntry(void* self);
+    void Run();
+    void Finish(Job* job);
+    void FinishWaiting();
+    void Print(JobsConsole::Pane pane, const char* format, ...);
+    // Redraws a list pane; the list's lock is held.
+    void DrawList(JobsConsole::Pane pane, const DLList<Job>& list);
+
+    DLList<Job> queue;
+    DLList<Job> finished;
+    DLList<Job> waiting;
+    Mutex queueLock;
+    Mutex finishedLock;
+    Semaphore queueCount{0, 0x7FFFFFFF};
+    Semaphore finishedCount{0, 0x7FFFFFFF};
+    WEvent wake; // auto-reset: a dispatch lowered some lock count
+    std::atomic<unsigned> waitingCount{0};
+    Thread* worker = nullptr;
+    bool console = false;
+    std::atomic<bool> active{false};
+};
+
+} // namespace Qor

@@ -1,0 +1,27 @@
+// The lock of every locked structure of the kernel: a recursive mutex that
+// the holding thread may enter again (it counts nested entries). It is not a
+// waitable handle: a Qor::MultiLock over it fails.
+#pragma once
+
+#include "Qor/Tarvik/base/QorApi.h"
+#include "Qor/Tarvik/threads/SyncObject.h"
+
+#include <mutex>
+
+namespace Qor {
+
+class QOR_API CriticalSection : public SyncObject {
+public:
+    explicit CriticalSection(const char* name = nullptr);
+    ~CriticalSection() override;
+
+    // Enters, blocking until the section is free; the time-out is ignored.
+    bool Lock(unsigned long timeout = Infinite) override;
+    bool Unlock() override;
+    bool Unlock(unsigned long count) override;
+
+private:
+    std::recursive_mutex section;
+};
+
+} // namespace Qor

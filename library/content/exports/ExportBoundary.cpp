@@ -1,0 +1,33 @@
+// The log line of an exception stopped at the library's edge.
+#include "content/exports/ExportBoundary.h"
+
+#include "Qor/Tarvik/diagnostics/Exception.h"
+#include "Qor/Tarvik/diagnostics/Log.h"
+
+#include <exception>
+
+namespace dapplex {
+
+void logSwallowedException(const char* function) noexcept
+{
+    try {
+        Qor::LogClient* log = Qor::Log::GetClient("Export");
+        if (!log || !log->Accepts(Qor::LogClient::LevelErr))
+            return;
+        const char* name = function ? function : "";
+        log->messageLevel = Qor::LogClient::LevelErr;
+        try {
+            throw;
+        } catch (const std::exception& caught) {
+            log->OutputString("%s stopped by an exception: %s", name, caught.what());
+        } catch (const Qor::Exception& caught) {
+            log->OutputString("%s stopped by an exception: %s (%s exception)", name, caught.Reason(), caught.Class());
+        } catch (...) {
+            log->OutputString("%s stopped by an exception of unknown type", name);
+        }
+    } catch (...) {
+        // The log itself failed; the caller answers as it would without it.
+    }
+}
+
+} // namespace dapplex

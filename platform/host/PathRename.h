@@ -1,0 +1,24 @@
+// Renaming a file or folder in one step, and exchanging two of them. Both
+// take disk paths as they stand (resolve them first) and never cross file
+// systems: a rename that would is refused by the system.
+#pragma once
+
+#include <string>
+
+namespace host {
+
+// Moves `from` to `to` in one step, replacing a file at `to` (or an empty
+// folder, when `from` is a folder). False, with errno set, when it cannot.
+bool renamePath(const std::string& from, const std::string& to);
+
+enum class PathExchange {
+    Exchanged,   // each path now names what the other named
+    Unsupported, // the system or the file system cannot exchange
+    Failed,      // it could, but not these two (one missing, say); errno says why
+};
+
+// Exchanges `a` and `b`, both existing, in one step: no reader ever finds
+// either path missing or naming anything but one of the two.
+PathExchange exchangePaths(const std::string& a, const std::string& b);
+
+} // namespace host

@@ -1,0 +1,97 @@
+// The guard of every exported function: an exception stopped at the
+// library's edge leaves an error line on the "Export" channel naming the
+// function and what was thrown, and the function answers as it would have
+// without the log.
+#include "content/exports/ExportBoundary.h"
+#include "dapplex_packages.h"
+
+#include "ChildProcess.h"
+#include "Qor/Tarvik/base/Debugger.h"
+#include "Qor/Tarvik/diagnostics/Exception.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The debugger output's lines while it lives.
+class CapturedLog {
+public:
+    CapturedLog() { Qor::Debugger::SetSink(&CapturedLog::Capture, this); }
+    ~CapturedLog() { Qor::Debugger::SetSink(nullptr, nullptr); }
+    std::vector<std::string> lines;
+
+private:
+    static void Capture(const char* text, void* context) { static_cast<CapturedLog*>(context)->lines.emplace_back(text); }
+};
+
+TEST(ExportGuard, LogsWhatItSwallowsAndAnswersTheFallback)
+{
+    struct Case {
+        const char* what;
+        std::function<int()> body;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"a standard exception", [] { return (throw std::runtime_error("disk on fire"), 1); },
+         "ReadThing stopped by an exception: disk on fire"},
+        {"a kernel exception", [] { return (throw Qor::FileEx(__FILE__, __LINE__, "Open() failed"), 1); },
+         "ReadThing stopped by an exception: Open() failed (File exception)"},
+        {"anything else", [] { return (throw 7, 1); }, "ReadThing stopped by an exception of unknown type"},
+    };
+    for (const Case& c : cases) {
+        CapturedLog log;
+        EXPECT_EQ(dapplex::guarded(-1, c.body, "ReadThing"), -1) << c.what;
+        ASSERT_EQ(log.lines.size(), 1u) << c.what;
+        EXPECT_NE(log.lines[0].find("Err"), std::string::npos) << log.lines[0];
+        EXPECT_NE(log.lines[0].find("Export"), std::string::npos) << log.lines[0];
+        EXPECT_NE(log.lines[0].find(c.logged), std::string::npos) << log.lines[0];
+    }
+
+    CapturedLog quiet;
+    EXPECT_EQ(dapplex::guarded(-1, [] { return 5; }, "ReadThing"), 5);
+    dapplex::guardedVoid([] {}, "WriteThing");
+    EXPECT_TRUE(quiet.lines.empty());
+}
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// An exported call whose copy does not fit in memory: run in a child whose
+// address space may grow by 16 MiB only, it is refused by the allocator
+// inside the function. The child's status: 0 when the line names the
+// function and the failure and the package stays without the data, 1 when
+// no such line came, 2 when the data was stored after all.
+TEST(ExportGuard, AnExportedCallThatThrowsInsideLeavesALogLine)
+{
+    if (kSanitized)
+        GTEST_SKIP() << "a sanitizer's shadow memory does not fit under an address-space limit";
+    const int status = testing_support::runInChild([] {
+        const std::vector<char> data(64u << 20, 'x');
+        CapturedLog log;
+        testing_support::limitAddressSpaceGrowth(rlim_t(16) << 20);
+
+        SetFileData("thumbnail.jpg", data.data(), unsigned(data.size()));
+        bool named = false;
+        for (const std::string& line : log.lines)
+            named = named || (line.find("Export") != std::string::npos &&
+                              line.find("SetFileData stopped by an exception: std::bad_alloc") != std::string::npos);
+        void* copy = nullptr;
+        unsigned size = 0;
+        if (GetFileDataCopy("thumbnail.jpg", &copy, &size)) {
+            ReleaseFileDataCopy(copy);
+            return 2;
+        }
+        return named ? 0 : 1;
+    }, 60);
+    EXPECT_EQ(status, 0);
+}
+
+} // namespace
