@@ -188,7 +188,10 @@ TEST(Alloc, OverflowingSizesAreRefusedAndOperatorNewThrows)
     struct Object : Qor::Allocated {
         char bytes[16];
     };
-    EXPECT_THROW((void)new Object[huge / 64], std::bad_alloc);
+    // The count comes at run time, as a caller's would; a constant count this
+    // large is refused by the compiler already.
+    std::size_t count = huge / 64;
+    EXPECT_THROW((void)new Object[count], std::bad_alloc);
     Object* one = new Object;
     delete one;
     Object* none = nullptr;

@@ -59,7 +59,9 @@ TEST(Exception, HardwareFaultsAreNamedFromTheirCode)
 
 namespace {
 struct Reporter {
-    enum Codes { RES_OK = 0, RES_NOT_FOUND, RES_DENIED };
+    // A fixed underlying type makes a code beyond the named ones a value of
+    // the type, as the test below needs.
+    enum Codes : std::uint32_t { RES_OK = 0, RES_NOT_FOUND, RES_DENIED };
     static const Qor::ResultTable results[];
     using Result = Qor::ResultClass<Reporter, Codes>;
 };

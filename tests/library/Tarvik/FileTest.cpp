@@ -116,7 +116,9 @@ TEST(File, AFifoOrDeviceWhereAFileIsExpectedIsRefusedAtOnce)
         {pipe, File::WritePlain | File::CreateAppend},
         {"/dev/zero", File::ReadStored},
     };
-    for (const auto& [name, mode] : opens) {
+    for (const auto& open : opens) {
+        const std::string& name = open.first;
+        const unsigned long mode = open.second;
         const int refused = testing_support::runInChild([&] {
             File f;
             return f.Open(name.c_str(), mode) == File::RES_FILENOTFOUND && !f.IsOpen() ? 0 : 1;

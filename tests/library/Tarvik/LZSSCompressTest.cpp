@@ -44,9 +44,14 @@ Bytes mixed(std::size_t size, unsigned seed)
             for (int i = int(random() % 40); i > 0; --i)
                 out.push_back(std::uint8_t(random()));
             break;
-        case 1:
-            out.insert(out.end(), std::size_t(random() % 600), std::uint8_t(random()));
+        case 1: {
+            // One draw after the other: the order in which a call's
+            // arguments are worked out differs between compilers.
+            const auto byte = std::uint8_t(random());
+            const auto count = std::size_t(random() % 600);
+            out.insert(out.end(), count, byte);
             break;
+        }
         default: {
             const char* w = words[random() % 7];
             while (*w)
