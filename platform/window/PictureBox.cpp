@@ -75,8 +75,15 @@ void PictureBox::Move(int left, int top, int width, int height)
 
 void PictureBox::Cls()
 {
-    fitSurface();
-    surface_.fill(host::fromColourValue(backColour_));
+    // Every pixel takes the back colour: a surface of another size is made
+    // anew in it rather than resized (keeping what it held) and then filled.
+    const std::uint32_t back = host::fromColourValue(backColour_);
+    if (surface_.width() == width() && surface_.height() == height()) {
+        surface_.fill(back);
+    } else {
+        Surface fresh(width(), height(), back);
+        surface_.image() = std::move(fresh.image());
+    }
     if (!picture_.empty()) {
         // Only the part of the picture that lands on the box is copied: a
         // picture of several frames shows its first.
