@@ -445,6 +445,24 @@ constexpr std::uint64_t kHeadBytes = 64 * 1024;
 // The pixel rows of an uncompressed file are read this many bytes at a time.
 constexpr std::uint64_t kRowBlockBytes = 256 * 1024;
 
+// Opens the BMP file at `path` into `in` and reads its first `most` bytes
+// (the whole file when it is no longer); nothing, with the reason, when it
+// cannot.
+std::optional<std::string> openBmpHead(std::string_view path, std::uint64_t most, OpenFile& in, std::string* error)
+{
+    std::uint64_t size = 0;
+    const std::optional<std::string> file = bmpFile(path, size, error);
+    if (!file)
+        return std::nullopt;
+    in.fd = openRegularFile(file->c_str(), O_RDONLY | O_CLOEXEC, 0, &in.st);
+    if (in.fd < 0)
+        return refuse(error, "file cannot be read");
+    std::string head(std::size_t(std::min(std::uint64_t(in.st.st_size), most)), '\0');
+    if (!readFully(in.fd, head.data(), head.size(), 0))
+        return refuse(error, "file cannot be read");
+    return head;
+}
+
 } // namespace
 
 // An uncompressed file is read a block of rows at a time straight into its
@@ -452,31 +470,24 @@ constexpr std::uint64_t kRowBlockBytes = 256 * 1024;
 // are read whole and decoded.
 std::optional<Image> readBmp(std::string_view path, std::string* error)
 {
-    std::uint64_t size = 0;
-    const std::optional<std::string> file = bmpFile(path, size, error);
-    if (!file)
-        return std::nullopt;
     OpenFile in{-1, {}};
-    in.fd = openRegularFile(file->c_str(), O_RDONLY | O_CLOEXEC, 0, &in.st);
-    if (in.fd < 0)
-        return refuse(error, "file cannot be read");
-    size = std::uint64_t(in.st.st_size);
-    std::string head(std::size_t(std::min(size, kHeadBytes)), '\0');
-    if (!readFully(in.fd, head.data(), head.size(), 0))
-        return refuse(error, "file cannot be read");
-    if (head.size() == size)
-        return decodeBmp(head, error);
-    const std::optional<Layout> layout = parseLayout(head, size, error);
+    const std::optional<std::string> head = openBmpHead(path, kHeadBytes, in, error);
+    if (!head)
+        return std::nullopt;
+    const std::uint64_t size = std::uint64_t(in.st.st_size);
+    if (head->size() == size)
+        return decodeBmp(*head, error);
+    const std::optional<Layout> layout = parseLayout(*head, size, error);
     if (!layout)
         return std::nullopt;
-    if (layout->runLength || layout->dataOffset > head.size()) {
-        std::string bytes;
-        if (!ReadWholeFile(*file, bytes))
+    if (layout->runLength || layout->dataOffset > head->size()) {
+        std::string bytes(std::size_t(size), '\0');
+        if (!readFully(in.fd, bytes.data(), bytes.size(), 0))
             return refuse(error, "file cannot be read");
         return decodeBmp(bytes, error);
     }
     std::uint32_t palette[256] = {};
-    readPalette(head, *layout, palette);
+    readPalette(*head, *layout, palette);
     Image image(layout->width, layout->height);
     const int blockRows = int(std::max<std::uint64_t>(1, kRowBlockBytes / layout->stride));
     std::vector<char> block(std::size_t(blockRows) * layout->stride);
@@ -494,19 +505,11 @@ std::optional<Image> readBmp(std::string_view path, std::string* error)
 
 std::optional<BmpSize> readBmpSize(std::string_view path, std::string* error)
 {
-    std::uint64_t size = 0;
-    const std::optional<std::string> file = bmpFile(path, size, error);
-    if (!file)
-        return std::nullopt;
     OpenFile in{-1, {}};
-    in.fd = openRegularFile(file->c_str(), O_RDONLY | O_CLOEXEC, 0, &in.st);
-    if (in.fd < 0)
-        return refuse(error, "file cannot be read");
-    char head[kHeaderFieldsEnd];
-    const std::size_t wanted = std::size_t(std::min<std::uint64_t>(std::uint64_t(in.st.st_size), sizeof head));
-    if (!readFully(in.fd, head, wanted, 0))
-        return refuse(error, "file cannot be read");
-    const std::optional<Layout> layout = parseLayout(std::string_view(head, wanted), std::uint64_t(in.st.st_size), error);
+    const std::optional<std::string> head = openBmpHead(path, kHeaderFieldsEnd, in, error);
+    if (!head)
+        return std::nullopt;
+    const std::optional<Layout> layout = parseLayout(*head, std::uint64_t(in.st.st_size), error);
     if (!layout)
         return std::nullopt;
     return BmpSize{layout->width, layout->height};
