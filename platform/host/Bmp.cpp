@@ -20,9 +20,17 @@
 #include "host/AtomicFile.h"
 #include "host/BmpRle.h"
 #include "host/Paths.h"
+#include "host/RegularFile.h"
 
 #include <algorithm>
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+#include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 namespace host {
 
@@ -64,7 +72,7 @@ void putU32(std::string& out, std::uint32_t v)
         out += char((v >> shift) & 0xFF);
 }
 
-std::optional<Image> refuse(std::string* error, const char* reason)
+std::nullopt_t refuse(std::string* error, const char* reason)
 {
     if (error)
         *error = reason;
@@ -74,6 +82,68 @@ std::optional<Image> refuse(std::string* error, const char* reason)
 std::uint32_t pixelFromBgr(std::uint8_t blue, std::uint8_t green, std::uint8_t red)
 {
     return std::uint32_t(blue) | (std::uint32_t(green) << 8) | (std::uint32_t(red) << 16);
+}
+
+// Rows of 24-bit pixels (blue, green, red) to pixels and back: four pixels a
+// step with a byte shuffle where the processor has SSSE3, one at a time
+// elsewhere and for the last pixels of a row, which no 16-byte access may
+// pass. Both paths move the same bytes.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define HOST_HAVE_SHUFFLE_PATH 1
+
+bool haveShuffle()
+{
+    static const bool have = __builtin_cpu_supports("ssse3");
+    return have;
+}
+
+__attribute__((target("ssse3"))) int pixelsFromBgrFours(std::uint32_t* dst, const std::uint8_t* src, int width)
+{
+    const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    int x = 0;
+    for (; 3 * x + 16 <= 3 * width; x += 4) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 3 * x));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), _mm_shuffle_epi8(bytes, spread));
+    }
+    return x;
+}
+
+__attribute__((target("ssse3"))) int bgrFromPixelsFours(std::uint8_t* dst, const std::uint32_t* src, int width)
+{
+    const __m128i gather = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    int x = 0;
+    for (; 3 * x + 16 <= 3 * width; x += 4) {
+        const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 3 * x), _mm_shuffle_epi8(pixels, gather));
+    }
+    return x;
+}
+#endif
+
+void pixelsFromBgr(std::uint32_t* dst, const std::uint8_t* src, int width)
+{
+    int x = 0;
+#if defined(HOST_HAVE_SHUFFLE_PATH)
+    if (haveShuffle())
+        x = pixelsFromBgrFours(dst, src, width);
+#endif
+    for (; x < width; ++x)
+        dst[x] = pixelFromBgr(src[3 * x], src[3 * x + 1], src[3 * x + 2]);
+}
+
+// One row of the file; the padding after it is left as it is.
+void bgrFromPixels(std::uint8_t* dst, const std::uint32_t* src, int width)
+{
+    int x = 0;
+#if defined(HOST_HAVE_SHUFFLE_PATH)
+    if (haveShuffle())
+        x = bgrFromPixelsFours(dst, src, width);
+#endif
+    for (; x < width; ++x) {
+        dst[3 * x] = std::uint8_t(src[x] & 0xFF);
+        dst[3 * x + 1] = std::uint8_t((src[x] >> 8) & 0xFF);
+        dst[3 * x + 2] = std::uint8_t((src[x] >> 16) & 0xFF);
+    }
 }
 
 // One colour of a pixel given by a mask: its bits, shifted down and scaled
@@ -107,18 +177,39 @@ struct Masks {
     std::uint32_t of(std::uint32_t pixel) const { return pixelFromBgr(blue.of(pixel), green.of(pixel), red.of(pixel)); }
 };
 
-} // namespace
+// What the headers say of the pixel data, once checked against the file.
+struct Layout {
+    int width = 0;
+    int height = 0;
+    bool topDown = false;
+    std::uint16_t bitsPerPixel = 0;
+    std::uint32_t compression = 0;
+    bool runLength = false;
+    Masks masks{Channel(0), Channel(0), Channel(0)};
+    std::uint32_t paletteEntries = 0;
+    std::uint64_t paletteStart = 0;
+    std::size_t entrySize = 4;
+    std::uint32_t dataOffset = 0;
+    std::uint64_t stride = 0;
+};
 
-std::optional<Image> decodeBmp(std::string_view bytes, std::string* error)
+// The last byte of a header field, plus one: the bit fields of a 40-byte
+// header end there.
+constexpr std::size_t kHeaderFieldsEnd = 66;
+
+// Every check of the headers, made against `size`, the whole file's length;
+// `bytes` holds the file or at least its first kHeaderFieldsEnd bytes (all
+// of it when shorter), which is as far as any field read here lies.
+std::optional<Layout> parseLayout(std::string_view bytes, std::uint64_t size, std::string* error)
 {
-    if (bytes.size() < kFileHeaderSize + 4 || bytes[0] != 'B' || bytes[1] != 'M')
+    if (size < kFileHeaderSize + 4 || bytes[0] != 'B' || bytes[1] != 'M')
         return refuse(error, "not a BMP file");
     std::uint32_t dataOffset = u32At(bytes, 10);
     std::uint32_t headerSize = u32At(bytes, 14);
     bool core = headerSize == kCoreHeaderSize;
     if (!core && headerSize < kInfoHeaderSize)
         return refuse(error, "unsupported BMP header");
-    if (kFileHeaderSize + std::uint64_t(headerSize) > bytes.size())
+    if (kFileHeaderSize + std::uint64_t(headerSize) > size)
         return refuse(error, "truncated BMP header");
 
     std::int64_t width, height;
@@ -173,7 +264,7 @@ std::optional<Image> decodeBmp(std::string_view bytes, std::string* error)
             tablesEnd += 12;
         else if (headerSize < kMasksInHeaderSize)
             return refuse(error, "inconsistent BMP header (bit fields)");
-        if (tablesEnd > bytes.size())
+        if (tablesEnd > size)
             return refuse(error, "truncated BMP header");
         masks = {Channel(u32At(bytes, 54)), Channel(u32At(bytes, 58)), Channel(u32At(bytes, 62))};
     }
@@ -196,13 +287,13 @@ std::optional<Image> decodeBmp(std::string_view bytes, std::string* error)
     // pixel data's offset passes over it.
     if (dataOffset < tablesEnd)
         return refuse(error, "inconsistent BMP header (pixel data overlaps the header)");
-    if (dataOffset > bytes.size())
+    if (dataOffset > size)
         return refuse(error, "truncated BMP file");
 
     std::uint64_t rowBytes = (std::uint64_t(width) * bitsPerPixel + 7) / 8;
     std::uint64_t stride = (std::uint64_t(width) * bitsPerPixel + 31) / 32 * 4;
     std::uint64_t needed = std::uint64_t(dataOffset) + stride * std::uint64_t(height - 1) + rowBytes;
-    if (!runLength && needed > bytes.size())
+    if (!runLength && needed > size)
         return refuse(error, "truncated BMP file");
     // A compressed picture is black where its stream does not reach, but
     // no code yields more than 255 pixels for two bytes: a large picture
@@ -210,27 +301,47 @@ std::optional<Image> decodeBmp(std::string_view bytes, std::string* error)
     // refused before its pixels are allocated. Pictures up to
     // kRunLengthFreeArea pixels read whatever their stream holds.
     if (runLength && std::uint64_t(width) * std::uint64_t(height) > kRunLengthFreeArea
-        && std::uint64_t(width) * std::uint64_t(height) > (bytes.size() - dataOffset) / 2 * 255)
+        && std::uint64_t(width) * std::uint64_t(height) > (size - dataOffset) / 2 * 255)
         return refuse(error, "truncated BMP file");
 
-    std::uint32_t palette[256] = {};
-    for (std::uint32_t i = 0; i < paletteEntries; ++i) {
-        std::size_t at = std::size_t(paletteStart) + i * entrySize;
+    Layout layout;
+    layout.width = int(width);
+    layout.height = int(height);
+    layout.topDown = topDown;
+    layout.bitsPerPixel = bitsPerPixel;
+    layout.compression = compression;
+    layout.runLength = runLength;
+    layout.masks = masks;
+    layout.paletteEntries = paletteEntries;
+    layout.paletteStart = paletteStart;
+    layout.entrySize = entrySize;
+    layout.dataOffset = dataOffset;
+    layout.stride = stride;
+    return layout;
+}
+
+// The colours of the palette; indices past a short palette read as black, as
+// the system draws them. `bytes` holds the file at least up to the pixel data.
+void readPalette(std::string_view bytes, const Layout& layout, std::uint32_t (&palette)[256])
+{
+    for (std::uint32_t i = 0; i < layout.paletteEntries; ++i) {
+        std::size_t at = std::size_t(layout.paletteStart) + i * layout.entrySize;
         palette[i] = pixelFromBgr(std::uint8_t(bytes[at]), std::uint8_t(bytes[at + 1]), std::uint8_t(bytes[at + 2]));
     }
-    // Indices past a short palette read as black, as the system draws them.
+}
 
-    Image image(static_cast<int>(width), static_cast<int>(height));
-    if (runLength) {
-        decodeBmpRunLength(bytes.substr(dataOffset), bitsPerPixel, palette, image);
-        return image;
-    }
-    const bool plain32 = compression == kCompressionNone;
-    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data()) + dataOffset;
-    for (std::int64_t fileRow = 0; fileRow < height; ++fileRow) {
-        const std::uint8_t* src = data + std::size_t(fileRow) * stride;
-        std::uint32_t* dst = image.row(int(topDown ? fileRow : height - 1 - fileRow));
-        switch (bitsPerPixel) {
+// Uncompressed rows `first` to `first + count - 1` of the file (in the file's
+// order), their bytes from `data` on, into their rows of `image`.
+void decodeRows(const Layout& layout, const std::uint32_t (&palette)[256], const std::uint8_t* data, int first,
+                int count, Image& image)
+{
+    const std::int64_t width = layout.width;
+    const bool plain32 = layout.compression == kCompressionNone;
+    const Masks& masks = layout.masks;
+    for (int fileRow = first; fileRow < first + count; ++fileRow) {
+        const std::uint8_t* src = data + std::size_t(fileRow - first) * layout.stride;
+        std::uint32_t* dst = image.row(layout.topDown ? fileRow : layout.height - 1 - fileRow);
+        switch (layout.bitsPerPixel) {
         case 1:
             for (std::int64_t x = 0; x < width; ++x)
                 dst[x] = palette[(src[x >> 3] >> (7 - (x & 7))) & 1];
@@ -248,8 +359,7 @@ std::optional<Image> decodeBmp(std::string_view bytes, std::string* error)
                 dst[x] = masks.of(std::uint32_t(src[0]) | (std::uint32_t(src[1]) << 8));
             break;
         case 24:
-            for (std::int64_t x = 0; x < width; ++x, src += 3)
-                dst[x] = pixelFromBgr(src[0], src[1], src[2]);
+            pixelsFromBgr(dst, src, int(width));
             break;
         case 32:
             if (plain32) {
@@ -263,12 +373,32 @@ std::optional<Image> decodeBmp(std::string_view bytes, std::string* error)
             break;
         }
     }
+}
+
+} // namespace
+
+std::optional<Image> decodeBmp(std::string_view bytes, std::string* error)
+{
+    const std::optional<Layout> layout = parseLayout(bytes, bytes.size(), error);
+    if (!layout)
+        return std::nullopt;
+    std::uint32_t palette[256] = {};
+    readPalette(bytes, *layout, palette);
+    Image image(layout->width, layout->height);
+    if (layout->runLength)
+        decodeBmpRunLength(bytes.substr(layout->dataOffset), layout->bitsPerPixel, palette, image);
+    else
+        decodeRows(*layout, palette, reinterpret_cast<const std::uint8_t*>(bytes.data()) + layout->dataOffset, 0,
+                   layout->height, image);
     return image;
 }
 
-std::optional<Image> readBmp(std::string_view path, std::string* error)
+namespace {
+
+// The resolved path of a BMP file and its length, refused when missing or
+// longer than any BMP within the limits can be (with room for headers).
+std::optional<std::string> bmpFile(std::string_view path, std::uint64_t& size, std::string* error)
 {
-    // The largest file a BMP within the limits can need, with room for headers.
     constexpr std::uint64_t kMostBytes = std::uint64_t(kBmpMaxSide) * kBmpMaxSide * 4 + (1u << 20);
     std::optional<std::string> resolved = resolvePath(path);
     struct stat st;
@@ -276,24 +406,130 @@ std::optional<Image> readBmp(std::string_view path, std::string* error)
         return refuse(error, "file not found");
     if (std::uint64_t(st.st_size) > kMostBytes)
         return refuse(error, "BMP image too large");
-    std::string bytes;
-    if (!ReadWholeFile(*resolved, bytes))
-        return refuse(error, "file cannot be read");
-    return decodeBmp(bytes, error);
+    size = std::uint64_t(st.st_size);
+    return resolved;
 }
 
-std::string encodeBmp24(const Image& image)
+} // namespace
+
+namespace {
+
+// `n` bytes from `at` on; false when the file gives fewer.
+bool readFully(int fd, char* out, std::size_t n, std::uint64_t at)
+{
+    std::size_t got = 0;
+    while (got < n) {
+        const ssize_t r = ::pread(fd, out + got, n - got, off_t(at + got));
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0)
+            return false;
+        got += std::size_t(r);
+    }
+    return true;
+}
+
+struct OpenFile {
+    int fd;
+    struct stat st;
+    ~OpenFile()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+// The first bytes of a file, as far as the headers of a usual file reach
+// (the whole file when it is no longer).
+constexpr std::uint64_t kHeadBytes = 64 * 1024;
+// The pixel rows of an uncompressed file are read this many bytes at a time.
+constexpr std::uint64_t kRowBlockBytes = 256 * 1024;
+
+// Opens the BMP file at `path` into `in` and reads its first `most` bytes
+// (the whole file when it is no longer); nothing, with the reason, when it
+// cannot.
+std::optional<std::string> openBmpHead(std::string_view path, std::uint64_t most, OpenFile& in, std::string* error)
+{
+    std::uint64_t size = 0;
+    const std::optional<std::string> file = bmpFile(path, size, error);
+    if (!file)
+        return std::nullopt;
+    in.fd = openRegularFile(file->c_str(), O_RDONLY | O_CLOEXEC, 0, &in.st);
+    if (in.fd < 0)
+        return refuse(error, "file cannot be read");
+    std::string head(std::size_t(std::min(std::uint64_t(in.st.st_size), most)), '\0');
+    if (!readFully(in.fd, head.data(), head.size(), 0))
+        return refuse(error, "file cannot be read");
+    return head;
+}
+
+} // namespace
+
+// An uncompressed file is read a block of rows at a time straight into its
+// picture, so that its bytes are never all in memory beside it; other files
+// are read whole and decoded.
+std::optional<Image> readBmp(std::string_view path, std::string* error)
+{
+    OpenFile in{-1, {}};
+    const std::optional<std::string> head = openBmpHead(path, kHeadBytes, in, error);
+    if (!head)
+        return std::nullopt;
+    const std::uint64_t size = std::uint64_t(in.st.st_size);
+    if (head->size() == size)
+        return decodeBmp(*head, error);
+    const std::optional<Layout> layout = parseLayout(*head, size, error);
+    if (!layout)
+        return std::nullopt;
+    if (layout->runLength || layout->dataOffset > head->size()) {
+        std::string bytes(std::size_t(size), '\0');
+        if (!readFully(in.fd, bytes.data(), bytes.size(), 0))
+            return refuse(error, "file cannot be read");
+        return decodeBmp(bytes, error);
+    }
+    std::uint32_t palette[256] = {};
+    readPalette(*head, *layout, palette);
+    Image image(layout->width, layout->height);
+    const int blockRows = int(std::max<std::uint64_t>(1, kRowBlockBytes / layout->stride));
+    std::vector<char> block(std::size_t(blockRows) * layout->stride);
+    for (int first = 0; first < layout->height; first += blockRows) {
+        const int rows = std::min(blockRows, layout->height - first);
+        const std::uint64_t at = layout->dataOffset + std::uint64_t(first) * layout->stride;
+        // The last row may lack its padding.
+        const std::size_t want = std::size_t(std::min<std::uint64_t>(std::uint64_t(rows) * layout->stride, size - at));
+        if (!readFully(in.fd, block.data(), want, at))
+            return refuse(error, "truncated BMP file");
+        decodeRows(*layout, palette, reinterpret_cast<const std::uint8_t*>(block.data()), first, rows, image);
+    }
+    return image;
+}
+
+std::optional<BmpSize> readBmpSize(std::string_view path, std::string* error)
+{
+    OpenFile in{-1, {}};
+    const std::optional<std::string> head = openBmpHead(path, kHeaderFieldsEnd, in, error);
+    if (!head)
+        return std::nullopt;
+    const std::optional<Layout> layout = parseLayout(*head, std::uint64_t(in.st.st_size), error);
+    if (!layout)
+        return std::nullopt;
+    return BmpSize{layout->width, layout->height};
+}
+
+namespace {
+
+// The headers of a 24-bit file of `image` and the length of one of its rows;
+// empty when the image cannot be written (no pixels, or a file past 4 GB).
+std::string bmp24Headers(const Image& image, std::size_t& stride)
 {
     if (image.empty() || image.pixels.size() != std::size_t(image.width) * std::size_t(image.height))
         return std::string();
-    std::uint64_t stride = (std::uint64_t(image.width) * 3 + 3) / 4 * 4;
-    std::uint64_t dataSize = stride * std::uint64_t(image.height);
+    stride = std::size_t((std::uint64_t(image.width) * 3 + 3) / 4 * 4);
+    std::uint64_t dataSize = std::uint64_t(stride) * std::uint64_t(image.height);
     std::uint64_t fileSize = kFileHeaderSize + kInfoHeaderSize + dataSize;
     if (fileSize > 0xFFFFFFFFu)
         return std::string();
 
     std::string out;
-    out.reserve(std::size_t(fileSize));
     out += "BM";
     putU32(out, std::uint32_t(fileSize));
     putU32(out, 0);
@@ -309,25 +545,56 @@ std::string encodeBmp24(const Image& image)
     putU32(out, 3780);
     putU32(out, 0);
     putU32(out, 0);
+    return out;
+}
 
-    std::size_t rowStart = out.size();
-    out.resize(std::size_t(fileSize), '\0');
-    for (int y = 0; y < image.height; ++y) {
-        char* dst = out.data() + rowStart + std::size_t(image.height - 1 - y) * std::size_t(stride);
-        const std::uint32_t* src = image.row(y);
-        for (int x = 0; x < image.width; ++x) {
-            dst[3 * x] = char(src[x] & 0xFF);
-            dst[3 * x + 1] = char((src[x] >> 8) & 0xFF);
-            dst[3 * x + 2] = char((src[x] >> 16) & 0xFF);
-        }
-    }
+} // namespace
+
+std::string encodeBmp24(const Image& image)
+{
+    std::size_t stride = 0;
+    std::string out = bmp24Headers(image, stride);
+    if (out.empty())
+        return out;
+    const std::size_t rowStart = out.size();
+    out.resize(rowStart + stride * std::size_t(image.height), '\0');
+    for (int y = 0; y < image.height; ++y)
+        bgrFromPixels(reinterpret_cast<std::uint8_t*>(out.data()) + rowStart + std::size_t(image.height - 1 - y) * stride,
+                      image.row(y), image.width);
     return out;
 }
 
 bool writeBmp24(std::string_view path, const Image& image)
 {
-    std::string bytes = encodeBmp24(image);
-    return !bytes.empty() && ReplaceFileAtomically(path, bytes);
+    std::size_t stride = 0;
+    const std::string headers = bmp24Headers(image, stride);
+    if (headers.empty())
+        return false;
+    // The file goes out in blocks as it is encoded, rather than whole from
+    // memory; a block is a whole number of the atomic writer's 64 KB pieces,
+    // so the pieces it hands the system are those of the whole file.
+    constexpr std::size_t kBlock = 4 * 64 * 1024;
+    return ReplaceFileAtomicallyWith(path, [&](int fd) {
+        std::string block;
+        block.reserve(kBlock);
+        block = headers;
+        std::string row(stride, '\0');
+        for (int y = image.height - 1; y >= 0; --y) {
+            bgrFromPixels(reinterpret_cast<std::uint8_t*>(row.data()), image.row(y), image.width);
+            std::string_view rest = row;
+            while (!rest.empty()) {
+                const std::size_t n = std::min(rest.size(), kBlock - block.size());
+                block.append(rest.substr(0, n));
+                rest.remove_prefix(n);
+                if (block.size() == kBlock) {
+                    if (!writeAllBytes(fd, block))
+                        return false;
+                    block.clear();
+                }
+            }
+        }
+        return block.empty() || writeAllBytes(fd, block);
+    });
 }
 
 } // namespace host

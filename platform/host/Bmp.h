@@ -21,6 +21,15 @@ constexpr int kBmpMaxSide = 16384;
 std::optional<Image> decodeBmp(std::string_view bytes, std::string* error = nullptr);
 std::optional<Image> readBmp(std::string_view path, std::string* error = nullptr);
 
+// The sides of the picture in a BMP file, from its headers alone: given
+// exactly when readBmp() would read the file (with the same reason when
+// not), without decoding its pixels.
+struct BmpSize {
+    int width = 0;
+    int height = 0;
+};
+std::optional<BmpSize> readBmpSize(std::string_view path, std::string* error = nullptr);
+
 std::string encodeBmp24(const Image& image);
 bool writeBmp24(std::string_view path, const Image& image); // replaces atomically
 

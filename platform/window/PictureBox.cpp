@@ -7,6 +7,10 @@
 #include <QPainter>
 #include <QPalette>
 
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
 namespace window {
 
 namespace {
@@ -71,10 +75,23 @@ void PictureBox::Move(int left, int top, int width, int height)
 
 void PictureBox::Cls()
 {
-    fitSurface();
-    surface_.fill(host::fromColourValue(backColour_));
+    // Every pixel takes the back colour: a surface of another size is made
+    // anew in it rather than resized (keeping what it held) and then filled.
+    const std::uint32_t back = host::fromColourValue(backColour_);
+    if (surface_.width() == width() && surface_.height() == height()) {
+        surface_.fill(back);
+    } else {
+        Surface fresh(width(), height(), back);
+        surface_.image() = std::move(fresh.image());
+    }
     if (!picture_.empty()) {
-        const Surface picture(picture_.image());
+        // Only the part of the picture that lands on the box is copied: a
+        // picture of several frames shows its first.
+        const host::Image& whole = picture_.image();
+        host::Image part(std::min(whole.width, surface_.width()), std::min(whole.height, surface_.height()));
+        for (int y = 0; !part.empty() && y < part.height; ++y)
+            std::memcpy(part.row(y), whole.row(y), std::size_t(part.width) * sizeof(std::uint32_t));
+        const Surface picture(std::move(part));
         surface_.blitFast(0, 0, picture, picture.rect());
     }
     currentX = 0;

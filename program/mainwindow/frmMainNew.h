@@ -49,6 +49,9 @@ struct ColourDialog {
     bool ShowColor();
 };
 
+// The bitmaps of the interface folder being applied (frmMainNewSkin.cpp).
+class InterfaceBitmaps;
+
 class frmMainNew : public window::Form {
     Q_OBJECT
 public:
@@ -160,9 +163,9 @@ private:
 
     void makeElements();
     void restoreBuiltInLayout();
-    void applyInterfaceLine(const std::string& folder, const InterfaceLine& line);
-    void SkinStep(const std::string& folder, int index, const std::string& value);
-    void SkinButton(const std::string& folder, int index, const std::string& value);
+    void applyInterfaceLine(InterfaceBitmaps& bitmaps, const InterfaceLine& line);
+    void SkinStep(InterfaceBitmaps& bitmaps, int index, const std::string& value);
+    void SkinButton(InterfaceBitmaps& bitmaps, int index, const std::string& value);
     void fitScrollBars();
     void refuseInterface();
     void restoreSwatchesAndOnTop();

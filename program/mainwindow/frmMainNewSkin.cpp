@@ -25,6 +25,8 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <map>
+#include <utility>
 
 namespace mainwindow {
 
@@ -34,10 +36,6 @@ constexpr int kStepFrameCount = 3;
 constexpr int kButtonFrameCount = 4;
 constexpr int kCloseButton = 8; // "close" in kButtonTags
 
-window::Picture bitmapOf(const std::string& folder, const std::string& name)
-{
-    return frame::LoadPictureIfExists(folder + name + ".bmp");
-}
 
 void applyVisibility(QWidget& element, Visibility visibility)
 {
@@ -105,6 +103,25 @@ void sizeToPicture(window::PictureBox& element, int frames)
 
 } // namespace
 
+// Each bitmap of the folder is read once in one application, however many
+// elements and steps of it take the picture; pictures are shared, never
+// changed.
+class InterfaceBitmaps {
+public:
+    explicit InterfaceBitmaps(std::string folder) : folder_(std::move(folder)) {}
+    const window::Picture& operator()(const std::string& name)
+    {
+        const auto [at, added] = read_.try_emplace(name);
+        if (added)
+            at->second = frame::LoadPictureIfExists(folder_ + name + ".bmp");
+        return at->second;
+    }
+
+private:
+    std::string folder_;
+    std::map<std::string, window::Picture> read_;
+};
+
 std::string frmMainNew::interfaceFolder(const std::string& skinname) const
 {
     return host::withTrailingSlash(AppPath) + "Interfaces/" + skinname + "/";
@@ -124,15 +141,16 @@ void frmMainNew::Skin(const std::string& skinname)
     }
     // The progress display draws only with a picture of this interface.
     frame::SetFloodPicture({});
+    InterfaceBitmaps bitmaps(folder);
     for (const std::string& text : *lines)
         if (const auto line = classifyInterfaceLine(text))
-            applyInterfaceLine(folder, *line);
+            applyInterfaceLine(bitmaps, *line);
 
     for (int i = 0; i < kStepCount; ++i)
-        step(i).setPicture(bitmapOf(folder, std::string(kStepTags[i])));
+        step(i).setPicture(bitmaps(std::string(kStepTags[i])));
     RenderAllSkinnedSteps();
-    tbFlood->setPicture(bitmapOf(folder, "percentbar"));
-    background_ = bitmapOf(folder, "background");
+    tbFlood->setPicture(bitmaps("percentbar"));
+    background_ = bitmaps("background");
     update();
     frame::ShowTitleBar(*this, false);
 }
@@ -162,7 +180,7 @@ void frmMainNew::refuseInterface()
     window::saveSetting(frame::kProgramTitle, "Settings", "AlwaysLoad", "0");
 }
 
-void frmMainNew::applyInterfaceLine(const std::string& folder, const InterfaceLine& line)
+void frmMainNew::applyInterfaceLine(InterfaceBitmaps& bitmaps, const InterfaceLine& line)
 {
     const std::vector<std::string> fields = splitFields(line.value);
     switch (line.key.element) {
@@ -175,17 +193,17 @@ void frmMainNew::applyInterfaceLine(const std::string& folder, const InterfaceLi
         return;
     case InterfaceElement::Viewport:
         moveToFields(*Viewport, fields);
-        Viewport->setPicture(bitmapOf(folder, "viewport"));
+        Viewport->setPicture(bitmaps("viewport"));
         sizeToPicture(*Viewport, 1);
         fitScrollBars();
         return;
     case InterfaceElement::Title:
-        picTopSide->setPicture(bitmapOf(folder, "title"));
+        picTopSide->setPicture(bitmaps("title"));
         sizeToPicture(*picTopSide, 1);
         picTopSide->lower();
         return;
     case InterfaceElement::PercentBar: {
-        const window::Picture picture = bitmapOf(folder, "percentbar");
+        const window::Picture picture = bitmaps("percentbar");
         tbFlood->setPicture(picture);
         frame::SetFloodPicture(picture);
         sizeToPicture(*tbFlood, 2);
@@ -208,10 +226,10 @@ void frmMainNew::applyInterfaceLine(const std::string& folder, const InterfaceLi
         return;
     }
     case InterfaceElement::Step:
-        SkinStep(folder, line.key.index, line.value);
+        SkinStep(bitmaps, line.key.index, line.value);
         return;
     case InterfaceElement::Button:
-        SkinButton(folder, line.key.index, line.value);
+        SkinButton(bitmaps, line.key.index, line.value);
         return;
     }
 }
@@ -223,13 +241,13 @@ void frmMainNew::fitScrollBars()
     VScroll1->setGeometry(w - VScroll1->width(), 0, VScroll1->width(), h - HScroll1->height());
 }
 
-void frmMainNew::SkinStep(const std::string& folder, int index, const std::string& value)
+void frmMainNew::SkinStep(InterfaceBitmaps& bitmaps, int index, const std::string& value)
 {
     const std::vector<std::string> fields = splitFields(value);
     window::PictureBox& panel = step(index);
     const auto x = numberField(fieldAt(fields, 0)), y = numberField(fieldAt(fields, 1));
     if (x && y) {
-        panel.setPicture(bitmapOf(folder, std::string(kStepTags[index])));
+        panel.setPicture(bitmaps(std::string(kStepTags[index])));
         sizeToPicture(panel, kStepFrameCount);
         panel.Move(interfacePlace(*x), interfacePlace(*y), panel.width(), panel.height());
         applyVisibility(panel, visibilityField(fieldAt(fields, 2)));
@@ -237,13 +255,13 @@ void frmMainNew::SkinStep(const std::string& folder, int index, const std::strin
     picTopSide->lower();
 }
 
-void frmMainNew::SkinButton(const std::string& folder, int index, const std::string& value)
+void frmMainNew::SkinButton(InterfaceBitmaps& bitmaps, int index, const std::string& value)
 {
     const std::vector<std::string> fields = splitFields(value);
     window::PictureBox& b = button(index);
     const auto x = numberField(fieldAt(fields, 0)), y = numberField(fieldAt(fields, 1));
     if (x && y) {
-        b.setPicture(bitmapOf(folder, std::string(kButtonTags[index])));
+        b.setPicture(bitmaps(std::string(kButtonTags[index])));
         sizeToPicture(b, kButtonFrameCount);
         b.Move(interfacePlace(*x), interfacePlace(*y), b.width(), b.height());
         applyVisibility(b, visibilityField(fieldAt(fields, 2)));

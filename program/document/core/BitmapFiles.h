@@ -3,6 +3,7 @@
 // case on disk. A missing or unreadable file gives nothing.
 #pragma once
 
+#include "host/Bmp.h"
 #include "host/Image.h"
 
 #include <optional>
@@ -11,5 +12,9 @@
 namespace document {
 
 std::optional<host::Image> readBitmapFile(const std::string& folder, const std::string& name);
+
+// The sides of the bitmap readBitmapFile() would read, from its headers
+// alone; nothing where that would give nothing.
+std::optional<host::BmpSize> readBitmapFileSize(const std::string& folder, const std::string& name);
 
 } // namespace document

@@ -12,6 +12,7 @@
 #include "host/Paths.h"
 
 #include <optional>
+#include <utility>
 
 namespace document {
 
@@ -74,17 +75,19 @@ ExportResult composeDecoratedBitmap(const ExportRequest& request, const ColourMa
                                     const clsFontLayers& fontLayers, clsImageLayers& imageLayers,
                                     const TextDrawer& drawText, Progress* progress, host::Image& out)
 {
-    const auto shading = readBitmapFile(request.srcpath, request.filename + ".bmp");
+    auto shading = readBitmapFile(request.srcpath, request.filename + ".bmp");
     if (!shading || shading->empty())
         return ExportResult::NoShading;
     const auto mask = readBitmapFile(request.tmppath, request.filename + "_mask.bmp");
 
     if (progress)
         progress->show(shading->height, ProgressCaption::ColoringBitmap, kNoView, request.filename);
-    out = *shading;
-    const Rect all = Rect::of(*shading);
+    // The shading read here is this export's own: it is recoloured where it
+    // lies, each pixel read before it is written.
+    out = std::move(*shading);
+    const Rect all = Rect::of(out);
     const ColouringResult coloured =
-        ColourSurfaceFromColourMap(&out, all, &*shading, all, mask ? &*mask : nullptr, colourMap, progress);
+        ColourSurfaceFromColourMap(&out, all, &out, all, mask ? &*mask : nullptr, colourMap, progress);
     if (coloured == ColouringResult::MaskUnusable) {
         if (progress)
             progress->hide();

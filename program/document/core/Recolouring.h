@@ -25,7 +25,9 @@ enum class ColouringResult {
 
 // `ColourSurfaceFromColourMap`: every pixel of the source rectangle, through
 // the colour map by its mask colour, into the destination rectangle. Colours
-// are looked up only where the mask colour changes along a row.
+// are looked up only where the mask colour changes along a row. The
+// destination may be the source itself over the same rectangle: each pixel is
+// read before it is written.
 ColouringResult ColourSurfaceFromColourMap(host::Image* destination, Rect destinationRect, const host::Image* source,
                                            Rect sourceRect, const host::Image* mask, const ColourMap& colourMap,
                                            Progress* progress = nullptr);

@@ -74,10 +74,12 @@ SaveResult checkSources(const SaveRequest& request, Sources& out)
         return failure(SaveProblem::ArtFolderMissing, out.train + out.baseName + "_art/");
 
     for (const char* name : kExports) {
-        const auto shading = document::readBitmapFile(out.base, std::string(name) + ".bmp");
-        if (!shading || shading->empty())
+        // The headers tell whether each file reads and its sides, so the
+        // pixels are decoded only once, by the export.
+        const auto shading = document::readBitmapFileSize(out.base, std::string(name) + ".bmp");
+        if (!shading)
             continue;
-        const auto mask = document::readBitmapFile(out.templ, std::string(name) + "_mask.bmp");
+        const auto mask = document::readBitmapFileSize(out.templ, std::string(name) + "_mask.bmp");
         if (!mask || mask->width != shading->width || mask->height != shading->height)
             return failure(SaveProblem::MaskMissing, out.templ + name + "_mask.bmp");
         out.exports.push_back(name);

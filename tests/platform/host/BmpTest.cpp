@@ -5,6 +5,7 @@
 #include "TempFolder.h"
 
 #include <climits>
+#include <cstdio>
 #include <gtest/gtest.h>
 
 namespace {
@@ -196,6 +197,72 @@ TEST(Bmp24, WritesWhatTheReaderReadsBack)
     std::string error;
     EXPECT_FALSE(host::readBmp(folder / "missing.bmp", &error).has_value());
     EXPECT_FALSE(error.empty());
+}
+
+// Reading from a file goes a block of rows at a time and the sides come from
+// the headers alone: both must say what decoding the whole file says, for
+// small files, for files of many blocks (the last row without its padding
+// too) and for every file decoding refuses.
+TEST(ReadBmp, FromAFileAgreesWithDecodingItsBytes)
+{
+    std::vector<std::pair<std::string, std::string>> files = pictures();
+    host::Image large(1001, 700); // 3003 bytes a row: padded, many blocks
+    for (int y = 0; y < large.height; ++y)
+        for (int x = 0; x < large.width; ++x)
+            large.at(x, y) = std::uint32_t(x * 0x010203 + y * 0x030100) & 0x00FFFFFF;
+    const std::string large24 = host::encodeBmp24(large);
+    files.emplace_back("large 24-bit", large24);
+    files.emplace_back("large 24-bit, last row unpadded", large24.substr(0, large24.size() - 1));
+    files.emplace_back("large 24-bit, last row cut", large24.substr(0, large24.size() - 4));
+    {
+        HandMade m{8, 1201, -400, {A, B, C}, {}, false, 3};
+        for (int y = 0; y < 400; ++y) {
+            std::string row(1204, '\0');
+            for (int x = 0; x < 1201; ++x)
+                row[std::size_t(x)] = char((x + y) % 3);
+            m.rows.push_back(row);
+        }
+        files.emplace_back("large 8-bit top-down", build(m));
+    }
+    std::string wrongDepth = pictures()[2].second;
+    put16(wrongDepth, 28, 7);
+    files.emplace_back("unsupported depth", wrongDepth);
+    files.emplace_back("header cut", pictures()[2].second.substr(0, 40));
+    files.emplace_back("tiny", "BM");
+
+    testing_support::TempFolder folder;
+    for (const auto& [name, bytes] : files) {
+        const std::string path = folder / "picture.bmp";
+        {
+            std::FILE* out = std::fopen(path.c_str(), "wb");
+            ASSERT_NE(out, nullptr);
+            ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), out), bytes.size());
+            std::fclose(out);
+        }
+        std::string decodeError, readError, sizeError;
+        const std::optional<host::Image> decoded = host::decodeBmp(bytes, &decodeError);
+        const std::optional<host::Image> read = host::readBmp(path, &readError);
+        const std::optional<host::BmpSize> size = host::readBmpSize(path, &sizeError);
+        ASSERT_EQ(read.has_value(), decoded.has_value()) << name;
+        ASSERT_EQ(size.has_value(), decoded.has_value()) << name;
+        EXPECT_EQ(readError, decodeError) << name;
+        EXPECT_EQ(sizeError, decodeError) << name;
+        if (decoded) {
+            EXPECT_EQ(read->width, decoded->width) << name;
+            EXPECT_EQ(read->pixels, decoded->pixels) << name;
+            EXPECT_EQ(size->width, decoded->width) << name;
+            EXPECT_EQ(size->height, decoded->height) << name;
+        }
+    }
+
+    // The file written a block at a time holds the bytes of the encoding.
+    ASSERT_TRUE(host::writeBmp24(folder / "large.bmp", large));
+    std::FILE* in = std::fopen((folder / "large.bmp").c_str(), "rb");
+    ASSERT_NE(in, nullptr);
+    std::string written(large24.size() + 1, '\0');
+    written.resize(std::fread(written.data(), 1, written.size(), in));
+    std::fclose(in);
+    EXPECT_TRUE(written == large24);
 }
 
 // A file of any layout: `masks` are written after a 40-byte header or inside
