@@ -5,9 +5,11 @@
 #     and the given further options, waits until it accepts clients (up to
 #     30 s, a slow machine may take several seconds) and exports DISPLAY.
 #     Xvfb picks a free display number itself and writes it once it is
-#     ready, so two runs at once never meet on one display and nothing
-#     starts before the display is there. On failure it says so, prefixed
-#     with NAME, and returns 1.
+#     ready. Two servers that pick at the same moment can both take one
+#     number (each may judge the other's half-written lock file stale), so
+#     the start holds a lock that the window scripts share from the launch
+#     until a client has been answered on the display. On failure it says
+#     so, prefixed with NAME, and returns 1.
 #   xvfb_stop
 #     stops that Xvfb and removes its number file; the caller's EXIT trap
 #     calls it. It does nothing when no Xvfb runs, so it may be called twice.
@@ -24,23 +26,34 @@ xvfb_start() {
   local name="$1"
   shift
   xvfb_number_file="$(mktemp)"
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp "$@" 3>"$xvfb_number_file" >/dev/null 2>&1 &
+  exec 9>"${TMPDIR:-/tmp}/dapplex-xvfb-start.lock"
+  flock 9
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp "$@" 3>"$xvfb_number_file" 9>&- >/dev/null 2>&1 &
   xvfb_pid=$!
-  local _
+  local _ up=""
   for _ in $(seq 300); do
-    [ -s "$xvfb_number_file" ] && break
+    if [ -s "$xvfb_number_file" ]; then
+      DISPLAY=":$(tr -d '[:space:]' <"$xvfb_number_file")"
+      export DISPLAY
+      if xdpyinfo >/dev/null 2>&1; then
+        up=1
+        break
+      fi
+    fi
     if ! kill -0 "$xvfb_pid" 2>/dev/null; then
-      echo "$name: Xvfb could not be started" >&2
-      return 1
+      break
     fi
     sleep 0.1
   done
-  if [ ! -s "$xvfb_number_file" ]; then
-    echo "$name: Xvfb did not come up" >&2
+  exec 9>&-
+  if [ -z "$up" ]; then
+    if kill -0 "$xvfb_pid" 2>/dev/null; then
+      echo "$name: Xvfb did not come up" >&2
+    else
+      echo "$name: Xvfb could not be started" >&2
+    fi
     return 1
   fi
-  DISPLAY=":$(tr -d '[:space:]' <"$xvfb_number_file")"
-  export DISPLAY
 }
 
 xvfb_stop() {
