@@ -180,9 +180,19 @@ bool ConfigData::ReadRecordHead(File& file, std::int32_t& childCount)
             ClearData();
             return false;
         }
-        std::vector<PString> texts(static_cast<std::size_t>(count));
-        for (PString& text : texts)
-            text = ReadText(file);
+        // The count is bounded by the size the file claims, which a packed
+        // file may overstate: the list grows only as its texts are read, and
+        // a text that takes no byte means the file has no more to give.
+        std::vector<PString> texts;
+        texts.reserve(std::min<std::size_t>(std::size_t(count), 4096));
+        for (std::int32_t i = 0; i < count; ++i) {
+            const unsigned long at = file.Tell();
+            texts.push_back(ReadText(file));
+            if (file.Tell() == at) {
+                ClearData();
+                return false;
+            }
+        }
         SetPStringArray(texts.data(), count);
         break;
     }
