@@ -220,6 +220,10 @@ std::string replacementTarget(std::string_view path)
 
 void syncFolderOf(const Place& place)
 {
+    // The folder's own descriptor serves, unless it is one that only names
+    // the folder (O_PATH).
+    if (place.at != AT_FDCWD && place.folder.empty() && (::fsync(place.at) == 0 || errno != EBADF))
+        return;
     int fd = place.openFolder();
     if (fd >= 0) {
         ::fsync(fd);

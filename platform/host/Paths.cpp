@@ -51,9 +51,59 @@ bool existsAs(const std::string& path, bool needFolder)
     return !needFolder || S_ISDIR(st.st_mode);
 }
 
+// The names that fold alike are the spellings of one name's ASCII letters in
+// either case. For a name of this many letters or fewer, looking each one up
+// costs less than listing a folder that may hold thousands of entries.
+constexpr unsigned kProbedLetters = 4;
+
+// What the listing below answers, found by looking up each case variant of
+// `name` in `folder` ("" or ending in "/") in byte order: true when that
+// settles it, with `found` the first variant that exists (as a folder, when
+// `needFolder`). False when the name has too many letters, or a lookup fails
+// for another reason than a missing name, which the listing then decides.
+bool probeCaseVariants(const std::string& folder, std::string_view name, bool needFolder,
+                       std::optional<std::string>& found)
+{
+    std::size_t letters[kProbedLetters];
+    unsigned count = 0;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        if (asciiLower(name[i]) == asciiUpper(name[i]))
+            continue;
+        if (count == kProbedLetters)
+            return false;
+        letters[count++] = i;
+    }
+    std::string path = folder;
+    path += name;
+    char* variant = path.data() + folder.size();
+    // Upper case sorts before lower case, so counting up with the first
+    // letter as the highest bit, and 0 for upper case, runs in byte order.
+    for (unsigned mask = 0; mask < (1u << count); ++mask) {
+        for (unsigned j = 0; j < count; ++j) {
+            const char c = name[letters[j]];
+            variant[letters[j]] = (mask >> (count - 1 - j)) & 1u ? asciiLower(c) : asciiUpper(c);
+        }
+        struct stat st;
+        if ((needFolder ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st)) != 0) {
+            if (errno == ENOENT)
+                continue;
+            return false;
+        }
+        if (needFolder && !S_ISDIR(st.st_mode))
+            continue;
+        found = std::string(variant, name.size());
+        return true;
+    }
+    found.reset();
+    return true;
+}
+
 // The spelling on disk of `name` inside `folder` ("" is the working folder).
 std::optional<std::string> findCaseVariant(const std::string& folder, std::string_view name, bool needFolder)
 {
+    std::optional<std::string> probed;
+    if (probeCaseVariants(folder, name, needFolder, probed))
+        return probed;
     DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
     if (!dir)
         return std::nullopt;
@@ -83,14 +133,28 @@ struct Walk {
     SplitPath split;
 };
 
-// Follows `path` for as long as its components exist in some case.
-Walk walkPath(std::string_view path)
+// Follows `path` for as long as its components exist in some case. With
+// `parentFirst` it first asks whether the folder before the last component
+// exists as spelled, so that every step of it does: what creation most
+// often meets, one look instead of one per step.
+Walk walkPath(std::string_view path, bool parentFirst = false)
 {
     Walk walk;
     walk.split = splitPath(path);
     const auto& parts = walk.split.parts;
     if (walk.split.absolute)
         walk.onDisk.push_back('/');
+    if (parentFirst && parts.size() > 1) {
+        std::string parent = walk.onDisk;
+        for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+            parent += parts[i];
+            parent += '/';
+        }
+        if (existsAs(parent, true)) {
+            walk.onDisk = std::move(parent);
+            walk.found = parts.size() - 1;
+        }
+    }
     for (; walk.found < parts.size(); ++walk.found) {
         bool last = walk.found + 1 == parts.size();
         bool needFolder = !last || walk.split.trailingSlash;
@@ -156,21 +220,34 @@ std::string resolveForCreate(std::string_view path)
     return out;
 }
 
-bool createFolders(std::string_view folderPath)
+bool createFolders(std::string_view folderPath, bool* madeLast)
 {
+    if (madeLast)
+        *madeLast = false;
     if (folderPath.find('\0') != std::string_view::npos)
         return false;
-    std::string target = resolveForCreate(folderPath);
-    if (target.empty())
+    const std::string given = normalizeSeparators(folderPath);
+    if (given.empty())
         return existsAs(".", true);
-    for (std::size_t slash = target.find('/', 1); slash != std::string::npos; slash = target.find('/', slash + 1)) {
-        std::string prefix = target.substr(0, slash);
-        if (::mkdir(prefix.c_str(), 0777) != 0 && errno != EEXIST)
+    struct stat st;
+    if (::stat(given.c_str(), &st) == 0)
+        return S_ISDIR(st.st_mode);
+    // What the walk found exists; only the steps after it are made.
+    Walk walk = walkPath(given, true);
+    const auto& parts = walk.split.parts;
+    std::string target = std::move(walk.onDisk);
+    bool made = false;
+    for (std::size_t i = walk.found; i < parts.size(); ++i) {
+        if (i > walk.found)
+            target += '/';
+        target += parts[i];
+        made = ::mkdir(target.c_str(), 0777) == 0;
+        if (!made && errno != EEXIST)
             return false;
     }
-    if (target.back() != '/' && ::mkdir(target.c_str(), 0777) != 0 && errno != EEXIST)
-        return false;
-    return existsAs(target, true);
+    if (madeLast)
+        *madeLast = made;
+    return made || existsAs(target, true);
 }
 
 bool isHiddenName(std::string_view name)

@@ -34,8 +34,9 @@ std::optional<std::string> resolvePath(std::string_view path);
 std::string resolveForCreate(std::string_view path);
 
 // Makes every missing folder of `folderPath` (reusing existing case variants);
-// true when the folder exists afterwards.
-bool createFolders(std::string_view folderPath);
+// true when the folder exists afterwards. `madeLast`, when given, tells
+// whether this call made the folder itself, its last step.
+bool createFolders(std::string_view folderPath, bool* madeLast = nullptr);
 
 // True for a name that starts with "." (the only meaning of "hidden" here).
 bool isHiddenName(std::string_view name);

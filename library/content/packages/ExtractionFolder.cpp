@@ -65,14 +65,20 @@ ExtractionFolder::~ExtractionFolder()
 
 ExtractionFolder ExtractionFolder::OpenTop(const std::string& path)
 {
-    host::createFolders(host::normalizeSeparators(path));
-    return OpenExisting(path);
+    bool made = false;
+    host::createFolders(host::normalizeSeparators(path), &made);
+    return openAt(path, made);
 }
 
 ExtractionFolder ExtractionFolder::OpenExisting(const std::string& path)
 {
+    return openAt(path, false);
+}
+
+ExtractionFolder ExtractionFolder::openAt(const std::string& path, bool made)
+{
     const std::optional<std::string> onDisk = host::resolvePath(host::normalizeSeparators(path.empty() ? "." : path));
-    return ExtractionFolder(onDisk ? openFolderAt(AT_FDCWD, onDisk->c_str(), 0) : -1, false);
+    return ExtractionFolder(onDisk ? openFolderAt(AT_FDCWD, onDisk->c_str(), 0) : -1, made);
 }
 
 void ExtractionFolder::remember(const std::string& spelling)
@@ -149,17 +155,20 @@ ExtractionFolder::Outcome ExtractionFolder::WriteFile(std::string_view name, con
     if (fd_ < 0 || !isComponent(name))
         return Outcome::Failed;
     const std::string spelling = spellingOf(name);
-    struct stat st;
-    if (::fstatat(fd_, spelling.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
-        return Outcome::Refused;
     if (!swept_) {
         host::RemoveStaleTemporariesInFolder(fd_);
         swept_ = true;
     }
-    if (!host::ReplaceFileInFolderWith(fd_, spelling, writer, host::StaleTemporaries::RemovedAlready))
-        return Outcome::Failed;
-    remember(spelling);
-    return Outcome::Done;
+    if (host::ReplaceFileInFolderWith(fd_, spelling, writer, host::StaleTemporaries::RemovedAlready)) {
+        remember(spelling);
+        return Outcome::Done;
+    }
+    // The replacement writes through no link, and calls no writer for one;
+    // only a failure asks whether a link stood there, to tell a refusal.
+    struct stat st;
+    if (::fstatat(fd_, spelling.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
+        return Outcome::Refused;
+    return Outcome::Failed;
 }
 
 ExtractionFolder::Outcome ExtractionFolder::WriteFile(std::string_view name, std::string_view bytes)

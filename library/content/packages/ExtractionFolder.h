@@ -11,10 +11,11 @@
 //
 // Invariants:
 // - each folder is listed at most once, and not at all when extraction made
-//   it; what extraction makes is added to that listing, so a folder of n
-//   entries costs O(n) and a chain of n folders O(n) system calls; the
-//   stale temporaries of a folder's files are removed in one more listing,
-//   before its first write, not in one listing per file;
+//   it (the top folder too, when it was missing); what extraction makes is
+//   added to that listing, so a folder of n entries costs O(n) and a chain
+//   of n folders O(n) system calls; the stale temporaries of a folder's
+//   files are removed in one more listing, before its first write, not in
+//   one listing per file;
 // - only the innermost folder of a walk holds a descriptor: entering a
 //   subfolder lets go of the parent's, and leaving it takes the parent back
 //   through "..", checked to be the same folder, so a walk a thousand levels
@@ -64,6 +65,9 @@ public:
 
 private:
     ExtractionFolder(int fd, bool made);
+    // The folder `path` resolved and opened; `made` when this extraction
+    // has just made it, so that it holds nothing to list or sweep.
+    static ExtractionFolder openAt(const std::string& path, bool made);
 
     // The spelling on disk that `name` stands for, or `name` itself when
     // no entry matches it.

@@ -4,6 +4,7 @@
 
 #include "TempFolder.h"
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -58,17 +59,51 @@ TEST(ResolvePath, CreationReusesExistingCaseVariants)
     testing_support::TempFolder root;
     fs::create_directories(root / "world/custom");
 
-    ASSERT_TRUE(host::createFolders(root / "World/Custom/Trains/"));
+    bool made = false;
+    ASSERT_TRUE(host::createFolders(root / "World/Custom/Trains/", &made));
+    EXPECT_TRUE(made);
     EXPECT_TRUE(fs::is_directory(root / "world/custom/Trains"));
     EXPECT_FALSE(fs::exists(root / "World"));
     EXPECT_FALSE(fs::exists(root / "world/Custom"));
-    EXPECT_TRUE(host::createFolders(root / "WORLD\\CUSTOM\\TRAINS")); // already there: nothing new
+    EXPECT_TRUE(host::createFolders(root / "WORLD\\CUSTOM\\TRAINS", &made)); // already there: nothing new
+    EXPECT_FALSE(made);
     EXPECT_EQ(std::distance(fs::directory_iterator(root / "world/custom"), fs::directory_iterator()), 1);
 
     makeFile(root / "world/custom/Trains/Config.TXT");
     EXPECT_EQ(host::resolveForCreate(root / "WORLD/custom/trains/config.txt"), root / "world/custom/Trains/Config.TXT");
     EXPECT_EQ(host::resolveForCreate(root / "World/New/Deeper/file.txt"), root / "world/New/Deeper/file.txt");
     EXPECT_EQ(host::resolveForCreate(root / "World/New/"), root / "world/New/");
+}
+
+// A name of few letters is matched by looking up its case variants, a longer
+// one by listing its folder: both must answer alike, the first entry in byte
+// order winning, a link to a folder counting as a folder and a dangling link
+// as an entry.
+TEST(ResolvePath, ShortAndLongNamesMatchAlike)
+{
+    testing_support::TempFolder root;
+    makeFile(root / "target/inside.txt");
+    for (const std::string lower : {"ab1", "abcdef1"}) {
+        SCOPED_TRACE(lower);
+        std::string allUpper = lower, firstUpper = lower, lastUpper = lower;
+        for (char& c : allUpper)
+            c = char(std::toupper(static_cast<unsigned char>(c)));
+        firstUpper[0] = allUpper[0];
+        lastUpper[lower.size() - 2] = allUpper[lower.size() - 2];
+        // In byte order: allUpper < firstUpper < lastUpper < lower.
+        makeFile(root / allUpper);
+        fs::create_symlink(root / "missing", root / firstUpper);
+        fs::create_directory_symlink(root / "target", root / lastUpper);
+
+        EXPECT_EQ(host::resolvePath(root / lower).value_or(""), root / allUpper);
+        EXPECT_EQ(host::resolvePath(root / lower + "/").value_or(""), root / lastUpper + "/");
+        EXPECT_EQ(host::resolvePath(root / lower + "/INSIDE.txt").value_or(""), root / lastUpper + "/inside.txt");
+        EXPECT_EQ(host::resolveForCreate(root / lower + "/New/"), root / lastUpper + "/New/");
+        fs::remove(root / allUpper);
+        EXPECT_EQ(host::resolvePath(root / lower).value_or(""), root / firstUpper);
+        fs::remove(root / lastUpper);
+        EXPECT_FALSE(host::resolvePath(root / lower + "/").has_value());
+    }
 }
 
 // The system reads a path only up to a NUL byte, so such a path would name
