@@ -32,6 +32,7 @@ bool ReadBinaryTagRecord(const unsigned char* p, const unsigned char* end, Binar
 
 bool BinaryTagBodyIsWhole(const unsigned char* body, std::uint32_t size)
 {
+    constexpr std::size_t kClearedBuckets = 64;
     struct Pending {
         const unsigned char* first;
         const unsigned char* end;
@@ -44,7 +45,13 @@ bool BinaryTagBodyIsWhole(const unsigned char* body, std::uint32_t size)
     while (!pending.empty()) {
         const Pending container = pending.back();
         pending.pop_back();
-        names.clear();
+        // A set grown for a large container is dropped, not cleared:
+        // clearing wipes every bucket, which for each of the many small
+        // containers after a large one costs far more than its records.
+        if (names.bucket_count() > kClearedBuckets)
+            names = std::unordered_set<std::string_view>();
+        else
+            names.clear();
         for (const unsigned char* p = container.first; p < container.end;) {
             BinaryTagRecord record;
             if (!ReadBinaryTagRecord(p, container.end, record))
