@@ -54,6 +54,23 @@ void AdaptiveHuffmanTree::linkBack(unsigned node)
     }
 }
 
+unsigned AdaptiveHuffmanTree::lastBelow(unsigned from, std::uint32_t f) const
+{
+    // Early on most nodes share a frequency, so a run may be hundreds long:
+    // strides that double find a node at or above `f` (the root is one),
+    // then halving them finds the run's end between the last two looks.
+    unsigned below = from;
+    unsigned step = 1;
+    while (below + step <= root && freq[below + step] < f) {
+        below += step;
+        step *= 2;
+    }
+    for (step /= 2; step > 0; step /= 2)
+        if (below + step <= root && freq[below + step] < f)
+            below += step;
+    return below;
+}
+
 void AdaptiveHuffmanTree::Update(unsigned symbol)
 {
     if (freq[root] >= RebuildAt)
@@ -62,9 +79,7 @@ void AdaptiveHuffmanTree::Update(unsigned symbol)
     while (node != root) {
         const std::uint32_t f = ++freq[node];
         if (freq[node + 1] < f) {
-            unsigned last = node + 1;
-            while (freq[last + 1] < f)
-                ++last;
+            const unsigned last = lastBelow(node + 1, f);
             freq[node] = freq[last];
             freq[last] = f;
             std::swap(child[node], child[last]);

@@ -72,17 +72,20 @@ bool LZSSCompress::readFlag(const std::uint8_t* in, std::size_t n, std::size_t& 
 
 bool LZSSCompress::readBits(const std::uint8_t* in, std::size_t n, std::size_t& at, unsigned count, unsigned& value)
 {
+    // Bits come low bit first, as many at once as the held byte gives.
     value = 0;
-    for (unsigned i = 0; i < count; ++i) {
+    for (unsigned got = 0; got < count;) {
         if (bitCount == 0) {
             if (at >= n)
                 return false;
             bitBuffer = in[at++];
             bitCount = 8;
         }
-        value |= (bitBuffer & 1u) << i;
-        bitBuffer >>= 1;
-        --bitCount;
+        const unsigned take = std::min(count - got, bitCount);
+        value |= (bitBuffer & ((1u << take) - 1u)) << got;
+        bitBuffer >>= take;
+        bitCount -= take;
+        got += take;
     }
     return true;
 }
@@ -90,13 +93,26 @@ bool LZSSCompress::readBits(const std::uint8_t* in, std::size_t n, std::size_t& 
 bool LZSSCompress::readSymbol(AdaptiveHuffmanTree& tree, const std::uint8_t* in, std::size_t n, std::size_t& at,
                               unsigned& symbol)
 {
+    // The walk keeps the bit buffer in locals: a symbol takes a dozen bits.
+    std::uint32_t buffer = bitBuffer;
+    unsigned held = bitCount;
     std::uint16_t link = tree.Start();
     while (!AdaptiveHuffmanTree::IsLeaf(link)) {
-        unsigned bit = 0;
-        if (!readBits(in, n, at, 1, bit))
-            return false;
-        link = tree.Step(link, bit);
+        if (held == 0) {
+            if (at >= n) {
+                bitBuffer = buffer;
+                bitCount = 0;
+                return false;
+            }
+            buffer = in[at++];
+            held = 8;
+        }
+        link = tree.Step(link, buffer & 1u);
+        buffer >>= 1;
+        --held;
     }
+    bitBuffer = buffer;
+    bitCount = held;
     symbol = AdaptiveHuffmanTree::SymbolOf(link);
     tree.Update(symbol);
     return true;
