@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
+#include <typeinfo>
 
 namespace dapplex {
 
@@ -51,29 +52,33 @@ struct AssetTags {
         const Ref<MKBChunk> root = asset.GetChunk();
         if (!root)
             return;
-        const Qor::PString* const wanted[kWanted] = {&names().kuid,         &names().kuidTable, &names().obsoleteTable,
-                                                     &names().alias,        &names().bridgetrack, &names().bogey,
-                                                     &names().previewMeshKuid, &names().mapKuid, &names().productCategory};
+        const Wanted& wanted = Wanted::Names();
         Ref<MKBChunk>* const into[kWanted] = {&kuid, &kuidTable, &obsoleteTable, &dependencies[0], &dependencies[1],
                                               &dependencies[2], &dependencies[3], &dependencies[4], &dependencies[5]};
-        const auto* container = dynamic_cast<const TDBContainerTag*>(root.Get());
-        if (!container) {
+        // The container class is final: its type alone tells it, with no
+        // walk of the class tree.
+        if (typeid(*root) != typeid(TDBContainerTag)) {
             for (unsigned i = 0; i < kWanted; ++i)
-                *into[i] = root->Find(*wanted[i]);
+                *into[i] = root->Find(*wanted.names[i]);
             return;
         }
+        const auto* container = static_cast<const TDBContainerTag*>(root.Get());
         // Stored names are lower case, as the wanted ones are: a name's
         // pooled node tells it, and its first entry is the one Find gives.
-        const Qor::PString::Node* nodes[kWanted];
-        for (unsigned i = 0; i < kWanted; ++i)
-            nodes[i] = wanted[i]->GetNode();
         unsigned found = 0;
-        for (auto it = container->Entries().begin(); !it.AtEnd() && found < kWanted; it.Next())
+        for (auto it = container->Entries().begin(); !it.AtEnd() && found < kWanted; it.Next()) {
+            const Qor::PString::Node* node = it->name.GetNode();
+            if (!wanted.MayHold(node))
+                continue;
             for (unsigned i = 0; i < kWanted; ++i)
-                if (it->name.GetNode() == nodes[i] && !*into[i]) {
-                    *into[i] = it->child;
-                    ++found;
+                if (node == wanted.nodes[i]) {
+                    if (!*into[i]) {
+                        *into[i] = it->child;
+                        ++found;
+                    }
+                    break;
                 }
+        }
     }
 
     // The tag as a container, as TDBContainer::GetContainer gives it.
@@ -89,6 +94,8 @@ struct AssetTags {
     {
         KUIDList::ForEachIn(Container(kuidTable), add);
         for (const Ref<MKBChunk>& tag : dependencies) {
+            if (!tag)
+                continue; // a missing tag reads as the null KUID
             const KUID each = TDBContainer::TagKUID(tag, kNullKUID);
             if (!each.IsNull() && !each.IsLocal())
                 add(each);
@@ -100,6 +107,36 @@ struct AssetTags {
 
 private:
     static constexpr unsigned kWanted = 3 + kDependencyNames;
+
+    // The names looked for, their pooled nodes, and a mask of one bit per
+    // node that lets most other names pass with one test.
+    struct Wanted {
+        const Qor::PString* names[kWanted];
+        const Qor::PString::Node* nodes[kWanted];
+        std::uint64_t mask = 0;
+
+        static unsigned BitOf(const Qor::PString::Node* node)
+        {
+            return unsigned((std::uint64_t(reinterpret_cast<std::uintptr_t>(node)) * 0x9E3779B97F4A7C15u) >> 58);
+        }
+        bool MayHold(const Qor::PString::Node* node) const { return (mask >> BitOf(node)) & 1u; }
+
+        static const Wanted& Names()
+        {
+            static const Wanted wanted = [] {
+                const TagNames& n = tagNames();
+                Wanted made{{&n.kuid, &n.kuidTable, &n.obsoleteTable, &n.alias, &n.bridgetrack, &n.bogey,
+                             &n.previewMeshKuid, &n.mapKuid, &n.productCategory},
+                            {}};
+                for (unsigned i = 0; i < kWanted; ++i) {
+                    made.nodes[i] = made.names[i]->GetNode();
+                    made.mask |= std::uint64_t(1) << BitOf(made.nodes[i]);
+                }
+                return made;
+            }();
+            return wanted;
+        }
+    };
 };
 
 // The KUIDs a list has taken so far, so that adding each once costs no walk
