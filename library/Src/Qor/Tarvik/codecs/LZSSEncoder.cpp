@@ -10,6 +10,7 @@
 #include "Qor/Tarvik/codecs/LZSSTables.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace Qor {
@@ -19,6 +20,28 @@ namespace {
 constexpr std::uint16_t None = 0xFFFF;
 constexpr std::size_t MinMatch = 3;
 constexpr std::size_t MinRun = 6;
+
+// How far `there` and `here` agree from `from` on, up to `limit` bytes:
+// eight bytes at a time while eight remain, the first differing byte of a
+// word that differs ending the match.
+std::size_t matchLength(const std::uint8_t* there, const std::uint8_t* here, std::size_t from, std::size_t limit)
+{
+    std::size_t length = from;
+    while (length + 8 <= limit) {
+        std::uint64_t a, b;
+        std::memcpy(&a, there + length, 8);
+        std::memcpy(&b, here + length, 8);
+        if (a != b) {
+            const std::uint64_t differ = a ^ b;
+            const int bits = std::endian::native == std::endian::little ? std::countr_zero(differ) : std::countl_zero(differ);
+            return length + std::size_t(bits) / 8;
+        }
+        length += 8;
+    }
+    while (length < limit && there[length] == here[length])
+        ++length;
+    return length;
+}
 
 } // namespace
 
@@ -96,9 +119,7 @@ std::size_t LZSSCompress::longestMatch(std::size_t& matchPos)
             continue;
         // The third byte agrees by the hash: three bytes of hash width leave
         // it no freedom once the first two agree.
-        std::size_t length = MinMatch;
-        while (length < limit && there[length] == here[length])
-            ++length;
+        const std::size_t length = matchLength(there, here, MinMatch, limit);
         if (length > best) {
             best = length;
             matchPos = candidate;
