@@ -13,28 +13,27 @@ namespace Qor {
 AdaptiveHuffmanTree::AdaptiveHuffmanTree(unsigned symbols)
     : leaves((symbols + 1) & ~1u)
     , root(2 * leaves - 2)
-    , freq(2 * leaves - 1)
-    , parent(2 * leaves - 1)
+    , nodes(2 * leaves - 1)
     , child(2 * leaves - 1)
     , leafOf(leaves)
 {
     for (unsigned i = 0; i < leaves; ++i) {
-        freq[i] = 1;
+        nodes[i].freq = 1;
         child[i] = std::uint16_t(i | LeafMark);
         leafOf[i] = std::uint16_t(i);
     }
     for (unsigned node = leaves, k = 0; node <= root; ++node, ++k) {
         child[node] = std::uint16_t(2 * k);
-        freq[node] = freq[2 * k] + freq[2 * k + 1];
-        parent[2 * k] = parent[2 * k + 1] = int(node);
+        nodes[node].freq = nodes[2 * k].freq + nodes[2 * k + 1].freq;
+        nodes[2 * k].parent = nodes[2 * k + 1].parent = int(node);
     }
-    parent[root] = -1;
+    nodes[root].parent = -1;
 }
 
 unsigned AdaptiveHuffmanTree::Code(unsigned symbol, std::uint8_t* bits, unsigned capacity) const
 {
     unsigned length = 0;
-    for (unsigned node = leafOf[symbol]; node != root; node = unsigned(parent[node])) {
+    for (unsigned node = leafOf[symbol]; node != root; node = unsigned(nodes[node].parent)) {
         if (length < capacity)
             bits[length] = std::uint8_t(node & 1u);
         ++length;
@@ -49,52 +48,60 @@ void AdaptiveHuffmanTree::linkBack(unsigned node)
     if (IsLeaf(link)) {
         leafOf[SymbolOf(link)] = std::uint16_t(node);
     } else {
-        parent[link] = int(node);
-        parent[link + 1] = int(node);
+        nodes[link].parent = int(node);
+        nodes[link + 1].parent = int(node);
     }
 }
 
 unsigned AdaptiveHuffmanTree::lastBelow(unsigned from, std::uint32_t f) const
 {
-    // Early on most nodes share a frequency, so a run may be hundreds long:
-    // strides that double find a node at or above `f` (the root is one),
-    // then halving them finds the run's end between the last two looks.
+    // Most runs are short, and a step at a time is what the processor
+    // foresees best; early on, though, most nodes share a frequency and a
+    // run may be hundreds long: past a few steps, strides that double find
+    // a node at or above `f` (the root is one), then halving them finds the
+    // run's end between the last two looks.
+    constexpr unsigned kSteps = 16;
     unsigned below = from;
+    for (unsigned i = 0; i < kSteps; ++i) {
+        if (nodes[below + 1].freq >= f)
+            return below;
+        ++below;
+    }
     unsigned step = 1;
-    while (below + step <= root && freq[below + step] < f) {
+    while (below + step <= root && nodes[below + step].freq < f) {
         below += step;
         step *= 2;
     }
     for (step /= 2; step > 0; step /= 2)
-        if (below + step <= root && freq[below + step] < f)
+        if (below + step <= root && nodes[below + step].freq < f)
             below += step;
     return below;
 }
 
 void AdaptiveHuffmanTree::Update(unsigned symbol)
 {
-    if (freq[root] >= RebuildAt)
+    if (nodes[root].freq >= RebuildAt)
         rebuild();
     unsigned node = leafOf[symbol];
     while (node != root) {
-        const std::uint32_t f = ++freq[node];
-        if (freq[node + 1] < f) {
+        const std::uint32_t f = ++nodes[node].freq;
+        if (nodes[node + 1].freq < f) {
             const unsigned last = lastBelow(node + 1, f);
-            freq[node] = freq[last];
-            freq[last] = f;
+            nodes[node].freq = nodes[last].freq;
+            nodes[last].freq = f;
             std::swap(child[node], child[last]);
             linkBack(node);
             linkBack(last);
             node = last;
         }
-        node = unsigned(parent[node]);
+        node = unsigned(nodes[node].parent);
     }
-    ++freq[root];
+    ++nodes[root].freq;
 }
 
 void AdaptiveHuffmanTree::moveNode(unsigned from, unsigned to)
 {
-    freq[to] = freq[from];
+    nodes[to].freq = nodes[from].freq;
     child[to] = child[from];
     paired[to] = paired[from];
     linkBack(to);
@@ -104,8 +111,8 @@ void AdaptiveHuffmanTree::rebuild()
 {
     for (unsigned i = 0; i < root; ++i)
         if (IsLeaf(child[i]))
-            freq[i] = (freq[i] + 1) / 2;
-    paired.assign(freq.size(), 0);
+            nodes[i].freq = (nodes[i].freq + 1) / 2;
+    paired.assign(nodes.size(), 0);
 
     unsigned pairAt = 0;
     unsigned writeAt = 0;
@@ -118,7 +125,7 @@ void AdaptiveHuffmanTree::rebuild()
         const unsigned first = pairAt;
         paired[first] = paired[first + 1] = 1;
         pairAt += 2;
-        const std::uint32_t f = freq[first] + freq[first + 1];
+        const std::uint32_t f = nodes[first].freq + nodes[first + 1].freq;
 
         // The next free slot: one that holds neither a leaf still in place nor
         // a node already paired.
@@ -129,9 +136,9 @@ void AdaptiveHuffmanTree::rebuild()
         }
         unsigned slot = writeAt;
         unsigned target = slot;
-        if (slot > 0 && f < freq[slot - 1]) {
+        if (slot > 0 && f < nodes[slot - 1].freq) {
             // Heavier nodes before the slot make room by moving one place on.
-            while (target > 0 && freq[target - 1] > f) {
+            while (target > 0 && nodes[target - 1].freq > f) {
                 moveNode(target - 1, target);
                 --target;
             }
@@ -141,7 +148,7 @@ void AdaptiveHuffmanTree::rebuild()
                 unsigned next = slot + 1;
                 while (next < root && !IsLeaf(child[next]))
                     ++next;
-                if (next >= root || freq[next] >= f)
+                if (next >= root || nodes[next].freq >= f)
                     break;
                 moveNode(next, slot);
                 paired[slot] = 0;
@@ -151,28 +158,28 @@ void AdaptiveHuffmanTree::rebuild()
             }
             target = slot;
         }
-        freq[target] = f;
+        nodes[target].freq = f;
         child[target] = std::uint16_t(first);
         paired[target] = 0;
-        parent[first] = parent[first + 1] = int(target);
+        nodes[first].parent = nodes[first + 1].parent = int(target);
         writeAt = slot + 1;
     }
-    parent[root] = -1;
+    nodes[root].parent = -1;
 }
 
 bool AdaptiveHuffmanTree::IsConsistent() const
 {
-    if (parent[root] != -1)
+    if (nodes[root].parent != -1)
         return false;
     for (unsigned i = 0; i <= root; ++i) {
-        if (i < root && freq[i] > freq[i + 1])
+        if (i < root && nodes[i].freq > nodes[i + 1].freq)
             return false;
         const std::uint16_t link = child[i];
         if (IsLeaf(link)) {
             if (SymbolOf(link) >= leaves || leafOf[SymbolOf(link)] != i)
                 return false;
-        } else if (link + 1u >= i || parent[link] != int(i) || parent[link + 1] != int(i)
-                   || freq[i] != freq[link] + freq[link + 1]) {
+        } else if (link + 1u >= i || nodes[link].parent != int(i) || nodes[link + 1].parent != int(i)
+                   || nodes[i].freq != nodes[link].freq + nodes[link + 1].freq) {
             return false;
         }
     }

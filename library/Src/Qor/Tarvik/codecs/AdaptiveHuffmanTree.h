@@ -52,8 +52,13 @@ private:
 
     unsigned leaves;
     unsigned root;
-    std::vector<std::uint32_t> freq;
-    std::vector<int> parent;
+    // A node's frequency beside its parent: an update climbs from a leaf
+    // to the root through both, one load per step.
+    struct Node {
+        std::uint32_t freq;
+        int parent;
+    };
+    std::vector<Node> nodes;
     std::vector<std::uint16_t> child;
     std::vector<std::uint16_t> leafOf;
     std::vector<std::uint8_t> paired; // rebuild only
