@@ -44,7 +44,7 @@ private:
     static constexpr std::uint32_t RebuildAt = 32768;
 
     // The last node from `from` on whose frequency is below `f`, given that
-    // freq[from] is and that the frequencies from there on never decrease.
+    // the frequency at `from` is and that none decreases from there on.
     unsigned lastBelow(unsigned from, std::uint32_t f) const;
     void rebuild();
     void linkBack(unsigned node);

@@ -93,7 +93,7 @@ bool LZSSCompress::readBits(const std::uint8_t* in, std::size_t n, std::size_t& 
 bool LZSSCompress::readSymbol(AdaptiveHuffmanTree& tree, const std::uint8_t* in, std::size_t n, std::size_t& at,
                               unsigned& symbol)
 {
-    // The walk keeps the bit buffer in locals: a symbol takes a dozen bits.
+    // The walk keeps the bit buffer in locals, for the many bits of a code.
     std::uint32_t buffer = bitBuffer;
     unsigned held = bitCount;
     std::uint16_t link = tree.Start();
