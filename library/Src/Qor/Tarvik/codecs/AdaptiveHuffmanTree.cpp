@@ -42,7 +42,7 @@ unsigned AdaptiveHuffmanTree::Code(unsigned symbol, std::uint8_t* bits, unsigned
     return length;
 }
 
-void AdaptiveHuffmanTree::linkBack(unsigned node)
+inline void AdaptiveHuffmanTree::linkBack(unsigned node)
 {
     const std::uint16_t link = child[node];
     if (IsLeaf(link)) {
