@@ -1,13 +1,14 @@
 // The 32-bit blend of the blit's span on whole vectors of pixels, written
 // once over a set of vector operations: `Ops` wraps the instructions of one
-// width (a 128-bit and a 256-bit set exist), holds its vector type `V` and
-// `kPixels`, the pixels one V holds, and its mask type `M`, what a
+// width (128-bit, 256-bit and 512-bit sets exist), holds its vector type
+// `V`, `kPixels`, the pixels one V holds, and its mask type `M`, what a
 // comparison gives. Every operation the kernel uses works within 128-bit
 // lanes, so a wider set gives the same pixels in the same places.
 //
-// A set whose comparisons give vectors names `M` as `V`, and the selections
-// below are done with bit operations; a set with mask registers (the 512-bit
-// one) gives its own Select, Either and ZeroWhere, one instruction each.
+// A set whose comparisons give vectors names `M` as `V`, and selections are
+// done with bit operations; a set with mask registers (the 512-bit one) has
+// Or of two masks, AndNot of a mask and a vector, and its own Select, one
+// instruction each.
 //
 // Included by the translation units that define an Ops; everything here has
 // internal linkage, so that code built for a wider instruction set never
@@ -26,26 +27,6 @@ typename Ops::V Select(typename Ops::M mask, typename Ops::V yes, typename Ops::
         return Ops::Select(mask, yes, no);
     else
         return Ops::Or(Ops::And(mask, yes), Ops::AndNot(mask, no));
-}
-
-// Lanes in either mask.
-template <class Ops>
-typename Ops::M Either(typename Ops::M a, typename Ops::M b)
-{
-    if constexpr (requires { Ops::Either(a, b); })
-        return Ops::Either(a, b);
-    else
-        return Ops::Or(a, b);
-}
-
-// `value` with the lanes of the mask cleared.
-template <class Ops>
-typename Ops::V ZeroWhere(typename Ops::M mask, typename Ops::V value)
-{
-    if constexpr (requires { Ops::ZeroWhere(mask, value); })
-        return Ops::ZeroWhere(mask, value);
-    else
-        return Ops::AndNot(mask, value);
 }
 
 // One channel pair: each channel widened to c << 8, so that the high half
@@ -79,11 +60,11 @@ void OverBlock(const std::uint8_t* s, std::uint8_t* d)
     V w = Select<Ops>(opaque, Ops::Add16(a, Ops::Set16(1)), general);
     const V rest = Ops::Add16(Ops::Mullo16(Ops::Sub16(c255, a), Ops::Sub16(c255, e)), c255);
     V alpha = Select<Ops>(opaque, c255, Ops::Sub16(c256, Ops::Srli16(rest, 8)));
-    const M take = Either<Ops>(Ops::CmpEq16(a, c255), Ops::CmpEq16(e, zero));
+    const M take = Ops::Or(Ops::CmpEq16(a, c255), Ops::CmpEq16(e, zero));
     w = Select<Ops>(take, c256, w);
     alpha = Select<Ops>(take, a, alpha);
     const M none = Ops::CmpEq16(a, zero);
-    w = ZeroWhere<Ops>(none, w);
+    w = Ops::AndNot(none, w);
     alpha = Select<Ops>(none, e, alpha);
 
     const V wLow = Ops::UnpackLo16(w, w), wHigh = Ops::UnpackHi16(w, w);

@@ -6,6 +6,11 @@
 #if defined(__AVX512BW__)
 #include "Qor/Mondrel/BitmapOver.h"
 
+// GCC's 512-bit shifts and unpacks start from a deliberately undefined
+// vector, which its uninitialised-use check reports once they are inlined.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <immintrin.h>
 #endif
 
@@ -28,9 +33,9 @@ struct Avx512 {
     static V And(V a, V b) { return _mm512_and_si512(a, b); }
     static V Or(V a, V b) { return _mm512_or_si512(a, b); }
     static V AndNot(V a, V b) { return _mm512_andnot_si512(a, b); }
+    static M Or(M a, M b) { return M(a | b); }
+    static V AndNot(M mask, V value) { return _mm512_maskz_mov_epi16(M(~mask), value); }
     static V Select(M mask, V yes, V no) { return _mm512_mask_blend_epi16(mask, no, yes); }
-    static M Either(M a, M b) { return M(a | b); }
-    static V ZeroWhere(M mask, V value) { return _mm512_maskz_mov_epi16(M(~mask), value); }
     static V Add16(V a, V b) { return _mm512_add_epi16(a, b); }
     static V Sub16(V a, V b) { return _mm512_sub_epi16(a, b); }
     static V Mullo16(V a, V b) { return _mm512_mullo_epi16(a, b); }
