@@ -127,8 +127,10 @@ private:
 
     private:
         static constexpr std::size_t kInPlace = 8;
-        const ResourceDatabase* inPlace[kInPlace] = {};
         std::size_t count = 0;
+        // Only the first `count` are ever read, so the rest stays unwritten:
+        // a lookup makes one of these and mostly asks one database.
+        const ResourceDatabase* inPlace[kInPlace];
         std::vector<const ResourceDatabase*> more;
     };
 
