@@ -19,28 +19,35 @@ namespace Qor {
 
 namespace {
 
-// The index's hash of a name, eight characters a step: each step is a
-// bijection of the state for given characters, so names of one length that
-// differ anywhere hash apart, and the last mix spreads every character over
-// the low bits the index probes with. The table keeps its own hash.
+// The index's hash of a name, eight characters a step (the last step reads
+// the last eight, overlapping the step before, or the few characters of a
+// shorter name): each step mixes its word into the state one to one, and
+// the last mix spreads every character over the low bits the index probes
+// with. The table keeps its own hash.
 std::uint64_t IndexHash(std::string_view name)
 {
-    constexpr std::uint64_t k = 0xFF51AFD7ED558CCDull;
     std::uint64_t h = 0x9E3779B97F4A7C15ull ^ name.size();
-    const char* p = name.data();
-    std::size_t n = name.size();
-    for (; n >= 8; p += 8, n -= 8) {
-        std::uint64_t word;
-        std::memcpy(&word, p, 8);
-        h = (h ^ word) * k;
+    const auto step = [&h](std::uint64_t word) {
+        h = (h ^ word) * 0xFF51AFD7ED558CCDull;
         h ^= h >> 32;
-    }
-    if (n > 0) {
+    };
+    const auto load = [](const char* p, std::size_t bytes) {
         std::uint64_t word = 0;
-        for (std::size_t i = 0; i < n; ++i)
-            word |= std::uint64_t(static_cast<unsigned char>(p[i])) << (8 * i);
-        h = (h ^ word) * k;
-        h ^= h >> 32;
+        std::memcpy(&word, p, bytes);
+        return word;
+    };
+    const char* p = name.data();
+    const std::size_t n = name.size();
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8)
+        step(load(p + i, 8));
+    if (i < n) {
+        if (n >= 8)
+            step(load(p + n - 8, 8));
+        else if (n >= 4)
+            step(load(p, 4) | load(p + n - 4, 4) << 32);
+        else
+            step(load(p, 1) | load(p + n / 2, 1) << 8 | load(p + n - 1, 1) << 16);
     }
     h ^= h >> 33;
     h *= 0xC4CEB9FE1A85EC53ull;
