@@ -242,24 +242,24 @@ struct Sse2 {
 } // namespace
 #endif
 
+// Whether the processor reports an instruction set, named as the compiler's
+// test wants it (a literal); false where there is no such test.
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+#define QOR_PROCESSOR_HAS(set) __builtin_cpu_supports(set)
+#else
+#define QOR_PROCESSOR_HAS(set) false
+#endif
+
 bool HasWideVectors()
 {
-#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
-    static const bool has = __builtin_cpu_supports("avx2");
+    static const bool has = QOR_PROCESSOR_HAS("avx2");
     return has;
-#else
-    return false;
-#endif
 }
 
 bool Has512BitVectors()
 {
-#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
-    static const bool has = __builtin_cpu_supports("avx512bw");
+    static const bool has = QOR_PROCESSOR_HAS("avx512bw");
     return has;
-#else
-    return false;
-#endif
 }
 
 // Whole blocks on the widest vectors the processor has, then on each
