@@ -286,6 +286,42 @@ TEST(Bitmap, BlendOverFollowsItsRuleForEveryAlphaPair)
         }
 }
 
+// Each vector width the processor has blends every alpha pair as one pixel
+// alone does, and touches nothing past the whole blocks it reports done (the
+// span above reaches the narrower ones only for a run's last pixels).
+TEST(Bitmap, EveryVectorWidthBlendsEveryAlphaPair)
+{
+    struct Width {
+        const char* name;
+        bool present;
+        int (*blend)(std::uint8_t*, const std::uint8_t*, int);
+    };
+    const Width widths[] = {
+        {"512-bit", Spans::Has512BitVectors(), Spans::PackedOver32On512},
+        {"256-bit", Spans::HasWideVectors(), Spans::PackedOver32Wide},
+    };
+    std::vector<PackedColor> source, target;
+    for (int a = 0; a < 256; ++a)
+        for (int d = 0; d < 256; ++d) {
+            source.push_back(Rgba(a * 5 % 256, 255 - d, a ^ d, a));
+            target.push_back(Rgba(d * 11 % 256, a, 255 - a, d));
+        }
+    for (const Width& w : widths) {
+        if (!w.present)
+            continue;
+        for (const int count : {65536, 65536 - 3}) {
+            std::vector<PackedColor> out = target;
+            const int done = w.blend(reinterpret_cast<std::uint8_t*>(out.data()),
+                                     reinterpret_cast<const std::uint8_t*>(source.data()), count);
+            ASSERT_GT(done, count - 64) << w.name;
+            ASSERT_LE(done, count) << w.name;
+            for (std::size_t i = 0; i < out.size(); ++i)
+                ASSERT_EQ(out[i], int(i) < done ? Spans::BlendOver(source[i], target[i]) : target[i])
+                    << w.name << " " << count << " " << i;
+        }
+    }
+}
+
 // The blit's span works several pixels at a time; every pixel of a run,
 // whatever its place in the run and the run's length, blends as one pixel
 // alone does.

@@ -1,9 +1,14 @@
 // The 32-bit blend of the blit's span on whole vectors of pixels, written
 // once over a set of vector operations: `Ops` wraps the instructions of one
-// width (a 128-bit and a 256-bit set exist), holds its vector type `V` and
-// `kPixels`, the pixels one V holds. Every operation the kernel uses works
-// within 128-bit halves, so the wider set gives the same pixels in the same
-// places.
+// width (128-bit, 256-bit and 512-bit sets exist), holds its vector type
+// `V`, `kPixels`, the pixels one V holds, and its mask type `M`, what a
+// comparison gives. Every operation the kernel uses works within 128-bit
+// lanes, so a wider set gives the same pixels in the same places.
+//
+// A set whose comparisons give vectors names `M` as `V`, and selections are
+// done with bit operations; a set with mask registers (the 512-bit one) has
+// Or of two masks, AndNot of a mask and a vector, and its own Select, one
+// instruction each.
 //
 // Included by the translation units that define an Ops; everything here has
 // internal linkage, so that code built for a wider instruction set never
@@ -16,9 +21,12 @@ namespace Qor::Spans {
 namespace {
 
 template <class Ops>
-typename Ops::V Select(typename Ops::V mask, typename Ops::V yes, typename Ops::V no)
+typename Ops::V Select(typename Ops::M mask, typename Ops::V yes, typename Ops::V no)
 {
-    return Ops::Or(Ops::And(mask, yes), Ops::AndNot(mask, no));
+    if constexpr (requires { Ops::Select(mask, yes, no); })
+        return Ops::Select(mask, yes, no);
+    else
+        return Ops::Or(Ops::And(mask, yes), Ops::AndNot(mask, no));
 }
 
 // One channel pair: each channel widened to c << 8, so that the high half
@@ -41,20 +49,21 @@ template <class Ops>
 void OverBlock(const std::uint8_t* s, std::uint8_t* d)
 {
     using V = typename Ops::V;
+    using M = typename Ops::M;
     const V s0 = Ops::Load(s), s1 = Ops::Load(s + 4 * Ops::kPixels);
     const V t0 = Ops::Load(d), t1 = Ops::Load(d + 4 * Ops::kPixels);
     const V zero = Ops::Zero(), c255 = Ops::Set16(255), c256 = Ops::Set16(256);
     const V a = Ops::Packs32(Ops::Srli32(s0, 24), Ops::Srli32(s1, 24));
     const V e = Ops::Packs32(Ops::Srli32(t0, 24), Ops::Srli32(t1, 24));
-    const V opaque = Ops::CmpEq16(e, c255);
+    const M opaque = Ops::CmpEq16(e, c255);
     const V general = Ops::Srli16(Ops::Sub16(Ops::Add16(a, c256), e), 1);
     V w = Select<Ops>(opaque, Ops::Add16(a, Ops::Set16(1)), general);
     const V rest = Ops::Add16(Ops::Mullo16(Ops::Sub16(c255, a), Ops::Sub16(c255, e)), c255);
     V alpha = Select<Ops>(opaque, c255, Ops::Sub16(c256, Ops::Srli16(rest, 8)));
-    const V take = Ops::Or(Ops::CmpEq16(a, c255), Ops::CmpEq16(e, zero));
+    const M take = Ops::Or(Ops::CmpEq16(a, c255), Ops::CmpEq16(e, zero));
     w = Select<Ops>(take, c256, w);
     alpha = Select<Ops>(take, a, alpha);
-    const V none = Ops::CmpEq16(a, zero);
+    const M none = Ops::CmpEq16(a, zero);
     w = Ops::AndNot(none, w);
     alpha = Select<Ops>(none, e, alpha);
 

@@ -211,6 +211,7 @@ namespace {
 // The 128-bit operations of the blend's kernel.
 struct Sse2 {
     using V = __m128i;
+    using M = V;
     static constexpr int kPixels = 4;
     static V Load(const std::uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const V*>(p)); }
     static void Store(std::uint8_t* p, V v) { _mm_storeu_si128(reinterpret_cast<V*>(p), v); }
@@ -241,25 +242,38 @@ struct Sse2 {
 } // namespace
 #endif
 
+// Whether the processor reports an instruction set, named as the compiler's
+// test wants it (a literal); false where there is no such test.
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+#define QOR_PROCESSOR_HAS(set) __builtin_cpu_supports(set)
+#else
+#define QOR_PROCESSOR_HAS(set) false
+#endif
+
 bool HasWideVectors()
 {
-#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
-    static const bool has = __builtin_cpu_supports("avx2");
+    static const bool has = QOR_PROCESSOR_HAS("avx2");
     return has;
-#else
-    return false;
-#endif
 }
 
-// Whole blocks on the widest vectors the processor has, then 128-bit blocks,
-// then one pixel at a time (everything, where there are no vectors).
+bool Has512BitVectors()
+{
+    static const bool has = QOR_PROCESSOR_HAS("avx512bw");
+    return has;
+}
+
+// Whole blocks on the widest vectors the processor has, then on each
+// narrower set down to 128 bits, then one pixel at a time (everything, where
+// there are no vectors).
 void PackedOver32(void* dst, const void* src, int count)
 {
     auto* d = static_cast<std::uint8_t*>(dst);
     auto* s = static_cast<const std::uint8_t*>(src);
     int i = 0;
-    if (count > 0 && HasWideVectors())
-        i = PackedOver32Wide(d, s, count);
+    if (count > 0 && Has512BitVectors())
+        i = PackedOver32On512(d, s, count);
+    if (count > i && HasWideVectors())
+        i += PackedOver32Wide(d + 4 * i, s + 4 * i, count - i);
 #if defined(__SSE2__)
     i += OverBlocks<Sse2>(d + 4 * i, s + 4 * i, count - i);
 #endif

@@ -36,6 +36,10 @@ void Fill565(void* dst, PackedColor colour, int count, int stride);
 // blocks only; 0 where the library was built without it).
 bool HasWideVectors();
 int PackedOver32Wide(std::uint8_t* dst, const std::uint8_t* src, int count);
+// The same on 512-bit vectors with mask registers, for the processors that
+// have them (Has512BitVectors).
+bool Has512BitVectors();
+int PackedOver32On512(std::uint8_t* dst, const std::uint8_t* src, int count);
 
 // The 32-bit blend of one source colour over one destination colour.
 PackedColor BlendOver(PackedColor source, PackedColor destination);

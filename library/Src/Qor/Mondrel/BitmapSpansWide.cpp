@@ -18,6 +18,7 @@ namespace {
 // The 256-bit operations of the blend's kernel.
 struct Avx2 {
     using V = __m256i;
+    using M = V;
     static constexpr int kPixels = 8;
     static V Load(const std::uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const V*>(p)); }
     static void Store(std::uint8_t* p, V v) { _mm256_storeu_si256(reinterpret_cast<V*>(p), v); }

@@ -80,8 +80,8 @@ const char* Resource::GetStatus(Status value)
 }
 
 Resource::Resource(std::string name, const ResourceDatabase* owner)
-    : owner(owner), name(std::move(name)), status(owner ? Status::None : Status::Ready),
-      templated(this->name.find('<') != std::string::npos), creationTime(CounterSeconds())
+    : owner(owner), status(owner ? Status::None : Status::Ready), templated(name.find('<') != std::string::npos),
+      name(std::move(name)), creationTime(CounterSeconds())
 {
     loadName = this->name;
     totalResources.fetch_add(1);

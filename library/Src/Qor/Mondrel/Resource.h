@@ -243,14 +243,16 @@ private:
 
     static std::atomic<ResourceSystemLink*> resourceSystem;
 
-    // What every lookup reads and writes sits together, next to the name.
+    // What every lookup reads and writes sits together in the first 40
+    // bytes; a lookup compares the name's characters through its database's
+    // index, not here.
     std::atomic<const ResourceDatabase*> owner;
-    std::string name;
     std::atomic<Status> status;
     std::atomic<int> references{0};
     std::atomic<unsigned> flags{0};
-    std::atomic<double> touchTime{0.0};
     const bool templated; // the name holds '<'
+    std::atomic<double> touchTime{0.0};
+    std::string name;
     std::atomic<int> internalReferences{1};
     std::string templateName;
     double creationTime;

@@ -13,8 +13,49 @@
 #include "host/Paths.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace Qor {
+
+namespace {
+
+// The index's hash of a name, eight characters a step (the last step reads
+// the last eight, overlapping the step before, or the few characters of a
+// shorter name): each step mixes its word into the state one to one, and
+// the last mix spreads every character over the low bits the index probes
+// with. The table keeps its own hash.
+std::uint64_t IndexHash(std::string_view name)
+{
+    std::uint64_t h = 0x9E3779B97F4A7C15ull ^ name.size();
+    const auto step = [&h](std::uint64_t word) {
+        h = (h ^ word) * 0xFF51AFD7ED558CCDull;
+        h ^= h >> 32;
+    };
+    const auto load = [](const char* p, std::size_t bytes) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, p, bytes);
+        return word;
+    };
+    const char* p = name.data();
+    const std::size_t n = name.size();
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8)
+        step(load(p + i, 8));
+    if (i < n) {
+        if (n >= 8)
+            step(load(p + n - 8, 8));
+        else if (n >= 4)
+            step(load(p, 4) | load(p + n - 4, 4) << 32);
+        else
+            step(load(p, 1) | load(p + n / 2, 1) << 8 | load(p + n - 1, 1) << 16);
+    }
+    h ^= h >> 33;
+    h *= 0xC4CEB9FE1A85EC53ull;
+    h ^= h >> 33;
+    return h;
+}
+
+} // namespace
 
 ResourceDatabase* ResourceDatabase::FindDatabase(const std::string& name)
 {
@@ -65,36 +106,66 @@ std::string ResourceDatabase::GetFileName(const std::string& fileName) const
     return name.empty() ? fileName : name + ":" + fileName;
 }
 
-ResourceDatabase::Table::value_type* ResourceDatabase::Lookup(std::string_view key) const
+const ResourceDatabase::Slot* ResourceDatabase::Lookup(std::string_view key) const
 {
     if (index.empty())
         return nullptr;
-    const std::size_t hash = NameHash()(key), mask = index.size() - 1;
+    const std::size_t hash = IndexHash(key), mask = index.size() - 1;
+    const auto low = std::uint32_t(hash);
+    const std::uint32_t length = key.size() < kLongName ? std::uint32_t(key.size()) : kLongName;
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
         const Slot& slot = index[i];
-        if (!slot.entry)
+        if (!slot.text)
             return nullptr;
-        if (slot.hash == hash && slot.entry->first == key)
-            return slot.entry;
+        if (slot.hash != low || slot.length != length)
+            continue;
+        // The caller reads the resource next: its line comes in while the
+        // characters are compared.
+        __builtin_prefetch(slot.front);
+        if (length != kLongName ? std::memcmp(slot.text, key.data(), length) == 0 : slot.front->GetName() == key)
+            return &slot;
     }
 }
 
-void ResourceDatabase::AddToIndex(Table::value_type* entry) const
+void ResourceDatabase::Place(const Slot& slot) const
+{
+    const std::size_t mask = index.size() - 1;
+    std::size_t i = slot.hash & mask;
+    while (index[i].text)
+        i = (i + 1) & mask;
+    index[i] = slot;
+    ++indexed;
+}
+
+void ResourceDatabase::AddToIndex(const Table::value_type& entry) const
 {
     if (2 * (indexed + 1) > index.size()) {
         std::vector<Slot> old(std::max<std::size_t>(16, 2 * index.size()));
         old.swap(index);
         indexed = 0;
         for (const Slot& slot : old)
-            if (slot.entry)
-                AddToIndex(slot.entry);
+            if (slot.text)
+                Place(slot);
     }
-    const std::size_t hash = NameHash()(entry->first), mask = index.size() - 1;
-    std::size_t i = hash & mask;
-    while (index[i].entry)
+    const std::size_t size = entry.first.size();
+    Place(Slot{std::uint32_t(IndexHash(entry.first)), size < kLongName ? std::uint32_t(size) : kLongName,
+               entry.first.data(), entry.second.front()});
+}
+
+ResourceDatabase::Slot& ResourceDatabase::SlotOf(const Table::value_type& entry) const
+{
+    // The key's characters never move while the entry lives, so they name
+    // its slot.
+    const std::size_t mask = index.size() - 1;
+    std::size_t i = IndexHash(entry.first) & mask;
+    while (index[i].text != entry.first.data())
         i = (i + 1) & mask;
-    index[i] = Slot{hash, entry};
-    ++indexed;
+    return index[i];
+}
+
+void ResourceDatabase::ResetFront(const Table::value_type& entry) const
+{
+    SlotOf(entry).front = entry.second.front();
 }
 
 ResourceDatabase::Table::iterator ResourceDatabase::EraseEntry(Table::iterator at) const
@@ -102,10 +173,8 @@ ResourceDatabase::Table::iterator ResourceDatabase::EraseEntry(Table::iterator a
     // Out of the index first; the slots after it that probed past it move
     // back, so that no probe stops early at the hole.
     const std::size_t mask = index.size() - 1;
-    std::size_t hole = NameHash()(at->first) & mask;
-    while (index[hole].entry != &*at)
-        hole = (hole + 1) & mask;
-    for (std::size_t i = (hole + 1) & mask; index[i].entry; i = (i + 1) & mask) {
+    std::size_t hole = std::size_t(&SlotOf(*at) - index.data());
+    for (std::size_t i = (hole + 1) & mask; index[i].text; i = (i + 1) & mask) {
         const std::size_t home = index[i].hash & mask;
         // Stays unless its home lies cyclically outside (hole, i].
         if (((i - home) & mask) >= ((i - hole) & mask)) {
@@ -122,11 +191,12 @@ void ResourceDatabase::Enter(Resource* resource, int status) const
 {
     std::lock_guard<std::recursive_mutex> guard(lock);
     auto it = table.find(resource->GetName());
-    if (it == table.end()) {
+    const bool added = it == table.end();
+    if (added)
         it = table.try_emplace(std::pmr::string(resource->GetName(), &tableMemory)).first;
-        AddToIndex(&*it);
-    }
     it->second.push_back(resource);
+    if (added)
+        AddToIndex(*it);
     entryCount.fetch_add(1);
     if (ResourceSystemLink* rs = Resource::GetRS())
         rs->CountResource(*resource);
@@ -149,10 +219,13 @@ void ResourceDatabase::Remove(Resource* resource) const
             auto& bucket = it->second;
             auto at = std::find(bucket.begin(), bucket.end(), resource);
             if (at != bucket.end()) {
+                const bool front = at == bucket.begin();
                 bucket.erase(at);
                 entryCount.fetch_sub(1);
                 if (bucket.empty())
                     EraseEntry(it);
+                else if (front)
+                    ResetFront(*it);
             }
         }
     }
@@ -263,6 +336,7 @@ void ResourceDatabase::Invalidate(ResourceDatabase* other)
     parents.erase(it);
     for (auto b = table.begin(); b != table.end();) {
         auto& bucket = b->second;
+        Resource* const front = bucket.front();
         for (auto r = bucket.begin(); r != bucket.end();) {
             const Resource* target = (*r)->GetRedirection();
             if ((*r)->IsRedir() && target && target->GetOwner() == other) {
@@ -273,7 +347,13 @@ void ResourceDatabase::Invalidate(ResourceDatabase* other)
                 ++r;
             }
         }
-        b = bucket.empty() ? EraseEntry(b) : std::next(b);
+        if (bucket.empty()) {
+            b = EraseEntry(b);
+            continue;
+        }
+        if (bucket.front() != front)
+            ResetFront(*b);
+        ++b;
     }
 }
 

@@ -22,6 +22,7 @@
 #include "Qor/Tarvik/base/QorApi.h"
 
 #include <atomic>
+#include <cstdint>
 #include <memory_resource>
 #include <mutex>
 #include <string>
@@ -126,8 +127,10 @@ private:
 
     private:
         static constexpr std::size_t kInPlace = 8;
-        const ResourceDatabase* inPlace[kInPlace] = {};
         std::size_t count = 0;
+        // Only the first `count` are ever read, so the rest stays unwritten:
+        // a lookup makes one of these and mostly asks one database.
+        const ResourceDatabase* inPlace[kInPlace];
         std::vector<const ResourceDatabase*> more;
     };
 
@@ -166,18 +169,27 @@ private:
     mutable std::pmr::unsynchronized_pool_resource tableMemory;
     using Table = std::pmr::unordered_map<std::pmr::string, std::pmr::vector<Resource*>, NameHash, NameEqual>;
     mutable Table table{&tableMemory};
-    // An open-addressed index over the table (a name's hash and its entry
-    // per slot, linear probing, at most half full), so that a lookup reads
-    // one slot and then the entry, where the table would walk its bucket's
-    // list. Kept with the table, under the lock.
+    // An open-addressed index over the table (linear probing, at most half
+    // full), one slot per name: the low half of the name's hash, its length,
+    // its characters (those of the table's own key) and the first resource of
+    // its entry list. A lookup compares the hash and the length, then the
+    // characters, and reaches the resource, without reading the table's node
+    // or the list; the rest of the list is read only when that first resource
+    // is going away. Kept with the table, under the lock.
     struct Slot {
-        std::size_t hash = 0;
-        Table::value_type* entry = nullptr;
+        std::uint32_t hash = 0;
+        std::uint32_t length = 0; // kLongName for a name at least that long
+        const char* text = nullptr;
+        Resource* front = nullptr;
     };
+    static constexpr std::uint32_t kLongName = 0xFFFFFFFFu;
     mutable std::vector<Slot> index;
     mutable std::size_t indexed = 0;
-    Table::value_type* Lookup(std::string_view name) const;
-    void AddToIndex(Table::value_type* entry) const;
+    const Slot* Lookup(std::string_view name) const;
+    void AddToIndex(const Table::value_type& entry) const;
+    void Place(const Slot& slot) const;
+    Slot& SlotOf(const Table::value_type& entry) const;
+    void ResetFront(const Table::value_type& entry) const;
     Table::iterator EraseEntry(Table::iterator at) const;
     mutable std::atomic<std::size_t> entryCount{0};
     std::vector<ResourceDatabase*> parents;

@@ -72,14 +72,20 @@ bool Present(const std::string& path)
 
 Resource* ResourceDatabase::FindLive(const std::string& resourceName) const
 {
-    const auto* entry = Lookup(resourceName);
-    if (!entry)
+    const auto live = [](Resource* e) {
+        const Resource* t = Final(e);
+        return e->GetStatus() != Resource::Status::Delete && t && t->GetStatus() != Resource::Status::Delete;
+    };
+    const Slot* slot = Lookup(resourceName);
+    if (!slot)
         return nullptr;
-    for (Resource* e : entry->second) {
-        Resource* t = Final(e);
-        if (e->GetStatus() != Resource::Status::Delete && t && t->GetStatus() != Resource::Status::Delete)
+    if (live(slot->front))
+        return slot->front;
+    // The first entry is going away: a later one of the name may stand.
+    const auto it = table.find(resourceName);
+    for (Resource* e : it->second)
+        if (live(e))
             return e;
-    }
     return nullptr;
 }
 
@@ -95,7 +101,7 @@ Resource* ResourceDatabase::Get(const std::string& resourceName, int flags) cons
             return nullptr;
     }
     Visited visited;
-    Resource* r = GetFromThis(resourceName, visited);
+    Resource* r = alternatives ? GetFromThis(resourceName, visited) : GetOneFromThis(resourceName, visited);
     if (r) {
         if (r->IsInvalid())
             return nullptr;

@@ -210,6 +210,8 @@ TEST(ResourceLookup, TheBinGivesBackWithoutAFileAndDeletionDoesNotShadow)
     a->ReleaseReference(); // the last hold on the deleted one
     EXPECT_EQ(Resource::totalResources.load(), resources - 1);
     EXPECT_EQ(t.child->Entries("a.tex").size(), 1u);
+    EXPECT_EQ(t.child->Get("a.tex", kNoCache), fresh); // found with the first entry gone
+    fresh->ReleaseReference();
     fresh->ReleaseReference();
     fresh->ReleaseReference();
 }
