@@ -26,7 +26,7 @@ void AssetInfo::SetText(char* field, std::size_t size, std::string_view text)
     field[n] = '\0';
 }
 
-std::size_t AssetList::SeenSlotOf(const KUID& kuid) const
+std::size_t AssetList::SeenHome(const KUID& kuid) const
 {
     std::uint64_t h = std::uint32_t(kuid.user) | std::uint64_t(std::uint32_t(kuid.content)) << 32;
     h ^= std::uint64_t(std::uint32_t(kuid.version)) * 0x9E3779B97F4A7C15ull;
@@ -35,8 +35,13 @@ std::size_t AssetList::SeenSlotOf(const KUID& kuid) const
     h = (h ^ (h >> 30)) * 0xBF58476D1CE4E5B9ull;
     h = (h ^ (h >> 27)) * 0x94D049BB133111EBull;
     h ^= h >> 31;
+    return std::size_t(h) & (seen.size() - 1);
+}
+
+std::size_t AssetList::SeenSlotOf(const KUID& kuid) const
+{
     const std::size_t mask = seen.size() - 1;
-    std::size_t at = std::size_t(h) & mask;
+    std::size_t at = SeenHome(kuid);
     while (seen[at].used && seen[at].kuid != kuid)
         at = (at + 1) & mask;
     return at;

@@ -46,6 +46,11 @@ public:
     };
 
     bool Has(const KUID& kuid) const { return seen[SeenSlotOf(kuid)].used; }
+    // Starts bringing the slot where a test for `kuid` begins into the
+    // cache, for a caller that has other work to do before its Has or
+    // Append: the table is far larger than what one item's reading leaves
+    // of the cache, so a test would otherwise wait on memory.
+    void Prefetch(const KUID& kuid) const { __builtin_prefetch(&seen[SeenHome(kuid)]); }
     // A new record at the end, carrying `kuid` and `texts` (each cut to its
     // field) and an empty configuration, for the caller to fill in; null,
     // and nothing added, when a record of that KUID exists. What fails
@@ -72,6 +77,8 @@ private:
         bool used = false;
     };
 
+    // The slot where the probe for `kuid` starts.
+    std::size_t SeenHome(const KUID& kuid) const;
     // The slot that holds `kuid`, or the free slot where it would go.
     std::size_t SeenSlotOf(const KUID& kuid) const;
     void GrowSeen();
