@@ -144,17 +144,14 @@ void SearchFolderAssets(AssetList& list, std::string_view rootText, std::string_
         TDBContainer config;
         if (!LoadItemConfig(scope, item, config))
             continue;
+        const KUID kuid = config.GetKUID(names.kuid, kNullKUID);
+        list.Prefetch(kuid);
         Ref<MKBRawDataCore> usernameData, kindData;
         const std::string_view username = config.GetText(names.username, usernameData);
         const std::string_view kind = config.GetText(names.kind, kindData);
-        // Filled in place, where nothing can fail any more.
-        AssetInfo* record = list.Append(config.GetKUID(names.kuid, kNullKUID));
+        AssetInfo* record = list.Append(kuid, {root, std::string_view(item.Text(), item.Length()), username, kind});
         if (!record)
             continue;
-        AssetInfo::SetText(record->root, root);
-        AssetInfo::SetText(record->folder, item.Text());
-        AssetInfo::SetText(record->username, username);
-        AssetInfo::SetText(record->kind, kind);
         record->config = std::move(config);
     }
 }

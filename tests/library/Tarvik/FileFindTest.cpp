@@ -30,11 +30,14 @@ std::vector<std::string> namesOf(const std::string& pattern)
 TEST(FileFind, MatchesTheLastComponentInListingOrder)
 {
     TempFolder dir;
-    for (const char* name : {"b.txt", "A.TXT", "c.cdp", "notes"})
+    for (const char* name : {"b.txt", "A.TXT", "c.cdp", "notes", "back\\slash"})
         std::ofstream(dir / name) << "12345";
     std::filesystem::create_directory(dir / "sub.txt");
 
     using Names = std::vector<std::string>;
+    // A '\\' in a name is a separator to a pattern: no wildcard crosses it.
+    EXPECT_EQ(namesOf(dir / "*"), (Names{"A.TXT", "b.txt", "c.cdp", "notes", "sub.txt"}));
+    EXPECT_EQ(namesOf(dir / "*?"), (Names{"A.TXT", "b.txt", "c.cdp", "notes", "sub.txt"}));
     EXPECT_EQ(namesOf(dir / "*.txt"), (Names{"A.TXT", "b.txt", "sub.txt"}));
     EXPECT_EQ(namesOf(dir / "*.txt;*.cdp"), (Names{"A.TXT", "b.txt", "c.cdp", "sub.txt"}));
     EXPECT_EQ(namesOf(dir / "?.*"), (Names{"A.TXT", "b.txt", "c.cdp"}));

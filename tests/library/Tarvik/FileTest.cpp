@@ -14,6 +14,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <csignal>
 #include <sys/resource.h>
@@ -375,6 +376,33 @@ TEST(File, SeeksAndShortReads)
 
     ASSERT_TRUE(f.Open((dir / "ten").c_str(), 0x01).Succeeded());
     EXPECT_EQ(reasonOf([&] { f.Read(words, 1, 1); }), "Read() File not open for reading");
+}
+
+TEST(File, FilesInTurnAndSideBySideEachReadTheirOwnBytes)
+{
+    // Files made one after another on a thread reuse one buffer; files that
+    // live at the same time must never share it.
+    TempFolder dir;
+    writeDisk(dir / "a", std::string(File::kBufferSize + 5, 'a'));
+    writeDisk(dir / "b", "bbbb");
+    for (int round = 0; round < 2; ++round) {
+        auto outer = std::make_unique<File>();
+        ASSERT_TRUE(outer->Open((dir / "a").c_str(), 0x10).Succeeded());
+        char first[3];
+        ASSERT_EQ(outer->Read(first, 3, 1), 3u);
+        {
+            File inner;
+            ASSERT_TRUE(inner.Open((dir / "b").c_str(), 0x10).Succeeded());
+            EXPECT_EQ(readAll(inner), "bbbb");
+        }
+        File later;
+        ASSERT_TRUE(later.Open((dir / "b").c_str(), 0x10).Succeeded());
+        std::string rest(File::kBufferSize + 2, '\0');
+        EXPECT_EQ(outer->Read(rest.data(), rest.size(), 1), rest.size());
+        EXPECT_EQ(rest, std::string(File::kBufferSize + 2, 'a'));
+        outer.reset();
+        EXPECT_EQ(readAll(later), "bbbb");
+    }
 }
 
 TEST(File, TypedValuesAreLittleEndianWithFourByteLongs)

@@ -144,7 +144,7 @@ TEST(AssetSearch, ListKeepsRecordsInPlaceAndDropsDuplicatesPastManyRooms)
             ASSERT_NE(record, nullptr) << i;
             EXPECT_STREQ(record->username, "");
             EXPECT_TRUE(record->config.IsNull());
-            AssetInfo::SetText(record->username, std::to_string(i));
+            list.SetText(record->username, AssetInfo::kUsernameSize, std::to_string(i));
             if (i == 0)
                 first = record;
             // Every KUID listed so far, early or late, is refused again.
@@ -165,6 +165,38 @@ TEST(AssetSearch, ListKeepsRecordsInPlaceAndDropsDuplicatesPastManyRooms)
         EXPECT_EQ(list.Count(), 0u);
         EXPECT_FALSE(list.Has(KUID::FromFields(9, 0, 0)));
     }
+}
+
+TEST(AssetSearch, RecordTextsAreCutToTheirFieldsAndOutliveTheListGrowing)
+{
+    // Texts longer than their fields, and enough of them to fill the
+    // list's text store many times over, each read back whole to its cut.
+    const auto text = [](char c, std::size_t n, int i) { return std::to_string(i) + std::string(n, c); };
+    AssetList list;
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < 300; ++i) {
+            // Three roots in turn, a hundred records each.
+            const AssetInfo* record = list.Append(KUID::FromFields(4, i, 0), {text('r', 300, i / 100), text('f', 300, i),
+                                                                              text('u', 200, i), text('k', 100, i)});
+            ASSERT_NE(record, nullptr);
+        }
+        ASSERT_EQ(list.Count(), 300u);
+        for (int i = 0; i < 300; ++i) {
+            const AssetInfo& record = *list.At(i);
+            EXPECT_EQ(record.root, text('r', 300, i / 100).substr(0, 255)) << i;
+            EXPECT_EQ(record.folder, text('f', 300, i).substr(0, 255)) << i;
+            EXPECT_EQ(record.username, text('u', 200, i).substr(0, 127)) << i;
+            EXPECT_EQ(record.kind, text('k', 100, i).substr(0, 63)) << i;
+        }
+        list.Reset();
+    }
+    // An empty text, and a cut that would split a character.
+    const AssetInfo* record = list.Append(kNullKUID, {"", std::string(254, 'f') + "\xC3\xA9", "", "k"});
+    ASSERT_NE(record, nullptr);
+    EXPECT_STREQ(record->root, "");
+    EXPECT_EQ(record->folder, std::string(254, 'f'));
+    EXPECT_STREQ(record->username, "");
+    EXPECT_STREQ(record->kind, "k");
 }
 
 TEST(AssetSearch, CutsTextsToTheirFieldsOnWholeCharacters)

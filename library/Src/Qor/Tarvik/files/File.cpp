@@ -30,6 +30,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace Qor {
 
@@ -55,6 +56,41 @@ constexpr int ArchiveShortHeaderVersion = 0xF101;
 
 int creationPermission() { return 0666; }
 
+// The buffer that the last file to go on this thread left for the next one
+// made there: a search opens thousands of small files one after the other,
+// and each then takes the same warm 16 KB instead of a block of its own
+// (which also spares the heap the hole that each freed buffer left, for
+// the file's tree to be carved from while the next buffer took fresh
+// pages). A file made while another holds the spare takes a block of its
+// own; one spare at most is kept per thread, and none once the thread's
+// spare has gone (a file that outlives it, in a static object, frees its
+// own).
+struct SpareBuffer {
+    std::uint8_t* block = nullptr;
+    bool gone = false;
+    ~SpareBuffer()
+    {
+        Alloc::Delete(std::exchange(block, nullptr));
+        gone = true;
+    }
+};
+thread_local SpareBuffer spareBuffer;
+
+std::uint8_t* TakeBuffer()
+{
+    if (std::uint8_t* block = std::exchange(spareBuffer.block, nullptr))
+        return block;
+    return static_cast<std::uint8_t*>(Alloc::NewOrThrow(File::kBufferSize));
+}
+
+void GiveBackBuffer(std::uint8_t* block)
+{
+    if (!spareBuffer.block && !spareBuffer.gone)
+        spareBuffer.block = block;
+    else
+        Alloc::Delete(block);
+}
+
 } // namespace
 
 void File::Fail(const char* format, ...)
@@ -67,8 +103,7 @@ void File::Fail(const char* format, ...)
     throw failure;
 }
 
-File::File()
-    : buffer_(static_cast<std::uint8_t*>(Alloc::NewOrThrow(kBufferSize))), flags_(OwnsBuffer)
+File::File() : buffer_(TakeBuffer()), flags_(OwnsBuffer)
 {
 }
 
@@ -80,7 +115,7 @@ File::~File()
         // A destructor reports nothing; Close already released the descriptor.
     }
     if (flags_ & OwnsBuffer)
-        Alloc::Delete(buffer_);
+        GiveBackBuffer(buffer_);
     Alloc::Delete(packed_);
 }
 
@@ -93,7 +128,7 @@ void File::SetBuffer(void* buffer)
         DropBuffer();
     }
     if (flags_ & OwnsBuffer)
-        Alloc::Delete(buffer_);
+        GiveBackBuffer(buffer_);
     buffer_ = static_cast<std::uint8_t*>(buffer);
     flags_ = std::uint8_t(flags_ & ~OwnsBuffer);
 }

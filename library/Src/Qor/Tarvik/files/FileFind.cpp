@@ -28,6 +28,16 @@ bool hasWildcard(const char* text) { return std::strpbrk(text, "*?") != nullptr;
 
 std::uint32_t clampSize(std::uint64_t size) { return size > 0xFFFFFFFFu ? 0xFFFFFFFFu : std::uint32_t(size); }
 
+// Whether a listed name matches the search's last component. "*", what most
+// searches ask for, takes every name that IsMatch takes for it (any name
+// without a separator) without walking the pattern along the name.
+bool nameMatches(const std::string& name, const char* pattern)
+{
+    if (pattern[0] == '*' && pattern[1] == '\0')
+        return std::none_of(name.begin(), name.end(), host::isSeparator);
+    return File::Path::IsMatch(name.c_str(), pattern);
+}
+
 } // namespace
 
 File::Find::Find() = default;
@@ -145,7 +155,7 @@ bool File::Find::NextCandidate()
             return true;
         while (listingIndex_ >= 0 && std::size_t(listingIndex_) < listing_.size()) {
             const host::FolderEntry& listed = listing_[std::size_t(listingIndex_++)];
-            if (listed.name.size() < Entry::kNameSize && Path::IsMatch(listed.name.c_str(), name_)) {
+            if (listed.name.size() < Entry::kNameSize && nameMatches(listed.name, name_)) {
                 FillEntry(listed);
                 return true;
             }
