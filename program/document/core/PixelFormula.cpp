@@ -117,6 +117,17 @@ __attribute__((target("avx2"))) inline __m256i lanes(__m256i s, __m256i colourLo
     return _mm256_packus_epi16(lo, hi);
 }
 
+// Asks for the bytes 2 KB past p to be on their way into the cache. The three
+// streams of a walk cross a 4 KB page every 1024 pixels and run on into the
+// next row, where the processor's own prefetcher stops and starts again; a
+// request this far ahead keeps them coming. The address is only computed as
+// a number: past the end of an image nothing is read, a prefetch never
+// faults.
+inline void prefetchAhead(const std::uint32_t* p)
+{
+    _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(p) + 2048), _MM_HINT_T0);
+}
+
 // Stores eight pixels where they differ from `old`, the eight read from p.
 __attribute__((target("avx2"))) inline void storeIfChanged(std::uint32_t* p, __m256i v, __m256i old)
 {
@@ -150,6 +161,9 @@ __attribute__((target("avx2"), noinline)) int colourRunEight(std::uint32_t* dst,
         const __m256i m = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(mask + i)), rgb);
         if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(m, wanted)) != -1)
             break;
+        prefetchAhead(mask + i);
+        prefetchAhead(shading + i);
+        prefetchAhead(dst + i);
         colourEight(dst + i, shading + i, paintLanes, paintLanes);
     }
     return i;
