@@ -104,9 +104,9 @@ struct RunLookup {
 };
 
 #if defined(DOCUMENT_HAVE_AVX2_PATH)
-// Eight pixels at a time where the processor has AVX2; answers how many
-// pixels it did. The byte unpacks and the pack work within each 128-bit half
-// alike, so the pixels keep their order.
+// Eight pixels at a time where the processor has AVX2. The byte unpacks and
+// the pack work within each 128-bit half alike, so the pixels keep their
+// order.
 __attribute__((target("avx2"))) inline __m256i lanes(__m256i s, __m256i colourLow, __m256i colourHigh)
 {
     const __m256i zero = _mm256_setzero_si256();
@@ -190,7 +190,7 @@ __attribute__((target("avx2"))) __m256i mixedColours(const std::uint32_t* mask, 
 }
 
 // The walk alternates between the blocks inside the current run and one
-// block where the mask colour changes.
+// block where the mask colour changes; answers how many pixels it did.
 __attribute__((target("avx2"))) int throughMaskEight(std::uint32_t* dst, const std::uint32_t* shading,
                                                      const std::uint32_t* mask, int count, const RunLookup& colourOf)
 {
