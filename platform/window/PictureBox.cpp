@@ -8,7 +8,6 @@
 #include <QPalette>
 
 #include <algorithm>
-#include <cstring>
 #include <utility>
 
 namespace window {
@@ -41,12 +40,20 @@ PictureBox::PictureBox(Form& form, std::string name, QWidget* parent, int index)
     backColour_ = buttonFaceColour();
     surface_.setForeColour(buttonTextColour());
     setAttribute(Qt::WA_OpaquePaintEvent);
-    fitSurface();
+    // The surface takes the box's size when it is first moved, drawn on or
+    // shown, not at the size the box is born with.
 }
 
 void PictureBox::setPicture(const Picture& picture)
 {
     picture_ = picture;
+    Cls();
+}
+
+void PictureBox::setPictureAndSize(const Picture& picture, int width, int height)
+{
+    picture_ = picture;
+    Control::Move(x(), y(), width, height);
     Cls();
 }
 
@@ -75,25 +82,20 @@ void PictureBox::Move(int left, int top, int width, int height)
 
 void PictureBox::Cls()
 {
-    // Every pixel takes the back colour: a surface of another size is made
-    // anew in it rather than resized (keeping what it held) and then filled.
+    // Every pixel takes the back colour where the picture does not cover it:
+    // a surface of another size is made anew rather than resized (keeping
+    // what it held) and then filled.
     const std::uint32_t back = host::fromColourValue(backColour_);
-    if (surface_.width() == width() && surface_.height() == height()) {
-        surface_.fill(back);
-    } else {
-        Surface fresh(width(), height(), back);
-        surface_.image() = std::move(fresh.image());
-    }
-    if (!picture_.empty()) {
-        // Only the part of the picture that lands on the box is copied: a
-        // picture of several frames shows its first.
-        const host::Image& whole = picture_.image();
-        host::Image part(std::min(whole.width, surface_.width()), std::min(whole.height, surface_.height()));
-        for (int y = 0; !part.empty() && y < part.height; ++y)
-            std::memcpy(part.row(y), whole.row(y), std::size_t(part.width) * sizeof(std::uint32_t));
-        const Surface picture(std::move(part));
-        surface_.blitFast(0, 0, picture, picture.rect());
-    }
+    const int shownWidth = picture_.empty() ? 0 : std::min(picture_.width(), width());
+    const int shownHeight = picture_.empty() ? 0 : std::min(picture_.height(), height());
+    if (surface_.width() != width() || surface_.height() != height())
+        surface_.image() = host::Image(std::max(width(), 0), std::max(height(), 0));
+    surface_.fill({shownWidth, 0, width(), shownHeight}, back);
+    surface_.fill({0, shownHeight, width(), height()}, back);
+    // Only the part of the picture that lands on the box is copied, straight
+    // from the picture: a picture of several frames shows its first.
+    if (shownWidth > 0 && shownHeight > 0)
+        surface_.blit({0, 0, shownWidth, shownHeight}, picture_.image(), {0, 0, shownWidth, shownHeight});
     currentX = 0;
     currentY = 0;
     update();
@@ -103,8 +105,7 @@ void PictureBox::paintPicture(const Picture& picture, Rect to, Rect from)
 {
     if (picture.empty())
         return;
-    const Surface source(picture.image());
-    surface().blit(to, source, from);
+    surface().blit(to, picture.image(), from);
     update();
 }
 

@@ -24,6 +24,9 @@ public:
     // The box's picture (none: a 0 handle); setting it clears the drawing.
     const Picture& picture() const { return picture_; }
     void setPicture(const Picture& picture);
+    // Takes a picture and a new size at once: the box is cleared at its new
+    // size without first being resized with what it held, as Move() would.
+    void setPictureAndSize(const Picture& picture, int width, int height);
     // What the box shows now, drawings included, as a picture of its own.
     Picture image() const;
 

@@ -6,6 +6,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <QFontMetrics>
 #include <QPainter>
 #include <QStringList>
@@ -15,6 +19,20 @@ namespace window {
 namespace {
 
 constexpr std::uint32_t kPixelMask = 0x00FFFFFFu;
+
+// out[i] = in[i] without its top byte, for i below count; out may be in.
+void copyWithoutTopByte(std::uint32_t* out, const std::uint32_t* in, std::size_t count)
+{
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i mask = _mm_set1_epi32(int(kPixelMask));
+    for (; i + 4 <= count; i += 4)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                         _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i)), mask));
+#endif
+    for (; i < count; ++i)
+        out[i] = in[i] & kPixelMask;
+}
 
 QStringList linesOf(std::string_view text)
 {
@@ -52,17 +70,26 @@ Surface::Surface(int width, int height, std::uint32_t pixel)
 
 Surface::Surface(host::Image image) : image_(std::move(image))
 {
-    for (std::uint32_t& p : image_.pixels)
-        p &= kPixelMask;
+    copyWithoutTopByte(image_.pixels.data(), image_.pixels.data(), image_.pixels.size());
 }
 
 void Surface::resize(int width, int height, std::uint32_t pixel)
 {
-    host::Image resized(std::max(0, width), std::max(0, height), pixel & kPixelMask);
+    // Each row of the new image is written once: the old row where the two
+    // sizes overlap, then `pixel`.
+    host::Image resized;
+    resized.width = std::max(0, width);
+    resized.height = std::max(0, height);
+    const std::size_t count = static_cast<std::size_t>(resized.width) * static_cast<std::size_t>(resized.height);
+    resized.pixels.reserve(count);
+    const std::uint32_t fill = pixel & kPixelMask;
     const int w = std::min(resized.width, image_.width), h = std::min(resized.height, image_.height);
-    // An empty image has no rows to copy from or to (its row pointers are null).
-    for (int y = 0; w > 0 && y < h; ++y)
-        std::memcpy(resized.row(y), image_.row(y), static_cast<std::size_t>(w) * sizeof(std::uint32_t));
+    // An empty image has no rows to copy from (its row pointers are null).
+    for (int y = 0; w > 0 && y < h; ++y) {
+        resized.pixels.insert(resized.pixels.end(), image_.row(y), image_.row(y) + w);
+        resized.pixels.insert(resized.pixels.end(), static_cast<std::size_t>(resized.width - w), fill);
+    }
+    resized.pixels.resize(count, fill);
     image_ = std::move(resized);
 }
 
@@ -95,19 +122,31 @@ BlitResult Surface::blit(Rect to, const Surface& source, Rect from, bool useSour
 {
     if (lost_ || source.lost_)
         return BlitResult::SurfaceLost;
-    if (to.empty() || from.empty() || image_.empty() || source.image_.empty())
+    const bool keyed = useSourceKey && source.sourceKey_.has_value();
+    return blitPixels(to, source.image_, from, keyed ? source.sourceKey_ : std::nullopt, true);
+}
+
+BlitResult Surface::blit(Rect to, const host::Image& source, Rect from)
+{
+    if (lost_)
+        return BlitResult::SurfaceLost;
+    return blitPixels(to, source, from, std::nullopt, false);
+}
+
+BlitResult Surface::blitPixels(Rect to, const host::Image& source, Rect from, std::optional<std::uint32_t> key,
+                               bool topBytesClear)
+{
+    if (to.empty() || from.empty() || image_.empty() || source.empty())
         return BlitResult::NothingToDo;
 
     // A blit within one surface reads from a copy, so overlapping areas and
     // stretches never read pixels they have already written.
-    Surface copy;
-    const Surface* src = &source;
-    if (src == this) {
-        copy.image_ = image_;
+    host::Image copy;
+    const host::Image* src = &source;
+    if (src == &image_) {
+        copy = image_;
         src = &copy;
     }
-    const bool keyed = useSourceKey && source.sourceKey_.has_value();
-    const std::uint32_t key = keyed ? *source.sourceKey_ : 0;
 
     const int left = std::max(to.left, 0), right = std::min(to.right, width());
     const int top = std::max(to.top, 0), bottom = std::min(to.bottom, height());
@@ -115,20 +154,26 @@ BlitResult Surface::blit(Rect to, const Surface& source, Rect from, bool useSour
         return BlitResult::NothingToDo;
 
     const bool unscaled = to.width() == from.width() && to.height() == from.height();
-    if (unscaled && !keyed) {
+    if (unscaled && !key) {
         // Clip once more to the source, then copy whole row spans.
         const int dx = from.left - to.left, dy = from.top - to.top;
-        const int l = std::max(left, -dx), r = std::min(right, src->width() - dx);
-        const int t = std::max(top, -dy), b = std::min(bottom, src->height() - dy);
+        const int l = std::max(left, -dx), r = std::min(right, src->width - dx);
+        const int t = std::max(top, -dy), b = std::min(bottom, src->height - dy);
         if (l >= r || t >= b)
             return BlitResult::NothingToDo;
-        for (int y = t; y < b; ++y)
-            std::memcpy(row(y) + l, src->row(y + dy) + l + dx, static_cast<std::size_t>(r - l) * sizeof(std::uint32_t));
+        for (int y = t; y < b; ++y) {
+            const std::uint32_t* in = src->row(y + dy) + l + dx;
+            std::uint32_t* out = row(y) + l;
+            if (topBytesClear)
+                std::memcpy(out, in, static_cast<std::size_t>(r - l) * sizeof(std::uint32_t));
+            else
+                copyWithoutTopByte(out, in, static_cast<std::size_t>(r - l));
+        }
         return BlitResult::Done;
     }
 
-    const std::vector<int> xs = stretchMap(left, right, to.left, to.width(), from.left, from.width(), src->width());
-    const std::vector<int> ys = stretchMap(top, bottom, to.top, to.height(), from.top, from.height(), src->height());
+    const std::vector<int> xs = stretchMap(left, right, to.left, to.width(), from.left, from.width(), src->width);
+    const std::vector<int> ys = stretchMap(top, bottom, to.top, to.height(), from.top, from.height(), src->height);
     for (int y = top; y < bottom; ++y) {
         const int sy = ys[static_cast<std::size_t>(y - top)];
         if (sy < 0)
@@ -139,7 +184,7 @@ BlitResult Surface::blit(Rect to, const Surface& source, Rect from, bool useSour
             if (xs[i] < 0)
                 continue;
             const std::uint32_t p = in[xs[i]] & kPixelMask;
-            if (!keyed || p != key)
+            if (!key || p != *key)
                 out[i] = p;
         }
     }

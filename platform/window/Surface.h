@@ -77,6 +77,9 @@ public:
     // Copies `from` of `source` into `to`, stretched (nearest pixel) when the
     // two differ in size.
     BlitResult blit(Rect to, const Surface& source, Rect from, bool useSourceKey = false);
+    // The same from a picture's pixels, without making a surface of them: their
+    // top byte is not copied.
+    BlitResult blit(Rect to, const host::Image& source, Rect from);
 
     // Mirrors in place; both flags turn the surface by 180 degrees.
     void mirror(bool horizontal, bool vertical);
@@ -112,6 +115,10 @@ public:
 
 private:
     template <class Paint> void paintWithQt(const Paint& paint);
+    // Both blits, once the surfaces are known not lost: `key` where the blit
+    // is keyed, `topBytesClear` where the source's top bytes are already 0.
+    BlitResult blitPixels(Rect to, const host::Image& source, Rect from, std::optional<std::uint32_t> key,
+                          bool topBytesClear);
     void clearTopByte();
 
     host::Image image_;

@@ -289,9 +289,10 @@ void frmMainNew::onLoad()
 
 void frmMainNew::restoreSwatchesAndOnTop()
 {
-    setPrimaryColour(colourFromSetting(window::getSetting(frame::kProgramTitle, "Palette", "Primary", "0")).value_or(kBlack));
-    setSecondaryColour(
-        colourFromSetting(window::getSetting(frame::kProgramTitle, "Palette", "Secondary", "16777215")).value_or(kWhite));
+    const std::vector<std::string> swatches =
+        window::getSettings(frame::kProgramTitle, "Palette", {{"Primary", "0"}, {"Secondary", "16777215"}});
+    setPrimaryColour(colourFromSetting(swatches[0]).value_or(kBlack));
+    setSecondaryColour(colourFromSetting(swatches[1]).value_or(kWhite));
     showCellColour(PrimaryColorIndex);
     showCellColour(SecondaryColorIndex);
     DrawPrimaryMarker(PrimaryColorIndex);

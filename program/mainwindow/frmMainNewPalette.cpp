@@ -98,16 +98,17 @@ void frmMainNew::LayoutColorPalette(const std::string& paletteLine, double x, do
             cell.setVisible(true);
     }
 
+    // The stored palette counts when it holds "Color1"; cells it lacks keep
+    // their default colours. One read of the store serves both.
     palette_.setDefault();
-    if (window::getSetting(frame::kProgramTitle, "Palette", "Color1", kNoStoredPalette) != kNoStoredPalette) {
-        std::vector<std::pair<std::string, std::string>> keys;
-        for (int i = 0; i < kPaletteCells; ++i)
-            keys.emplace_back(cellSettingKey(i), colourSettingText(*palette_.colour(i)));
-        const std::vector<std::string> stored = window::getSettings(frame::kProgramTitle, "Palette", keys);
+    std::vector<std::pair<std::string, std::string>> keys;
+    for (int i = 0; i < kPaletteCells; ++i)
+        keys.emplace_back(cellSettingKey(i), kNoStoredPalette);
+    const std::vector<std::string> stored = window::getSettings(frame::kProgramTitle, "Palette", keys);
+    if (stored[1] != kNoStoredPalette)
         for (int i = 0; i < kPaletteCells; ++i)
             if (const auto colour = colourFromSetting(stored[std::size_t(i)]))
                 palette_.setColour(i, *colour);
-    }
     palette_.restored = true;
     for (int i = 0; i < kPaletteCells; ++i)
         showCellColour(i);

@@ -91,14 +91,15 @@ window::Picture closeButtonPicture(int side)
     return window::Picture::fromQImage(image);
 }
 
-void sizeToPicture(window::PictureBox& element, int frames)
+// Gives an element its picture at the size of one of the picture's frames
+// (its size stays without a picture); it is cleared with its picture once,
+// at its new size.
+void setPictureSized(window::PictureBox& element, const window::Picture& picture, int frames)
 {
-    const window::Picture& picture = element.picture();
     if (picture.empty())
-        return;
-    element.Move(element.x(), element.y(), picture.width() / frames, picture.height());
-    // The picture was drawn at the old size; draw it again at the new one.
-    element.Cls();
+        element.setPicture(picture);
+    else
+        element.setPictureAndSize(picture, picture.width() / frames, picture.height());
 }
 
 } // namespace
@@ -193,20 +194,17 @@ void frmMainNew::applyInterfaceLine(InterfaceBitmaps& bitmaps, const InterfaceLi
         return;
     case InterfaceElement::Viewport:
         moveToFields(*Viewport, fields);
-        Viewport->setPicture(bitmaps("viewport"));
-        sizeToPicture(*Viewport, 1);
+        setPictureSized(*Viewport, bitmaps("viewport"), 1);
         fitScrollBars();
         return;
     case InterfaceElement::Title:
-        picTopSide->setPicture(bitmaps("title"));
-        sizeToPicture(*picTopSide, 1);
+        setPictureSized(*picTopSide, bitmaps("title"), 1);
         picTopSide->lower();
         return;
     case InterfaceElement::PercentBar: {
         const window::Picture picture = bitmaps("percentbar");
-        tbFlood->setPicture(picture);
+        setPictureSized(*tbFlood, picture, 2);
         frame::SetFloodPicture(picture);
-        sizeToPicture(*tbFlood, 2);
         moveToFields(*tbFlood, fields);
         return;
     }
@@ -247,8 +245,7 @@ void frmMainNew::SkinStep(InterfaceBitmaps& bitmaps, int index, const std::strin
     window::PictureBox& panel = step(index);
     const auto x = numberField(fieldAt(fields, 0)), y = numberField(fieldAt(fields, 1));
     if (x && y) {
-        panel.setPicture(bitmaps(std::string(kStepTags[index])));
-        sizeToPicture(panel, kStepFrameCount);
+        setPictureSized(panel, bitmaps(std::string(kStepTags[index])), kStepFrameCount);
         panel.Move(interfacePlace(*x), interfacePlace(*y), panel.width(), panel.height());
         applyVisibility(panel, visibilityField(fieldAt(fields, 2)));
     }
@@ -261,8 +258,7 @@ void frmMainNew::SkinButton(InterfaceBitmaps& bitmaps, int index, const std::str
     window::PictureBox& b = button(index);
     const auto x = numberField(fieldAt(fields, 0)), y = numberField(fieldAt(fields, 1));
     if (x && y) {
-        b.setPicture(bitmaps(std::string(kButtonTags[index])));
-        sizeToPicture(b, kButtonFrameCount);
+        setPictureSized(b, bitmaps(std::string(kButtonTags[index])), kButtonFrameCount);
         b.Move(interfacePlace(*x), interfacePlace(*y), b.width(), b.height());
         applyVisibility(b, visibilityField(fieldAt(fields, 2)));
     }

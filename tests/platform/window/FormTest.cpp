@@ -1,6 +1,7 @@
 // Forms: load before show, unload that may be refused, the last form ending
 // the program, modal show, key preview, the dialog keys, the start-up
-// placement, and controls found by name.
+// placement, controls found by name, and what a picture box shows of its
+// picture.
 #include "window/ControlArray.h"
 #include "window/Form.h"
 #include "window/PictureBox.h"
@@ -365,6 +366,51 @@ TEST_F(Forms, AMenuItemCaptionedWithADashIsABareSeparator)
     line.setCaption("&Second");
     EXPECT_FALSE(line.action().isSeparator());
     EXPECT_EQ(line.action().text(), QStringLiteral("&Second"));
+}
+
+TEST_F(Forms, APictureBoxShowsThePartOfItsPictureThatFitsWithoutTopBytes)
+{
+    TestForm form("frmPictures");
+    window::PictureBox box(form, "picBox");
+    box.setBackColour(0x00332211); // a colour value: pixel 0x112233
+    // A picture wider and lower than the box, its top bytes set.
+    host::Image pixels(6, 2);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 6; ++x)
+            pixels.at(x, y) = 0xAB000000u | std::uint32_t(10 * y + x + 1);
+    const window::Picture picture(pixels);
+    const auto shown = [&] {
+        std::vector<std::uint32_t> out;
+        const host::Image& image = box.surface().image();
+        for (int y = 0; y < image.height; ++y)
+            for (int x = 0; x < image.width; ++x)
+                out.push_back(image.at(x, y));
+        return out;
+    };
+    const std::uint32_t b = 0x112233;
+
+    box.Move(0, 0, 4, 3);
+    box.setPicture(picture);
+    EXPECT_EQ(shown(), (std::vector<std::uint32_t>{1, 2, 3, 4, 11, 12, 13, 14, b, b, b, b}));
+
+    // Cleared again at the same size, after drawing over it.
+    box.surface().fill(0x00445566);
+    box.Cls();
+    EXPECT_EQ(shown(), (std::vector<std::uint32_t>{1, 2, 3, 4, 11, 12, 13, 14, b, b, b, b}));
+
+    // A part of the picture, stretched, without its top bytes either.
+    box.paintPicture(picture, {0, 2, 4, 3}, {4, 0, 6, 1});
+    EXPECT_EQ(shown(), (std::vector<std::uint32_t>{1, 2, 3, 4, 11, 12, 13, 14, 5, 5, 6, 6}));
+
+    // A picture and a size at once: the box takes the size and shows the
+    // picture as Cls() does there.
+    box.setPictureAndSize(picture, 2, 2);
+    EXPECT_EQ(box.geometry(), QRect(0, 0, 2, 2));
+    EXPECT_EQ(shown(), (std::vector<std::uint32_t>{1, 2, 11, 12}));
+    box.setPictureAndSize(picture, 7, 2);
+    EXPECT_EQ(shown(), (std::vector<std::uint32_t>{1, 2, 3, 4, 5, 6, b, 11, 12, 13, 14, 15, 16, b}));
+    box.setPictureAndSize({}, 2, 1);
+    EXPECT_EQ(shown(), (std::vector<std::uint32_t>{b, b}));
 }
 
 } // namespace

@@ -58,12 +58,24 @@ TEST(Recolouring, WideRowsAgreeWithThePixelFormula)
         if (r != 4)  // region 4 has no entry: white
             map.set(Rgb::fromPixel(r * 0x00010203u), {std::uint8_t(r * 40), std::uint8_t(255 - r * 30), std::uint8_t(r * 7)});
     host::Image out(width, 3, 0x5A000000u);
+    const auto expectFormula = [&](const char* pass) {
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < width; ++x) {
+                const std::uint32_t expected = document::multiplyPixel(shading.at(x, y), map.lookupPixel(mask.at(x, y)));
+                ASSERT_EQ(0x5A000000u | expected, out.at(x, y)) << pass << " " << x << "," << y;
+            }
+    };
     document::ColourSurfaceFromColourMap(&out, Rect::of(out), &shading, Rect::of(shading), &mask, map);
+    expectFormula("first");
+    // Coloured again where it already holds the colours, except for lone
+    // pixels changed in one channel and short stretches of other pixels: each
+    // of them, in a block of its own or among unchanged ones, is coloured.
     for (int y = 0; y < 3; ++y)
-        for (int x = 0; x < width; ++x) {
-            const std::uint32_t expected = document::multiplyPixel(shading.at(x, y), map.lookupPixel(mask.at(x, y)));
-            ASSERT_EQ(0x5A000000u | expected, out.at(x, y)) << x << "," << y;
-        }
+        for (int x = 0; x < width; ++x)
+            if (x % 97 == y || (x / 16) % 9 == 4)
+                out.at(x, y) ^= x % 2 ? 0x00000100u : 0x00FFFFFFu;
+    document::ColourSurfaceFromColourMap(&out, Rect::of(out), &shading, Rect::of(shading), &mask, map);
+    expectFormula("again");
 }
 
 TEST(Recolouring, MaskMissingOrOfAnotherSizeIsReportedAndNothingChanges)
