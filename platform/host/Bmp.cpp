@@ -330,49 +330,58 @@ void readPalette(std::string_view bytes, const Layout& layout, std::uint32_t (&p
     }
 }
 
+// One uncompressed row of the file, its bytes from `src` on, into `dst`.
+void decodeRow(const Layout& layout, const std::uint32_t (&palette)[256], const std::uint8_t* src, std::uint32_t* dst)
+{
+    const std::int64_t width = layout.width;
+    const bool plain32 = layout.compression == kCompressionNone;
+    const Masks& masks = layout.masks;
+    switch (layout.bitsPerPixel) {
+    case 1:
+        for (std::int64_t x = 0; x < width; ++x)
+            dst[x] = palette[(src[x >> 3] >> (7 - (x & 7))) & 1];
+        break;
+    case 4:
+        for (std::int64_t x = 0; x < width; ++x)
+            dst[x] = palette[(src[x >> 1] >> ((x & 1) ? 0 : 4)) & 0xF];
+        break;
+    case 8:
+        for (std::int64_t x = 0; x < width; ++x)
+            dst[x] = palette[src[x]];
+        break;
+    case 16:
+        for (std::int64_t x = 0; x < width; ++x, src += 2)
+            dst[x] = masks.of(std::uint32_t(src[0]) | (std::uint32_t(src[1]) << 8));
+        break;
+    case 24:
+        pixelsFromBgr(dst, src, int(width));
+        break;
+    case 32:
+        if (plain32) {
+            for (std::int64_t x = 0; x < width; ++x, src += 4)
+                dst[x] = pixelFromBgr(src[0], src[1], src[2]);
+        } else {
+            for (std::int64_t x = 0; x < width; ++x, src += 4)
+                dst[x] = masks.of(std::uint32_t(src[0]) | (std::uint32_t(src[1]) << 8)
+                                  | (std::uint32_t(src[2]) << 16) | (std::uint32_t(src[3]) << 24));
+        }
+        break;
+    }
+}
+
+// The picture row that a row of the file holds.
+int pictureRow(const Layout& layout, int fileRow)
+{
+    return layout.topDown ? fileRow : layout.height - 1 - fileRow;
+}
+
 // Uncompressed rows `first` to `first + count - 1` of the file (in the file's
 // order), their bytes from `data` on, into their rows of `image`.
 void decodeRows(const Layout& layout, const std::uint32_t (&palette)[256], const std::uint8_t* data, int first,
                 int count, Image& image)
 {
-    const std::int64_t width = layout.width;
-    const bool plain32 = layout.compression == kCompressionNone;
-    const Masks& masks = layout.masks;
-    for (int fileRow = first; fileRow < first + count; ++fileRow) {
-        const std::uint8_t* src = data + std::size_t(fileRow - first) * layout.stride;
-        std::uint32_t* dst = image.row(layout.topDown ? fileRow : layout.height - 1 - fileRow);
-        switch (layout.bitsPerPixel) {
-        case 1:
-            for (std::int64_t x = 0; x < width; ++x)
-                dst[x] = palette[(src[x >> 3] >> (7 - (x & 7))) & 1];
-            break;
-        case 4:
-            for (std::int64_t x = 0; x < width; ++x)
-                dst[x] = palette[(src[x >> 1] >> ((x & 1) ? 0 : 4)) & 0xF];
-            break;
-        case 8:
-            for (std::int64_t x = 0; x < width; ++x)
-                dst[x] = palette[src[x]];
-            break;
-        case 16:
-            for (std::int64_t x = 0; x < width; ++x, src += 2)
-                dst[x] = masks.of(std::uint32_t(src[0]) | (std::uint32_t(src[1]) << 8));
-            break;
-        case 24:
-            pixelsFromBgr(dst, src, int(width));
-            break;
-        case 32:
-            if (plain32) {
-                for (std::int64_t x = 0; x < width; ++x, src += 4)
-                    dst[x] = pixelFromBgr(src[0], src[1], src[2]);
-            } else {
-                for (std::int64_t x = 0; x < width; ++x, src += 4)
-                    dst[x] = masks.of(std::uint32_t(src[0]) | (std::uint32_t(src[1]) << 8)
-                                      | (std::uint32_t(src[2]) << 16) | (std::uint32_t(src[3]) << 24));
-            }
-            break;
-        }
-    }
+    for (int fileRow = first; fileRow < first + count; ++fileRow)
+        decodeRow(layout, palette, data + std::size_t(fileRow - first) * layout.stride, image.row(pictureRow(layout, fileRow)));
 }
 
 } // namespace
@@ -465,42 +474,127 @@ std::optional<std::string> openBmpHead(std::string_view path, std::uint64_t most
 
 } // namespace
 
+struct BmpRowReader::State {
+    OpenFile in{-1, {}};
+    std::uint64_t size = 0;
+    Layout layout;
+    std::uint32_t palette[256] = {};
+    std::optional<Image> whole; // the picture of a file that is read whole
+    std::vector<char> block;
+};
+
+namespace {
+
+// Opens a BMP file for reading its rows: the headers checked against the
+// file and the palette read; a file that is read whole (no longer than its
+// first bytes, compressed, or its pixels past them) is decoded at once.
+std::unique_ptr<BmpRowReader::State> openRows(std::string_view path, std::string* error)
+{
+    auto state = std::make_unique<BmpRowReader::State>();
+    const std::optional<std::string> head = openBmpHead(path, kHeadBytes, state->in, error);
+    if (!head)
+        return nullptr;
+    state->size = std::uint64_t(state->in.st.st_size);
+    if (head->size() == state->size) {
+        state->whole = decodeBmp(*head, error);
+        return state->whole ? std::move(state) : nullptr;
+    }
+    const std::optional<Layout> layout = parseLayout(*head, state->size, error);
+    if (!layout)
+        return nullptr;
+    if (layout->runLength || layout->dataOffset > head->size()) {
+        std::string bytes(std::size_t(state->size), '\0');
+        if (!readFully(state->in.fd, bytes.data(), bytes.size(), 0)) {
+            refuse(error, "file cannot be read");
+            return nullptr;
+        }
+        state->whole = decodeBmp(bytes, error);
+        return state->whole ? std::move(state) : nullptr;
+    }
+    state->layout = *layout;
+    readPalette(*head, *layout, state->palette);
+    return state;
+}
+
+// The rows `first` to `first + count - 1` of the file (in the file's order)
+// into the state's block; false when the file gives fewer bytes.
+bool readFileRows(BmpRowReader::State& state, int first, int count)
+{
+    const Layout& layout = state.layout;
+    const std::uint64_t at = layout.dataOffset + std::uint64_t(first) * layout.stride;
+    state.block.resize(std::size_t(count) * layout.stride);
+    // The last row may lack its padding.
+    const std::size_t want = std::size_t(std::min<std::uint64_t>(std::uint64_t(count) * layout.stride, state.size - at));
+    return readFully(state.in.fd, state.block.data(), want, at);
+}
+
+} // namespace
+
 // An uncompressed file is read a block of rows at a time straight into its
 // picture, so that its bytes are never all in memory beside it; other files
 // are read whole and decoded.
 std::optional<Image> readBmp(std::string_view path, std::string* error)
 {
-    OpenFile in{-1, {}};
-    const std::optional<std::string> head = openBmpHead(path, kHeadBytes, in, error);
-    if (!head)
+    const std::unique_ptr<BmpRowReader::State> state = openRows(path, error);
+    if (!state)
         return std::nullopt;
-    const std::uint64_t size = std::uint64_t(in.st.st_size);
-    if (head->size() == size)
-        return decodeBmp(*head, error);
-    const std::optional<Layout> layout = parseLayout(*head, size, error);
-    if (!layout)
-        return std::nullopt;
-    if (layout->runLength || layout->dataOffset > head->size()) {
-        std::string bytes(std::size_t(size), '\0');
-        if (!readFully(in.fd, bytes.data(), bytes.size(), 0))
-            return refuse(error, "file cannot be read");
-        return decodeBmp(bytes, error);
-    }
-    std::uint32_t palette[256] = {};
-    readPalette(*head, *layout, palette);
-    Image image(layout->width, layout->height);
-    const int blockRows = int(std::max<std::uint64_t>(1, kRowBlockBytes / layout->stride));
-    std::vector<char> block(std::size_t(blockRows) * layout->stride);
-    for (int first = 0; first < layout->height; first += blockRows) {
-        const int rows = std::min(blockRows, layout->height - first);
-        const std::uint64_t at = layout->dataOffset + std::uint64_t(first) * layout->stride;
-        // The last row may lack its padding.
-        const std::size_t want = std::size_t(std::min<std::uint64_t>(std::uint64_t(rows) * layout->stride, size - at));
-        if (!readFully(in.fd, block.data(), want, at))
+    if (state->whole)
+        return std::move(state->whole);
+    const Layout& layout = state->layout;
+    Image image(layout.width, layout.height);
+    const int blockRows = int(std::max<std::uint64_t>(1, kRowBlockBytes / layout.stride));
+    for (int first = 0; first < layout.height; first += blockRows) {
+        const int rows = std::min(blockRows, layout.height - first);
+        if (!readFileRows(*state, first, rows))
             return refuse(error, "truncated BMP file");
-        decodeRows(*layout, palette, reinterpret_cast<const std::uint8_t*>(block.data()), first, rows, image);
+        decodeRows(layout, state->palette, reinterpret_cast<const std::uint8_t*>(state->block.data()), first, rows,
+                   image);
     }
     return image;
+}
+
+std::optional<BmpRowReader> BmpRowReader::open(std::string_view path, std::string* error)
+{
+    std::unique_ptr<State> state = openRows(path, error);
+    if (!state)
+        return std::nullopt;
+    return BmpRowReader(std::move(state));
+}
+
+BmpRowReader::BmpRowReader(std::unique_ptr<State> state) : state_(std::move(state)) {}
+BmpRowReader::BmpRowReader(BmpRowReader&&) noexcept = default;
+BmpRowReader& BmpRowReader::operator=(BmpRowReader&&) noexcept = default;
+BmpRowReader::~BmpRowReader() = default;
+
+int BmpRowReader::width() const
+{
+    return state_->whole ? state_->whole->width : state_->layout.width;
+}
+
+int BmpRowReader::height() const
+{
+    return state_->whole ? state_->whole->height : state_->layout.height;
+}
+
+bool BmpRowReader::readRows(int first, int count, std::uint32_t* out)
+{
+    if (first < 0 || count <= 0 || first > height() - count)
+        return false;
+    const std::size_t width = std::size_t(this->width());
+    if (state_->whole) {
+        std::copy(state_->whole->row(first), state_->whole->row(first) + std::size_t(count) * width, out);
+        return true;
+    }
+    // Rows of a bottom-up file lie in the file from the last one up.
+    const Layout& layout = state_->layout;
+    const int fileFirst = layout.topDown ? first : layout.height - first - count;
+    if (!readFileRows(*state_, fileFirst, count))
+        return false;
+    const auto* data = reinterpret_cast<const std::uint8_t*>(state_->block.data());
+    for (int fileRow = fileFirst; fileRow < fileFirst + count; ++fileRow)
+        decodeRow(layout, state_->palette, data + std::size_t(fileRow - fileFirst) * layout.stride,
+                  out + std::size_t(pictureRow(layout, fileRow) - first) * width);
+    return true;
 }
 
 std::optional<BmpSize> readBmpSize(std::string_view path, std::string* error)
@@ -517,14 +611,15 @@ std::optional<BmpSize> readBmpSize(std::string_view path, std::string* error)
 
 namespace {
 
-// The headers of a 24-bit file of `image` and the length of one of its rows;
-// empty when the image cannot be written (no pixels, or a file past 4 GB).
-std::string bmp24Headers(const Image& image, std::size_t& stride)
+// The headers of a 24-bit file of a picture of `width` x `height` and the
+// length of one of its rows; empty when the picture cannot be written (no
+// pixels, or a file past 4 GB).
+std::string bmp24Headers(int width, int height, std::size_t& stride)
 {
-    if (image.empty() || image.pixels.size() != std::size_t(image.width) * std::size_t(image.height))
+    if (width <= 0 || height <= 0)
         return std::string();
-    stride = std::size_t((std::uint64_t(image.width) * 3 + 3) / 4 * 4);
-    std::uint64_t dataSize = std::uint64_t(stride) * std::uint64_t(image.height);
+    stride = std::size_t((std::uint64_t(width) * 3 + 3) / 4 * 4);
+    std::uint64_t dataSize = std::uint64_t(stride) * std::uint64_t(height);
     std::uint64_t fileSize = kFileHeaderSize + kInfoHeaderSize + dataSize;
     if (fileSize > 0xFFFFFFFFu)
         return std::string();
@@ -535,8 +630,8 @@ std::string bmp24Headers(const Image& image, std::size_t& stride)
     putU32(out, 0);
     putU32(out, kFileHeaderSize + kInfoHeaderSize);
     putU32(out, kInfoHeaderSize);
-    putU32(out, std::uint32_t(image.width));
-    putU32(out, std::uint32_t(image.height)); // positive: rows bottom-up
+    putU32(out, std::uint32_t(width));
+    putU32(out, std::uint32_t(height)); // positive: rows bottom-up
     putU16(out, 1);
     putU16(out, 24);
     putU32(out, kCompressionNone);
@@ -548,12 +643,17 @@ std::string bmp24Headers(const Image& image, std::size_t& stride)
     return out;
 }
 
+bool wholePicture(const Image& image)
+{
+    return !image.empty() && image.pixels.size() == std::size_t(image.width) * std::size_t(image.height);
+}
+
 } // namespace
 
 std::string encodeBmp24(const Image& image)
 {
     std::size_t stride = 0;
-    std::string out = bmp24Headers(image, stride);
+    std::string out = wholePicture(image) ? bmp24Headers(image.width, image.height, stride) : std::string();
     if (out.empty())
         return out;
     const std::size_t rowStart = out.size();
@@ -566,8 +666,16 @@ std::string encodeBmp24(const Image& image)
 
 bool writeBmp24(std::string_view path, const Image& image)
 {
+    if (!wholePicture(image))
+        return false;
+    return writeBmp24Rows(path, image.width, image.height, [&image](int y) { return image.row(y); });
+}
+
+bool writeBmp24Rows(std::string_view path, int width, int height,
+                    const std::function<const std::uint32_t*(int y)>& row)
+{
     std::size_t stride = 0;
-    const std::string headers = bmp24Headers(image, stride);
+    const std::string headers = bmp24Headers(width, height, stride);
     if (headers.empty())
         return false;
     // The file goes out in blocks as it is encoded, rather than whole from
@@ -578,10 +686,13 @@ bool writeBmp24(std::string_view path, const Image& image)
         std::string block;
         block.reserve(kBlock);
         block = headers;
-        std::string row(stride, '\0');
-        for (int y = image.height - 1; y >= 0; --y) {
-            bgrFromPixels(reinterpret_cast<std::uint8_t*>(row.data()), image.row(y), image.width);
-            std::string_view rest = row;
+        std::string encoded(stride, '\0');
+        for (int y = height - 1; y >= 0; --y) {
+            const std::uint32_t* pixels = row(y);
+            if (!pixels)
+                return false;
+            bgrFromPixels(reinterpret_cast<std::uint8_t*>(encoded.data()), pixels, width);
+            std::string_view rest = encoded;
             while (!rest.empty()) {
                 const std::size_t n = std::min(rest.size(), kBlock - block.size());
                 block.append(rest.substr(0, n));

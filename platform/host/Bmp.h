@@ -10,6 +10,9 @@
 
 #include "host/Image.h"
 
+#include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,7 +33,43 @@ struct BmpSize {
 };
 std::optional<BmpSize> readBmpSize(std::string_view path, std::string* error = nullptr);
 
+// The picture of a BMP file read a band of rows at a time, for a caller that
+// never holds it whole: it opens exactly the files readBmp() reads (with the
+// same reason when not) and gives the same pixels. A file read whole by
+// readBmp() (a small or a compressed one) is decoded whole here too.
+class BmpRowReader {
+public:
+    // Opens the file and reads its headers; nothing when readBmp() would
+    // read nothing.
+    static std::optional<BmpRowReader> open(std::string_view path, std::string* error = nullptr);
+    BmpRowReader(BmpRowReader&&) noexcept;
+    BmpRowReader& operator=(BmpRowReader&&) noexcept;
+    ~BmpRowReader();
+
+    int width() const;
+    int height() const;
+    // Rows `first` to `first + count - 1` of the picture (top to bottom)
+    // into `out`, `count` rows of width() pixels one after the other; false
+    // when the rows lie outside the picture or the file no longer gives them.
+    bool readRows(int first, int count, std::uint32_t* out);
+
+    // What an open reader holds: the file, its layout and palette, or the
+    // picture of a file read whole.
+    struct State;
+
+private:
+    explicit BmpRowReader(std::unique_ptr<State> state);
+    std::unique_ptr<State> state_;
+};
+
 std::string encodeBmp24(const Image& image);
 bool writeBmp24(std::string_view path, const Image& image); // replaces atomically
+
+// The same file for a picture of `width` x `height` whose rows come from
+// `row`, asked once for each row, from the bottom one up (the file's order):
+// it answers the row's `width` pixels, valid until it is asked again, or
+// nullptr, which stops the writing and leaves the old file in place.
+bool writeBmp24Rows(std::string_view path, int width, int height,
+                    const std::function<const std::uint32_t*(int y)>& row);
 
 } // namespace host

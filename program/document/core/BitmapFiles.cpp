@@ -32,4 +32,10 @@ std::optional<host::BmpSize> readBitmapFileSize(const std::string& folder, const
     return file ? host::readBmpSize(*file) : std::nullopt;
 }
 
+std::optional<host::BmpRowReader> openBitmapFileRows(const std::string& folder, const std::string& name)
+{
+    const auto file = bitmapPath(folder, name);
+    return file ? host::BmpRowReader::open(*file) : std::nullopt;
+}
+
 } // namespace document

@@ -17,4 +17,8 @@ std::optional<host::Image> readBitmapFile(const std::string& folder, const std::
 // alone; nothing where that would give nothing.
 std::optional<host::BmpSize> readBitmapFileSize(const std::string& folder, const std::string& name);
 
+// The bitmap readBitmapFile() would read, opened to be read a band of rows
+// at a time; nothing where that would give nothing.
+std::optional<host::BmpRowReader> openBitmapFileRows(const std::string& folder, const std::string& name);
+
 } // namespace document

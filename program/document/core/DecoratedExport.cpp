@@ -11,6 +11,7 @@
 #include "host/Bmp.h"
 #include "host/Paths.h"
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -102,9 +103,92 @@ ExportResult composeDecoratedBitmap(const ExportRequest& request, const ColourMa
     return ExportResult::Written;
 }
 
+namespace {
+
+// Whether the export draws any layer, which needs the whole bitmap in memory.
+bool drawsLayers(const ExportRequest& request, const clsFontLayers& fontLayers, const clsImageLayers& imageLayers,
+                 const TextDrawer& drawText)
+{
+    return request.saveDecoration && (imageLayers.Count() > 0 || (fontLayers.Count() > 0 && drawText));
+}
+
+// The pixels of a band of rows: the rows of one read, recoloured together.
+constexpr std::size_t kBandPixels = 64 * 1024;
+
+// The export of a bitmap without layers: its shading and mask are read a
+// band of rows at a time, from the bottom one up as the file is written, and
+// each band is recoloured and encoded, so the bitmap is never whole in
+// memory. It writes the bytes, and tells the progress display the steps,
+// that composing the bitmap and writing it would.
+ExportResult writeRecoloured(const ExportRequest& request, const ColourMap& colourMap, Progress* progress,
+                             const std::string& target)
+{
+    auto shading = openBitmapFileRows(request.srcpath, request.filename + ".bmp");
+    if (!shading)
+        return ExportResult::NoShading;
+    auto mask = openBitmapFileRows(request.tmppath, request.filename + "_mask.bmp");
+    const int width = shading->width(), height = shading->height();
+    if (progress)
+        progress->show(height, ProgressCaption::ColoringBitmap, kNoView, request.filename);
+    const auto finish = [progress](ExportResult result) {
+        if (progress)
+            progress->hide();
+        return result;
+    };
+    if (!mask || mask->width() != width || mask->height() != height)
+        return finish(ExportResult::MaskUnusable);
+
+    const int bandRows = std::min(height, int(std::max<std::size_t>(1, kBandPixels / std::size_t(width))));
+    host::Image band(width, bandRows), bandMask(width, bandRows);
+    int bandTop = height; // the band holds rows bandTop to bandTop + band.height - 1
+    int done = 0;         // rows recoloured so far
+    ExportResult unread = ExportResult::Written;
+    const bool written = host::writeBmp24Rows(target, width, height, [&](int y) -> const std::uint32_t* {
+        if (y < bandTop) {
+            const int top = std::max(0, y + 1 - bandRows);
+            if (const int rows = y + 1 - top; rows != band.height) {
+                band.height = bandMask.height = rows;
+                band.pixels.resize(std::size_t(width) * std::size_t(rows));
+                bandMask.pixels.resize(band.pixels.size());
+            }
+            if (!shading->readRows(top, band.height, band.pixels.data())) {
+                unread = ExportResult::NoShading;
+                return nullptr;
+            }
+            if (!mask->readRows(top, band.height, bandMask.pixels.data())) {
+                unread = ExportResult::MaskUnusable;
+                return nullptr;
+            }
+            for (const int end = done + band.height; done < end; ++done)
+                if (progress && done % kProgressRowStep == 0)
+                    progress->update(done);
+            const Rect all = Rect::of(band);
+            ColourSurfaceFromColourMap(&band, all, &band, all, &bandMask, colourMap, nullptr);
+            bandTop = top;
+        }
+        return band.row(y - bandTop);
+    });
+    if (unread != ExportResult::Written)
+        return finish(unread);
+    if (progress) {
+        progress->hide();
+        progress->show(2, ProgressCaption::ExportingTo, kNoView, request.filename);
+        progress->update(1);
+        progress->update(2);
+        progress->hide();
+    }
+    return written ? ExportResult::Written : ExportResult::WriteFailed;
+}
+
+} // namespace
+
 ExportResult SaveBMPFile(const ExportRequest& request, const ColourMap& colourMap, const clsFontLayers& fontLayers,
                          clsImageLayers& imageLayers, const TextDrawer& drawText, Progress* progress)
 {
+    const std::string target =
+        host::resolveForCreate(host::joinPath(host::normalizeSeparators(request.destfile), request.filename + ".bmp"));
+    if (!drawsLayers(request, fontLayers, imageLayers, drawText))
+        return writeRecoloured(request, colourMap, progress, target);
     host::Image image;
     const ExportResult composed =
         composeDecoratedBitmap(request, colourMap, fontLayers, imageLayers, drawText, progress, image);
@@ -114,8 +198,6 @@ ExportResult SaveBMPFile(const ExportRequest& request, const ColourMap& colourMa
         progress->show(2, ProgressCaption::ExportingTo, kNoView, request.filename);
         progress->update(1);
     }
-    const std::string target =
-        host::resolveForCreate(host::joinPath(host::normalizeSeparators(request.destfile), request.filename + ".bmp"));
     const bool written = host::writeBmp24(target, image);
     if (progress) {
         progress->update(2);

@@ -179,8 +179,18 @@ SaveResult SaveSkinProject(const SaveRequest& request, ContentLibrary& library, 
     if (host::parentFolderOf(folder.substr(0, folder.size() - 1)) != trains)
         return failure(SaveProblem::UnsafeName, N);
 
+    // The export bitmaps replace the files of their names that the old
+    // project and the renaming copy put into the staging folder: those
+    // copies wait until the exports are done, and are made only where no
+    // export took their place.
+    host::DeferredCopies copies([&sources](std::string_view name) {
+        for (const std::string& exported : sources.exports)
+            if (host::asciiEqualNoCase(name, exported + ".bmp"))
+                return true;
+        return false;
+    });
     StagedFolder staged(product, folder);
-    if (!staged.ready() || !staged.carryExisting()) {
+    if (!staged.ready() || !staged.carryExisting(&copies)) {
         const int cause = errno;
         return failure(SaveProblem::StagingFailed, staged.path(), cause);
     }
@@ -190,7 +200,7 @@ SaveResult SaveSkinProject(const SaveRequest& request, ContentLibrary& library, 
     if (!stepAllowed(1))
         return failure(SaveProblem::CopyFailed, sources.train);
     const std::string caption = request.copyingCaption + " " + sources.train + "*.*";
-    const CopyReport copied = CopySkinFolder(sources.train, S, sources.baseName, N, progress, caption);
+    const CopyReport copied = CopySkinFolder(sources.train, S, sources.baseName, N, progress, caption, &copies);
     if (!copied.ok())
         return failure(SaveProblem::CopyFailed, copied.failures.front(), copied.firstError);
     const std::string art = host::resolveForCreate(S + N + "_art/");
@@ -232,6 +242,11 @@ SaveResult SaveSkinProject(const SaveRequest& request, ContentLibrary& library, 
             const int cause = errno;
             return failure(SaveProblem::ExportFailed, (main ? S : art) + name + ".bmp", cause);
         }
+    }
+    if (std::string source; !copies.finish(&source)) {
+        const int cause = errno;
+        const bool carried = source.compare(0, folder.size(), folder) == 0;
+        return failure(carried ? SaveProblem::StagingFailed : SaveProblem::CopyFailed, source, cause);
     }
 
     // 6. The project files.

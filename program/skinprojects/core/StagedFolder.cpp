@@ -15,7 +15,7 @@ namespace {
 constexpr const char* kAreaName = ".dapplex-staging/";
 constexpr int kMaxCarryDepth = 32;
 
-bool carryTree(const std::string& from, const std::string& to, int depth)
+bool carryTree(const std::string& from, const std::string& to, int depth, host::DeferredCopies* copies)
 {
     if (depth > kMaxCarryDepth || !host::createFolders(to))
         return false;
@@ -24,7 +24,9 @@ bool carryTree(const std::string& from, const std::string& to, int depth)
         if (entry.isSymlink)
             continue;
         if (entry.isFolder)
-            ok = carryTree(from + entry.name + "/", to + entry.name + "/", depth + 1) && ok;
+            ok = carryTree(from + entry.name + "/", to + entry.name + "/", depth + 1, copies) && ok;
+        else if (copies)
+            ok = copies->copy(from + entry.name, to + entry.name) && ok;
         else
             ok = host::CopyFileReplacing(from + entry.name, to + entry.name) && ok;
     }
@@ -59,12 +61,12 @@ void StagedFolder::removeArea()
     std::filesystem::remove_all(host::withoutTrailingSlashes(area_), ignored);
 }
 
-bool StagedFolder::carryExisting()
+bool StagedFolder::carryExisting(host::DeferredCopies* copies)
 {
     std::error_code error;
     if (!std::filesystem::is_directory(std::filesystem::symlink_status(target_, error)))
         return true;
-    return carryTree(target_ + "/", staging_, 0);
+    return carryTree(target_ + "/", staging_, 0, copies);
 }
 
 bool StagedFolder::commit()

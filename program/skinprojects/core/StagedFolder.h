@@ -16,6 +16,7 @@
 // second rename fails.
 #pragma once
 
+#include "host/DeferredCopies.h"
 #include "host/FaultPoint.h"
 
 #include <string>
@@ -39,8 +40,9 @@ public:
 
     // Copies every file of the existing target (hidden ones too, at any
     // depth, not through symbolic links) into the staging folder; true
-    // when there is no target or every file was copied.
-    bool carryExisting();
+    // when there is no target or every file was copied. The copies go
+    // through `copies` when given (which may put some off).
+    bool carryExisting(host::DeferredCopies* copies = nullptr);
 
     // Puts the staged folder in the target's place. False, with the old
     // target in place, when it could not.

@@ -33,10 +33,10 @@ std::string exchanged(const std::string& bytes, const std::string& find, const s
 enum class TextRule { None, Exchange, RemoveMarker };
 
 bool copyOne(const std::string& from, const std::string& to, TextRule rule, const std::string& find,
-             const std::string& replacement)
+             const std::string& replacement, host::DeferredCopies* copies)
 {
     if (rule == TextRule::None)
-        return host::CopyFileReplacing(from, to);
+        return copies ? copies->copy(from, to) : host::CopyFileReplacing(from, to);
     std::string bytes;
     if (!host::ReadWholeFile(from, bytes))
         return false;
@@ -72,7 +72,8 @@ std::string ReplaceAll(std::string text, std::string_view find, std::string_view
 }
 
 CopyReport CopySkinFolder(const std::string& source, const std::string& destination, const std::string& find,
-                          const std::string& replacement, CopyProgress* progress, const std::string& caption)
+                          const std::string& replacement, CopyProgress* progress, const std::string& caption,
+                          host::DeferredCopies* copies)
 {
     CopyReport report;
     const std::string from = host::asFolderPath(source);
@@ -98,7 +99,7 @@ CopyReport CopySkinFolder(const std::string& source, const std::string& destinat
         const TextRule rule = ruleFor(name, file.name, find, true);
         if (!safeComponent(name))
             report.fail(0, *resolved + file.name);
-        else if (!copyOne(*resolved + file.name, host::resolveForCreate(to + name), rule, find, replacement))
+        else if (!copyOne(*resolved + file.name, host::resolveForCreate(to + name), rule, find, replacement, copies))
             report.fail(errno, *resolved + file.name);
         else
             ++report.filesCopied;
@@ -125,7 +126,7 @@ CopyReport CopySkinFolder(const std::string& source, const std::string& destinat
                 report.fail(0, inner + file.name);
             else if (!host::createFolders(targetFolder) ||
                      !copyOne(inner + file.name, host::resolveForCreate(targetFolder + name),
-                              ruleFor(name, file.name, find, false), find, replacement))
+                              ruleFor(name, file.name, find, false), find, replacement, copies))
                 report.fail(errno, inner + file.name);
             else
                 ++report.filesCopied;

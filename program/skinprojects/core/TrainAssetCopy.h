@@ -16,10 +16,13 @@
 //
 // A name that the exchange would turn into "." or "..", or into a name with
 // a "/", is refused: the copy writes below `destination` only. Every target
-// is written through a temporary and a rename.
+// is written through a temporary and a rename; the files copied unchanged go
+// through `copies` when given, which may put some off.
 #pragma once
 
 #include "skinprojects/core/CopyProgress.h"
+
+#include "host/DeferredCopies.h"
 
 #include <string>
 #include <utility>
@@ -49,7 +52,7 @@ struct CopyReport {
 // "Copying", a blank, the source folder and "*.*").
 CopyReport CopySkinFolder(const std::string& source, const std::string& destination, const std::string& find,
                           const std::string& replacement, CopyProgress* progress = nullptr,
-                          const std::string& caption = {});
+                          const std::string& caption = {}, host::DeferredCopies* copies = nullptr);
 
 // Every occurrence of `find` in `text` replaced by `replacement`; an empty
 // `find` changes nothing.

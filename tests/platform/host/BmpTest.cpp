@@ -4,6 +4,7 @@
 
 #include "TempFolder.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <gtest/gtest.h>
@@ -247,11 +248,26 @@ TEST(ReadBmp, FromAFileAgreesWithDecodingItsBytes)
         ASSERT_EQ(size.has_value(), decoded.has_value()) << name;
         EXPECT_EQ(readError, decodeError) << name;
         EXPECT_EQ(sizeError, decodeError) << name;
+        std::string rowsError;
+        std::optional<host::BmpRowReader> rows = host::BmpRowReader::open(path, &rowsError);
+        ASSERT_EQ(rows.has_value(), decoded.has_value()) << name;
+        EXPECT_EQ(rowsError, decodeError) << name;
         if (decoded) {
             EXPECT_EQ(read->width, decoded->width) << name;
             EXPECT_EQ(read->pixels, decoded->pixels) << name;
             EXPECT_EQ(size->width, decoded->width) << name;
             EXPECT_EQ(size->height, decoded->height) << name;
+            // Bands of rows from the bottom up, the top one short.
+            ASSERT_EQ(rows->width(), decoded->width) << name;
+            ASSERT_EQ(rows->height(), decoded->height) << name;
+            host::Image banded(decoded->width, decoded->height, 0xDEADBEEF);
+            for (int top = decoded->height; top > 0; top -= 7) {
+                const int first = std::max(0, top - 7);
+                ASSERT_TRUE(rows->readRows(first, top - first, banded.row(first))) << name;
+            }
+            EXPECT_EQ(banded.pixels, decoded->pixels) << name;
+            EXPECT_FALSE(rows->readRows(decoded->height - 1, 2, banded.pixels.data())) << name;
+            EXPECT_FALSE(rows->readRows(-1, 1, banded.pixels.data())) << name;
         }
     }
 
@@ -263,6 +279,15 @@ TEST(ReadBmp, FromAFileAgreesWithDecodingItsBytes)
     written.resize(std::fread(written.data(), 1, written.size(), in));
     std::fclose(in);
     EXPECT_TRUE(written == large24);
+
+    // Written from rows asked for one at a time, the same bytes; a row that
+    // is not given stops the writing and keeps the old file.
+    ASSERT_TRUE(host::writeBmp24Rows(folder / "rows.bmp", large.width, large.height,
+                                     [&large](int y) { return large.row(y); }));
+    EXPECT_TRUE(host::readBmp(folder / "rows.bmp")->pixels == large.pixels);
+    EXPECT_FALSE(host::writeBmp24Rows(folder / "rows.bmp", large.width, large.height,
+                                      [&large](int y) { return y == 3 ? nullptr : large.row(y); }));
+    EXPECT_TRUE(host::readBmp(folder / "rows.bmp")->pixels == large.pixels);
 }
 
 // A file of any layout: `masks` are written after a 40-byte header or inside

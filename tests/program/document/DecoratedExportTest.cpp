@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 namespace {
 
@@ -165,6 +166,64 @@ TEST_F(DecoratedExport, PlacementNumbersBeyondAnyPixelCountAsNone)
     EXPECT_EQ(kLogoPixel, image.at(1, 1) & 0xFFFFFF);
     EXPECT_EQ(kLogoPixel, image.at(3, 1) & 0xFFFFFF);
     EXPECT_EQ(kTextPixel | 0x800000, image.at(11, 7) & 0xFFFFFF);
+}
+
+// What a progress display is told, as text.
+struct RecordedProgress : document::Progress {
+    std::string calls;
+    void show(int maximum, document::ProgressCaption caption, int, const std::string& name) override
+    {
+        calls += "show " + std::to_string(maximum) + " " + document::progressCaptionKey(caption) + " " + name + "\n";
+    }
+    void update(int value) override { calls += std::to_string(value) + " "; }
+    void hide() override { calls += "hide\n"; }
+};
+
+std::string fileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+// An export without layers goes a band of rows at a time; it must write the
+// bytes that composing the whole bitmap and encoding it give, and tell the
+// progress display the same, on a bitmap of several bands whose mask is
+// stored top-down and changes region along rows and between them.
+TEST_F(DecoratedExport, WithoutLayersWritesWhatTheComposedBitmapHolds)
+{
+    const int width = 301, height = 517;
+    host::Image shading(width, height), mask(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            shading.at(x, y) = std::uint32_t(x * 0x030507 + y * 0x070301) & 0x00FFFFFF;
+            mask.at(x, y) = (x / 7 + y / 5) % 3 == 0 ? 0 : (x + y) % 2 ? kRegion : 0x0000C000u;
+        }
+    ASSERT_TRUE(host::writeBmp24(skin / "preview.bmp", shading));
+    std::string topDown = host::encodeBmp24(mask);
+    const std::size_t stride = (std::size_t(width) * 3 + 3) / 4 * 4;
+    std::string rows = topDown.substr(54);
+    for (int y = 0; y < height; ++y)
+        rows.replace(std::size_t(y) * stride, stride, topDown, 54 + std::size_t(height - 1 - y) * stride, stride);
+    topDown.replace(54, rows.size(), rows);
+    for (int i = 0; i < 4; ++i)
+        topDown[22 + std::size_t(i)] = char((std::uint32_t(-height) >> (8 * i)) & 0xFF);
+    std::ofstream(templ / "preview_mask.bmp", std::ios::binary) << topDown;
+    ASSERT_EQ(host::readBmp(templ / "preview_mask.bmp")->pixels, mask.pixels);
+    colourMap.set(document::Rgb::fromPixel(0x0000C000u), {10, 200, 30});
+
+    request.filename = "preview";
+    for (const bool decoration : {false, true}) {
+        request.saveDecoration = decoration;
+        RecordedProgress streamed, composed;
+        ASSERT_EQ(ExportResult::Written, document::SaveBMPFile(request, colourMap, texts, logos, drawBlock, &streamed));
+        host::Image whole;
+        ASSERT_EQ(ExportResult::Written,
+                  document::composeDecoratedBitmap(request, colourMap, texts, logos, drawBlock, &composed, whole));
+        EXPECT_TRUE(fileBytes(out / "preview.bmp") == host::encodeBmp24(whole)) << decoration;
+        EXPECT_EQ(streamed.calls, composed.calls + "show 2 ExportingTo preview\n1 2 hide\n") << decoration;
+    }
 }
 
 TEST_F(DecoratedExport, MissingShadingOrMaskWritesNothing)

@@ -8,6 +8,8 @@
 #include "skinprojects/core/SkinProjectSave.h"
 #include "skinprojects/core/StagedFolder.h"
 
+#include "host/Paths.h"
+
 #include "DemoGame.h"
 
 #include <gtest/gtest.h>
@@ -214,6 +216,25 @@ TEST_F(Overwrite, KeepsFilesBeyondTheCopyAndNamesTheProjectInAnyCase)
     EXPECT_EQ(demo.read(project + "readme.extra"), "kept");
     EXPECT_EQ(second.kuid, "<kuid:382021:2>");
     EXPECT_NE(demo.read(project + "config.txt").find("\"BLUE LINE\""), std::string::npos);
+}
+
+// Files of the old project and of the train asset that bear an export
+// bitmap's name but lie where no export writes keep the bytes they are
+// copied with; those the exports write hold the exports.
+TEST_F(Overwrite, FilesNamedAsAnExportWhereNoExportWritesKeepTheirBytes)
+{
+    ASSERT_TRUE(host::createFolders(project + "extra/"));
+    ASSERT_TRUE(host::ReplaceFileAtomically(project + "extra/MAIN.bmp", "old main"));
+    const std::string art = demo.base + "train/corvel_d40_art";
+    fs::rename(art, demo.base + "train/CORVEL_D40_ART");
+    ASSERT_TRUE(save(request()).ok());
+    EXPECT_EQ(demo.read(project + "extra/MAIN.bmp"), "old main");
+    for (const std::string name : {"preview.bmp", "consist.bmp"}) {
+        EXPECT_TRUE(demo.read(project + "CORVEL_D40_ART/" + name) == demo.read(demo.base + "train/CORVEL_D40_ART/" + name))
+            << name;
+        EXPECT_TRUE(demo.read(project + "Blue Line_art/" + name) == old["Blue Line_art/" + name]) << name;
+    }
+    EXPECT_TRUE(demo.read(project + "main.bmp") == old["main.bmp"]);
 }
 
 TEST_F(Overwrite, FaultAtAnyStepLeavesTheOldProjectWhole)

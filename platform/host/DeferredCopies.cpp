@@ -1,0 +1,63 @@
+// Copies put off until their targets' later writers are done.
+#include "host/DeferredCopies.h"
+
+#include "host/AtomicFile.h"
+#include "host/Paths.h"
+#include "host/RegularFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+namespace host {
+
+DeferredCopies::DeferredCopies(std::function<bool(std::string_view fileName)> wanted) : wanted_(std::move(wanted)) {}
+
+bool DeferredCopies::copy(const std::string& source, const std::string& target)
+{
+    if (!wanted_ || !wanted_(fileNameOf(target)))
+        return CopyFileReplacing(source, target);
+    // A source that cannot be read fails now, where the copy would have.
+    const std::optional<std::string> from = resolvePath(source);
+    const int in = from ? openRegularFile(from->c_str(), O_RDONLY | O_CLOEXEC) : -1;
+    if (in < 0)
+        return false;
+    ::close(in);
+    // The place is kept only in a plain file; the copy itself deals with
+    // anything else (a link it writes through, a folder it fails on).
+    const std::string place = resolveForCreate(normalizeSeparators(target));
+    struct stat st;
+    const int fd = openRegularFile(place.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666, &st);
+    if (fd < 0)
+        return CopyFileReplacing(source, target);
+    ::close(fd);
+    const auto same = std::find_if(pending_.begin(), pending_.end(), [&st](const Pending& p) {
+        return p.device == st.st_dev && p.inode == st.st_ino;
+    });
+    if (same != pending_.end())
+        *same = Pending{source, place, st.st_dev, st.st_ino};
+    else
+        pending_.push_back(Pending{source, place, st.st_dev, st.st_ino});
+    return true;
+}
+
+bool DeferredCopies::finish(std::string* failedSource)
+{
+    std::vector<Pending> pending;
+    pending.swap(pending_);
+    for (const Pending& p : pending) {
+        struct stat st;
+        if (::lstat(p.target.c_str(), &st) != 0 || st.st_dev != p.device || st.st_ino != p.inode)
+            continue;
+        if (!CopyFileReplacing(p.source, p.target)) {
+            if (failedSource)
+                *failedSource = p.source;
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace host
