@@ -15,11 +15,11 @@
 #pragma once
 
 #include "content/tags/MKBChunk.h"
+#include "content/tags/TagSlab.h"
+
+#include <new>
 
 namespace dapplex {
-
-class TagSlab;
-class TagSlabs;
 
 class TDBDataTag final : public MKBChunk {
 public:
@@ -28,7 +28,17 @@ public:
     // A tag of `type` with room for `size` bytes of its own, for the caller
     // to fill through Bytes() before the tag is shared; no data when `size`
     // is 0. With `slabs`, the tag is carved from them when it fits.
-    static Ref<TDBDataTag> WithBytes(MKBDataType type, std::uint32_t size, TagSlabs* slabs = nullptr);
+    static Ref<TDBDataTag> WithBytes(MKBDataType type, std::uint32_t size, TagSlabs* slabs = nullptr)
+    {
+        // One block for the tag and its bytes behind it, from a slab or from
+        // Qor::Alloc; the class's operator delete gives a whole block of
+        // Qor::Alloc back, DeleteThis a piece of a slab to its slab.
+        static_assert(sizeof(TDBDataTag) % alignof(TDBDataTag) == 0);
+        const std::size_t bytes = sizeof(TDBDataTag) + size;
+        TagSlab* from = nullptr;
+        void* raw = slabs ? slabs->Take(bytes, from) : nullptr;
+        return Ref<TDBDataTag>::Adopt(MakeAt(raw ? raw : Qor::Alloc::NewOrThrow(bytes), from, type, size));
+    }
     // The tag's own bytes while they are filled.
     unsigned char* Bytes() { return const_cast<unsigned char*>(bytes); }
 
@@ -42,6 +52,18 @@ protected:
     void DeleteThis() const override;
 
 private:
+    static TDBDataTag* MakeAt(void* raw, TagSlab* from, MKBDataType type, std::uint32_t size)
+    {
+        TDBDataTag* tag = new (raw) TDBDataTag();
+        tag->slab = from;
+        tag->type = type;
+        if (size) {
+            tag->bytes = reinterpret_cast<const unsigned char*>(tag + 1);
+            tag->size = size;
+        }
+        return tag;
+    }
+
     // The slab the tag was carved from; null for a block of Qor::Alloc.
     TagSlab* slab = nullptr;
     Ref<MKBRawDataCore> data;
