@@ -81,6 +81,35 @@ bool isKUIDText(std::string_view text)
     return true;
 }
 
+// The KUID of a text that begins with "<KUID:" when two plain numbers
+// follow, parted by ":" (an optional "-" and one to nine digits each), as
+// nearly every KUID of a file is written: read as KUID's own "%d" scans read
+// them, which also leave whatever follows the second number alone. False,
+// for that full reading, for any other text.
+bool plainKUID(std::string_view text, KUID& out)
+{
+    int fields[2];
+    std::size_t at = 6;
+    for (int& field : fields) {
+        if (&field != fields) {
+            if (at >= text.size() || text[at] != ':')
+                return false;
+            ++at;
+        }
+        const bool negative = at < text.size() && text[at] == '-';
+        at += negative;
+        const std::size_t first = at;
+        std::int64_t value = 0;
+        while (at < text.size() && at - first < 10 && isDigit(static_cast<unsigned char>(text[at])))
+            value = value * 10 + (text[at++] - '0');
+        if (at == first || at - first > 9)
+            return false;
+        field = int(negative ? -value : value);
+    }
+    out = KUID(fields[0], fields[1]);
+    return true;
+}
+
 // Bytes that end a name (bit 1: blanks, line ends, "}" and NUL) and the
 // capital letters, which a name holds lower-cased (bit 2).
 struct NameBytes {
@@ -138,7 +167,13 @@ std::uint32_t hashName(const char* bytes, unsigned length)
         const unsigned char* b = reinterpret_cast<const unsigned char*>(bytes);
         h = mixName(h, b[0] | unsigned(b[length / 2]) << 8 | unsigned(b[length - 1]) << 16);
     }
-    return std::uint32_t(h);
+    // The table takes the low bits, which a product draws from the low
+    // bits of the word alone: the last bytes of a name (its number, in
+    // "block-1" and "block-2") would not reach them. Every bit is spread
+    // over the low ones first.
+    h ^= h >> 29;
+    h *= 0xBF58476D1CE4E5B9u;
+    return std::uint32_t(h ^ (h >> 32));
 }
 
 // Bytes that may stand in a float list: digits, "-", ".", "," and blanks.
@@ -435,7 +470,7 @@ public:
     // state before when it is that of a block still being read (one that
     // encloses this one); the state of a block already read is of no more
     // use.
-    Slot& Claim(std::uint32_t index, std::uint32_t level, std::uint32_t depth)
+    [[gnu::always_inline]] Slot& Claim(std::uint32_t index, std::uint32_t level, std::uint32_t depth)
     {
         Slot& slot = slots[index];
         if (slot.level != level) {
@@ -1028,9 +1063,13 @@ void Reader::Store(Level& level, std::uint32_t name, TextValueKind kind, bool ut
             break;
         }
         if (isKUIDText(value)) {
-            text.assign(value);
+            KUID kuid;
+            if (!plainKUID(value, kuid)) {
+                text.assign(value);
+                kuid = KUID(text.c_str());
+            }
             unsigned char data[KUID::kWideTagBytes];
-            const std::uint32_t size = KUID(text.c_str()).ToTagData(data);
+            const std::uint32_t size = kuid.ToTagData(data);
             PutBytes(level, name, kMKBKUID, data, size);
             break;
         }
