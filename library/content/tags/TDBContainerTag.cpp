@@ -10,6 +10,7 @@
 #include <cstring>
 #include <functional>
 #include <new>
+#include <typeinfo>
 #include <vector>
 
 namespace dapplex {
@@ -101,7 +102,8 @@ TDBContainerTag::~TDBContainerTag()
 }
 
 // Takes the entries' names into the teardown's batches and the containers
-// that would come down with them into its list; what stays is released in
+// that would come down with them into its list; data tags of the reader's
+// kind that come down are destroyed here, and what stays is released in
 // place by the list's Clear.
 void TDBContainerTag::Gather(Teardown& into) noexcept
 {
@@ -109,7 +111,12 @@ void TDBContainerTag::Gather(Teardown& into) noexcept
         for (auto it = entries.begin(); !it.AtEnd(); it.Next()) {
             if (Qor::PString::Node* node = it->name.Detach())
                 into.ReleaseName(node);
-            if (it->child && it->child->RefCount() == 1 && it->child->GetDataType() == kMKBContainer)
+            MKBChunk* const child = it->child.Get();
+            if (!child || child->RefCount() != 1)
+                continue;
+            if (typeid(*child) == typeid(TDBDataTag))
+                TDBDataTag::DestroyLast(static_cast<TDBDataTag*>(it->child.Detach()));
+            else if (child->GetDataType() == kMKBContainer)
                 into.pending.push_back(std::move(it->child));
         }
     } catch (const std::bad_alloc&) {

@@ -1,24 +1,9 @@
 // A data tag's value.
 #include "content/tags/TDBDataTag.h"
 
-#include "content/tags/TagSlab.h"
-
-#include <new>
-
 namespace dapplex {
 
 TDBDataTag::~TDBDataTag() = default;
-
-void TDBDataTag::DeleteThis() const
-{
-    TagSlab* const from = slab;
-    if (!from) {
-        delete this;
-        return;
-    }
-    this->~TDBDataTag();
-    from->Drop();
-}
 
 const void* TDBDataTag::GetDataPointer() const
 {

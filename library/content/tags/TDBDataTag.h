@@ -42,6 +42,11 @@ public:
     // The tag's own bytes while they are filled.
     unsigned char* Bytes() { return const_cast<unsigned char*>(bytes); }
 
+    // Destroys a tag whose one reference the caller gives up, as releasing
+    // that reference would, without the calls: a tree coming down releases
+    // ten thousand of them.
+    static void DestroyLast(TDBDataTag* tag) { tag->TDBDataTag::DeleteThis(); }
+
     const void* GetDataPointer() const override;
     std::uint32_t GetDataSize() const override;
     MKBDataType GetDataType() const override;
@@ -49,7 +54,16 @@ public:
 
 protected:
     ~TDBDataTag() override;
-    void DeleteThis() const override;
+    void DeleteThis() const override
+    {
+        TagSlab* const from = slab;
+        if (!from) {
+            delete this;
+            return;
+        }
+        this->~TDBDataTag();
+        from->Drop();
+    }
 
 private:
     static TDBDataTag* MakeAt(void* raw, TagSlab* from, MKBDataType type, std::uint32_t size)
