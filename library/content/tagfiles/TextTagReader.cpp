@@ -680,7 +680,7 @@ inline void Reader::Put(Level& level, std::uint32_t name, Ref<MKBChunk> tag)
     NameCache::Slot& slot = names.Claim(name, level.serial, level.depth);
     if (slot.present)
         tags->RemoveFirstNamed(slot.name);
-    tags->AddLowered(NameCache::Take(slot), std::move(tag));
+    tags->AddLowered(NameCache::Take(slot), std::move(tag), slabs);
     slot.present = true;
 }
 

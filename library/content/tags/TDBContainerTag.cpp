@@ -124,6 +124,32 @@ void TDBContainerTag::Gather(Teardown& into) noexcept
     }
 }
 
+void* TDBContainerTag::EntryBlocks::New(std::size_t size)
+{
+    auto* raw = static_cast<unsigned char*>(Qor::Alloc::NewOrThrow(kHeader + size));
+    *reinterpret_cast<TagSlab**>(raw) = nullptr;
+    return raw + kHeader;
+}
+
+void* TDBContainerTag::EntryBlocks::NewIn(TagSlabs& slabs, std::size_t size)
+{
+    TagSlab* from = nullptr;
+    auto* raw = static_cast<unsigned char*>(slabs.Take(kHeader + size, from));
+    if (!raw)
+        return New(size);
+    *reinterpret_cast<TagSlab**>(raw) = from;
+    return raw + kHeader;
+}
+
+void TDBContainerTag::EntryBlocks::Delete(void* block) noexcept
+{
+    unsigned char* const raw = static_cast<unsigned char*>(block) - kHeader;
+    if (TagSlab* const from = *reinterpret_cast<TagSlab**>(raw))
+        from->Drop();
+    else
+        Qor::Alloc::Delete(raw);
+}
+
 Ref<TDBContainerTag> TDBContainerTag::MakeIn(TagSlabs& slabs)
 {
     TagSlab* from = nullptr;
