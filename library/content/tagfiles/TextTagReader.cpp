@@ -633,7 +633,7 @@ struct Reader {
     // container. For the number kinds and float lists it also gives where
     // the value's bytes start and the byte that ends them (the end of the
     // bytes, a line end or NUL), so they are not read twice.
-    TextValueKind ClassifyHere(std::size_t& start, std::size_t& stop);
+    [[gnu::always_inline]] TextValueKind ClassifyHere(std::size_t& start, std::size_t& stop);
     // A number or list value's bytes from `start` to `stop`, cut at `limit`,
     // read as ReadValueText reads them; the position moves past them.
     std::string_view TakeValue(std::size_t start, std::size_t stop, unsigned limit);
@@ -649,7 +649,8 @@ struct Reader {
     // (0: no limit).
     void ReadValueText(unsigned limit);
     void ReadLevel(Level& level, bool utf8);
-    void Store(Level& level, std::uint32_t name, TextValueKind kind, bool utf8, std::size_t start, std::size_t stop);
+    [[gnu::always_inline]] void Store(Level& level, std::uint32_t name, TextValueKind kind, bool utf8, std::size_t start,
+                                      std::size_t stop);
     std::string_view Text() const { return text; }
 
     // The block's container, made on its first tag. The steps that store
@@ -824,7 +825,7 @@ bool Reader::PlainText(std::string_view& value, bool& high)
     return true;
 }
 
-TextValueKind Reader::ClassifyHere(std::size_t& start, std::size_t& stop)
+inline TextValueKind Reader::ClassifyHere(std::size_t& start, std::size_t& stop)
 {
     const unsigned char* const data = s.data;
     const std::size_t size = s.size;
@@ -981,7 +982,7 @@ void Reader::ReadValueText(unsigned limit)
         text.pop_back();
 }
 
-void Reader::Store(Level& level, std::uint32_t name, TextValueKind kind, bool utf8, std::size_t start, std::size_t stop)
+inline void Reader::Store(Level& level, std::uint32_t name, TextValueKind kind, bool utf8, std::size_t start, std::size_t stop)
 {
     switch (kind) {
     case TextValueKind::Empty:

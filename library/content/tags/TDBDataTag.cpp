@@ -3,8 +3,6 @@
 
 namespace dapplex {
 
-TDBDataTag::~TDBDataTag() = default;
-
 const void* TDBDataTag::GetDataPointer() const
 {
     return bytes;

@@ -53,7 +53,7 @@ public:
     void SetData(MKBDataType type, const Ref<MKBRawDataCore>& data) override;
 
 protected:
-    ~TDBDataTag() override;
+    ~TDBDataTag() override = default;
     void DeleteThis() const override
     {
         TagSlab* const from = slab;
