@@ -28,6 +28,8 @@ struct TDBContainerTag::Teardown {
     };
 
     std::vector<Ref<MKBChunk>> pending;
+    // The scope that collects the pieces of slabs given back.
+    TagSlab::DeferDrops* drops = nullptr;
     // Only the slots marked in `used` hold a name, so that a small tree's
     // teardown neither clears nor walks all of them.
     Names names[kNameSlots];
@@ -89,6 +91,7 @@ TDBContainerTag::~TDBContainerTag()
     // when all of it is down.
     TagSlab::DeferDrops drops;
     Teardown own;
+    own.drops = TagSlab::DeferDrops::Collecting();
     teardown = &own;
     Gather(own);
     entries.Clear();
@@ -115,7 +118,7 @@ void TDBContainerTag::Gather(Teardown& into) noexcept
             if (!child || child->RefCount() != 1)
                 continue;
             if (typeid(*child) == typeid(TDBDataTag))
-                TDBDataTag::DestroyLast(static_cast<TDBDataTag*>(it->child.Detach()));
+                TDBDataTag::DestroyLast(static_cast<TDBDataTag*>(it->child.Detach()), *into.drops);
             else if (child->GetDataType() == kMKBContainer)
                 into.pending.push_back(std::move(it->child));
         }

@@ -44,8 +44,18 @@ public:
 
     // Destroys a tag whose one reference the caller gives up, as releasing
     // that reference would, without the calls: a tree coming down releases
-    // ten thousand of them.
-    static void DestroyLast(TDBDataTag* tag) { tag->TDBDataTag::DeleteThis(); }
+    // ten thousand of them. A piece of a slab is counted in `drops`, the
+    // scope that collects on this thread.
+    static void DestroyLast(TDBDataTag* tag, TagSlab::DeferDrops& drops)
+    {
+        TagSlab* const from = tag->slab;
+        if (!from) {
+            delete tag;
+            return;
+        }
+        tag->~TDBDataTag();
+        drops.Add(from);
+    }
 
     const void* GetDataPointer() const override;
     std::uint32_t GetDataSize() const override;
