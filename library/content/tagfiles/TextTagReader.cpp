@@ -45,6 +45,7 @@ constexpr unsigned kMaxNumberBytes = 32;
 constexpr unsigned kMaxListBytes = 256;
 constexpr std::uint32_t kFirstLoad = TStream::kBufferSize;
 constexpr std::uint32_t kSecondLoad = 64 * 1024;
+constexpr std::uint64_t kMostUpFront = 64 * 1024 * 1024;
 
 bool isBlank(unsigned char c)
 {
@@ -269,7 +270,14 @@ Rest LoadRest(TStream& s)
     Rest rest;
     std::size_t& capacity = rest.capacity;
     capacity = kFirstLoad;
-    if (spare.firstLoad)
+    // A stream that tells its size is taken in one load of the rest and a
+    // byte more (the short read that shows the end), up to a bound: a size
+    // that claims more than the bound is not believed up front.
+    const std::uint64_t size = s.SizeHint();
+    const std::uint64_t at = s.Tell();
+    if (size > at && size - at >= kFirstLoad && size - at < kMostUpFront)
+        capacity = std::size_t(size - at) + 1;
+    if (capacity == kFirstLoad && spare.firstLoad)
         rest.bytes = std::move(spare.firstLoad);
     else
         rest.bytes.reset(new unsigned char[capacity]);
