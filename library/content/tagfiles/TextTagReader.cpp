@@ -141,6 +141,7 @@ std::uint32_t load4(const void* p)
     return word;
 }
 constexpr std::uint64_t kOnes = 0x0101010101010101u;
+constexpr std::uint32_t kOnes32 = 0x01010101u;
 constexpr std::uint64_t kHighs = 0x8080808080808080u;
 std::uint64_t zeroBytes(std::uint64_t word)
 {
@@ -647,9 +648,10 @@ struct Reader {
     std::string_view TakeValue(std::size_t start, std::size_t stop, unsigned limit);
     // The text value at the position when it holds no backslash (so no
     // escape), read as ReadValueText(0) reads it but left in place; false,
-    // with nothing read, otherwise. `high` tells whether it holds a byte of
-    // 0x80 or above.
-    bool PlainText(std::string_view& value, bool& high);
+    // with nothing read, otherwise. The blanks before it are skipped from
+    // `at` on (the position, or a byte behind them). `high` tells whether
+    // it holds a byte of 0x80 or above.
+    bool PlainText(std::size_t at, std::string_view& value, bool& high);
     // The slot of the name read, or kNoName for the end of the block;
     // `guess` is the slot it is checked against first.
     std::uint32_t ReadName(std::uint32_t guess);
@@ -729,6 +731,12 @@ std::uint32_t Reader::ReadName(std::uint32_t guess)
     const unsigned char* const data = s.data;
     const std::size_t size = s.size;
     std::size_t i = s.at;
+    // A line end and the tabs that indent the next line, in steps where
+    // they come so.
+    if (data[i] == '\r' && data[i + 1] == '\n')
+        i += 2;
+    while (i + 4 <= size && load4(data + i) == kOnes32 * '\t')
+        i += 4;
     while (isBlank(data[i]) || isLineEnd(data[i]))
         ++i;
     if (i == size) {
@@ -777,11 +785,11 @@ std::uint32_t Reader::ReadName(std::uint32_t guess)
     return names.Intern(bytes, unsigned(length), head, guess);
 }
 
-bool Reader::PlainText(std::string_view& value, bool& high)
+bool Reader::PlainText(std::size_t at, std::string_view& value, bool& high)
 {
     const unsigned char* const data = s.data;
     const std::size_t size = s.size;
-    std::size_t i = s.at;
+    std::size_t i = at;
     while (isBlank(data[i]))
         ++i;
     if (i == size)
@@ -839,6 +847,10 @@ inline TextValueKind Reader::ClassifyHere(std::size_t& start, std::size_t& stop)
     const std::size_t size = s.size;
     const std::size_t p = s.at;
     std::size_t i = p;
+    // The blanks that line values up come in runs of tabs or of spaces:
+    // four at a time while they do.
+    while (i + 4 <= size && (load4(data + i) == kOnes32 * '\t' || load4(data + i) == kOnes32 * ' '))
+        i += 4;
     while (isBlank(data[i]))
         ++i;
     const unsigned char c = data[i];
@@ -858,9 +870,9 @@ inline TextValueKind Reader::ClassifyHere(std::size_t& start, std::size_t& stop)
     }
     if (c == '}' || c == 0)
         return TextValueKind::Empty;
+    start = i;
     if (c == '"')
         return TextValueKind::Text;
-    start = i;
     ready = false;
     std::size_t j = i;
     if (isDigit(c) || c == '-' || c == '.') {
@@ -1062,7 +1074,7 @@ inline void Reader::Store(Level& level, std::uint32_t name, TextValueKind kind, 
     case TextValueKind::Text: {
         std::string_view value;
         bool high = false;
-        if (!PlainText(value, high)) {
+        if (!PlainText(start, value, high)) {
             ReadValueText(0);
             value = text;
             high = hasHighBytes(value);
