@@ -46,16 +46,7 @@ public:
     // that reference would, without the calls: a tree coming down releases
     // ten thousand of them. A piece of a slab is counted in `drops`, the
     // scope that collects on this thread.
-    static void DestroyLast(TDBDataTag* tag, TagSlab::DeferDrops& drops)
-    {
-        TagSlab* const from = tag->slab;
-        if (!from) {
-            delete tag;
-            return;
-        }
-        tag->~TDBDataTag();
-        drops.Add(from);
-    }
+    static void DestroyLast(TDBDataTag* tag, TagSlab::DeferDrops& drops) { Destroy(tag, &drops); }
 
     const void* GetDataPointer() const override;
     std::uint32_t GetDataSize() const override;
@@ -64,18 +55,24 @@ public:
 
 protected:
     ~TDBDataTag() override = default;
-    void DeleteThis() const override
-    {
-        TagSlab* const from = slab;
-        if (!from) {
-            delete this;
-            return;
-        }
-        this->~TDBDataTag();
-        from->Drop();
-    }
+    void DeleteThis() const override { Destroy(this, nullptr); }
 
 private:
+    // A block of Qor::Alloc goes back whole; a piece of a slab is counted in
+    // `drops` when given, else given back to its slab.
+    static void Destroy(const TDBDataTag* tag, TagSlab::DeferDrops* drops)
+    {
+        TagSlab* const from = tag->slab;
+        if (!from) {
+            delete tag;
+            return;
+        }
+        tag->~TDBDataTag();
+        if (drops)
+            drops->Add(from);
+        else
+            from->Drop();
+    }
     static TDBDataTag* MakeAt(void* raw, TagSlab* from, MKBDataType type, std::uint32_t size)
     {
         TDBDataTag* tag = new (raw) TDBDataTag();
