@@ -5,7 +5,9 @@ namespace dapplex {
 
 const void* TDBDataTag::GetDataPointer() const
 {
-    return bytes;
+    if (data)
+        return data->Data();
+    return size ? reinterpret_cast<const unsigned char*>(this + 1) : nullptr;
 }
 
 std::uint32_t TDBDataTag::GetDataSize() const
@@ -22,7 +24,6 @@ void TDBDataTag::SetData(MKBDataType newType, const Ref<MKBRawDataCore>& block)
 {
     type = newType;
     data = block;
-    bytes = data ? data->Data() : nullptr;
     size = data ? data->Size() : 0;
 }
 

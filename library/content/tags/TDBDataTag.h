@@ -40,7 +40,7 @@ public:
         return Ref<TDBDataTag>::Adopt(MakeAt(raw ? raw : Qor::Alloc::NewOrThrow(bytes), from, type, size));
     }
     // The tag's own bytes while they are filled.
-    unsigned char* Bytes() { return const_cast<unsigned char*>(bytes); }
+    unsigned char* Bytes() { return reinterpret_cast<unsigned char*>(this + 1); }
 
     // Destroys a tag whose one reference the caller gives up, as releasing
     // that reference would, without the calls: a tree coming down releases
@@ -78,17 +78,15 @@ private:
         TDBDataTag* tag = new (raw) TDBDataTag();
         tag->slab = from;
         tag->type = type;
-        if (size) {
-            tag->bytes = reinterpret_cast<const unsigned char*>(tag + 1);
-            tag->size = size;
-        }
+        tag->size = size;
         return tag;
     }
 
     // The slab the tag was carved from; null for a block of Qor::Alloc.
     TagSlab* slab = nullptr;
+    // The shared block, or none: then the `size` bytes of the tag's own
+    // stand right behind it.
     Ref<MKBRawDataCore> data;
-    const unsigned char* bytes = nullptr;
     std::uint32_t size = 0;
     MKBDataType type = kMKBEmpty;
 };
