@@ -444,6 +444,12 @@ public:
             slots[guess].met = true;
             return guess;
         }
+        return Look(bytes, length, head);
+    }
+    // The slot of a name that is not the guess: found in the table or
+    // made.
+    [[gnu::noinline]] std::uint32_t Look(const char* bytes, unsigned length, std::uint64_t head)
+    {
         const std::uint32_t hash = hashName(bytes, length);
         if (table.empty())
             table.assign(64, 0);
