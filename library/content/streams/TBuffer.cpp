@@ -45,6 +45,11 @@ std::uint32_t TBuffer::Read(void* data, std::uint32_t n)
     return std::uint32_t(buffer->Read(data, n, 1));
 }
 
+std::uint64_t TBuffer::SizeHint()
+{
+    return buffer->GetSize();
+}
+
 void TBuffer::Seek(std::int64_t offset, int origin)
 {
     const std::int64_t length = std::int64_t(buffer->GetLength());

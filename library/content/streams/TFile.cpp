@@ -50,6 +50,11 @@ std::uint32_t TFile::Read(void* data, std::uint32_t n)
     return std::uint32_t(file->Read(data, n, 1));
 }
 
+std::uint64_t TFile::SizeHint()
+{
+    return file->IsOpen() ? file->Size() : 0;
+}
+
 void TFile::Seek(std::int64_t offset, int origin)
 {
     if (origin == 1)

@@ -25,6 +25,7 @@ public:
     std::uint32_t Write(const void* data, std::uint32_t n) override;
     std::uint32_t Read(void* data, std::uint32_t n) override;
     void Seek(std::int64_t offset, int origin) override;
+    std::uint64_t SizeHint() override;
 
 private:
     Qor::File* file;

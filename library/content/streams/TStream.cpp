@@ -36,6 +36,11 @@ std::uint32_t TStream::Read(void*, std::uint32_t)
 
 void TStream::Seek(std::int64_t, int) {}
 
+std::uint64_t TStream::SizeHint()
+{
+    return 0;
+}
+
 void TStream::ReadBuffered(unsigned char* out, std::uint32_t n)
 {
     if (count > 0) {

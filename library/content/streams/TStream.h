@@ -41,6 +41,9 @@ public:
     // Origin 0 from the start, 1 from the logical position, 2 back from the
     // end. The read-ahead is left as it is; callers drop it.
     virtual void Seek(std::int64_t offset, int origin);
+    // The device's whole size in bytes when it tells it without a transfer,
+    // else 0; only a hint (a file may change), for sizing a buffer.
+    virtual std::uint64_t SizeHint();
 
     // Reads at the end of the data move fewer bytes than asked and leave the
     // rest of `out` as it was.

@@ -45,6 +45,7 @@ constexpr unsigned kMaxNumberBytes = 32;
 constexpr unsigned kMaxListBytes = 256;
 constexpr std::uint32_t kFirstLoad = TStream::kBufferSize;
 constexpr std::uint32_t kSecondLoad = 64 * 1024;
+constexpr std::uint64_t kMostUpFront = 64 * 1024 * 1024;
 
 bool isBlank(unsigned char c)
 {
@@ -81,6 +82,35 @@ bool isKUIDText(std::string_view text)
     return true;
 }
 
+// The KUID of a text that begins with "<KUID:" when two plain numbers
+// follow, parted by ":" (an optional "-" and one to nine digits each), as
+// nearly every KUID of a file is written: read as KUID's own "%d" scans read
+// them, which also leave whatever follows the second number alone. False,
+// for that full reading, for any other text.
+bool plainKUID(std::string_view text, KUID& out)
+{
+    int fields[2];
+    std::size_t at = 6;
+    for (int& field : fields) {
+        if (&field != fields) {
+            if (at >= text.size() || text[at] != ':')
+                return false;
+            ++at;
+        }
+        const bool negative = at < text.size() && text[at] == '-';
+        at += negative;
+        const std::size_t first = at;
+        std::int64_t value = 0;
+        while (at < text.size() && at - first < 10 && isDigit(static_cast<unsigned char>(text[at])))
+            value = value * 10 + (text[at++] - '0');
+        if (at == first || at - first > 9)
+            return false;
+        field = int(negative ? -value : value);
+    }
+    out = KUID(fields[0], fields[1]);
+    return true;
+}
+
 // Bytes that end a name (bit 1: blanks, line ends, "}" and NUL) and the
 // capital letters, which a name holds lower-cased (bit 2).
 struct NameBytes {
@@ -111,6 +141,7 @@ std::uint32_t load4(const void* p)
     return word;
 }
 constexpr std::uint64_t kOnes = 0x0101010101010101u;
+constexpr std::uint32_t kOnes32 = 0x01010101u;
 constexpr std::uint64_t kHighs = 0x8080808080808080u;
 std::uint64_t zeroBytes(std::uint64_t word)
 {
@@ -138,7 +169,13 @@ std::uint32_t hashName(const char* bytes, unsigned length)
         const unsigned char* b = reinterpret_cast<const unsigned char*>(bytes);
         h = mixName(h, b[0] | unsigned(b[length / 2]) << 8 | unsigned(b[length - 1]) << 16);
     }
-    return std::uint32_t(h);
+    // The table takes the low bits, which a product draws from the low
+    // bits of the word alone: the last bytes of a name (its number, in
+    // "block-1" and "block-2") would not reach them. Every bit is spread
+    // over the low ones first.
+    h ^= h >> 29;
+    h *= 0xBF58476D1CE4E5B9u;
+    return std::uint32_t(h ^ (h >> 32));
 }
 
 // Bytes that may stand in a float list: digits, "-", ".", "," and blanks.
@@ -172,7 +209,10 @@ constexpr TextEnds kTextEnds;
 
 // The bytes of the file in memory, read as the stream reads them: a read at
 // the end gives NUL and stays there, and a step back at the end (or at the
-// start) does nothing.
+// start) does nothing. A NUL stands behind the last byte (at `size`), so
+// that the runs of bytes the reader steps over end there without a test of
+// the position: NUL belongs to none of them. Where it matters, the end is
+// then told from a NUL byte of the file by the position.
 struct Bytes {
     const unsigned char* data;
     std::size_t size;
@@ -231,7 +271,14 @@ Rest LoadRest(TStream& s)
     Rest rest;
     std::size_t& capacity = rest.capacity;
     capacity = kFirstLoad;
-    if (spare.firstLoad)
+    // A stream that tells its size is taken in one load of the rest and a
+    // byte more (the short read that shows the end), up to a bound: a size
+    // that claims more than the bound is not believed up front.
+    const std::uint64_t size = s.SizeHint();
+    const std::uint64_t at = s.Tell();
+    if (size > at && size - at >= kFirstLoad && size - at < kMostUpFront)
+        capacity = std::size_t(size - at) + 1;
+    if (capacity == kFirstLoad && spare.firstLoad)
         rest.bytes = std::move(spare.firstLoad);
     else
         rest.bytes.reset(new unsigned char[capacity]);
@@ -241,8 +288,11 @@ Rest LoadRest(TStream& s)
         s.ReadBytes(rest.bytes.get() + rest.size, ask);
         const std::uint32_t got = s.Tell() - before;
         rest.size += got;
-        if (got < ask)
+        if (got < ask) {
+            // Short of the capacity, so there is room for the NUL behind.
+            rest.bytes[rest.size] = 0;
             return rest;
+        }
         // A stream longer than the first load is a larger file: the loads
         // after it grow eightfold, so that few copies are made on the way,
         // while a file of a few kilobytes still takes no more than the
@@ -255,6 +305,24 @@ Rest LoadRest(TStream& s)
         rest.bytes = std::move(more);
         capacity = grown;
     }
+}
+
+// Names are short: compared here, a word at a time, rather than through a
+// call.
+bool sameBytes(const char* a, const char* b, unsigned n)
+{
+    if (n >= 8) {
+        for (unsigned at = 0; at + 8 < n; at += 8)
+            if (load8(a + at) != load8(b + at))
+                return false;
+        return load8(a + n - 8) == load8(b + n - 8);
+    }
+    if (n >= 4)
+        return load4(a) == load4(b) && load4(a + n - 4) == load4(b + n - 4);
+    for (; n; --n)
+        if (*a++ != *b++)
+            return false;
+    return true;
 }
 
 // The names of one read, each interned once. A name's slot also tells
@@ -270,16 +338,35 @@ Rest LoadRest(TStream& s)
 class NameCache {
 public:
     struct Slot {
+        Slot(Qor::PString pooled, std::uint32_t hash) : name(std::move(pooled)), hash(hash)
+        {
+            length = name.Length();
+            std::memcpy(&head, name.Text(), length < 8 ? length : 8);
+        }
         Qor::PString name;
         std::uint32_t hash;
-        std::uint32_t level;
-        bool present;
+        std::uint32_t level = 0;
+        bool present = false;
         std::uint32_t depth = 0;
         std::uint32_t prepaid = 0;
         std::uint32_t batch = 1;
         // Whether this read met the name (a remembered one may not).
         bool met = true;
+        // The name's length and its first eight bytes (zeros past its end),
+        // so that most names are told apart without a look at the node.
+        std::uint32_t length;
+        std::uint64_t head = 0;
+        // The name that followed this one when it was last read, which the
+        // next name of a block is checked against first: the blocks of a
+        // file mostly repeat one order of names.
+        std::uint32_t follower = kNoSlot;
+
+        bool Holds(const char* bytes, unsigned n, std::uint64_t first8) const
+        {
+            return length == n && head == first8 && (n <= 8 || sameBytes(name.Text() + 8, bytes + 8, n - 8));
+        }
     };
+    static constexpr std::uint32_t kNoSlot = 0xFFFFFFFFu;
 
     // The slots and tables start in the storage the last read on this
     // thread left (see SpareBuffers) and are left for the next one.
@@ -324,7 +411,7 @@ public:
             return;
         }
         for (std::uint32_t i = 0; i < lastRead.count; ++i) {
-            slots.push_back(Slot{Qor::PString::Adopt(lastRead.nodes[i]), lastRead.hashes[i], 0, false});
+            slots.push_back(Slot(Qor::PString::Adopt(lastRead.nodes[i]), lastRead.hashes[i]));
             slots.back().met = false;
             Place(i);
         }
@@ -349,8 +436,21 @@ public:
         bool present;
     };
 
-    std::uint32_t Intern(const char* bytes, unsigned length, std::uint32_t hash)
+    // The slot of the name (`head`: its first eight bytes, zeros past its
+    // end), checked first against `guess` (kNoSlot for none).
+    std::uint32_t Intern(const char* bytes, unsigned length, std::uint64_t head, std::uint32_t guess)
     {
+        if (guess != kNoSlot && slots[guess].Holds(bytes, length, head)) {
+            slots[guess].met = true;
+            return guess;
+        }
+        return Look(bytes, length, head);
+    }
+    // The slot of a name that is not the guess: found in the table or
+    // made.
+    [[gnu::noinline]] std::uint32_t Look(const char* bytes, unsigned length, std::uint64_t head)
+    {
+        const std::uint32_t hash = hashName(bytes, length);
         if (table.empty())
             table.assign(64, 0);
         const std::size_t mask = table.size() - 1;
@@ -358,13 +458,13 @@ public:
             const std::uint32_t at = table[i];
             if (at == 0)
                 break;
-            const Slot& slot = slots[at - 1];
-            if (slot.hash == hash && slot.name.Length() == length && sameBytes(slot.name.Text(), bytes, length)) {
-                slots[at - 1].met = true;
+            Slot& slot = slots[at - 1];
+            if (slot.hash == hash && slot.Holds(bytes, length, head)) {
+                slot.met = true;
                 return at - 1;
             }
         }
-        slots.push_back(Slot{Qor::PString(bytes, length), hash, 0, false});
+        slots.push_back(Slot(Qor::PString(bytes, length), hash));
         const std::uint32_t index = std::uint32_t(slots.size() - 1);
         if (slots.size() * 2 > table.size())
             Grow();
@@ -385,7 +485,7 @@ public:
     // state before when it is that of a block still being read (one that
     // encloses this one); the state of a block already read is of no more
     // use.
-    Slot& Claim(std::uint32_t index, std::uint32_t level, std::uint32_t depth)
+    [[gnu::always_inline]] Slot& Claim(std::uint32_t index, std::uint32_t level, std::uint32_t depth)
     {
         Slot& slot = slots[index];
         if (slot.level != level) {
@@ -410,24 +510,6 @@ public:
     }
 
 private:
-    // Names are short: compared here, a word at a time, rather than
-    // through a call.
-    static bool sameBytes(const char* a, const char* b, unsigned n)
-    {
-        if (n >= 8) {
-            for (unsigned at = 0; at + 8 < n; at += 8)
-                if (load8(a + at) != load8(b + at))
-                    return false;
-            return load8(a + n - 8) == load8(b + n - 8);
-        }
-        if (n >= 4)
-            return load4(a) == load4(b) && load4(a + n - 4) == load4(b + n - 4);
-        for (; n; --n)
-            if (*a++ != *b++)
-                return false;
-        return true;
-    }
-
     void Place(std::uint32_t index)
     {
         const std::size_t mask = table.size() - 1;
@@ -517,6 +599,8 @@ struct Reader {
     NameCache names;
     std::uint32_t levels = 0;
     unsigned depth = 0;
+    // The first name of the block read last, the guess for the next block.
+    std::uint32_t firstName = NameCache::kNoSlot;
     bool stopped = false;
     // Cleared by whatever a rewrite of the tree would lose: a NUL byte, a
     // name or number cut at its limit, a block deeper than the limit, or
@@ -564,51 +648,56 @@ struct Reader {
     // container. For the number kinds and float lists it also gives where
     // the value's bytes start and the byte that ends them (the end of the
     // bytes, a line end or NUL), so they are not read twice.
-    TextValueKind ClassifyHere(std::size_t& start, std::size_t& stop);
+    [[gnu::always_inline]] TextValueKind ClassifyHere(std::size_t& start, std::size_t& stop);
     // A number or list value's bytes from `start` to `stop`, cut at `limit`,
     // read as ReadValueText reads them; the position moves past them.
     std::string_view TakeValue(std::size_t start, std::size_t stop, unsigned limit);
     // The text value at the position when it holds no backslash (so no
     // escape), read as ReadValueText(0) reads it but left in place; false,
-    // with nothing read, otherwise. `high` tells whether it holds a byte of
-    // 0x80 or above.
-    bool PlainText(std::string_view& value, bool& high);
-    // The slot of the name read, or kNoName for the end of the block.
-    std::uint32_t ReadName();
+    // with nothing read, otherwise. The blanks before it are skipped from
+    // `at` on (the position, or a byte behind them). `high` tells whether
+    // it holds a byte of 0x80 or above.
+    bool PlainText(std::size_t at, std::string_view& value, bool& high);
+    // The slot of the name read, or kNoName for the end of the block;
+    // `guess` is the slot it is checked against first.
+    std::uint32_t ReadName(std::uint32_t guess);
     // Collects the value text into `text`, keeping at most `limit` bytes
     // (0: no limit).
     void ReadValueText(unsigned limit);
     void ReadLevel(Level& level, bool utf8);
-    void Store(Level& level, std::uint32_t name, TextValueKind kind, bool utf8, std::size_t start, std::size_t stop);
+    [[gnu::always_inline]] void Store(Level& level, std::uint32_t name, TextValueKind kind, bool utf8, std::size_t start,
+                                      std::size_t stop);
     std::string_view Text() const { return text; }
 
-    TDBContainerTag* Ensure(Level& level);
+    // The block's container, made on its first tag. The steps that store
+    // a tag are inlined into the reading: they run once per line.
+    TDBContainerTag* Ensure(Level& level) { return level.tags ? level.tags : Make(level); }
+    TDBContainerTag* Make(Level& level);
     // Stores `tag` under the name as the handle's setters do: the first
     // earlier tag of the name goes, the new one comes last.
-    void Put(Level& level, std::uint32_t name, Ref<MKBChunk> tag);
+    [[gnu::always_inline]] void Put(Level& level, std::uint32_t name, Ref<MKBChunk> tag);
     // Takes out the tag of the name, as a setter given nothing to store.
     void Drop(Level& level, std::uint32_t name);
-    void PutBytes(Level& level, std::uint32_t name, MKBDataType type, const void* bytes, std::uint32_t size);
+    [[gnu::always_inline]] void PutBytes(Level& level, std::uint32_t name, MKBDataType type, const void* bytes,
+                                         std::uint32_t size);
     void PutText(Level& level, std::uint32_t name, std::string_view bytes);
 };
 
-TDBContainerTag* Reader::Ensure(Level& level)
+TDBContainerTag* Reader::Make(Level& level)
 {
-    if (!level.tags) {
-        Ref<TDBContainerTag> made = TDBContainerTag::MakeIn(slabs);
-        level.tags = made.Get();
-        level.handle = TDBContainer(Ref<MKBChunk>(std::move(made)));
-    }
+    Ref<TDBContainerTag> made = TDBContainerTag::MakeIn(slabs);
+    level.tags = made.Get();
+    level.handle = TDBContainer(Ref<MKBChunk>(std::move(made)));
     return level.tags;
 }
 
-void Reader::Put(Level& level, std::uint32_t name, Ref<MKBChunk> tag)
+inline void Reader::Put(Level& level, std::uint32_t name, Ref<MKBChunk> tag)
 {
     TDBContainerTag* tags = Ensure(level);
     NameCache::Slot& slot = names.Claim(name, level.serial, level.depth);
     if (slot.present)
         tags->RemoveFirstNamed(slot.name);
-    tags->AddLowered(NameCache::Take(slot), std::move(tag));
+    tags->AddLowered(NameCache::Take(slot), std::move(tag), slabs);
     slot.present = true;
 }
 
@@ -621,7 +710,7 @@ void Reader::Drop(Level& level, std::uint32_t name)
     slot.present = false;
 }
 
-void Reader::PutBytes(Level& level, std::uint32_t name, MKBDataType type, const void* bytes, std::uint32_t size)
+inline void Reader::PutBytes(Level& level, std::uint32_t name, MKBDataType type, const void* bytes, std::uint32_t size)
 {
     Ref<TDBDataTag> tag = TDBDataTag::WithBytes(type, size, &slabs);
     if (size)
@@ -643,12 +732,18 @@ void Reader::PutText(Level& level, std::uint32_t name, std::string_view bytes)
     Put(level, name, std::move(tag));
 }
 
-std::uint32_t Reader::ReadName()
+std::uint32_t Reader::ReadName(std::uint32_t guess)
 {
     const unsigned char* const data = s.data;
     const std::size_t size = s.size;
     std::size_t i = s.at;
-    while (i < size && (isBlank(data[i]) || isLineEnd(data[i])))
+    // A line end and the tabs that indent the next line, in steps where
+    // they come so.
+    if (data[i] == '\r' && data[i + 1] == '\n')
+        i += 2;
+    while (i + 4 <= size && load4(data + i) == kOnes32 * '\t')
+        i += 4;
+    while (isBlank(data[i]) || isLineEnd(data[i]))
         ++i;
     if (i == size) {
         s.at = size;
@@ -662,7 +757,7 @@ std::uint32_t Reader::ReadName()
     }
     const std::size_t first = i;
     unsigned char seen = 0;
-    for (unsigned char kind; i < size && !((kind = kNameBytes.table[data[i]]) & 1); ++i)
+    for (unsigned char kind; !((kind = kNameBytes.table[data[i]]) & 1); ++i)
         seen |= kind;
     std::size_t length = i - first;
     if (length > kMaxNameBytes) {
@@ -670,14 +765,22 @@ std::uint32_t Reader::ReadName()
         whole = false;
     }
     const char* bytes = reinterpret_cast<const char*>(data) + first;
-    char lowered[kMaxNameBytes];
+    // Room for a word's load from the start of the name however short.
+    char lowered[kMaxNameBytes + 8];
     if (seen & 2) {
+        std::memset(lowered, 0, 8);
         for (std::size_t k = 0; k < length; ++k) {
             const unsigned char c = static_cast<unsigned char>(bytes[k]);
             lowered[k] = char(unsigned(c - 'A') < 26u ? c + ('a' - 'A') : c);
         }
         bytes = lowered;
     }
+    // The name's first eight bytes, zeros past its end.
+    std::uint64_t head = 0;
+    if ((seen & 2) || first + 8 <= size)
+        head = load8(bytes) & (length >= 8 ? ~std::uint64_t(0) : (std::uint64_t(1) << (8 * length)) - 1);
+    else
+        std::memcpy(&head, bytes, length);
     if (i == size) {
         s.at = size;
     } else {
@@ -685,15 +788,15 @@ std::uint32_t Reader::ReadName()
             whole = false;
         UngetAt(i);
     }
-    return names.Intern(bytes, unsigned(length), hashName(bytes, unsigned(length)));
+    return names.Intern(bytes, unsigned(length), head, guess);
 }
 
-bool Reader::PlainText(std::string_view& value, bool& high)
+bool Reader::PlainText(std::size_t at, std::string_view& value, bool& high)
 {
     const unsigned char* const data = s.data;
     const std::size_t size = s.size;
-    std::size_t i = s.at;
-    while (i < size && isBlank(data[i]))
+    std::size_t i = at;
+    while (isBlank(data[i]))
         ++i;
     if (i == size)
         return false;
@@ -723,11 +826,11 @@ bool Reader::PlainText(std::string_view& value, bool& high)
         }
     }
     unsigned char all = (words & kHighs) ? 0x80 : 0;
-    while (j < size && !(kTextEnds.table[data[j]] & ends)) {
+    while (!(kTextEnds.table[data[j]] & ends)) {
         all |= data[j];
         ++j;
     }
-    if (j < size && data[j] == '\\')
+    if (data[j] == '\\')
         return false;
     if (j == size) {
         s.at = size;
@@ -744,20 +847,24 @@ bool Reader::PlainText(std::string_view& value, bool& high)
     return true;
 }
 
-TextValueKind Reader::ClassifyHere(std::size_t& start, std::size_t& stop)
+inline TextValueKind Reader::ClassifyHere(std::size_t& start, std::size_t& stop)
 {
     const unsigned char* const data = s.data;
     const std::size_t size = s.size;
     const std::size_t p = s.at;
     std::size_t i = p;
-    while (i < size && isBlank(data[i]))
+    // The blanks that line values up come in runs of tabs or of spaces:
+    // four at a time while they do.
+    while (i + 4 <= size && (load4(data + i) == kOnes32 * '\t' || load4(data + i) == kOnes32 * ' '))
+        i += 4;
+    while (isBlank(data[i]))
         ++i;
-    const unsigned char c = i < size ? data[i] : 0;
+    const unsigned char c = data[i];
     if (isLineEnd(c)) {
         std::size_t j = i + 1;
-        while (j < size && (isBlank(data[j]) || isLineEnd(data[j])))
+        while (isBlank(data[j]) || isLineEnd(data[j]))
             ++j;
-        if (j < size && data[j] == '{') {
+        if (data[j] == '{') {
             s.at = j + 1;
             return TextValueKind::Container;
         }
@@ -769,9 +876,9 @@ TextValueKind Reader::ClassifyHere(std::size_t& start, std::size_t& stop)
     }
     if (c == '}' || c == 0)
         return TextValueKind::Empty;
+    start = i;
     if (c == '"')
         return TextValueKind::Text;
-    start = i;
     ready = false;
     std::size_t j = i;
     if (isDigit(c) || c == '-' || c == '.') {
@@ -783,19 +890,25 @@ TextValueKind Reader::ClassifyHere(std::size_t& start, std::size_t& stop)
         j += negative;
         std::uint64_t mantissa = 0;
         std::size_t digits = 0, dots = 0, fraction = 0;
-        for (; j < size; ++j) {
+        // Digits and dots: the digits after the first dot are the
+        // fraction's, counted from where it stands.
+        const std::size_t first = j;
+        std::size_t dot = 0;
+        for (;; ++j) {
             const unsigned d = unsigned(data[j] - '0');
             if (d < 10) {
                 mantissa = mantissa * 10 + d;
-                ++digits;
-                fraction += dots;
             } else if (data[j] == '.') {
-                ++dots;
+                if (dots++ == 0)
+                    dot = j;
             } else {
                 break;
             }
         }
-        while (j < size && isBlank(data[j]))
+        digits = j - first - dots;
+        if (dots == 1)
+            fraction = j - dot - 1;
+        while (isBlank(data[j]))
             ++j;
         if (j == size || data[j] == 0 || isLineEnd(data[j])) {
             stop = j;
@@ -817,7 +930,7 @@ TextValueKind Reader::ClassifyHere(std::size_t& start, std::size_t& stop)
     }
     // A float list is a line of digits, signs, dots, commas and blanks
     // only; the bytes up to `j` are all of these.
-    while (j < size && kListBytes.table[data[j]])
+    while (kListBytes.table[data[j]])
         ++j;
     if (j == size || data[j] == 0 || isLineEnd(data[j])) {
         stop = j;
@@ -876,13 +989,12 @@ void Reader::ReadValueText(unsigned limit)
         // The run of bytes up to the next one that needs a look of its own
         // is taken in one piece.
         const unsigned char* run = s.data + s.at;
-        const unsigned char* const end = s.data + s.size;
         const unsigned char* stop = run;
         if (quoted)
-            while (stop < end && *stop != 0 && *stop != 'n' && *stop != '"')
+            while (*stop != 0 && *stop != 'n' && *stop != '"')
                 ++stop;
         else
-            while (stop < end && *stop != 0 && *stop != 'n' && *stop != '}' && !isLineEnd(*stop))
+            while (*stop != 0 && *stop != 'n' && *stop != '}' && !isLineEnd(*stop))
                 ++stop;
         std::size_t take = std::size_t(stop - run);
         if (limit != 0 && text.size() + take > limit) {
@@ -896,7 +1008,7 @@ void Reader::ReadValueText(unsigned limit)
         text.pop_back();
 }
 
-void Reader::Store(Level& level, std::uint32_t name, TextValueKind kind, bool utf8, std::size_t start, std::size_t stop)
+inline void Reader::Store(Level& level, std::uint32_t name, TextValueKind kind, bool utf8, std::size_t start, std::size_t stop)
 {
     switch (kind) {
     case TextValueKind::Empty:
@@ -968,7 +1080,7 @@ void Reader::Store(Level& level, std::uint32_t name, TextValueKind kind, bool ut
     case TextValueKind::Text: {
         std::string_view value;
         bool high = false;
-        if (!PlainText(value, high)) {
+        if (!PlainText(start, value, high)) {
             ReadValueText(0);
             value = text;
             high = hasHighBytes(value);
@@ -978,9 +1090,13 @@ void Reader::Store(Level& level, std::uint32_t name, TextValueKind kind, bool ut
             break;
         }
         if (isKUIDText(value)) {
-            text.assign(value);
+            KUID kuid;
+            if (!plainKUID(value, kuid)) {
+                text.assign(value);
+                kuid = KUID(text.c_str());
+            }
             unsigned char data[KUID::kWideTagBytes];
-            const std::uint32_t size = KUID(text.c_str()).ToTagData(data);
+            const std::uint32_t size = kuid.ToTagData(data);
             PutBytes(level, name, kMKBKUID, data, size);
             break;
         }
@@ -1002,10 +1118,16 @@ void Reader::ReadLevel(Level& level, bool utf8)
     }
     const std::size_t mark = names.Mark();
     names.Enter(level.depth, level.serial);
+    std::uint32_t previous = NameCache::kNoSlot;
     for (;;) {
-        const std::uint32_t name = ReadName();
+        const std::uint32_t name = ReadName(previous == NameCache::kNoSlot ? firstName : names[previous].follower);
         if (name == kNoName)
             break;
+        if (previous == NameCache::kNoSlot)
+            firstName = name;
+        else
+            names[previous].follower = name;
+        previous = name;
         std::size_t start = 0, stop = 0;
         const TextValueKind kind = ClassifyHere(start, stop);
         if (kind == TextValueKind::Empty) {

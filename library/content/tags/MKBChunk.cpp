@@ -14,8 +14,6 @@ MKBChunk* MKBChunk::EmptyChunkObject()
     return emptyChunk;
 }
 
-MKBChunk::~MKBChunk() = default;
-
 Ref<MKBChunk> MKBChunk::Find(const Qor::PString&) const
 {
     return GetEmptyChunk();

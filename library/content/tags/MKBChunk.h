@@ -82,7 +82,7 @@ public:
     void CopyTree(const Ref<MKBChunk>& source);
 
 protected:
-    ~MKBChunk() override;
+    ~MKBChunk() override = default;
 
     using NamedVisitor = bool (*)(void* context, const Qor::PString& name, const Ref<MKBChunk>& child);
     // ForEachNamed's walk; by default by index, name and Find.

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <functional>
 #include <new>
+#include <typeinfo>
 #include <vector>
 
 namespace dapplex {
@@ -27,6 +28,8 @@ struct TDBContainerTag::Teardown {
     };
 
     std::vector<Ref<MKBChunk>> pending;
+    // The scope that collects the pieces of slabs given back.
+    TagSlab::DeferDrops* drops = nullptr;
     // Only the slots marked in `used` hold a name, so that a small tree's
     // teardown neither clears nor walks all of them.
     Names names[kNameSlots];
@@ -88,6 +91,7 @@ TDBContainerTag::~TDBContainerTag()
     // when all of it is down.
     TagSlab::DeferDrops drops;
     Teardown own;
+    own.drops = TagSlab::DeferDrops::Collecting();
     teardown = &own;
     Gather(own);
     entries.Clear();
@@ -101,7 +105,8 @@ TDBContainerTag::~TDBContainerTag()
 }
 
 // Takes the entries' names into the teardown's batches and the containers
-// that would come down with them into its list; what stays is released in
+// that would come down with them into its list; data tags of the reader's
+// kind that come down are destroyed here, and what stays is released in
 // place by the list's Clear.
 void TDBContainerTag::Gather(Teardown& into) noexcept
 {
@@ -109,12 +114,43 @@ void TDBContainerTag::Gather(Teardown& into) noexcept
         for (auto it = entries.begin(); !it.AtEnd(); it.Next()) {
             if (Qor::PString::Node* node = it->name.Detach())
                 into.ReleaseName(node);
-            if (it->child && it->child->RefCount() == 1 && it->child->GetDataType() == kMKBContainer)
+            MKBChunk* const child = it->child.Get();
+            if (!child || child->RefCount() != 1)
+                continue;
+            if (typeid(*child) == typeid(TDBDataTag))
+                TDBDataTag::DestroyLast(static_cast<TDBDataTag*>(it->child.Detach()), *into.drops);
+            else if (child->GetDataType() == kMKBContainer)
                 into.pending.push_back(std::move(it->child));
         }
     } catch (const std::bad_alloc&) {
         // Out of memory for the list: the rest are released in place.
     }
+}
+
+void* TDBContainerTag::EntryBlocks::New(std::size_t size)
+{
+    auto* raw = static_cast<unsigned char*>(Qor::Alloc::NewOrThrow(kHeader + size));
+    *reinterpret_cast<TagSlab**>(raw) = nullptr;
+    return raw + kHeader;
+}
+
+void* TDBContainerTag::EntryBlocks::NewIn(TagSlabs& slabs, std::size_t size)
+{
+    TagSlab* from = nullptr;
+    auto* raw = static_cast<unsigned char*>(slabs.Take(kHeader + size, from));
+    if (!raw)
+        return New(size);
+    *reinterpret_cast<TagSlab**>(raw) = from;
+    return raw + kHeader;
+}
+
+void TDBContainerTag::EntryBlocks::Delete(void* block) noexcept
+{
+    unsigned char* const raw = static_cast<unsigned char*>(block) - kHeader;
+    if (TagSlab* const from = *reinterpret_cast<TagSlab**>(raw))
+        from->Drop();
+    else
+        Qor::Alloc::Delete(raw);
 }
 
 Ref<TDBContainerTag> TDBContainerTag::MakeIn(TagSlabs& slabs)

@@ -1,6 +1,8 @@
 // TDBContainerTag, the container tag of every tree built or edited in
 // memory: named children in insertion order, kept in the kernel's block list
-// of 13 entries per block.
+// of 13 entries per block. The text reader carves the blocks of the trees it
+// builds from its slabs, as it carves their tags; every other block comes
+// from Qor::Alloc.
 //
 // Invariants:
 // - every stored name is lower case (ASCII), so a lookup lower-cases its key
@@ -31,6 +33,16 @@ public:
     struct EntryOrder {
         bool operator()(const Entry& a, const Entry& b) const;
     };
+    // The entries' blocks: each stands behind a word naming the slab it was
+    // carved from, or none for a block of Qor::Alloc.
+    struct EntryBlocks {
+        static constexpr std::size_t kHeader = 16;
+        static void* New(std::size_t size);
+        static void Delete(void* block) noexcept;
+        // A block carved from `slabs` when they have room.
+        static void* NewIn(TagSlabs& slabs, std::size_t size);
+    };
+    using EntryList = Qor::DynamicArray<Entry, 13, EntryOrder, EntryBlocks>;
 
     TDBContainerTag() = default;
     // A new empty container, carved from `slabs` when they have room.
@@ -50,11 +62,16 @@ public:
     // or null past the end.
     Ref<MKBChunk> ChildAt(unsigned index) const;
     // The entries in list order.
-    const Qor::DynamicArray<Entry, 13, EntryOrder>& Entries() const { return entries; }
+    const EntryList& Entries() const { return entries; }
 
     // Appends an entry whose name is already lower case, as the text tag
-    // reader makes its names; `child` is not null.
-    void AddLowered(Qor::PString name, Ref<MKBChunk> child) { entries.Add(Entry{std::move(name), std::move(child)}); }
+    // reader makes its names; `child` is not null. A new block comes from
+    // `slabs` when they have room.
+    void AddLowered(Qor::PString name, Ref<MKBChunk> child, TagSlabs& slabs)
+    {
+        entries.Add(Entry{std::move(name), std::move(child)},
+                    [&slabs](std::size_t size) { return EntryBlocks::NewIn(slabs, size); });
+    }
     // Erases the first entry bearing this very pooled name, if any.
     void RemoveFirstNamed(const Qor::PString& name);
 
@@ -83,7 +100,7 @@ private:
     // The slab the container was carved from; null for a block of
     // Qor::Alloc.
     TagSlab* slab = nullptr;
-    Qor::DynamicArray<Entry, 13, EntryOrder> entries;
+    EntryList entries;
 };
 
 } // namespace dapplex

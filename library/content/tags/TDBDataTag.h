@@ -15,11 +15,11 @@
 #pragma once
 
 #include "content/tags/MKBChunk.h"
+#include "content/tags/TagSlab.h"
+
+#include <new>
 
 namespace dapplex {
-
-class TagSlab;
-class TagSlabs;
 
 class TDBDataTag final : public MKBChunk {
 public:
@@ -28,9 +28,25 @@ public:
     // A tag of `type` with room for `size` bytes of its own, for the caller
     // to fill through Bytes() before the tag is shared; no data when `size`
     // is 0. With `slabs`, the tag is carved from them when it fits.
-    static Ref<TDBDataTag> WithBytes(MKBDataType type, std::uint32_t size, TagSlabs* slabs = nullptr);
+    static Ref<TDBDataTag> WithBytes(MKBDataType type, std::uint32_t size, TagSlabs* slabs = nullptr)
+    {
+        // One block for the tag and its bytes behind it, from a slab or from
+        // Qor::Alloc; the class's operator delete gives a whole block of
+        // Qor::Alloc back, DeleteThis a piece of a slab to its slab.
+        static_assert(sizeof(TDBDataTag) % alignof(TDBDataTag) == 0);
+        const std::size_t bytes = sizeof(TDBDataTag) + size;
+        TagSlab* from = nullptr;
+        void* raw = slabs ? slabs->Take(bytes, from) : nullptr;
+        return Ref<TDBDataTag>::Adopt(MakeAt(raw ? raw : Qor::Alloc::NewOrThrow(bytes), from, type, size));
+    }
     // The tag's own bytes while they are filled.
-    unsigned char* Bytes() { return const_cast<unsigned char*>(bytes); }
+    unsigned char* Bytes() { return reinterpret_cast<unsigned char*>(this + 1); }
+
+    // Destroys a tag whose one reference the caller gives up, as releasing
+    // that reference would, without the calls: a tree coming down releases
+    // ten thousand of them. A piece of a slab is counted in `drops`, the
+    // scope that collects on this thread.
+    static void DestroyLast(TDBDataTag* tag, TagSlab::DeferDrops& drops) { Destroy(tag, &drops); }
 
     const void* GetDataPointer() const override;
     std::uint32_t GetDataSize() const override;
@@ -38,14 +54,39 @@ public:
     void SetData(MKBDataType type, const Ref<MKBRawDataCore>& data) override;
 
 protected:
-    ~TDBDataTag() override;
-    void DeleteThis() const override;
+    ~TDBDataTag() override = default;
+    void DeleteThis() const override { Destroy(this, nullptr); }
 
 private:
+    // A block of Qor::Alloc goes back whole; a piece of a slab is counted in
+    // `drops` when given, else given back to its slab.
+    static void Destroy(const TDBDataTag* tag, TagSlab::DeferDrops* drops)
+    {
+        TagSlab* const from = tag->slab;
+        if (!from) {
+            delete tag;
+            return;
+        }
+        tag->~TDBDataTag();
+        if (drops)
+            drops->Add(from);
+        else
+            from->Drop();
+    }
+    static TDBDataTag* MakeAt(void* raw, TagSlab* from, MKBDataType type, std::uint32_t size)
+    {
+        TDBDataTag* tag = new (raw) TDBDataTag();
+        tag->slab = from;
+        tag->type = type;
+        tag->size = size;
+        return tag;
+    }
+
     // The slab the tag was carved from; null for a block of Qor::Alloc.
     TagSlab* slab = nullptr;
+    // The shared block, or none: then the `size` bytes of the tag's own
+    // stand right behind it.
     Ref<MKBRawDataCore> data;
-    const unsigned char* bytes = nullptr;
     std::uint32_t size = 0;
     MKBDataType type = kMKBEmpty;
 };

@@ -52,13 +52,10 @@ public:
         DeferDrops(const DeferDrops&) = delete;
         DeferDrops& operator=(const DeferDrops&) = delete;
 
-    private:
-        friend class TagSlab;
-        static constexpr unsigned kSlots = 32;
-        struct Slot {
-            TagSlab* slab;
-            std::uint32_t count;
-        };
+        // The scope that collects on this thread now (the outermost), or
+        // null: a caller that gives back many pieces looks it up once.
+        static DeferDrops* Collecting() noexcept { return deferred; }
+        // Counts one piece given back to `slab`.
         void Add(TagSlab* slab) noexcept
         {
             Slot& slot = slots[(std::uintptr_t(slab) >> 10) & (kSlots - 1)];
@@ -71,6 +68,14 @@ public:
             slot.slab = slab;
             slot.count = 1;
         }
+
+    private:
+        friend class TagSlab;
+        static constexpr unsigned kSlots = 32;
+        struct Slot {
+            TagSlab* slab;
+            std::uint32_t count;
+        };
         bool outermost;
         Slot slots[kSlots];
     };

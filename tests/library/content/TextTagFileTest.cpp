@@ -171,6 +171,53 @@ TEST(TextTagFile, ReadsNamesBlocksAndQuotes)
     EXPECT_EQ(str(readTags(std::string(600, 'N') + " 1").GetName(0)), std::string(511, 'n'));
 }
 
+// Blocks that repeat one order of names, and blocks that break it: each
+// block holds its own tags, a name met twice in a block keeps the later tag
+// last, and a name of a sibling block is not taken for one of this block.
+TEST(TextTagFile, BlocksThatRepeatOrBreakAnOrderOfNames)
+{
+    TDBContainer c = readTags("b1 {\n x 1\n y 2\n z 3\n}\n"
+                              "b2 {\n x 4\n y 5\n z 6\n}\n"
+                              "b3 {\n x 7\n x 8\n z 9\n Y 10\n}\n"
+                              "b4 {\n z 11\n y 12\n}\n"
+                              "b5 {\n xylophone-of-many-letters 13\n xylophone-of-many-letterz 14\n}\n");
+    EXPECT_EQ(namesOf(c), "b1 b2 b3 b4 b5");
+    EXPECT_EQ(namesOf(c.GetContainer("b2")), "x y z");
+    EXPECT_EQ(c.GetContainer("b2").GetInt("y", 0), 5);
+    EXPECT_EQ(namesOf(c.GetContainer("b3")), "x z y");
+    EXPECT_EQ(c.GetContainer("b3").GetInt("x", 0), 8);
+    EXPECT_EQ(c.GetContainer("b3").GetInt("y", 0), 10);
+    EXPECT_EQ(namesOf(c.GetContainer("b4")), "z y");
+    EXPECT_EQ(c.GetContainer("b4").GetInt("x", -1), -1);
+    EXPECT_EQ(namesOf(c.GetContainer("b5")), "xylophone-of-many-letters xylophone-of-many-letterz");
+    EXPECT_EQ(c.GetContainer("b5").GetInt("xylophone-of-many-letterz", 0), 14);
+}
+
+// A stream that tells a size (true or not) is read to its end all the same.
+TEST(TextTagFile, ReadsTheWholeStreamWhateverSizeItTells)
+{
+    struct Telling : TBuffer {
+        Telling(Qor::DynamicBuffer* buffer, std::uint64_t told) : TBuffer(buffer, false), told(told) {}
+        std::uint64_t SizeHint() override { return told; }
+        std::uint64_t told;
+    };
+    std::string file = "skip";
+    for (int i = 0; i < 2000; ++i)
+        file += "tag-" + std::to_string(i) + "\t" + std::to_string(i) + "\r\n";
+    const std::uint64_t size = file.size();
+    for (const std::uint64_t told : {std::uint64_t(0), std::uint64_t(4), size / 2, size, size + 1, size * 3,
+                                     std::uint64_t(1) << 40}) {
+        Qor::DynamicBuffer memory(file.data(), file.size(), true);
+        Telling stream(&memory, told);
+        stream.Seek(4, 0);
+        TDBContainer c;
+        EXPECT_TRUE(ReadTextTagFile(c, stream, false)) << told;
+        EXPECT_EQ(c.Count(), 2000u) << told;
+        EXPECT_EQ(c.GetInt("tag-1999", 0), 1999) << told;
+        EXPECT_EQ(stream.Tell(), size) << told;
+    }
+}
+
 TEST(TextTagFile, NestingStopsAtTheDepthBound)
 {
     std::string deep;

@@ -23,7 +23,14 @@
 
 namespace Qor {
 
-template <class T, unsigned N = 13, class Order = Less<T>>
+// Where a list's blocks come from and go back to: by default Qor::Alloc. A
+// list of other blocks names a type with the same two functions.
+struct DynamicArrayBlocks {
+    static void* New(std::size_t size) { return Alloc::NewOrThrow(size); }
+    static void Delete(void* block) noexcept { Alloc::Delete(block); }
+};
+
+template <class T, unsigned N = 13, class Order = Less<T>, class Blocks = DynamicArrayBlocks>
 class DynamicArray {
     static_assert(N >= 1, "a block holds at least one element");
 
@@ -101,9 +108,18 @@ public:
     // The same, moving the value into its slot.
     void Add(T&& value)
     {
+        Add(std::move(value), [](std::size_t size) { return Blocks::New(size); });
+    }
+    // The same, taking a block that is needed from `newBlock(size)`, which
+    // gives memory that Blocks::Delete takes back.
+    template <class NewBlockFrom>
+    void Add(T&& value, NewBlockFrom&& newBlock)
+    {
         Block* last = head ? head->previous : nullptr;
         if (!last || last->count == N) {
-            last = NewBlock();
+            last = static_cast<Block*>(newBlock(sizeof(Block)));
+            last->next = last->previous = last;
+            last->count = 0;
             LinkLast(last);
         }
         new (last->Slot(last->count)) T(std::move(value));
@@ -155,7 +171,7 @@ public:
                 if (b == head)
                     head = following;
             }
-            Alloc::Delete(b);
+            Blocks::Delete(b);
         } else if (index < b->count) {
             return Iterator(b->Slot(index), head, b);
         }
@@ -191,7 +207,7 @@ public:
             Block* next = b->next;
             for (std::size_t i = 0; i < b->count; ++i)
                 b->Slot(i)->~T();
-            Alloc::Delete(b);
+            Blocks::Delete(b);
             b = next;
         } while (b != head);
         head = nullptr;
@@ -200,7 +216,7 @@ public:
 private:
     static Block* NewBlock()
     {
-        auto* b = static_cast<Block*>(Alloc::NewOrThrow(sizeof(Block)));
+        auto* b = static_cast<Block*>(Blocks::New(sizeof(Block)));
         b->next = b->previous = b;
         b->count = 0;
         return b;
