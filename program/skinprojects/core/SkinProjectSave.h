@@ -57,8 +57,8 @@ struct SaveRequest {
 // What the save dialog answers.
 struct SaveAnswers {
     std::string skinName{};
-    std::string company;
-    std::string origin;
+    std::string company{};
+    std::string origin{};
     std::string eras{};
 };
 
