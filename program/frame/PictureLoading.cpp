@@ -16,15 +16,17 @@ namespace frame {
 
 window::Picture LoadPictureIfExists(std::string_view path)
 {
+    // A readable BMP file is decoded a band of rows at a time straight into
+    // its picture: the file is never held whole beside it.
+    if (std::optional<host::Image> image = host::readBmp(path))
+        return image->empty() ? window::Picture() : window::Picture(std::move(*image));
     std::string bytes;
     if (!host::ReadWholeFile(path, bytes))
         return {};
-    if (bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M') {
-        std::optional<host::Image> image = host::decodeBmp(bytes);
-        if (!image || image->empty())
-            return {};
-        return window::Picture(std::move(*image));
-    }
+    // A BMP file the reader refused is no picture, whatever Qt would make
+    // of it.
+    if (bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M')
+        return {};
     QByteArray data = QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size()));
     QBuffer buffer(&data);
     QImageReader reader(&buffer);
