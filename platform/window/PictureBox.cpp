@@ -59,8 +59,7 @@ void PictureBox::setPictureAndSize(const Picture& picture, int width, int height
 
 Picture PictureBox::image() const
 {
-    const_cast<PictureBox*>(this)->fitSurface();
-    return Picture(surface_.image());
+    return Picture(const_cast<PictureBox*>(this)->surface().image());
 }
 
 void PictureBox::setBackColour(std::uint32_t colour)
@@ -82,23 +81,32 @@ void PictureBox::Move(int left, int top, int width, int height)
 
 void PictureBox::Cls()
 {
+    clearPending_ = true;
+    clearedWidth_ = width();
+    clearedHeight_ = height();
+    currentX = 0;
+    currentY = 0;
+    update();
+}
+
+void PictureBox::clearNow()
+{
+    clearPending_ = false;
     // Every pixel takes the back colour where the picture does not cover it:
     // a surface of another size is made anew rather than resized (keeping
     // what it held) and then filled.
     const std::uint32_t back = host::fromColourValue(backColour_);
-    const int shownWidth = picture_.empty() ? 0 : std::min(picture_.width(), width());
-    const int shownHeight = picture_.empty() ? 0 : std::min(picture_.height(), height());
-    if (surface_.width() != width() || surface_.height() != height())
-        surface_.image() = host::Image(std::max(width(), 0), std::max(height(), 0));
-    surface_.fill({shownWidth, 0, width(), shownHeight}, back);
-    surface_.fill({0, shownHeight, width(), height()}, back);
+    const int w = std::max(width(), 0), h = std::max(height(), 0);
+    const int shownWidth = picture_.empty() ? 0 : std::min({picture_.width(), clearedWidth_, w});
+    const int shownHeight = picture_.empty() ? 0 : std::min({picture_.height(), clearedHeight_, h});
+    if (surface_.width() != w || surface_.height() != h)
+        surface_.image() = host::Image(w, h);
+    surface_.fill({shownWidth, 0, w, shownHeight}, back);
+    surface_.fill({0, shownHeight, w, h}, back);
     // Only the part of the picture that lands on the box is copied, straight
     // from the picture: a picture of several frames shows its first.
     if (shownWidth > 0 && shownHeight > 0)
         surface_.blit({0, 0, shownWidth, shownHeight}, picture_.image(), {0, 0, shownWidth, shownHeight});
-    currentX = 0;
-    currentY = 0;
-    update();
 }
 
 void PictureBox::paintPicture(const Picture& picture, Rect to, Rect from)
@@ -134,9 +142,8 @@ void PictureBox::releaseCapture()
 
 void PictureBox::paintEvent(QPaintEvent*)
 {
-    fitSurface();
     QPainter painter(this);
-    painter.drawImage(0, 0, surface_.asQImage());
+    painter.drawImage(0, 0, surface().asQImage());
 }
 
 void PictureBox::resizeEvent(QResizeEvent* event)
@@ -147,6 +154,11 @@ void PictureBox::resizeEvent(QResizeEvent* event)
 
 void PictureBox::fitSurface()
 {
+    if (clearPending_) {
+        clearedWidth_ = std::min(clearedWidth_, width());
+        clearedHeight_ = std::min(clearedHeight_, height());
+        return;
+    }
     if (surface_.width() == width() && surface_.height() == height())
         return;
     surface_.resize(width(), height(), host::fromColourValue(backColour_));

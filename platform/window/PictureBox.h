@@ -4,6 +4,11 @@
 // shows the surface. Resizing the box keeps what was drawn where
 // the old and new sizes overlap. Positions are
 // pixels; the box has no border, so its inner size is its size.
+//
+// A clear is carried out when the surface is next drawn on, shown or read,
+// so that a box cleared, moved and cleared again while a window is laid out
+// fills its pixels once, at the size it ends with; what it then holds is what
+// the clears and resizes one after the other would have left.
 #pragma once
 
 #include "window/Control.h"
@@ -41,6 +46,8 @@ public:
     Surface& surface()
     {
         fitSurface();
+        if (clearPending_)
+            clearNow();
         return surface_;
     }
     void Move(int left, int top, int width, int height) override;
@@ -71,8 +78,15 @@ protected:
 
 private:
     void fitSurface();
+    // Carries out a clear put off by Cls().
+    void clearNow();
 
     Picture picture_;
+    // A clear put off: the picture lands on the part of the box that every
+    // size it took since then shares with the size it was cleared at.
+    bool clearPending_ = false;
+    int clearedWidth_ = 0;
+    int clearedHeight_ = 0;
     Surface surface_;
     std::uint32_t backColour_ = 0x8000000F; // the system's button-face colour until set
     MouseEvents* mouse_;

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
+#include <QImage>
 #include <QKeyEvent>
 #include <QScreen>
 #include <QTimer>
@@ -411,6 +412,31 @@ TEST_F(Forms, APictureBoxShowsThePartOfItsPictureThatFitsWithoutTopBytes)
     EXPECT_EQ(shown(), (std::vector<std::uint32_t>{1, 2, 3, 4, 5, 6, b, 11, 12, 13, 14, 15, 16, b}));
     box.setPictureAndSize({}, 2, 1);
     EXPECT_EQ(shown(), (std::vector<std::uint32_t>{b, b}));
+
+    // Cleared and then resized before it is next drawn on, shown or read,
+    // the box holds what the clear and each resize one after the other
+    // leave: the picture only where every size since the clear covers it,
+    // whether the box is first painted or first read.
+    const auto painted = [&] {
+        const QImage image = box.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        std::vector<std::uint32_t> out;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                out.push_back(image.pixel(x, y) & 0x00FFFFFFu);
+        return out;
+    };
+    box.setPictureAndSize(picture, 2, 2);
+    box.Move(0, 0, 5, 2);
+    EXPECT_EQ(painted(), (std::vector<std::uint32_t>{1, 2, b, b, b, 11, 12, b, b, b}));
+    EXPECT_EQ(shown(), (std::vector<std::uint32_t>{1, 2, b, b, b, 11, 12, b, b, b}));
+    box.Cls();
+    box.Move(0, 0, 3, 1);
+    box.Move(0, 0, 6, 2);
+    EXPECT_EQ(shown(), (std::vector<std::uint32_t>{1, 2, 3, b, b, b, b, b, b, b, b, b}));
+    EXPECT_EQ(painted(), (std::vector<std::uint32_t>{1, 2, 3, b, b, b, b, b, b, b, b, b}));
+    box.setBackColour(0x00030201);
+    EXPECT_EQ(box.image().image().pixels,
+              (std::vector<std::uint32_t>{1, 2, 3, 4, 5, 6, 11, 12, 13, 14, 15, 16}));
 }
 
 } // namespace
