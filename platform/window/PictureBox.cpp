@@ -40,8 +40,8 @@ PictureBox::PictureBox(Form& form, std::string name, QWidget* parent, int index)
     backColour_ = buttonFaceColour();
     surface_.setForeColour(buttonTextColour());
     setAttribute(Qt::WA_OpaquePaintEvent);
-    // The surface takes the box's size when it is first moved, drawn on or
-    // shown, not at the size the box is born with.
+    // The surface is made, at the box's size then, when it is first drawn
+    // on, shown or read, not at the size the box is born with.
 }
 
 void PictureBox::setPicture(const Picture& picture)

@@ -83,8 +83,9 @@ private:
 
     Picture picture_;
     // A clear put off: the picture lands on the part of the box that every
-    // size it took since then shares with the size it was cleared at.
-    bool clearPending_ = false;
+    // size it took since then shares with the size it was cleared at. A box
+    // is born cleared, all back colour.
+    bool clearPending_ = true;
     int clearedWidth_ = 0;
     int clearedHeight_ = 0;
     Surface surface_;
