@@ -145,8 +145,14 @@ AssetInfo* AssetList::Append(const KUID& kuid, const Texts& texts)
 
 void AssetList::Reset()
 {
-    for (std::size_t i = 0; i < count; ++i)
-        Slot(i).~AssetInfo();
+    {
+        // The trees' pieces go back a batch per slab, and are all counted
+        // back before the slabs are recycled.
+        const TagSlab::DeferDrops drops;
+        for (std::size_t i = 0; i < count; ++i)
+            Slot(i).~AssetInfo();
+    }
+    treeSlabs.Recycle();
     count = 0;
     for (SeenSlot& slot : seen)
         slot.used = false;

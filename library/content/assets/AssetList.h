@@ -15,11 +15,16 @@
 // - the records' texts are kept in blocks of the list's own text store, a
 //   record's texts in one block, and never move until Reset: a record
 //   takes the bytes its texts hold, not the fixed fields' 704 (records of
-//   one root share one copy of it).
+//   one root share one copy of it);
+// - the records' trees, as the search reads them, are carved side by side
+//   from slabs the list keeps (TreeSlabs): Reset, once the trees are gone,
+//   carves the next search's trees from the same slabs, save those that a
+//   tree still shared out elsewhere holds.
 // One thread at a time uses a list.
 #pragma once
 
 #include "content/assets/AssetInfo.h"
+#include "content/tags/TagSlab.h"
 
 #include <cstddef>
 #include <string_view>
@@ -62,6 +67,8 @@ public:
     // Drops every record (releasing their configurations) and empties the
     // filter; the room stays for the next search.
     void Reset();
+    // The slabs that the search lends to the reads of the records' trees.
+    TagSlabs& TreeSlabs() { return treeSlabs; }
     std::size_t Count() const { return count; }
     // The record at `index`, or null outside 0..Count() - 1.
     const AssetInfo* At(long long index) const;
@@ -108,6 +115,7 @@ private:
     // shares.
     std::string_view lastRoot;
     char filter[kFilterSize] = {};
+    TagSlabs treeSlabs{TagSlabs::Keep{}};
 };
 
 } // namespace dapplex

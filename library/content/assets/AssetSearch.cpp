@@ -17,6 +17,7 @@
 
 #include "content/assets/AssetList.h"
 #include "content/tags/TagNames.h"
+#include "content/tags/TagSlab.h"
 
 #include "Qor/Tarvik/diagnostics/Exception.h"
 #include "Qor/Tarvik/files/File.h"
@@ -129,6 +130,7 @@ void SearchFolderAssets(AssetList& list, std::string_view rootText, std::string_
         searched += '/';
     const Qor::File::FolderScope folderScope(searched.c_str());
     const TagNames& names = tagNames();
+    const TagSlabs::Lend lend(list.TreeSlabs());
     Qor::File::Find find;
     // Only folders are wanted, so the listing need not stat every entry.
     find.KindsOnly();

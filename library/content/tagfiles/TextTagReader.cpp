@@ -590,11 +590,16 @@ struct Level {
 };
 
 struct Reader {
-    // A tree takes about twice the bytes of its text.
-    explicit Reader(Bytes bytes) : s(bytes), slabs(2 * bytes.size) {}
+    // A tree takes about twice the bytes of its text. Slabs lent on this
+    // thread serve in place of the read's own.
+    explicit Reader(Bytes bytes)
+        : s(bytes), own(2 * bytes.size), slabs(TagSlabs::Lent() ? *TagSlabs::Lent() : own)
+    {
+    }
 
     Bytes s;
-    TagSlabs slabs;
+    TagSlabs own;
+    TagSlabs& slabs;
     std::string text;
     NameCache names;
     std::uint32_t levels = 0;

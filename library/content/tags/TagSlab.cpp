@@ -24,6 +24,13 @@ TagSlab::TagSlab(std::size_t capacity) noexcept
 }
 
 thread_local TagSlab::DeferDrops* TagSlab::deferred = nullptr;
+thread_local TagSlabs* TagSlabs::lent = nullptr;
+
+void TagSlab::Rewind() noexcept
+{
+    next = reinterpret_cast<unsigned char*>(this) + kHeader;
+    count.store(kReserve, std::memory_order_relaxed);
+}
 
 void TagSlab::DropMany(std::uint32_t pieces) noexcept
 {
@@ -66,9 +73,19 @@ TagSlabs::TagSlabs(std::size_t expected) noexcept
     nextCapacity = capacity;
 }
 
+TagSlabs::TagSlabs(Keep) noexcept : nextCapacity(kLargestSlab), keeping(true)
+{
+}
+
 TagSlabs::~TagSlabs()
 {
-    Retire();
+    if (!keeping) {
+        Retire();
+        return;
+    }
+    NoteTaken();
+    for (const Held& kept : held)
+        kept.slab->Release(kept.taken);
 }
 
 void TagSlabs::Retire() noexcept
@@ -79,9 +96,49 @@ void TagSlabs::Retire() noexcept
     taken = 0;
 }
 
+void TagSlabs::NoteTaken() noexcept
+{
+    if (current)
+        held[inUse - 1].taken = taken;
+}
+
+void TagSlabs::Recycle() noexcept
+{
+    if (!keeping)
+        return;
+    NoteTaken();
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < held.size(); ++i) {
+        TagSlab* const slab = held[i].slab;
+        if (i < inUse) {
+            if (!slab->AllBack(held[i].taken)) {
+                slab->Release(held[i].taken);
+                continue;
+            }
+            slab->Rewind();
+        }
+        held[kept++] = {slab, 0};
+    }
+    held.resize(kept);
+    inUse = 0;
+    current = nullptr;
+    taken = 0;
+}
+
+void* TagSlabs::Carve(std::size_t size, TagSlab*& slab) noexcept
+{
+    void* piece = current->next;
+    current->next += size;
+    ++taken;
+    slab = current;
+    return piece;
+}
+
 void* TagSlabs::TakeFromNewSlab(std::size_t size, TagSlab*& slab)
 {
     slab = nullptr;
+    if (keeping)
+        return TakeFromKeptSlab(size, slab);
     if (size > kLargestPiece || size > nextCapacity - kHeader)
         return nullptr;
     void* raw = Qor::Alloc::New(nextCapacity);
@@ -91,11 +148,31 @@ void* TagSlabs::TakeFromNewSlab(std::size_t size, TagSlab*& slab)
     current = new (raw) TagSlab(nextCapacity);
     if (nextCapacity < kLargestSlab)
         nextCapacity *= 2;
-    void* piece = current->next;
-    current->next += size;
-    ++taken;
-    slab = current;
-    return piece;
+    return Carve(size, slab);
+}
+
+void* TagSlabs::TakeFromKeptSlab(std::size_t size, TagSlab*& slab) noexcept
+{
+    if (size > kLargestPiece)
+        return nullptr;
+    if (inUse == held.size()) {
+        // Room for the slab's place first, so that a slab made is always
+        // held.
+        try {
+            if (held.size() == held.capacity())
+                held.reserve(2 * held.size() + 8);
+        } catch (const std::bad_alloc&) {
+            return nullptr;
+        }
+        void* raw = Qor::Alloc::New(kLargestSlab);
+        if (!raw)
+            return nullptr;
+        held.push_back({new (raw) TagSlab(kLargestSlab), 0});
+    }
+    NoteTaken();
+    current = held[inUse++].slab;
+    taken = 0;
+    return Carve(size, slab);
 }
 
 } // namespace dapplex

@@ -23,6 +23,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace dapplex {
 
@@ -86,6 +87,14 @@ private:
     TagSlab(std::size_t capacity) noexcept;
     // The maker lets go, having taken `taken` pieces.
     void Release(std::uint32_t taken) noexcept;
+    // Whether every one of the `taken` pieces has come back, so that only
+    // the maker still knows the slab.
+    bool AllBack(std::uint32_t taken) const noexcept
+    {
+        return count.load(std::memory_order_acquire) == kReserve - taken;
+    }
+    // Makes a slab whose pieces have all come back new again.
+    void Rewind() noexcept;
     void DropMany(std::uint32_t pieces) noexcept;
 
     static thread_local DeferDrops* deferred;
@@ -98,14 +107,47 @@ private:
 // The slabs of one read: pieces come from the newest slab, and a new slab
 // (each twice the size of the one before, up to a limit) is made when it is
 // full. Pieces too large for a slab come from Qor::Alloc on their own.
+//
+// Kept slabs serve the many trees of one owner instead (the asset list's
+// trees): every slab is of the largest size, the trees read one after
+// another are carved from it side by side, and the owner holds all of them
+// until it ends; Recycle, after the owner has let its trees go, makes each
+// slab whose pieces have all come back new again for its next reads, so
+// that they carve memory the process has touched already rather than
+// fresh pages, and lets go of those that a tree still out holds.
 class TagSlabs {
 public:
+    struct Keep {};
+
     // `expected`: about how many bytes the tree will take, to size the
     // first slab.
     explicit TagSlabs(std::size_t expected) noexcept;
+    explicit TagSlabs(Keep) noexcept;
     ~TagSlabs();
     TagSlabs(const TagSlabs&) = delete;
     TagSlabs& operator=(const TagSlabs&) = delete;
+
+    // Kept slabs: the slabs carved so far whose pieces have all come back
+    // are carved again from their start, the others are let go (they end
+    // with their last piece). Pieces given back while a DeferDrops still
+    // collects them count as not back.
+    void Recycle() noexcept;
+
+    // While one lives on a thread, the text tag reads on that thread carve
+    // their trees from the slabs it lends rather than from slabs of their
+    // own. Scopes nest: the innermost lends.
+    class Lend {
+    public:
+        explicit Lend(TagSlabs& slabs) noexcept : previous(lent) { lent = &slabs; }
+        ~Lend() { lent = previous; }
+        Lend(const Lend&) = delete;
+        Lend& operator=(const Lend&) = delete;
+
+    private:
+        TagSlabs* previous;
+    };
+    // The slabs lent on this thread now, or null.
+    static TagSlabs* Lent() noexcept { return lent; }
 
     // A piece of `size` bytes and the slab it came from, or null (and a
     // null slab) when it is to come from Qor::Alloc instead.
@@ -129,12 +171,28 @@ public:
     }
 
 private:
+    struct Held {
+        TagSlab* slab;
+        std::uint32_t taken;
+    };
+
     void* TakeFromNewSlab(std::size_t size, TagSlab*& slab);
+    void* TakeFromKeptSlab(std::size_t size, TagSlab*& slab) noexcept;
+    void* Carve(std::size_t size, TagSlab*& slab) noexcept;
     void Retire() noexcept;
+    // Kept slabs: notes how many pieces the current slab gave.
+    void NoteTaken() noexcept;
+
+    static thread_local TagSlabs* lent;
 
     TagSlab* current = nullptr;
     std::uint32_t taken = 0;
     std::size_t nextCapacity;
+    // Kept slabs: every slab made, of which the first `inUse` have been
+    // carved since the last Recycle (the last of them is `current`).
+    bool keeping = false;
+    std::vector<Held> held;
+    std::size_t inUse = 0;
 };
 
 } // namespace dapplex

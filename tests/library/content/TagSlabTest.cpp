@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 using namespace dapplex;
@@ -57,6 +58,49 @@ TEST(TagSlab, TagsOutliveTheirMakerAndTheLastOneFreesTheSlabs)
         tags[i].Reset();
     }
     EXPECT_EQ(Qor::Alloc::GetStatistics().allocated, before);
+}
+
+// Trees read under kept slabs, as the asset list keeps them: once every tree
+// is gone a recycle carves the next reads from the same slabs (no new large
+// block), while a tree still out keeps its slab and its bytes through later
+// reads, and frees it when it goes after the slabs' owner.
+TEST(TagSlab, KeptSlabsAreCarvedAgainOnlyOnceTheirTreesAreGone)
+{
+    const auto text = [](int i) {
+        return "kuid <kuid:4000:" + std::to_string(i) + ">\nusername \"Item " + std::to_string(i)
+               + "\"\nmesh-table {\n default {\n  mesh \"item.im\"\n  auto-create " + std::to_string(i) + "\n }\n}\n";
+    };
+    TDBContainer still;
+    {
+        TagSlabs kept{TagSlabs::Keep{}};
+        std::vector<TDBContainer> trees;
+        const auto readAll = [&](int first) {
+            const TagSlabs::Lend lend(kept);
+            for (int i = first; i < first + 300; ++i)
+                trees.push_back(readTags(text(i)));
+        };
+        readAll(0);
+        trees.clear();
+        kept.Recycle();
+        const std::uint64_t large = Qor::Alloc::GetStatistics().large;
+        readAll(1000);
+        EXPECT_EQ(Qor::Alloc::GetStatistics().large, large);
+        still = trees[150];
+        trees.clear();
+        kept.Recycle();
+        readAll(2000);
+        for (std::size_t i = 0; i < trees.size(); ++i)
+            ASSERT_EQ(trees[i].GetContainer("mesh-table").GetContainer("default").GetInt("auto-create", 0), int(2000 + i));
+    }
+    EXPECT_EQ(still.GetKUID("kuid", kNullKUID), KUID(4000, 1150));
+    EXPECT_EQ(still.GetContainer("mesh-table").GetContainer("default").GetInt("auto-create", 0), 1150);
+#if !(defined(QOR_ALLOC_USE_MALLOC) && QOR_ALLOC_USE_MALLOC)
+    // Its small blocks go to the free lists, which still count as held:
+    // only the slab going back to the C heap lowers the count.
+    const std::uint64_t withStill = Qor::Alloc::GetStatistics().allocated;
+    still = TDBContainer();
+    EXPECT_LT(Qor::Alloc::GetStatistics().allocated, withStill);
+#endif
 }
 
 TEST(TagSlab, AContainerFromASlabLivesOnInAnotherTree)
