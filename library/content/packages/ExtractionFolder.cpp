@@ -41,11 +41,11 @@ ExtractionFolder::Outcome outcomeOfEntry(int at, const std::string& name, bool& 
 
 } // namespace
 
-ExtractionFolder::ExtractionFolder(int fd, bool made) : fd_(fd), listed_(made), swept_(made) {}
+ExtractionFolder::ExtractionFolder(int fd, bool made) : fd_(fd), listed_(made), whole_(made), swept_(made) {}
 
 ExtractionFolder::ExtractionFolder(ExtractionFolder&& other) noexcept
     : fd_(other.fd_), device_(other.device_), inode_(other.inode_), identified_(other.identified_),
-      listed_(other.listed_), swept_(other.swept_), unflushed_(other.unflushed_), names_(std::move(other.names_)),
+      listed_(other.listed_), whole_(other.whole_), swept_(other.swept_), unflushed_(other.unflushed_), names_(std::move(other.names_)),
       byFolded_(std::move(other.byFolded_))
 {
     other.fd_ = -1;
@@ -95,17 +95,24 @@ void ExtractionFolder::remember(const std::string& spelling)
         at->second = spelling;
 }
 
+bool ExtractionFolder::knownAbsent(const std::string& spelling) const
+{
+    return whole_ && !names_.count(spelling);
+}
+
 std::string ExtractionFolder::spellingOf(std::string_view name)
 {
     if (!listed_) {
         listed_ = true;
         const int listing = openFolderAt(fd_, ".", 0);
         if (DIR* dir = listing >= 0 ? ::fdopendir(listing) : nullptr) {
+            errno = 0;
             while (const dirent* entry = ::readdir(dir)) {
                 const std::string_view entryName(entry->d_name);
                 if (entryName != "." && entryName != "..")
                     remember(std::string(entryName));
             }
+            whole_ = errno == 0;
             ::closedir(dir);
         } else if (listing >= 0) {
             ::close(listing);
@@ -128,7 +135,7 @@ ExtractionFolder::Outcome ExtractionFolder::WithChild(std::string_view name,
     // stands there (or turns up meanwhile) is looked at.
     bool exists = false;
     Outcome entry = Outcome::Done;
-    if (names_.count(spelling) && (entry = outcomeOfEntry(fd_, spelling, exists)) != Outcome::Done)
+    if (!knownAbsent(spelling) && (entry = outcomeOfEntry(fd_, spelling, exists)) != Outcome::Done)
         return entry;
     bool made = false;
     if (!exists) {
@@ -177,7 +184,7 @@ ExtractionFolder::Outcome ExtractionFolder::WriteFile(std::string_view name, con
     }
     host::InFolderReplacement known;
     known.stale = host::StaleTemporaries::RemovedAlready;
-    known.knownAbsent = !names_.count(spelling);
+    known.knownAbsent = knownAbsent(spelling);
     known.folderFlushedByCaller = true;
     if (host::ReplaceFileInFolderWith(fd_, spelling, writer, known)) {
         unflushed_ = true;
