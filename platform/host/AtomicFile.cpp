@@ -2,16 +2,18 @@
 //
 // The temporary is a hidden name beside the target, so the rename stays in
 // one file system and listings without hidden names never show it:
-// ".name.tmp-<pid>-<random>", the random part 64 bits from the system's
-// source, so that a later process with the same id (process 1 of every
-// container, say) never meets the name of one before it. It is opened with
+// ".name.tmp-<pid>-<random>", the random part 64 bits that stem from a key
+// each thread draws from the system's source, so that a later process with
+// the same id (process 1 of every container, say) never meets the name of
+// one before it. It is opened with
 // O_EXCL, a new name drawn when one exists all the same, and locked
 // (flock) while it is written. A temporary of this scheme that nobody
 // holds locked is the leftover of a writer that was killed: every
 // replacement first removes those beside its target (or its caller has
 // removed those of the whole folder in one listing). Its bytes
-// are fsync()ed before the rename and the folder after it, so that after a
-// crash the target holds either the old or the new bytes. A replaced file
+// are fsync()ed before the rename and the folder after it (or, for a caller
+// that writes many files into one folder, once after the last of them), so
+// that after a crash the target holds either the old or the new bytes. A replaced file
 // keeps its permission bits; a target that is a symbolic link has the file it
 // points at replaced, and the link stays, except in a replacement inside a
 // folder descriptor, which refuses a link. Every failure removes the
@@ -36,6 +38,7 @@
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -86,6 +89,53 @@ std::uint64_t randomPart()
     return (std::uint64_t(now.tv_sec) << 32) ^ std::uint64_t(now.tv_nsec) ^ (counter.fetch_add(1) * 0x9E3779B97F4A7C15ull);
 }
 
+// Counts the forks this process has come out of as the child, so that a
+// thread's name source below draws again rather than repeat its parent's.
+std::atomic<unsigned> gForks{0};
+
+unsigned forksSoFar()
+{
+    static const bool registered = [] {
+        ::pthread_atfork(nullptr, nullptr, [] { gForks.fetch_add(1, std::memory_order_relaxed); });
+        return true;
+    }();
+    (void)registered;
+    return gForks.load(std::memory_order_relaxed);
+}
+
+// The parts of a temporary's name after its prefix: the process id and a
+// 64-bit random part. Each thread draws a key from the system's source once
+// (and again in a forked child) and counts from it; the count goes through
+// a mixing step that is one to one, so one thread never repeats a name and
+// the names of two processes meet no more often than two draws would. A
+// name that exists all the same only costs another try.
+struct NameSource {
+    unsigned forks = ~0u;
+    std::string pid;
+    std::uint64_t key = 0;
+    std::uint64_t count = 0;
+
+    std::string next()
+    {
+        const unsigned now = forksSoFar();
+        if (now != forks) {
+            forks = now;
+            pid = std::to_string(::getpid());
+            key = randomPart();
+            count = 0;
+        }
+        std::uint64_t z = key + ++count * 0x9E3779B97F4A7C15ull;
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        z ^= z >> 31;
+        char random[17];
+        std::snprintf(random, sizeof random, "%016llx", static_cast<unsigned long long>(z));
+        return pid + "-" + random;
+    }
+};
+
+thread_local NameSource tNames;
+
 // Where a replacement happens: the target `name` in `folder`, a folder path
 // ("" or ending in "/") taken relative to the descriptor `at` (AT_FDCWD for
 // the working folder).
@@ -102,9 +152,7 @@ struct Place {
 
 std::string temporaryName(const Place& place)
 {
-    char random[17];
-    std::snprintf(random, sizeof random, "%016llx", static_cast<unsigned long long>(randomPart()));
-    return temporaryPrefix(place.name) + std::to_string(::getpid()) + "-" + random;
+    return temporaryPrefix(place.name) + tNames.next();
 }
 
 // True for a name of the temporaries' scheme for this target: the prefix,
@@ -196,7 +244,11 @@ int createTemporary(const Place& place, std::string& temporary)
                 continue;
             return -1;
         }
-        if (::flock(fd, LOCK_EX) == 0 && namesOpenFile(place.at, temporary, fd))
+        // A cleaner takes a temporary only while it holds its lock, and
+        // removes it before it lets go: once the lock is ours, a temporary
+        // that still has a link to its name is still the one we made.
+        struct stat st;
+        if (::flock(fd, LOCK_EX) == 0 && ::fstat(fd, &st) == 0 && st.st_nlink > 0)
             return fd;
         ::close(fd);
     }
@@ -234,7 +286,7 @@ void syncFolderOf(const Place& place)
 // The replacement itself, once the place is fixed. `old` describes the file
 // being replaced when `replacing`.
 bool replaceAt(const Place& place, bool replacing, const struct stat& old, const std::function<bool(int fd)>& writer,
-               StaleTemporaries stale = StaleTemporaries::Remove)
+               StaleTemporaries stale = StaleTemporaries::Remove, bool flushFolder = true)
 {
     if (stale == StaleTemporaries::Remove)
         removeStaleTemporaries(place);
@@ -263,7 +315,8 @@ bool replaceAt(const Place& place, bool replacing, const struct stat& old, const
         return false;
     }
     ::close(fd);
-    syncFolderOf(place);
+    if (flushFolder)
+        syncFolderOf(place);
     return true;
 }
 
@@ -313,19 +366,28 @@ bool ReplaceFileAtomicallyWith(std::string_view path, const std::function<bool(i
 }
 
 bool ReplaceFileInFolderWith(int folderFd, std::string_view name, const std::function<bool(int fd)>& writer,
-                             StaleTemporaries stale)
+                             const InFolderReplacement& known)
 {
     if (folderFd < 0 || name.empty() || name.find('/') != std::string_view::npos
         || name.find('\0') != std::string_view::npos || name == "." || name == "..")
         return false;
     const std::string entry(name);
-    struct stat old;
-    bool replacing = ::fstatat(folderFd, entry.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
-    if (!replacing && errno != ENOENT)
-        return false;
-    if (replacing && !S_ISREG(old.st_mode))
-        return false; // a link, a folder, a device: nothing is written through it
-    return replaceAt(Place{folderFd, std::string(), entry}, replacing, old, writer, stale);
+    struct stat old{};
+    bool replacing = false;
+    if (!known.knownAbsent) {
+        replacing = ::fstatat(folderFd, entry.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
+        if (!replacing && errno != ENOENT)
+            return false;
+        if (replacing && !S_ISREG(old.st_mode))
+            return false; // a link, a folder, a device: nothing is written through it
+    }
+    return replaceAt(Place{folderFd, std::string(), entry}, replacing, old, writer, known.stale,
+                     !known.folderFlushedByCaller);
+}
+
+bool FlushFolder(int folderFd)
+{
+    return folderFd >= 0 && ::fsync(folderFd) == 0;
 }
 
 void RemoveStaleTemporariesInFolder(int folderFd)

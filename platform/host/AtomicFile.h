@@ -26,12 +26,31 @@ bool ReplaceFileAtomicallyWith(std::string_view path, const std::function<bool(i
 // grows with the square of the files.
 enum class StaleTemporaries { Remove, RemovedAlready };
 
+// What a caller that writes many files into one folder knows already, so
+// that each replacement spares the calls that would find it out again.
+struct InFolderReplacement {
+    StaleTemporaries stale = StaleTemporaries::Remove;
+    // No entry stood at the name when the caller last looked (it listed the
+    // folder or made it): the target is not looked at first, and the new
+    // file takes the permission bits a new file gets. Whatever turns up
+    // there meanwhile is replaced by the rename as it stands, never written
+    // through, or fails the rename when it is a folder.
+    bool knownAbsent = false;
+    // The caller flushes the folder once after its last replacement
+    // (FlushFolder) rather than after each one.
+    bool folderFlushedByCaller = false;
+};
+
 // Same, for the file `name` (one component, no "/") inside the folder open
 // at `folderFd`, spelled as given. Nothing is written through a symbolic
 // link: a link, a folder or any other non-regular file standing at `name`
 // fails the replacement, and the link stays as it was.
 bool ReplaceFileInFolderWith(int folderFd, std::string_view name, const std::function<bool(int fd)>& writer,
-                             StaleTemporaries stale = StaleTemporaries::Remove);
+                             const InFolderReplacement& known = {});
+
+// Flushes the folder open at `folderFd`, for a caller whose replacements
+// left that to it; false when the flush fails.
+bool FlushFolder(int folderFd);
 
 // Removes, in one listing, the temporaries of every target in the folder
 // open at `folderFd` that no writer holds.

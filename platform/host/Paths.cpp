@@ -62,7 +62,7 @@ constexpr unsigned kProbedLetters = 4;
 // `needFolder`). False when the name has too many letters, or a lookup fails
 // for another reason than a missing name, which the listing then decides.
 bool probeCaseVariants(const std::string& folder, std::string_view name, bool needFolder,
-                       std::optional<std::string>& found)
+                       std::optional<std::string>& found, bool exactMissing)
 {
     std::size_t letters[kProbedLetters];
     unsigned count = 0;
@@ -83,6 +83,10 @@ bool probeCaseVariants(const std::string& folder, std::string_view name, bool ne
             const char c = name[letters[j]];
             variant[letters[j]] = (mask >> (count - 1 - j)) & 1u ? asciiLower(c) : asciiUpper(c);
         }
+        // A missing name as spelled is no folder; as a mere entry, though,
+        // a dangling link still stands for it.
+        if (exactMissing && needFolder && std::string_view(variant, name.size()) == name)
+            continue;
         struct stat st;
         if ((needFolder ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st)) != 0) {
             if (errno == ENOENT)
@@ -99,10 +103,13 @@ bool probeCaseVariants(const std::string& folder, std::string_view name, bool ne
 }
 
 // The spelling on disk of `name` inside `folder` ("" is the working folder).
-std::optional<std::string> findCaseVariant(const std::string& folder, std::string_view name, bool needFolder)
+// `exactMissing` when the caller knows already that `name` as spelled does
+// not resolve (stat() fails with ENOENT).
+std::optional<std::string> findCaseVariant(const std::string& folder, std::string_view name, bool needFolder,
+                                           bool exactMissing = false)
 {
     std::optional<std::string> probed;
-    if (probeCaseVariants(folder, name, needFolder, probed))
+    if (probeCaseVariants(folder, name, needFolder, probed, exactMissing))
         return probed;
     DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
     if (!dir)
@@ -136,8 +143,11 @@ struct Walk {
 // Follows `path` for as long as its components exist in some case. With
 // `parentFirst` it first asks whether the folder before the last component
 // exists as spelled, so that every step of it does: what creation most
-// often meets, one look instead of one per step.
-Walk walkPath(std::string_view path, bool parentFirst = false)
+// often meets, one look instead of one per step. `lastMissing` when the
+// caller found that the whole path as spelled names nothing (ENOENT): once
+// the parent is found as spelled, the last component is not looked up as
+// spelled again.
+Walk walkPath(std::string_view path, bool parentFirst = false, bool lastMissing = false)
 {
     Walk walk;
     walk.split = splitPath(path);
@@ -153,7 +163,11 @@ Walk walkPath(std::string_view path, bool parentFirst = false)
         if (existsAs(parent, true)) {
             walk.onDisk = std::move(parent);
             walk.found = parts.size() - 1;
+        } else {
+            lastMissing = false;
         }
+    } else {
+        lastMissing = false;
     }
     for (; walk.found < parts.size(); ++walk.found) {
         bool last = walk.found + 1 == parts.size();
@@ -161,11 +175,12 @@ Walk walkPath(std::string_view path, bool parentFirst = false)
         std::string_view part = parts[walk.found];
         std::string exact = walk.onDisk;
         exact += part;
-        if (existsAs(exact, needFolder)) {
+        const bool exactMissing = last && lastMissing;
+        if (!exactMissing && existsAs(exact, needFolder)) {
             walk.onDisk = std::move(exact);
         } else if (part == "." || part == "..") {
             break;
-        } else if (auto variant = findCaseVariant(walk.onDisk, part, needFolder)) {
+        } else if (auto variant = findCaseVariant(walk.onDisk, part, needFolder, exactMissing)) {
             walk.onDisk += *variant;
         } else {
             break;
@@ -220,20 +235,26 @@ std::string resolveForCreate(std::string_view path)
     return out;
 }
 
-bool createFolders(std::string_view folderPath, bool* madeLast)
+bool createFolders(std::string_view folderPath, bool* madeLast, std::string* onDisk)
 {
     if (madeLast)
         *madeLast = false;
     if (folderPath.find('\0') != std::string_view::npos)
         return false;
     const std::string given = normalizeSeparators(folderPath);
-    if (given.empty())
+    if (given.empty()) {
+        if (onDisk)
+            onDisk->assign(1, '.');
         return existsAs(".", true);
+    }
     struct stat st;
-    if (::stat(given.c_str(), &st) == 0)
+    if (::stat(given.c_str(), &st) == 0) {
+        if (onDisk)
+            *onDisk = given;
         return S_ISDIR(st.st_mode);
+    }
     // What the walk found exists; only the steps after it are made.
-    Walk walk = walkPath(given, true);
+    Walk walk = walkPath(given, true, errno == ENOENT);
     const auto& parts = walk.split.parts;
     std::string target = std::move(walk.onDisk);
     bool made = false;
@@ -247,6 +268,8 @@ bool createFolders(std::string_view folderPath, bool* madeLast)
     }
     if (madeLast)
         *madeLast = made;
+    if (onDisk)
+        *onDisk = target;
     return made || existsAs(target, true);
 }
 

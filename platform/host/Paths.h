@@ -35,8 +35,9 @@ std::string resolveForCreate(std::string_view path);
 
 // Makes every missing folder of `folderPath` (reusing existing case variants);
 // true when the folder exists afterwards. `madeLast`, when given, tells
-// whether this call made the folder itself, its last step.
-bool createFolders(std::string_view folderPath, bool* madeLast = nullptr);
+// whether this call made the folder itself, its last step; `onDisk`, when
+// given, receives the folder's path as spelled on disk when true.
+bool createFolders(std::string_view folderPath, bool* madeLast = nullptr, std::string* onDisk = nullptr);
 
 // True for a name that starts with "." (the only meaning of "hidden" here).
 bool isHiddenName(std::string_view name);

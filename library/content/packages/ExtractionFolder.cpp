@@ -41,33 +41,39 @@ ExtractionFolder::Outcome outcomeOfEntry(int at, const std::string& name, bool& 
 
 } // namespace
 
-ExtractionFolder::ExtractionFolder(int fd, bool made) : fd_(fd), listed_(made), swept_(made)
-{
-    struct stat st;
-    if (fd_ >= 0 && ::fstat(fd_, &st) == 0) {
-        device_ = st.st_dev;
-        inode_ = st.st_ino;
-    }
-}
+ExtractionFolder::ExtractionFolder(int fd, bool made) : fd_(fd), listed_(made), whole_(made), swept_(made) {}
 
 ExtractionFolder::ExtractionFolder(ExtractionFolder&& other) noexcept
-    : fd_(other.fd_), device_(other.device_), inode_(other.inode_), listed_(other.listed_), swept_(other.swept_),
-      names_(std::move(other.names_)), byFolded_(std::move(other.byFolded_))
+    : fd_(other.fd_), device_(other.device_), inode_(other.inode_), identified_(other.identified_),
+      listed_(other.listed_), whole_(other.whole_), swept_(other.swept_), unflushed_(other.unflushed_), names_(std::move(other.names_)),
+      byFolded_(std::move(other.byFolded_))
 {
     other.fd_ = -1;
 }
 
 ExtractionFolder::~ExtractionFolder()
 {
-    if (fd_ >= 0)
+    if (fd_ >= 0) {
+        flush();
         ::close(fd_);
+    }
+}
+
+void ExtractionFolder::flush()
+{
+    if (unflushed_)
+        host::FlushFolder(fd_);
+    unflushed_ = false;
 }
 
 ExtractionFolder ExtractionFolder::OpenTop(const std::string& path)
 {
     bool made = false;
-    host::createFolders(host::normalizeSeparators(path), &made);
-    return openAt(path, made);
+    std::string onDisk;
+    if (!host::createFolders(host::normalizeSeparators(path), &made, &onDisk))
+        return openAt(path, false);
+    // The folder as the making of it found it on disk: no second walk.
+    return ExtractionFolder(openFolderAt(AT_FDCWD, onDisk.c_str(), 0), made);
 }
 
 ExtractionFolder ExtractionFolder::OpenExisting(const std::string& path)
@@ -89,17 +95,24 @@ void ExtractionFolder::remember(const std::string& spelling)
         at->second = spelling;
 }
 
+bool ExtractionFolder::knownAbsent(const std::string& spelling) const
+{
+    return whole_ && !names_.count(spelling);
+}
+
 std::string ExtractionFolder::spellingOf(std::string_view name)
 {
     if (!listed_) {
         listed_ = true;
         const int listing = openFolderAt(fd_, ".", 0);
         if (DIR* dir = listing >= 0 ? ::fdopendir(listing) : nullptr) {
+            errno = 0;
             while (const dirent* entry = ::readdir(dir)) {
                 const std::string_view entryName(entry->d_name);
                 if (entryName != "." && entryName != "..")
                     remember(std::string(entryName));
             }
+            whole_ = errno == 0;
             ::closedir(dir);
         } else if (listing >= 0) {
             ::close(listing);
@@ -118,9 +131,11 @@ ExtractionFolder::Outcome ExtractionFolder::WithChild(std::string_view name,
     if (fd_ < 0 || !isComponent(name))
         return Outcome::Failed;
     const std::string spelling = spellingOf(name);
+    // A name the listing did not hold is made at once; only a name that
+    // stands there (or turns up meanwhile) is looked at.
     bool exists = false;
-    Outcome entry = outcomeOfEntry(fd_, spelling, exists);
-    if (entry != Outcome::Done)
+    Outcome entry = Outcome::Done;
+    if (!knownAbsent(spelling) && (entry = outcomeOfEntry(fd_, spelling, exists)) != Outcome::Done)
         return entry;
     bool made = false;
     if (!exists) {
@@ -136,13 +151,21 @@ ExtractionFolder::Outcome ExtractionFolder::WithChild(std::string_view name,
         return errno == ELOOP ? Outcome::Refused : Outcome::Failed;
     ExtractionFolder child(childFd, made);
 
+    // The way back is checked against who this folder is.
+    struct stat self;
+    if (!identified_ && ::fstat(fd_, &self) == 0) {
+        device_ = self.st_dev;
+        inode_ = self.st_ino;
+        identified_ = true;
+    }
+    flush();
     ::close(fd_);
     fd_ = -1;
     body(child);
     if (child.fd_ >= 0) {
         const int back = openFolderAt(child.fd_, "..", 0);
         struct stat st;
-        if (back >= 0 && ::fstat(back, &st) == 0 && st.st_dev == device_ && st.st_ino == inode_)
+        if (back >= 0 && identified_ && ::fstat(back, &st) == 0 && st.st_dev == device_ && st.st_ino == inode_)
             fd_ = back;
         else if (back >= 0)
             ::close(back);
@@ -159,7 +182,12 @@ ExtractionFolder::Outcome ExtractionFolder::WriteFile(std::string_view name, con
         host::RemoveStaleTemporariesInFolder(fd_);
         swept_ = true;
     }
-    if (host::ReplaceFileInFolderWith(fd_, spelling, writer, host::StaleTemporaries::RemovedAlready)) {
+    host::InFolderReplacement known;
+    known.stale = host::StaleTemporaries::RemovedAlready;
+    known.knownAbsent = knownAbsent(spelling);
+    known.folderFlushedByCaller = true;
+    if (host::ReplaceFileInFolderWith(fd_, spelling, writer, known)) {
+        unflushed_ = true;
         remember(spelling);
         return Outcome::Done;
     }

@@ -21,7 +21,11 @@
 //   through "..", checked to be the same folder, so a walk a thousand levels
 //   deep holds two descriptors, not a thousand;
 // - a folder keeps no path of its own: a thousand levels of long names
-//   would otherwise hold a thousand ever longer copies of the path at once.
+//   would otherwise hold a thousand ever longer copies of the path at once;
+// - the files replaced in a folder are made durable by one flush of the
+//   folder, before its descriptor is let go (a step down, or the end), not
+//   by one flush per file; a name that a whole listing of the folder did
+//   not hold is not looked at before its folder or file is made.
 #pragma once
 
 #include <functional>
@@ -73,12 +77,20 @@ private:
     // no entry matches it.
     std::string spellingOf(std::string_view name);
     void remember(const std::string& spelling);
+    // True when the folder's names are all known (it was made here, or
+    // listed whole) and `spelling` is none of them.
+    bool knownAbsent(const std::string& spelling) const;
+    // Flushes the folder when a file was replaced in it since the last flush.
+    void flush();
 
     int fd_ = -1;
     dev_t device_ = 0;
     ino_t inode_ = 0;
+    bool identified_ = false; // device_ and inode_ known (asked once, on the first step down)
     bool listed_ = false;
+    bool whole_ = false; // names_ holds every entry: made here, or listed without an error
     bool swept_ = false; // its stale temporaries removed (a folder made here has none)
+    bool unflushed_ = false; // files replaced since the folder was last flushed
     std::set<std::string> names_;                  // as on disk
     std::map<std::string, std::string> byFolded_; // folded name -> first spelling in byte order
 };

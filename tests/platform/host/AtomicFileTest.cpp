@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -199,6 +200,48 @@ TEST(AtomicFile, LeftoverTemporariesNeitherBlockNorStay)
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(left, expected);
     ::close(holder);
+}
+
+// The names of temporaries carry the writer's process id and a part that
+// never repeats, in a forked child as in its parent.
+TEST(AtomicFile, TemporaryNamesAreNewInEveryProcess)
+{
+    testing_support::TempFolder root;
+    const std::string target = root / "skin.dat";
+    auto temporaryOf = [&target] {
+        std::string temporary;
+        const int fd = host::CreateTemporaryBeside(target, temporary);
+        EXPECT_GE(fd, 0);
+        if (fd >= 0)
+            ::close(fd); // unlocked: a leftover that the next call beside the target removes
+        return fs::path(temporary).filename().string();
+    };
+    const std::string prefix = ".skin.dat.tmp-";
+    const std::string first = temporaryOf();
+    const std::string second = temporaryOf();
+    EXPECT_EQ(first.rfind(prefix + std::to_string(::getpid()) + "-", 0), 0u) << first;
+    EXPECT_NE(first, second);
+
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const std::string name = temporaryOf();
+        const bool written = ::write(pipeFds[1], name.data(), name.size()) == ssize_t(name.size());
+        ::_exit(written ? 0 : 1);
+    }
+    ::close(pipeFds[1]);
+    std::string fromChild(256, '\0');
+    const ssize_t got = ::read(pipeFds[0], fromChild.data(), fromChild.size());
+    ::close(pipeFds[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    fromChild.resize(std::size_t(std::max<ssize_t>(got, 0)));
+    EXPECT_EQ(fromChild.rfind(prefix + std::to_string(child) + "-", 0), 0u) << fromChild;
+    const std::string third = temporaryOf();
+    EXPECT_NE(fromChild.substr(fromChild.find('-', prefix.size())), third.substr(third.find('-', prefix.size())));
 }
 
 } // namespace

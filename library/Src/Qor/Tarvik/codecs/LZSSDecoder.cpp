@@ -72,21 +72,21 @@ bool LZSSCompress::readFlag(const std::uint8_t* in, std::size_t n, std::size_t& 
 
 bool LZSSCompress::readBits(const std::uint8_t* in, std::size_t n, std::size_t& at, unsigned count, unsigned& value)
 {
-    // Bits come low bit first, as many at once as the held byte gives.
-    value = 0;
-    for (unsigned got = 0; got < count;) {
-        if (bitCount == 0) {
-            if (at >= n)
-                return false;
-            bitBuffer = in[at++];
-            bitCount = 8;
-        }
-        const unsigned take = std::min(count - got, bitCount);
-        value |= (bitBuffer & ((1u << take) - 1u)) << got;
-        bitBuffer >>= take;
-        bitCount -= take;
-        got += take;
+    // Bits come low bit first. A byte is taken only once the held bits fall
+    // short of the count (at most 8, so 15 bits are ever held), exactly
+    // where a byte at a time would take it; the held bits above the count
+    // stay for the next read.
+    std::uint32_t buffer = bitBuffer;
+    unsigned held = bitCount;
+    while (held < count) {
+        if (at >= n)
+            return false;
+        buffer |= std::uint32_t(in[at++]) << held;
+        held += 8;
     }
+    value = buffer & ((1u << count) - 1u);
+    bitBuffer = buffer >> count;
+    bitCount = held - count;
     return true;
 }
 
