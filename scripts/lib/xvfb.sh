@@ -8,8 +8,10 @@
 #     ready. Two servers that pick at the same moment can both take one
 #     number (each may judge the other's half-written lock file stale), so
 #     the start holds a lock that the window scripts share from the launch
-#     until a client has been answered on the display. On failure it says
-#     so, prefixed with NAME, and returns 1.
+#     until a client has been answered on the display. The server never
+#     resets when its last client leaves (-noreset): a reset after that first
+#     client would refuse a program that connects in the moment it takes. On
+#     failure it says so, prefixed with NAME, and returns 1.
 #   xvfb_stop
 #     stops that Xvfb and removes its number file; the caller's EXIT trap
 #     calls it. It does nothing when no Xvfb runs, so it may be called twice.
@@ -28,7 +30,7 @@ xvfb_start() {
   xvfb_number_file="$(mktemp)"
   exec 9>"${TMPDIR:-/tmp}/dapplex-xvfb-start.lock"
   flock 9
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp "$@" 3>"$xvfb_number_file" 9>&- >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset "$@" 3>"$xvfb_number_file" 9>&- >/dev/null 2>&1 &
   xvfb_pid=$!
   local _ up=""
   for _ in $(seq 300); do
