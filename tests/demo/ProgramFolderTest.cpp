@@ -161,6 +161,11 @@ TEST_F(ProgramFolderTest, LanguageFileHasALineForEveryKey)
     for (const char* key : {"global.LocalisationVariable.NotInstalled", "global.LocalisationVariable.NotSaving",
                             "frmInstall.LocalisationVariable.InstallTo"})
         EXPECT_NE(found[key].find("%s"), std::string::npos) << key;
+    // In a message box the folder stands on a line of its own, which the box
+    // keeps whole.
+    for (const char* key : {"global.LocalisationVariable.NotInstalled", "global.LocalisationVariable.NotSaving",
+                            "global.LocalisationVariable.HelpNotOpened"})
+        EXPECT_NE(found[key].find("\\n%s\\n"), std::string::npos) << key << ": " << found[key];
 }
 
 TEST_F(ProgramFolderTest, InterfacesHaveEveryElementBitmapWithItsFrames)
