@@ -7,7 +7,10 @@
 //   dapplex-demo --picture FILE.png       the README picture of the painted
 //                                         locomotive
 //   dapplex-demo --help                   what each of these writes, and where
-// The exit status is 0 when everything was written.
+// The exit status is 0 when everything was written, 2 when the arguments
+// were refused (an option where it does nothing, too), 1 when a file could
+// not be written.
+#include "demo/core/CommandLine.h"
 #include "demo/core/DemoContent.h"
 #include "demo/core/LiveryPicture.h"
 
@@ -16,16 +19,16 @@
 #include "host/Registry.h"
 
 #include <cstdio>
-#include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
 constexpr const char* kUsage = "usage: dapplex-demo [--program-folder DIR] | --install [--game DIR] | --picture FILE.png | --help\n";
 
-int usage()
+int usage(const std::string& why)
 {
-    std::fputs(kUsage, stderr);
+    std::fprintf(stderr, "dapplex-demo: %s\n%s", why.c_str(), kUsage);
     return 2;
 }
 
@@ -53,7 +56,10 @@ int help()
     std::printf("  --picture FILE.png\n"
                 "      the README picture of the painted demo locomotive, as FILE.png.\n\n");
     std::printf("  --help\n"
-                "      this text; writes nothing.\n");
+                "      this text; writes nothing.\n\n");
+    std::printf("An option where it does nothing (--game without --install, any other option\n"
+                "with --picture, --program-folder with --install) is refused: nothing is\n"
+                "written and the exit status is 2.\n");
     return 0;
 }
 
@@ -69,49 +75,27 @@ int finish(const char* what, const std::string& where, const demo::GenerationRep
 
 int main(int argc, char** argv)
 {
-    std::string programFolder = host::programFolder();
-    std::string gameFolder;
-    std::string picture;
-    bool install = false;
-    for (int i = 1; i < argc; ++i) {
-        auto next = [&](std::string& into) {
-            if (i + 1 >= argc)
-                return false;
-            into = argv[++i];
-            return true;
-        };
-        if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h")) {
-            return help();
-        } else if (!std::strcmp(argv[i], "--program-folder")) {
-            if (!next(programFolder))
-                return usage();
-        } else if (!std::strcmp(argv[i], "--game")) {
-            if (!next(gameFolder))
-                return usage();
-        } else if (!std::strcmp(argv[i], "--install")) {
-            install = true;
-        } else if (!std::strcmp(argv[i], "--picture")) {
-            if (!next(picture))
-                return usage();
-        } else {
-            return usage();
-        }
-    }
-
-    if (!picture.empty()) {
-        if (!demo::writeLiveryPicture(picture)) {
-            std::fprintf(stderr, "dapplex-demo: could not write %s\n", picture.c_str());
+    const demo::DemoCommand command = demo::parseDemoCommand(std::vector<std::string>(argv + 1, argv + argc));
+    if (!command.error.empty())
+        return usage(command.error);
+    switch (command.action) {
+    case demo::DemoAction::Help: return help();
+    case demo::DemoAction::Picture:
+        if (!demo::writeLiveryPicture(command.picture)) {
+            std::fprintf(stderr, "dapplex-demo: could not write %s\n", command.picture.c_str());
             return 1;
         }
-        std::printf("dapplex-demo: picture %s\n", picture.c_str());
+        std::printf("dapplex-demo: picture %s\n", command.picture.c_str());
         return 0;
+    case demo::DemoAction::ProgramFolder: {
+        const std::string folder = command.programFolder.empty() ? host::programFolder() : command.programFolder;
+        return finish("program folder", folder, demo::generateProgramFolder(folder));
     }
-    if (!install)
-        return finish("program folder", programFolder, demo::generateProgramFolder(programFolder));
+    case demo::DemoAction::Install: break;
+    }
 
-    if (gameFolder.empty())
-        gameFolder = demo::defaultGameFolder();
-    gameFolder = host::withTrailingSlash(gameFolder);
+    const std::string gameFolder =
+        host::withTrailingSlash(command.gameFolder.empty() ? demo::defaultGameFolder() : command.gameFolder);
     int status = finish("game folder", gameFolder, demo::installGameFolder(gameFolder));
     if (!demo::registerGame(gameFolder)) {
         std::fprintf(stderr, "dapplex-demo: could not write the registry\n");

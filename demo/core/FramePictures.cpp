@@ -3,8 +3,9 @@
 // button at (768, 7), the list at (104, 172) 132 x 272, the preview at
 // (320, 136) 312 x 240, the check box at (320, 448), whose colour the
 // chooser takes from the pixel just above it, and the load button at
-// (618, 441) 73 x 25. The splash keeps its lower right corner dark, where
-// the program writes its title and version in yellow.
+// (618, 441) 73 x 25. One panel, (80, 112) 640 x 380, holds them all, the
+// load button well inside its right edge. The splash keeps its lower right
+// corner dark, where the program writes its title and version in yellow.
 #include "demo/core/FramePictures.h"
 
 #include "demo/core/BitmapFont.h"
@@ -59,8 +60,9 @@ host::Image drawIntroScreen()
     drawLine(image, 775, 15, 790, 29, 3, kInk);
     drawLine(image, 790, 15, 775, 29, 3, kInk);
 
-    // The panel behind the list and the preview, with their framed wells.
-    fillRoundRect(image, 80, 112, 576, 380, 10, rgb(52, 62, 74));
+    // The panel behind the list, the preview and the load button, with the
+    // framed wells, centred across the window.
+    fillRoundRect(image, 80, 112, 640, 380, 10, rgb(52, 62, 74));
     drawText(image, 104, 152, "INTERFACES", 2, kInk);
     drawText(image, 320, 116, "PREVIEW", 2, kInk);
     bevel(image, 101, 169, 138, 278, 3, rgb(52, 62, 74), true);

@@ -2,6 +2,7 @@
 #include "window/Dialogs.h"
 
 #include "window/Form.h"
+#include "window/PathText.h"
 #include "window/Surface.h"
 
 #include <QApplication>
@@ -125,7 +126,9 @@ MessageAnswer QtDialogService::messageBox(const MessageRequest& request)
     Centred<QMessageBox> box;
     QString text = QString::fromUtf8(request.text.c_str());
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    box.setText(text);
+    // The box wraps its text; a folder or file named on a line of its own
+    // is read whole.
+    box.setText(withPathLinesKeptWhole(text));
     box.setWindowTitle(QString::fromUtf8(request.title.c_str()));
     switch (request.icon) {
     case MessageIcon::None: box.setIcon(QMessageBox::NoIcon); break;

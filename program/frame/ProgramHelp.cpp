@@ -17,8 +17,9 @@ namespace {
 
 std::string helpNotOpenedText(const std::string& file)
 {
+    // The file stands on a line of its own, which the message box keeps whole.
     std::string text = localisedText("HelpNotOpened", "global",
-                                     "The help page could not be opened here. It is the file %s; open it "
+                                     "The help page could not be opened here. It is the file\r\n%s\r\nOpen it "
                                      "with a web browser.");
     if (const std::size_t at = text.find("%s"); at != std::string::npos)
         text.replace(at, 2, file);

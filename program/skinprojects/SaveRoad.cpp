@@ -2,6 +2,7 @@
 #include "skinprojects/SaveRoad.h"
 
 #include "skinprojects/DapplexContentLibrary.h"
+#include "skinprojects/FailureCause.h"
 #include "skinprojects/frmSave.h"
 
 #include "document/frmDocument.h"
@@ -55,6 +56,7 @@ std::string reasonOf(SaveProblem problem)
     case SaveProblem::MaskMissing: return frame::localisedText("SaveMaskMissing", "frmMainNew", "The template lacks a mask of the export bitmaps.");
     case SaveProblem::UnsafeName: return frame::localisedText("SaveUnsafeName", "frmMainNew", "The skin name cannot be a folder name.");
     case SaveProblem::TrainsFolderUnusable: return frame::localisedText("SaveTrainsUnusable", "frmMainNew", "The skin folder of the game cannot be used.");
+    case SaveProblem::GameFolderNotWritable: return frame::localisedText("SaveGameFolderNotWritable", "frmMainNew", "The game's folder cannot be written.");
     case SaveProblem::StagingFailed: return frame::localisedText("SaveStagingFailed", "frmMainNew", "The skin could not be prepared in the game folder.");
     case SaveProblem::CopyFailed: return frame::localisedText("SaveCopyFailed", "frmMainNew", "A file of the base skin could not be copied.");
     case SaveProblem::ConfigFailed: return frame::localisedText("SaveConfigFailed", "frmMainNew", "The skin's config.txt could not be edited.");
@@ -81,7 +83,7 @@ std::string SaveFailureMessage(const SaveResult& result)
     if (result.cause == ENOSPC || result.cause == EDQUOT)
         return text + frame::localisedText("SaveDiskFull", "frmMainNew",
                                 "The disk that holds the game folder is full. Free some space on it and save again.");
-    text += reasonOf(result.problem);
+    text += withCause(reasonOf(result.problem), result.cause);
     if (!result.detail.empty())
         text += "\r\n" + result.detail;
     return text;

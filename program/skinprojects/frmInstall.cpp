@@ -1,6 +1,7 @@
 // The install dialog.
 #include "skinprojects/frmInstall.h"
 
+#include "skinprojects/FailureCause.h"
 #include "skinprojects/LocalText.h"
 
 #include "frame/LocalisedText.h"
@@ -10,6 +11,7 @@
 
 #include "host/ProgramFolder.h"
 #include "window/Dialogs.h"
+#include "window/PathText.h"
 
 #include <QCoreApplication>
 #include <QProgressBar>
@@ -22,25 +24,6 @@ namespace skinprojects {
 namespace {
 
 constexpr int kIconSide = 32;
-
-// A folder path that a wrapping label breaks only after its separators: a
-// word joiner after every other character keeps the line breaker from
-// parting it at a hyphen or a dot, and its blanks do not break.
-QString pathBrokenAtSeparators(const std::string& path)
-{
-    const QString wordJoiner(QChar(0x2060)), noBreakSpace(QChar(0x00A0)), breakHere(QChar(0x200B));
-    const QString text = QString::fromUtf8(path);
-    QString shown;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        shown += c == u' ' ? noBreakSpace : QString(c);
-        // Surrogate pairs stay together.
-        if (c.isHighSurrogate() || i + 1 == text.size())
-            continue;
-        shown += c == u'/' ? breakHere : wordJoiner;
-    }
-    return shown;
-}
 
 } // namespace
 
@@ -80,8 +63,10 @@ void frmInstall::onLoad()
     // separators.
     const std::size_t at = installTo.find(InstallTargetPath);
     if (!InstallTargetPath.empty() && at != std::string::npos)
-        lblInstallTo.QLabel::setText(QString::fromUtf8(installTo.substr(0, at)) + pathBrokenAtSeparators(InstallTargetPath) +
-                                     QString::fromUtf8(installTo.substr(at + InstallTargetPath.size())));
+        lblInstallTo.QLabel::setText(
+            QString::fromUtf8(installTo.substr(0, at)) +
+            window::pathForWrapping(QString::fromUtf8(InstallTargetPath), window::PathBreaks::AfterSeparators) +
+            QString::fromUtf8(installTo.substr(at + InstallTargetPath.size())));
     imgIcon.setPicture(window::Picture::fromQImage(frame::programIcon().pixmap(kIconSide, kIconSide).toImage()));
     pctFile->setMaximum(4);
     pctFile->setValue(0);
@@ -100,8 +85,9 @@ void frmInstall::Install()
     BackupAllSubFolders(source, source, InstallTargetPath, 2, callbacks, lastReport);
     if (!lastReport.ok())
         window::dialogs().messageBox(
-            {withValue(frame::localisedText("InstallFailed", "frmInstall", "%s files of the content could not be copied."),
-                       std::to_string(lastReport.failures.size())),
+            {withCause(withValue(frame::localisedText("InstallFailed", "frmInstall", "%s files of the content could not be copied."),
+                                 std::to_string(lastReport.failures.size())),
+                       lastReport.firstError),
              frame::kProgramTitle, window::MessageButtons::Ok, window::MessageIcon::Exclamation});
     Unload();
 }

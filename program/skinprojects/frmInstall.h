@@ -3,8 +3,11 @@
 // the copy by itself 100 ms after it loads, shows a progress bar whose
 // maximum is 4, lets the window system run between folder entries, and
 // unloads itself when done. The target folder is shown whole: its line
-// breaks only after a path separator, never inside a folder's name. Files that could not be copied are counted and
-// reported before it closes; `lastReport` keeps the outcome for its caller.
+// breaks only after a path separator, never inside a folder's name. Files
+// that could not be copied are counted and reported, with the cause of the
+// first failure where it is one a user can act on (a full or read-only disk,
+// a permission denied), before it closes; `lastReport` keeps the outcome for
+// its caller.
 #pragma once
 
 #include "skinprojects/core/InstallCopy.h"

@@ -220,11 +220,13 @@ void frmSave::SaveCheck()
             window::MessageIcon::Exclamation);
         return;
     }
-    // P as the messages name it: the folder without its trailing "/".
+    // P as the messages name it: the folder without its trailing "/", on a
+    // line of its own, which the message box keeps whole.
     const std::string P = host::withoutTrailingSlashes(*productFolder);
     if (!ProductIsPrepared(P)) {
-        const std::string notSaving = withValue(frame::localisedText("NotSaving", "global", "The skin was not saved: %s is not prepared."), P);
-        if (ask(withValue(frame::localisedText("NotInstalled", "global", "The game in %s is not prepared for skins. Prepare it now?"), P),
+        const std::string notSaving =
+            withValue(frame::localisedText("NotSaving", "global", "The skin was not saved: the game in\r\n%s\r\nis not prepared."), P);
+        if (ask(withValue(frame::localisedText("NotInstalled", "global", "The game in\r\n%s\r\nis not prepared for skins. Prepare it now?"), P),
                 window::MessageButtons::YesNo, window::MessageIcon::Question) != window::MessageAnswer::Yes) {
             ask(notSaving, window::MessageButtons::Ok, window::MessageIcon::Exclamation);
             return;

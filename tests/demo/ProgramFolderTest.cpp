@@ -112,6 +112,22 @@ TEST_F(ProgramFolderTest, TheChoosersVersionLabelStandsOnPlainBackground)
         }
 }
 
+TEST_F(ProgramFolderTest, TheChoosersLoadButtonSitsOnItsPanel)
+{
+    // The load button (618, 441, 73 x 25) is drawn on the panel that holds
+    // the check box: a ring of 4 pixels around it is all the panel's colour,
+    // the one the chooser samples above the check box.
+    const host::Image intro = bitmap("Interfaces/introscreen.bmp");
+    ASSERT_EQ(intro.width, 800);
+    const std::uint32_t panel = intro.at(334, 446);
+    const int left = 618, top = 441, right = 618 + 73, bottom = 441 + 25;
+    for (int y = top - 4; y < bottom + 4; ++y)
+        for (int x = left - 4; x < right + 4; ++x)
+            if (x < left || x >= right || y < top || y >= bottom) {
+                ASSERT_EQ(intro.at(x, y), panel) << x << "," << y;
+            }
+}
+
 TEST_F(ProgramFolderTest, LanguageFileHasALineForEveryKey)
 {
     // Cut each line as the localisation table does: window, control token,
@@ -145,6 +161,11 @@ TEST_F(ProgramFolderTest, LanguageFileHasALineForEveryKey)
     for (const char* key : {"global.LocalisationVariable.NotInstalled", "global.LocalisationVariable.NotSaving",
                             "frmInstall.LocalisationVariable.InstallTo"})
         EXPECT_NE(found[key].find("%s"), std::string::npos) << key;
+    // In a message box the folder stands on a line of its own, which the box
+    // keeps whole.
+    for (const char* key : {"global.LocalisationVariable.NotInstalled", "global.LocalisationVariable.NotSaving",
+                            "global.LocalisationVariable.HelpNotOpened"})
+        EXPECT_NE(found[key].find("\\n%s\\n"), std::string::npos) << key << ": " << found[key];
 }
 
 TEST_F(ProgramFolderTest, InterfacesHaveEveryElementBitmapWithItsFrames)

@@ -5,6 +5,7 @@
 #include "host/FolderListing.h"
 #include "host/Paths.h"
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 
@@ -71,14 +72,16 @@ void walk(const std::string& folder, const std::string& srcBase, const std::stri
             if (entry.isSymlink)
                 continue;
             folders.push_back(entry.name);
+            errno = 0;
             if (!host::createFolders(host::resolveForCreate(target + "/")))
-                report.failures.push_back(target + "/");
+                report.fail(errno, target + "/");
             continue;
         }
+        errno = 0;
         switch (CopyFileByRule(from + entry.name, target, rule, callbacks)) {
         case CopyOutcome::Copied: ++report.filesCopied; break;
         case CopyOutcome::Kept: ++report.filesKept; break;
-        case CopyOutcome::Failed: report.failures.push_back(target); break;
+        case CopyOutcome::Failed: report.fail(errno, target); break;
         }
         if (callbacks.fileDone)
             callbacks.fileDone();

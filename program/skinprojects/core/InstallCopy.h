@@ -18,6 +18,8 @@
 //   cannot be compared replace the target.
 #pragma once
 
+#include "skinprojects/core/FileFailures.h"
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -26,11 +28,10 @@ namespace skinprojects {
 
 inline constexpr const char* kProductMarker = "World/Dapplex.qa";
 
-struct InstallReport {
+// The failures are the targets that could not be written.
+struct InstallReport : FileFailures {
     int filesCopied = 0;
-    int filesKept = 0;                  // left alone by the rule
-    std::vector<std::string> failures;  // targets that could not be written
-    bool ok() const { return failures.empty(); }
+    int filesKept = 0;  // left alone by the rule
 };
 
 // What the copy asks of its caller: to let the window system run before
@@ -44,7 +45,7 @@ struct InstallCallbacks {
 
 enum class CopyOutcome { Copied, Kept, Failed };
 
-// `CopyFileByRule`.
+// `CopyFileByRule`. Failed leaves errno as the failing call set it.
 CopyOutcome CopyFileByRule(const std::string& source, const std::string& target, int rule,
                            const InstallCallbacks& callbacks = {});
 

@@ -190,7 +190,16 @@ SaveResult SaveSkinProject(const SaveRequest& request, ContentLibrary& library, 
         return false;
     });
     StagedFolder staged(product, folder);
-    if (!staged.ready() || !staged.carryExisting(&copies)) {
+    if (!staged.ready()) {
+        // The staging area is the first thing written into the game's
+        // folder: where writing there is refused, that folder is the one to
+        // name, not the area inside it.
+        const int cause = errno;
+        if (cause == EROFS || cause == EACCES || cause == EPERM)
+            return failure(SaveProblem::GameFolderNotWritable, product, cause);
+        return failure(SaveProblem::StagingFailed, staged.path(), cause);
+    }
+    if (!staged.carryExisting(&copies)) {
         const int cause = errno;
         return failure(SaveProblem::StagingFailed, staged.path(), cause);
     }

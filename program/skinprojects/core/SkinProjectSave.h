@@ -89,27 +89,29 @@ public:
 
 enum class SaveProblem {
     None,
-    BaseMissing,          // the base skin folder is not there
-    TemplateMissing,      // the template folder is not there
-    TrainFolderMissing,   // the base has no "train/" folder
-    TrainConfigMissing,   // ... or it has no "config.txt"
-    ArtFolderMissing,     // ... or no "<base>_art/" folder
-    MaskMissing,          // an export bitmap has no usable mask
-    UnsafeName,           // the name could leave the Trains folder
-    TrainsFolderUnusable, // "World/Custom/Trains/" cannot be made, or the name there is no plain folder
-    StagingFailed,        // the staging folder could not be made or filled with the old project
-    CopyFailed,           // a file of the train asset could not be copied
-    ConfigFailed,         // the tags could not be set
-    KuidNotNew,           // the new config.txt has no new KUID
-    ExportFailed,         // an export bitmap could not be written
-    ProjectFilesFailed,   // colormap.dat or skin.dat could not be written
-    SwapFailed,           // the finished project could not take its place
+    BaseMissing,           // the base skin folder is not there
+    TemplateMissing,       // the template folder is not there
+    TrainFolderMissing,    // the base has no "train/" folder
+    TrainConfigMissing,    // ... or it has no "config.txt"
+    ArtFolderMissing,      // ... or no "<base>_art/" folder
+    MaskMissing,           // an export bitmap has no usable mask
+    UnsafeName,            // the name could leave the Trains folder
+    TrainsFolderUnusable,  // "World/Custom/Trains/" cannot be made, or the name there is no plain folder
+    GameFolderNotWritable, // the game's folder refuses the staging folder (read-only, no permission)
+    StagingFailed,         // the staging folder could not be made or filled with the old project
+    CopyFailed,            // a file of the train asset could not be copied
+    ConfigFailed,          // the tags could not be set
+    KuidNotNew,            // the new config.txt has no new KUID
+    ExportFailed,          // an export bitmap could not be written
+    ProjectFilesFailed,    // colormap.dat or skin.dat could not be written
+    SwapFailed,            // the finished project could not take its place
 };
 
 struct SaveResult {
     SaveProblem problem = SaveProblem::None;
     std::string detail;          // the file or folder concerned
-    int cause = 0;               // errno of the failing call where it is known (ENOSPC: the disk is full)
+    int cause = 0;               // errno of the failing call where it is known (ENOSPC: the disk is full;
+                                 // EROFS, EACCES, EPERM: writing is refused)
     std::string projectFolder;   // after a save: the project folder, with "/"
     std::string kuid;            // after a save: the item's new KUID text
     bool ok() const { return problem == SaveProblem::None; }

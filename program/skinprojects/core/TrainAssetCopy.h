@@ -21,6 +21,7 @@
 #pragma once
 
 #include "skinprojects/core/CopyProgress.h"
+#include "skinprojects/core/FileFailures.h"
 
 #include "host/DeferredCopies.h"
 
@@ -33,18 +34,9 @@ namespace skinprojects {
 // The exact text removed from the copied top-level "config.txt".
 inline constexpr const char* kTemplateMarker = "kelmor-product \"dapplex 1.3 template\"";
 
-struct CopyReport {
+// The failures are the source paths that could not be copied.
+struct CopyReport : FileFailures {
     int filesCopied = 0;
-    std::vector<std::string> failures;  // source paths that could not be copied
-    int firstError = 0;                 // errno of the first failure; 0 when no call failed
-    bool ok() const { return failures.empty(); }
-    // `error` is the errno of the failing call, taken at once (0: none).
-    void fail(int error, std::string path)
-    {
-        if (failures.empty())
-            firstError = error;
-        failures.push_back(std::move(path));
-    }
 };
 
 // `source` is a folder path with or without its trailing "/"; `caption` is

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
 #include <QGuiApplication>
+#include <QLabel>
+#include <QMessageBox>
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
@@ -76,6 +79,31 @@ TEST(QtDialogs, DialogsAreCentredOnTheActiveWindow)
         EXPECT_LE(std::abs(shown.center().x() - owner.frameGeometry().center().x()), 3) << name;
         EXPECT_LE(std::abs(shown.center().y() - owner.frameGeometry().center().y()), 3) << name;
     }
+}
+
+// A path on a line of its own is never parted, however long it is against
+// the width at which the box wraps its sentences, also where it holds
+// blanks, hyphens and dots.
+TEST(QtDialogs, MessageBoxKeepsAPathLineWhole)
+{
+    testing_support::qtTestApplication();
+    const std::string path = "/home/someone/Brantel Dapplex/build-of-the-week/normal/bin/help.pages/Dapplex.html";
+    window::QtDialogService dialogs;
+    int labelWidth = -1, pathWidth = 0;
+    QTimer::singleShot(200, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+                labelWidth = label->width();
+                pathWidth = QFontMetrics(label->font()).horizontalAdvance(QString::fromStdString(path));
+            }
+            box->close();
+        }
+    });
+    dialogs.messageBox({"The help page could not be opened here. It is the file\r\n" + path +
+                            "\r\nOpen it with a web browser.",
+                        "Brantel Dapplex", window::MessageButtons::Ok, window::MessageIcon::Information});
+    ASSERT_GT(labelWidth, 0);
+    EXPECT_GE(labelWidth, pathWidth);
 }
 
 } // namespace

@@ -273,7 +273,8 @@ TEST_F(Chooser, F1OpensTheHelpPageInEveryWindowOrSaysWhereItIs)
     dialogs->helpOpens = false; // no file, or no viewer on this desktop
     key(&box, Qt::Key_F1);
     ASSERT_EQ(dialogs->shown.size(), 1u);
-    EXPECT_NE(dialogs->shown[0].text.find(page), std::string::npos) << dialogs->shown[0].text;
+    // The page stands on a line of its own, which the message box keeps whole.
+    EXPECT_NE(dialogs->shown[0].text.find("\r\n" + page + "\r\n"), std::string::npos) << dialogs->shown[0].text;
 
     other.Unload();
     chooser.Unload();

@@ -11,6 +11,7 @@
 #include "DemoGame.h"
 #include "QtTestApplication.h"
 
+#include "host/AtomicFile.h"
 #include "window/Dialogs.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +21,7 @@
 #include <QProgressBar>
 #include <QTextLayout>
 
+#include <cerrno>
 #include <filesystem>
 #include <sys/stat.h>
 #include <utime.h>
@@ -201,6 +203,34 @@ TEST(InstallDialog, CopiesTheContentSetAndFillsItsBar)
     EXPECT_EQ(install.pctFile->value(), 4);
     EXPECT_TRUE(dialogs->shown.empty());
     window::installDialogs(nullptr);
+}
+
+TEST(InstallDialog, NamesTheCauseOfTheFilesItCouldNotCopy)
+{
+    testing_support::qtTestApplication();
+    const std::pair<int, std::string> causes[] = {
+        {EROFS, " The disk is read-only."}, {ENOSPC, " The disk is full."}, {EACCES, " Permission was denied."}};
+    for (const auto& [error, named] : causes) {
+        const int cause = error; // a lambda captures a variable, not a binding
+        testing_support::DemoGame demo;
+        auto* dialogs = new window::ScriptedDialogService;
+        window::installDialogs(std::unique_ptr<window::DialogService>(dialogs));
+        InstallTargetPath = demo.game;
+        host::atomicWriteFault().arm([cause](std::size_t) {
+            errno = cause;
+            return true;
+        });
+        frmInstall install;
+        install.Show(window::ShowMode::Modal);
+        host::atomicWriteFault().disarm();
+        EXPECT_EQ(install.lastReport.firstError, cause);
+        ASSERT_EQ(dialogs->shown.size(), 1u) << cause;
+        const std::string& text = dialogs->shown[0].text;
+        EXPECT_NE(text.find(std::to_string(install.lastReport.failures.size()) + " files"), std::string::npos) << text;
+        EXPECT_EQ(text.substr(text.size() - std::min(text.size(), named.size())), named) << text;
+        window::installDialogs(nullptr);
+    }
+    InstallTargetPath.clear();
 }
 
 TEST(InstallDialog, ShowsTheProgramIconAndBreaksTheFolderOnlyAtItsSeparators)

@@ -280,17 +280,27 @@ TEST_F(MainWindowRoadsTest, OpenRoadHonoursCancelAndRefusesAProjectWithoutItsSou
     EXPECT_EQ(main->ActiveForm, nullptr);
     EXPECT_EQ(main->skin().CurrentSkinDirectory, demo.base);
 
-    // A project whose template and base skin the game does not have.
-    fs::create_directories(demo.trains + "Stray");
-    ASSERT_TRUE(host::ReplaceFileAtomically(demo.trains + "Stray/skin.dat", "1.6\r\n<kuid:1:1>\\<kuid:1:2>\r\n"));
-    ASSERT_TRUE(host::ReplaceFileAtomically(demo.trains + "Stray/colormap.dat", "1.6\r\n"));
-    const std::size_t shownBefore = dialogs->shown.size();
-    answerOpenDialog("/\t/\t" + demo.trains + "Stray/");
-    main->runButtonCommand("open");
-    EXPECT_EQ(main->ActiveForm, nullptr);
-    ASSERT_EQ(dialogs->shown.size(), shownBefore + 1);
-    EXPECT_NE(dialogs->shown.back().text.find("not found"), std::string::npos);
-    EXPECT_EQ(main->skin().CurrentSkinName, "");
+    // Projects whose base skin the folder cache does not know, with or
+    // without their template: a document over no base skin would have no
+    // views to paint and could not be saved, so the open says so instead.
+    const struct {
+        std::string kuids, key;
+    } strays[] = {
+        {"<kuid:1:1>\\<kuid:1:2>", "/\t/\t"},
+        {std::string(demo::kTemplateKuid) + "\\<kuid:1:2>", demo.templ + "\t/\t"},
+    };
+    for (const auto& stray : strays) {
+        fs::create_directories(demo.trains + "Stray");
+        ASSERT_TRUE(host::ReplaceFileAtomically(demo.trains + "Stray/skin.dat", "1.6\r\n" + stray.kuids + "\r\n"));
+        ASSERT_TRUE(host::ReplaceFileAtomically(demo.trains + "Stray/colormap.dat", "1.6\r\n"));
+        const std::size_t shownBefore = dialogs->shown.size();
+        answerOpenDialog(stray.key + demo.trains + "Stray/");
+        main->runButtonCommand("open");
+        EXPECT_EQ(main->ActiveForm, nullptr) << stray.kuids;
+        ASSERT_EQ(dialogs->shown.size(), shownBefore + 1) << stray.kuids;
+        EXPECT_NE(dialogs->shown.back().text.find("not found"), std::string::npos);
+        EXPECT_EQ(main->skin().CurrentSkinName, "");
+    }
 }
 
 } // namespace

@@ -193,6 +193,65 @@ TEST_F(SaveProject, AFullDiskIsNamedAsTheCauseNotTheFileBeingWritten)
     EXPECT_NE(SaveFailureMessage(other).find(other.detail), std::string::npos);
 }
 
+TEST_F(SaveProject, AGameFolderThatRefusesWritingIsNamedNotTheStagingInside)
+{
+    // The save runs in a child, as an ordinary user where the test runs as
+    // the superuser (whom no folder's mode stops), into a game folder that
+    // lets nobody add an entry.
+    const SaveRequest r = request();
+    ASSERT_EQ(::chmod(demo.root.path().c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(demo.game.c_str(), 0555), 0);
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipeFds[0]);
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(3);
+        DapplexContentLibrary childLibrary;
+        CoreExporter childExporter;
+        const SaveResult result = SaveSkinProject(r, childLibrary, childExporter);
+        const std::string out = std::to_string(int(result.problem)) + "\n" + std::to_string(result.cause) + "\n" + result.detail;
+        const bool written = ::write(pipeFds[1], out.data(), out.size()) == ssize_t(out.size());
+        ::_exit(written ? 0 : 4);
+    }
+    ::close(pipeFds[1]);
+    std::string out;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+        out.append(buffer, std::size_t(n));
+    ::close(pipeFds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::chmod(demo.game.c_str(), 0755);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+
+    SaveResult result;
+    const std::size_t first = out.find('\n'), second = out.find('\n', first + 1);
+    ASSERT_NE(second, std::string::npos) << out;
+    result.problem = SaveProblem(std::stoi(out.substr(0, first)));
+    result.cause = std::stoi(out.substr(first + 1, second - first - 1));
+    result.detail = out.substr(second + 1);
+    EXPECT_EQ(result.problem, SaveProblem::GameFolderNotWritable);
+    EXPECT_EQ(result.cause, EACCES);
+    EXPECT_EQ(result.detail, demo.game);
+    const std::string message = SaveFailureMessage(result);
+    EXPECT_NE(message.find("The game's folder cannot be written. Permission was denied.\r\n" + demo.game), std::string::npos)
+        << message;
+    EXPECT_EQ(message.find(".dapplex-staging"), std::string::npos) << message;
+    EXPECT_TRUE(trainsEntries().empty());
+
+    // Each cause that a user can act on is named after the reason.
+    const std::pair<int, std::string> causes[] = {
+        {EROFS, "The disk is read-only."}, {EPERM, "Permission was denied."}, {EIO, ""}};
+    for (const auto& [cause, named] : causes) {
+        result.cause = cause;
+        EXPECT_NE(SaveFailureMessage(result).find("cannot be written." + (named.empty() ? "" : " " + named) + "\r\n"),
+                  std::string::npos)
+            << cause;
+    }
+}
+
 class Overwrite : public SaveProject {
 protected:
     void SetUp() override

@@ -1,0 +1,17 @@
+// The cause of a failed file operation as the save's and the install's
+// messages name it: the errno of the first failing call turned into one
+// localised sentence, for the causes a user can act on.
+#pragma once
+
+#include <string>
+
+namespace skinprojects {
+
+// "The disk is full." (ENOSPC, EDQUOT), "The disk is read-only." (EROFS),
+// "Permission was denied." (EACCES, EPERM); empty for any other errno.
+std::string FailureCauseText(int error);
+
+// The text with the cause's sentence added after a blank, when it has one.
+std::string withCause(std::string text, int error);
+
+} // namespace skinprojects
