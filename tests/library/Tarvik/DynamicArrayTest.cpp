@@ -94,7 +94,8 @@ TEST(FastDynamicArray, AssignmentAppendsCopiesOfTheSourceBlocks)
     target.Add(&values[20]);
     expected.push_back(20);
     EXPECT_EQ(head->previous->count, 3u);
-    target = target;
+    const FastDynamicArray<int>& itself = target;
+    target = itself;
     EXPECT_EQ(Values(target), expected);
     // Removal walks across the part-full block inside the ring.
     FastDynamicArray<int>::Iterator next;
