@@ -15,10 +15,11 @@
 // `text`: the old tag of that name goes and the new one is appended last.
 // A missing file is created holding the tag; a file that is there but
 // cannot be read whole (see TDBContainer::Load) is left as it is. The text
-// is taken in the tag file's own syntax, in which a backslash followed by
-// "n" is a line break and every other backslash stands as it is: "C:\new"
-// reads back as "C:", a line break and "ew", and its bytes in the file stay
-// the same through every later rewrite (a line break is written as "\n").
+// is written as it stands, line breaks and backslashes included, and read
+// back in the tag file's own syntax, in which a backslash followed by "n"
+// is a line break and every other backslash stands as it is: "C:\new"
+// reads back as "C:", a line break and "ew", and a later rewrite of the
+// file writes that line break itself.
 DAPPLEX_API void SetConfigValue(const char* configPath, const char* tag, const char* text);
 
 // Gives the asset of the tag file at configPath a new local KUID: its old

@@ -28,7 +28,8 @@ DAPPLEX_API bool ScanConfig(const char* configPath, const char* defaultName, cha
 // left out, reported as warnings on the "Package" log channel, and no cause
 // of a false answer. The answer says whether every safe entry was written:
 // false when a file could not be decoded or written (the others are still
-// written, and those already written stay).
+// written, and those already written stay). No progress is shown: the two
+// progress bars, packageBar and fileBar, are left alone.
 DAPPLEX_API bool ExtractFromPackage(const char* destination, const char* folderName, void* packageBar, void* fileBar);
 DAPPLEX_API bool CheckPackForVerification(void);
 DAPPLEX_API void SetStringData(const char* tag, const char* text);

@@ -19,8 +19,8 @@ DAPPLEX_API bool VerifyKUID(const char* configPath, char* err, bool ignoreScanEr
 // True when the tag file has a non-empty "category-class".
 DAPPLEX_API bool VerifyKUIDType(const char* configPath, char* err);
 // True when every asset of the current package has the local user id as its
-// user; false whenever there is no known local user id, even for a package
-// without assets.
+// user, so also for a package without assets; without a known local user id
+// every asset differs.
 DAPPLEX_API bool VerifyPackage(void);
 // True when the asset at `index` of the current package passes its "dsid".
 DAPPLEX_API bool HasFileBeenValidated(int index);

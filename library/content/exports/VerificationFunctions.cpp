@@ -68,14 +68,14 @@ DAPPLEX_API bool VerifyKUIDType(const char* configPath, char* err)
 DAPPLEX_API bool VerifyPackage(void)
 {
     return dapplex::guarded(false, [] {
+        // Without a known local user id every asset differs; a package
+        // without assets has none that does.
         const int mine = GetMyKUID();
-        if (!knownUser(mine))
-            return false;
         const int count = GetCount();
         for (int i = 0; i < count; ++i) {
             int user = -2, content = -2, version = -2;
             GetKUIDfromIndex(i, &user, &content, &version);
-            if (user != mine)
+            if (!knownUser(mine) || user != mine)
                 return false;
         }
         return true;

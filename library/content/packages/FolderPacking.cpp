@@ -174,12 +174,9 @@ Qor::PString PackFileData(const char* path, const Qor::PString& compression, Ref
     for (int i = 0; i < 4; ++i)
         out[i] = std::uint8_t(length >> (8 * i));
     Qor::LZSSCompress codec;
-    // One byte more than the input always takes the stream (stored at worst).
+    // One byte more than the input always takes the stream (stored at worst),
+    // so the answer is the stream's length.
     const unsigned streamLength = codec.CompressBuffer(out + 4, length + 1, plain.data(), length, 9);
-    if (streamLength == 0) {
-        Qor::Alloc::Delete(out);
-        return formatted("Unable to open file '%s'", path);
-    }
     data = MKBRawDataCore::CreateOwned(out, 4 + streamLength);
     return Qor::PString("");
 }

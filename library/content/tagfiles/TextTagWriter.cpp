@@ -5,15 +5,14 @@
 // deeper, and "}" at its own depth; a data tag as its name, tabs up to
 // column 56 (at least one), and its value. Integer, float and KUID values
 // stand bare; every other text is quoted, with each double quote in it
-// turned into an apostrophe and each line feed into the two bytes "\n",
-// which the reader turns back into a line feed. A text therefore reads
-// back as it was written, and its bytes stay the same across rewrites: the
-// format has no escape for a backslash, so a backslash followed by "n" in
-// a text always stands for a line feed, as the reader (and the game) take
-// it; every other backslash stands as it is. A name is written with "_"
-// for every blank, control byte, byte of 0x80 and above, and brace: a brace
-// in a name would read back as the start or end of a block and shift every
-// tag after it.
+// turned into an apostrophe. Line ends and backslashes inside a text are
+// written as they stand: inside quotes the reader takes line ends as
+// ordinary bytes. The format has no escape for a backslash, so a backslash
+// followed by "n" in a text reads back as a line feed, as the reader (and
+// the game) take it, and the next rewrite writes that line feed. A name is
+// written with "_" for every blank, control byte, byte of 0x80 and above,
+// and brace: a brace in a name would read back as the start or end of a
+// block and shift every tag after it.
 // Of several tags with one name, the first is written each time, as a
 // lookup by name sees the tree.
 //
@@ -185,17 +184,8 @@ std::string_view storedText(const MKBChunk& tag)
 char* quoted(char* p, std::string_view text)
 {
     *p++ = '"';
-    for (char c : text) {
-        if (c == '"') {
-            *p++ = '\'';
-        } else if (c == '\n') {
-            // The reader's own line feed: the record stays on one line.
-            *p++ = '\\';
-            *p++ = 'n';
-        } else {
-            *p++ = c;
-        }
-    }
+    for (char c : text)
+        *p++ = c == '"' ? '\'' : c;
     *p++ = '"';
     return p;
 }
@@ -225,8 +215,7 @@ void Writer::Record(const MKBChunk& tag, const Qor::PString& name, long depth)
         return;
     }
 
-    // Numbers and KUIDs stand bare; any other text is quoted, and a text
-    // whose line feeds all take two bytes fits in twice its size.
+    // Numbers and KUIDs stand bare; any other text is quoted.
     const bool bare = type == kMKBFloat || type == kMKBInt || type == kMKBKUID;
     const auto* data = bare ? static_cast<const unsigned char*>(tag.GetDataPointer()) : nullptr;
     const std::uint32_t size = bare ? tag.GetDataSize() : 0;
@@ -242,7 +231,7 @@ void Writer::Record(const MKBChunk& tag, const Qor::PString& name, long depth)
             converted = MKBConverter::Convert(type, tag.GetRawData(), kMKBText);
             text = converted ? converted->Text() : std::string_view();
         }
-        room = text.empty() ? 0 : 2 + 2 * text.size();
+        room = text.empty() ? 0 : 2 + text.size();
     }
 
     char* p = out.Room(std::size_t(depth) + WrittenNameLength(name) + kMaxRecordFrame + room);

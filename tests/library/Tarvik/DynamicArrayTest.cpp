@@ -94,7 +94,8 @@ TEST(FastDynamicArray, AssignmentAppendsCopiesOfTheSourceBlocks)
     target.Add(&values[20]);
     expected.push_back(20);
     EXPECT_EQ(head->previous->count, 3u);
-    target = target;
+    const FastDynamicArray<int>& itself = target;
+    target = itself;
     EXPECT_EQ(Values(target), expected);
     // Removal walks across the part-full block inside the ring.
     FastDynamicArray<int>::Iterator next;
@@ -106,6 +107,70 @@ TEST(FastDynamicArray, AssignmentAppendsCopiesOfTheSourceBlocks)
     FastDynamicArray<int> copy(source);
     EXPECT_EQ(Values(copy), Values(source));
     EXPECT_EQ(copy.Head()->count, 13u);
+}
+
+// A list's blocks hold its own number of slots: 29 and 5 as well as 13.
+TEST(FastDynamicArray, BlocksHoldTheListsOwnNumberOfSlots)
+{
+    int values[60];
+    FastDynamicArray<int, 29> wide;
+    FastDynamicArray<int, 5> narrow;
+    for (int i = 0; i < 60; ++i) {
+        values[i] = i;
+        wide.Add(&values[i]);
+        if (i < 12)
+            narrow.Add(&values[i]);
+    }
+    EXPECT_EQ(wide.Head()->count, 29u);
+    EXPECT_EQ(wide.Head()->next->count, 29u);
+    EXPECT_EQ(wide.Head()->previous->count, 2u);
+    EXPECT_EQ(narrow.Head()->count, 5u);
+    EXPECT_EQ(narrow.Head()->next->count, 5u);
+    EXPECT_EQ(narrow.Head()->previous->count, 2u);
+    EXPECT_EQ(wide.Count(), 60u);
+    FastDynamicArray<int, 5> copy(narrow);
+    EXPECT_EQ(copy.Head()->previous->count, 2u);
+    EXPECT_EQ(copy.Count(), 12u);
+}
+
+// An iterator moves by n slots either way across blocks, part-full ones
+// included, and is at the end once it passes either end.
+TEST(FastDynamicArray, IteratorMovesByNSlotsEitherWay)
+{
+    int values[13];
+    FastDynamicArray<int, 5> list, tail;
+    for (int i = 0; i < 8; ++i) {
+        values[i] = i;
+        (i < 3 ? list : tail).Add(&values[i]);
+    }
+    list = tail; // blocks of 3, 5: the first part full
+    for (int i = 8; i < 13; ++i) {
+        values[i] = i;
+        list.Add(&values[i]);
+    } // blocks of 3, 5, 5
+    ASSERT_EQ(list.Head()->count, 3u);
+    const struct {
+        int from;
+        long n;
+        int to; // -1: at the end
+    } cases[] = {
+        {0, 0, 0},   {0, 2, 2},    {0, 3, 3},  {2, 1, 3},   {1, 11, 12}, {0, 12, 12}, {0, 13, -1},
+        {12, 1, -1}, {12, -12, 0}, {3, -1, 2}, {9, -7, 2},  {0, -1, -1}, {5, -6, -1}, {7, 40, -1},
+    };
+    for (const auto& c : cases) {
+        Qor::PointerBlockList::Iterator it = list.Find(&values[c.from]);
+        it.Move(c.n);
+        if (c.to < 0) {
+            EXPECT_TRUE(it.AtEnd()) << c.from << " by " << c.n;
+            it.Move(-1);
+            EXPECT_TRUE(it.AtEnd()) << "stays at the end";
+        } else {
+            ASSERT_FALSE(it.AtEnd()) << c.from << " by " << c.n;
+            EXPECT_EQ(*static_cast<int*>(it.Get()), c.to) << c.from << " by " << c.n;
+            it.Next();
+            EXPECT_EQ(it.AtEnd(), c.to == 12) << "steps on from where it moved to";
+        }
+    }
 }
 
 TEST(DynamicArray, HoldsCopiesAndGivesThemBack)

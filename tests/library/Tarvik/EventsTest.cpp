@@ -1,4 +1,4 @@
-// Timed events: firing in due order, equal times in the order added,
+// Timed events: firing in due order, equal times newest first,
 // periodic events, removal (also of itself while firing) and ids.
 #include "Qor/Tarvik/jobs/Events.h"
 
@@ -49,7 +49,7 @@ protected:
 
 } // namespace
 
-TEST_F(EventsTest, FireInDueOrderAndEqualTimesInTheOrderAdded)
+TEST_F(EventsTest, FireInDueOrderAndEqualTimesNewestFirst)
 {
     Events events;
     events.Add(new Tagged(3, 300));
@@ -62,8 +62,16 @@ TEST_F(EventsTest, FireInDueOrderAndEqualTimesInTheOrderAdded)
     events.Update(100);
     EXPECT_EQ(log, (std::vector<int>{1}));
     events.Update(1000);
-    EXPECT_EQ(log, (std::vector<int>{1, 21, 22, 23, 3}));
+    EXPECT_EQ(log, (std::vector<int>{1, 23, 22, 21, 3}));
     EXPECT_EQ(events.Count(), 0u);
+
+    // A periodic event that stays scheduled goes back in front of the
+    // events already waiting for its new time.
+    events.Add(new Tagged(4, 2000));
+    events.Add(new Tagged(5, 1990, 10, false));
+    events.Update(1990);
+    events.Update(2000);
+    EXPECT_EQ(log, (std::vector<int>{1, 23, 22, 21, 3, 5, 5, 4}));
 }
 
 TEST_F(EventsTest, TimesBeyondThirtyTwoBitsKeepTheirOrder)
@@ -143,7 +151,7 @@ TEST_F(EventsTest, AnEventThatRemovesItselfWhileFiringIsLeftAlone)
     events.Add(e);
     events.Add(new Tagged(1, 0));
     events.Update(0);
-    EXPECT_EQ(log, (std::vector<int>{0, 1}));
+    EXPECT_EQ(log, (std::vector<int>{1, 0}));
     EXPECT_EQ(events.Count(), 0u);
     delete e;
 }

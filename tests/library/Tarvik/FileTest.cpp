@@ -501,22 +501,28 @@ TEST(File, StoredStrings)
     f.Write(Qor::PString("pooled"));
     f.Write(Qor::String("plain"));
     f.Write(Qor::PString());
-    // UTF-16 with bit 30: 6 bytes, three characters.
+    f.Write(Qor::PString(""));
+    // UTF-16 with bit 30: 6 bytes, three characters; and none.
     f.Write("\x06\x00\x00\x40" "a\0b\0c\0", 10, 1);
+    f.Write("\x00\x00\x00\x40", 4, 1);
     // A length that claims more than the file holds.
     f.Write("\xFF\x00\x00\x00" "tail", 8, 1);
     f.SeekSet(0);
 
     Qor::PString p;
     Qor::String s;
-    Qor::PString empty("x");
+    // A stored text of length 0, plain or UTF-16, reads as the null handle.
+    Qor::PString null("x"), emptyNode("x"), noUnits("x");
     Qor::String wide;
     Qor::String tail;
     Qor::String past("x");
-    EXPECT_TRUE(f.Read(p) && f.Read(s) && f.Read(empty) && f.Read(wide) && f.Read(tail) && f.Read(past));
+    EXPECT_TRUE(f.Read(p) && f.Read(s) && f.Read(null) && f.Read(emptyNode) && f.Read(wide) && f.Read(noUnits)
+                && f.Read(tail) && f.Read(past));
     EXPECT_STREQ(p.Text(), "pooled");
     EXPECT_STREQ(s, "plain");
-    EXPECT_EQ(empty.Length(), 0u);
+    EXPECT_TRUE(null.IsNull());
+    EXPECT_TRUE(emptyNode.IsNull());
+    EXPECT_TRUE(noUnits.IsNull());
     EXPECT_STREQ(wide, "abc");
     EXPECT_STREQ(tail, "tail");
     EXPECT_EQ(past.Length(), 0u);

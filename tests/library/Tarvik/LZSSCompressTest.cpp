@@ -147,15 +147,18 @@ TEST(LZSSCompress, StoresSmallInputsAndReportsNoRoom)
     EXPECT_EQ(compress(plain, 0)[0], 0);
     EXPECT_EQ(decompress(compress(plain, 0), plain.size()), plain);
 
-    // Random bytes fit neither packed nor stored into their own size.
+    // Random bytes fit neither packed nor stored into their own size: the
+    // answer is the input's size, which is not below the area's.
     Bytes noise(1000);
     std::mt19937 random(2);
     for (auto& b : noise)
         b = std::uint8_t(random());
     Qor::LZSSCompress codec;
     Bytes out(noise.size() + 1);
-    EXPECT_EQ(codec.CompressBuffer(out.data(), unsigned(noise.size()), noise.data(), unsigned(noise.size()), 9), 0u);
-    EXPECT_EQ(codec.CompressBuffer(out.data(), 0, noise.data(), unsigned(noise.size()), 0), 0u);
+    EXPECT_EQ(codec.CompressBuffer(out.data(), unsigned(noise.size()), noise.data(), unsigned(noise.size()), 9), 1000u);
+    EXPECT_EQ(codec.CompressBuffer(out.data(), 0, noise.data(), unsigned(noise.size()), 0), 1000u);
+    EXPECT_EQ(codec.CompressBuffer(out.data(), 6, six.data(), unsigned(six.size()), 9), 6u);
+    EXPECT_EQ(codec.CompressBuffer(out.data(), 0, out.data(), 0, 9), 0u);
     // One byte more than the input always takes a stream: here the stored form.
     EXPECT_EQ(codec.CompressBuffer(out.data(), unsigned(out.size()), noise.data(), unsigned(noise.size()), 9),
               noise.size() + 1);
@@ -166,7 +169,9 @@ TEST(LZSSCompress, StoresSmallInputsAndReportsNoRoom)
     const Bytes packed = compress(plain, 9);
     ASSERT_LT(packed.size(), plain.size());
     EXPECT_EQ(compress(plain, 9, packed.size()), packed);
-    EXPECT_EQ(compress(plain, 9, packed.size() - 1).size(), 0u);
+    Bytes tooSmall(packed.size() - 1);
+    EXPECT_EQ(codec.CompressBuffer(tooSmall.data(), unsigned(tooSmall.size()), plain.data(), unsigned(plain.size()), 9),
+              plain.size());
 }
 
 TEST(LZSSCompress, CodesRunsAndLongMatchesUnderFlagWords)

@@ -54,10 +54,11 @@ protected:
         std::lock_guard<std::mutex> hold(self->capturedLock);
         self->captured.emplace_back(text);
     }
+    // Started as an engine program starts it: with its options.
     void InitWith(const char* text)
     {
         options.ProcessRaw(text);
-        Qor::Log::Init(Qor::ReadLogSettings(options));
+        Qor::Log::Init(&options);
     }
     std::string LogFile(const char* name = "QorLog.txt") { return ReadFile(program / name); }
 
@@ -187,7 +188,7 @@ TEST_F(LogTest, LogFileIsAFileNameInTheProgramFolder)
         Qor::Log::Done();
         Qor::Options o;
         o.ProcessRaw(("-LogFile=\"" + c.asked + "\"").c_str());
-        Qor::Log::Init(Qor::ReadLogSettings(o));
+        Qor::Log::Init(&o);
         EXPECT_FALSE(Qor::LogClient::disabled) << c.asked;
         Qor::Log::Done();
         EXPECT_NE(LogFile(c.lands).find("Begin:\r\n"), std::string::npos) << c.asked;

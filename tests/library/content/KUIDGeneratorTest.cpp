@@ -398,33 +398,35 @@ TEST_F(ConfigEdit, UserAboveTwentyFiveBitsIsKeptByEveryTextRewrite)
     EXPECT_EQ(bytes, bintest::file(bintest::record("kuid", 13, bintest::u32(20000000u & 0x1FFFFFFu) + bintest::u32(5))));
 }
 
-// A backslash followed by "n" is the format's line feed. A text set with
-// one reads back with the line feed from the first write on, and its bytes
-// in the file never change again, however often other tags are set.
-TEST_F(ConfigEdit, StoredTextKeepsItsBytesAcrossRewrites)
+// A backslash followed by "n" is the format's line feed, and line ends and
+// backslashes inside a text are written as they stand. A text set with a
+// backslash and "n" reads back with a line feed from the first write on,
+// and keeps it through every later rewrite, which writes the line feed
+// itself; other backslashes stay.
+TEST_F(ConfigEdit, StoredTextKeepsItsValueAcrossRewrites)
 {
     const std::string config = temp / "config.txt";
     writeFile(config, "kind traincar\n");
     SetConfigValue(config.c_str(), "description", "C:\\new\\dir\\");
-    const std::string line = "description\t\t\t\t\t\t\"C:\\new\\dir\\\"\r\n";
-    std::vector<std::string> files;
+    EXPECT_NE(fileBytes(config).find("description\t\t\t\t\t\t\"C:\\new\\dir\\\"\r\n"), std::string::npos);
+    const std::string rewritten = "description\t\t\t\t\t\t\"C:\new\\dir\\\"\r\n";
     for (const char* value : {"a", "b", "c"}) {
-        files.push_back(fileBytes(config));
         SetConfigValue(config.c_str(), "name", value);
-    }
-    for (const std::string& bytes : files) {
-        EXPECT_NE(bytes.find(line), std::string::npos) << bytes;
+        const std::string bytes = fileBytes(config);
+        EXPECT_NE(bytes.find(rewritten), std::string::npos) << bytes;
         EXPECT_EQ(tagtest::str(tagtest::readTags(bytes).GetString(Qor::PString("description"))), "C:\n" "ew\\dir\\");
     }
-    EXPECT_NE(fileBytes(config).find(line), std::string::npos);
 
-    // A line feed held in memory is written as the reader's "\n", so every
-    // record stays on its own line.
+    // Line ends held in memory are written as they are; inside the quotes
+    // the reader takes them as ordinary bytes.
     TDBContainer tags;
-    tags.SetString(Qor::PString("t"), Qor::PString("one\ntwo\\\nthree"));
+    tags.SetString(Qor::PString("t"), Qor::PString("one\ntwo\\\r\nthree"));
+    tags.SetInt(Qor::PString("after"), 1);
     const std::string written = tagtest::writeTags(tags);
-    EXPECT_EQ(written, "\xEF\xBB\xBF\r\nt\t\t\t\t\t\t\t\"one\\ntwo\\\\nthree\"\r\n");
-    EXPECT_EQ(tagtest::str(tagtest::readTags(written).GetString(Qor::PString("t"))), "one\ntwo\\\nthree");
+    EXPECT_EQ(written, "\xEF\xBB\xBF\r\nt\t\t\t\t\t\t\t\"one\ntwo\\\r\nthree\"\r\nafter\t\t\t\t\t\t\t1\r\n");
+    const TDBContainer back = tagtest::readTags(written);
+    EXPECT_EQ(tagtest::str(back.GetString(Qor::PString("t"))), "one\ntwo\\\r\nthree");
+    EXPECT_EQ(back.GetInt(Qor::PString("after"), 0), 1);
 }
 
 } // namespace

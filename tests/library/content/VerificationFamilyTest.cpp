@@ -1,5 +1,6 @@
 // The verification family: ownership of an item and of the current package's
 // assets, the category class, and an asset's "dsid".
+#include "dapplex_config.h"
 #include "dapplex_packages.h"
 #include "dapplex_verify.h"
 
@@ -74,7 +75,7 @@ TEST_F(VerificationFamily, VerifyPackageAndTheDsidOfAnAsset)
     ClosePackage();
     fs::create_directories(dir / "game/settings");
     KUIDGenerator::SetBuildPath(dir / "game/");
-    EXPECT_FALSE(VerifyPackage()); // no local user: nothing is ours, not even an empty package
+    EXPECT_TRUE(VerifyPackage()); // no assets: none that is not ours
 
     useBase("<kuid:321:99>");
     EXPECT_TRUE(VerifyPackage());
@@ -82,6 +83,15 @@ TEST_F(VerificationFamily, VerifyPackageAndTheDsidOfAnAsset)
     put(dir / "a/x.txt", "abcdefgh");
     ASSERT_TRUE(AddToPackage((dir / "a").c_str(), "a", -1));
     EXPECT_TRUE(VerifyPackage());
+    // Without a local user id every asset differs, even one of user -1.
+    put(dir / "none/config.txt", "kuid <kuid:-1:5>\n");
+    ASSERT_TRUE(AddToPackage((dir / "none").c_str(), "none", -1));
+    fs::remove(dir / "game/settings/kuid.txt");
+    KUIDGenerator::SetBuildPath(dir / "game/");
+    ASSERT_EQ(GetMyKUID(), -1);
+    EXPECT_FALSE(VerifyPackage());
+    ASSERT_TRUE(RemoveFromPackage(1));
+    useBase("<kuid:321:99>");
 
     TDBContainer asset = PackageGetAsset(CurrentPackage().package, 0);
     EXPECT_FALSE(HasFileBeenValidated(0));

@@ -55,9 +55,13 @@ public:
     // The same, usable before the library's statics are built.
     static const UId& GroupId();
 
-    // Answers the length of the stream written into out, at most outSize, or
-    // 0 when none fits. Every stream holds at least its first byte, so 0 is
-    // never the length of a stream.
+    // Answers the length of the stream written into out, at most outSize.
+    // When no stream fits the answer is inSize with nothing usable in out;
+    // that happens only for an outSize of at most inSize, so there an
+    // answer that is not below outSize means failure (a packed stream that
+    // fills the area exactly is one). An outSize above inSize always takes
+    // a stream: the stored form at worst. The base compressor writes
+    // nothing and answers 0.
     virtual unsigned CompressBuffer(void* out, unsigned outSize, const void* in, unsigned inSize, int level);
     // Answers the bytes written into out, never more than outSize.
     virtual unsigned DecompressBuffer(void* out, unsigned outSize, const void* in, unsigned inSize);

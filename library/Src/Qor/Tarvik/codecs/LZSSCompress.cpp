@@ -85,7 +85,9 @@ unsigned LZSSCompress::CompressBuffer(void* out, unsigned outSize, const void* i
             std::memmove(dst + 1, src, inSize);
         return inSize + 1;
     }
-    return 0; // no stream fits
+    // Neither form fits: the input's size, which is not below the area's,
+    // and nothing usable in it.
+    return inSize;
 }
 
 bool LZSSCompress::InitStreamCompress(CallBack& receiver, unsigned askedLevel)

@@ -30,9 +30,10 @@ public:
     // Writes a stream for inSize bytes at the level (cut to 9) and answers
     // its length: the packed stream; the stored form (byte 0 = 0, then the
     // input, inSize + 1 bytes) when packing does not fit or is not tried;
-    // and 0, with nothing usable written, when not even that fits. So an
-    // area of inSize + 1 bytes always takes the stream, and a packed stream
-    // of exactly inSize bytes is told from failure.
+    // and inSize, with nothing usable written, when not even that fits,
+    // which needs an outSize of at most inSize: an answer not below outSize
+    // means failure there. An area of inSize + 1 bytes always takes the
+    // stream.
     unsigned CompressBuffer(void* out, unsigned outSize, const void* in, unsigned inSize, int level) override;
     unsigned DecompressBuffer(void* out, unsigned outSize, const void* in, unsigned inSize) override;
 

@@ -23,6 +23,8 @@
 
 namespace Qor {
 
+class Options;
+
 // What the log starts with, given by its caller (an engine program reads it
 // from its options, settings/LogOptions.h). The defaults are a log that
 // writes "QorLog.txt", commits every line and configures no channel.
@@ -89,6 +91,10 @@ public:
     // Opens the log file and configures the channels; a second call does
     // nothing until Done.
     static void Init(const LogSettings& settings);
+    // The same with an engine program's options: "LogFile", "LogFlush",
+    // "NoLog" and the items of "Log", as ReadLogSettings reads them (this
+    // form stands beside it, settings/LogOptions.cpp).
+    static void Init(Options* options);
     // Ends the file with "End." and destroys every channel.
     static void Done();
     // Closes the file, ending it with "Shutdown." unless `quiet`.

@@ -94,6 +94,9 @@ public:
 
     File();
     ~File();
+    // Not copyable: a copy of an open file would share its descriptor and
+    // buffer, and the two would close the descriptor twice and write the
+    // buffered bytes twice.
     File(const File&) = delete;
     File& operator=(const File&) = delete;
 
@@ -194,7 +197,8 @@ public:
     void DetectEncoding();
 
     // Stored strings: a 32-bit length (bit 30: UTF-16, length in bytes) and
-    // the characters.
+    // the characters. A length of 0 reads as the null handle into a
+    // PString, and as the empty text into a String.
     bool Write(const PString& text);
     bool Write(const String& text);
     bool Read(PString& text);

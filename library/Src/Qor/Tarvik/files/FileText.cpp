@@ -268,6 +268,8 @@ namespace {
 struct StoredText {
     std::vector<std::uint8_t> bytes;
     bool utf16 = false;
+    // The length word gave no characters at all.
+    bool none = false;
 
     // The bytes as little-endian UTF-16 units (an odd last byte dropped).
     std::vector<unsigned short> Units() const
@@ -287,6 +289,7 @@ StoredText readStoredText(File& f)
         return text;
     text.utf16 = (word & kUtf16Bit) != 0;
     std::uint64_t length = word & ~kUtf16Bit;
+    text.none = length == 0;
     const std::uint64_t left = f.Size() > f.Tell() ? f.Size() - f.Tell() : 0;
     if (length > left)
         length = left;
@@ -327,7 +330,10 @@ bool File::Read(String& text)
 bool File::Read(PString& text)
 {
     StoredText stored = readStoredText(*this);
-    if (stored.utf16) {
+    if (stored.none) {
+        // A stored text of length 0 is the null handle.
+        text = PString();
+    } else if (stored.utf16) {
         const std::vector<unsigned short> units = stored.Units();
         text = PString::Adopt(PString::Init()->CreateUnicode(units.data(), int(units.size())));
     } else {

@@ -36,10 +36,10 @@ bool Events::Holds(const DLList<Event>& list, const Event* event)
 
 void Events::Insert(DLList<Event>& list, Event* event)
 {
-    // After every event due at the same time or earlier: equal times fire
-    // in the order they were added.
+    // After the events due earlier and in front of those due at the same
+    // time: of equal times the newest fires first.
     Event* before = list.First();
-    while (before && before->GetNextTime() <= event->GetNextTime())
+    while (before && before->GetNextTime() < event->GetNextTime())
         before = DLList<Event>::Next(before);
     list.InsertBefore(event, before);
 }

@@ -2,8 +2,9 @@
 // owner calls `Update` with its current time and the due events fire.
 //
 // Invariants:
-// - the scheduled list is sorted by next time, earliest first; events of
-//   equal time keep the order in which they were added;
+// - the scheduled list is sorted by next time, earliest first; an event
+//   added (or scheduled again) goes in front of the events of equal time,
+//   so those fire newest first;
 // - an event is in at most one of the three lists (scheduled, re-schedule,
 //   deferred deletion), and the lists free only what they hold;
 // - times are 64-bit in the owner's unit, so a millisecond clock never

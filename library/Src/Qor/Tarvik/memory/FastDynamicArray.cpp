@@ -9,9 +9,10 @@ namespace Qor {
 
 namespace {
 
-PointerBlockList::Block* NewBlock()
+PointerBlockList::Block* NewBlock(unsigned slots)
 {
-    auto* b = static_cast<PointerBlockList::Block*>(Alloc::NewOrThrow(sizeof(PointerBlockList::Block)));
+    auto* b = static_cast<PointerBlockList::Block*>(
+        Alloc::NewOrThrow(sizeof(PointerBlockList::Block) + sizeof(void*) * slots));
     b->next = b->previous = b;
     b->count = 0;
     return b;
@@ -39,40 +40,83 @@ void PointerBlockList::Iterator::Next()
     if (!position)
         return;
     ++position;
-    if (position < current->slots + current->count)
+    if (position < current->Slots() + current->count)
         return;
     current = current->next;
-    position = current == head ? nullptr : current->slots;
+    position = current == head ? nullptr : current->Slots();
 }
 
-PointerBlockList::PointerBlockList(const PointerBlockList& other)
+void PointerBlockList::Iterator::Move(long n)
 {
-    *this = other;
+    if (!position)
+        return;
+    long offset = long(position - current->Slots()) + n;
+    while (offset >= long(current->count)) {
+        offset -= long(current->count);
+        current = current->next;
+        if (current == head) {
+            position = nullptr;
+            return;
+        }
+    }
+    while (offset < 0) {
+        if (current == head) {
+            position = nullptr;
+            return;
+        }
+        current = current->previous;
+        offset += long(current->count);
+    }
+    position = current->Slots() + offset;
 }
 
-PointerBlockList& PointerBlockList::operator=(const PointerBlockList& other)
+void PointerBlockList::AppendCopies(const PointerBlockList& other, unsigned slots)
 {
     if (this == &other || !other.head)
-        return *this;
+        return;
     const Block* b = other.head;
     do {
-        Block* copy = NewBlock();
+        Block* copy = NewBlock(slots);
         copy->count = b->count;
-        std::memcpy(copy->slots, b->slots, sizeof(void*) * b->count);
+        std::memcpy(copy->Slots(), b->Slots(), sizeof(void*) * b->count);
         LinkLast(head, copy);
         b = b->next;
     } while (b != other.head);
-    return *this;
 }
 
-void PointerBlockList::Add(void* element)
+void PointerBlockList::Add(void* element, unsigned slots)
 {
     Block* last = head ? head->previous : nullptr;
-    if (!last || last->count == kSlots) {
-        last = NewBlock();
+    if (!last || last->count == slots) {
+        last = NewBlock(slots);
         LinkLast(head, last);
     }
-    last->slots[last->count++] = element;
+    last->Slots()[last->count++] = element;
+}
+
+void PointerBlockList::Insert(const Iterator& at, void* element, unsigned slots)
+{
+    Block* b = at.current;
+    if (!at.position || !b) {
+        Add(element, slots);
+        return;
+    }
+    const std::size_t index = std::size_t(at.position - b->Slots());
+    if (b->count == slots) {
+        // The block's last element moves to the front of a new block that
+        // follows it, so the order stays and no block is empty.
+        Block* spill = NewBlock(slots);
+        spill->Slots()[0] = b->Slots()[slots - 1];
+        spill->count = 1;
+        spill->previous = b;
+        spill->next = b->next;
+        b->next->previous = spill;
+        b->next = spill;
+        --b->count;
+    }
+    std::memmove(b->Slots() + index + 1, b->Slots() + index, sizeof(void*) * (b->count - index));
+    b->Slots()[index] = element;
+    ++b->count;
 }
 
 std::size_t PointerBlockList::Count() const
@@ -89,7 +133,7 @@ std::size_t PointerBlockList::Count() const
 
 void PointerBlockList::Begin(Iterator& out) const
 {
-    out = Iterator(head ? head->slots : nullptr, head, head);
+    out = Iterator(head ? head->Slots() : nullptr, head, head);
 }
 
 void PointerBlockList::Remove(Iterator& out, const Iterator& at)
@@ -99,8 +143,8 @@ void PointerBlockList::Remove(Iterator& out, const Iterator& at)
         out = Iterator(nullptr, head, b);
         return;
     }
-    const std::size_t index = std::size_t(at.position - b->slots);
-    std::memmove(b->slots + index, b->slots + index + 1, sizeof(void*) * (b->count - index - 1));
+    const std::size_t index = std::size_t(at.position - b->Slots());
+    std::memmove(b->Slots() + index, b->Slots() + index + 1, sizeof(void*) * (b->count - index - 1));
     --b->count;
     Block* following = b->next;
     // The block after b wraps around to the start: b is the last block.
@@ -116,10 +160,10 @@ void PointerBlockList::Remove(Iterator& out, const Iterator& at)
         }
         Alloc::Delete(b);
     } else if (index < b->count) {
-        out = Iterator(b->slots + index, head, b);
+        out = Iterator(b->Slots() + index, head, b);
         return;
     }
-    out = last || !head ? Iterator(nullptr, head, following) : Iterator(following->slots, head, following);
+    out = last || !head ? Iterator(nullptr, head, following) : Iterator(following->Slots(), head, following);
 }
 
 void PointerBlockList::FreeAll()

@@ -17,4 +17,9 @@ LogSettings ReadLogSettings(Options& options)
     return settings;
 }
 
+void Log::Init(Options* options)
+{
+    Init(ReadLogSettings(*options));
+}
+
 } // namespace Qor

@@ -1,4 +1,5 @@
-// The log's settings as an engine program's options give them.
+// The log's settings as an engine program's options give them; Log::Init
+// with the options is defined beside this reading of them.
 #pragma once
 
 #include "Qor/Tarvik/diagnostics/Log.h"
