@@ -5,8 +5,10 @@
 // table keeps its buckets short as it fills. The table keeps the buckets it
 // grew to, so its growth to each size is paid by the first read of that
 // size. The ratios are ours / line split at each size, the time per name
-// at the largest size / at the smallest, and a file of 100,000 names that
-// differ only ahead of a long common tail against one of as many plain ones.
+// at the largest size / at the smallest, and files of 100,000 names that
+// differ only ahead of a long common tail, or only in their last eight
+// bytes chosen so that the short hash of their last sixteen is the same for
+// all, each against one of as many plain ones.
 #include "content/streams/TBuffer.h"
 #include "content/tagfiles/TextTagFile.h"
 #include "content/tags/TDBContainer.h"
@@ -32,18 +34,39 @@ namespace {
 
 constexpr int kSizes[] = {10000, 100000, 1000000};
 
-// `names` tags, each of a name no other file of the run uses; with `tail`,
-// every name ends in the same long text.
-const std::string& FileOf(int names, bool tail = false)
+enum class Names { Plain, CommonTail, Crafted };
+
+// The name of tag `i` of the crafted kind: a common start, then eight bytes
+// of which byte k from the end is 0x80 | p(k) << 3 | p(k - 1), the p(k)
+// three bits of i each (p(7) and p(-1) 0): in the short hash, which shifts
+// each byte 3 bits further than the one after it, every p(k) meets itself
+// and cancels, so every name has the same.
+std::string CraftedName(const std::string& start, int i)
 {
-    static std::map<std::pair<int, bool>, std::string> files;
-    std::string& s = files[{names, tail}];
+    std::string name = start;
+    const unsigned n = unsigned(i);
+    for (int k = 7; k >= 0; --k) {
+        const unsigned p = k == 7 ? 0 : (n >> (3 * k)) & 7, before = k == 0 ? 0 : (n >> (3 * (k - 1))) & 7;
+        name += char(0x80 | p << 3 | before);
+    }
+    return name;
+}
+
+// `names` tags, each of a name no other file of the run uses, of the kind
+// asked for.
+const std::string& FileOf(int names, Names kind = Names::Plain)
+{
+    static std::map<std::pair<int, Names>, std::string> files;
+    std::string& s = files[{names, kind}];
     if (s.empty()) {
         s.reserve(std::size_t(names) * 48);
-        const std::string prefix = (tail ? "t" : "n") + std::to_string(names) + "-";
-        const std::string ending = tail ? "-and-the-common-tail-of-every-name" : "";
-        for (int i = 0; i < names; ++i)
-            s += prefix + std::to_string(i) + ending + "\t" + std::to_string(i) + "\r\n";
+        const char* letter = kind == Names::Plain ? "n" : kind == Names::CommonTail ? "t" : "c";
+        const std::string prefix = letter + std::to_string(names) + "-";
+        const std::string ending = kind == Names::CommonTail ? "-and-the-common-tail-of-every-name" : "";
+        for (int i = 0; i < names; ++i) {
+            const std::string name = kind == Names::Crafted ? CraftedName(prefix, i) : prefix + std::to_string(i) + ending;
+            s += name + "\t" + std::to_string(i) + "\r\n";
+        }
     }
     return s;
 }
@@ -69,7 +92,11 @@ void ReadNames(benchmark::State& state, const std::string& bytes)
 }
 
 void BM_ReadDistinctNames(benchmark::State& state) { ReadNames(state, FileOf(int(state.range(0)))); }
-void BM_ReadNamesWithACommonTail(benchmark::State& state) { ReadNames(state, FileOf(int(state.range(0)), true)); }
+void BM_ReadNamesWithACommonTail(benchmark::State& state)
+{
+    ReadNames(state, FileOf(int(state.range(0)), Names::CommonTail));
+}
+void BM_ReadCraftedNames(benchmark::State& state) { ReadNames(state, FileOf(int(state.range(0)), Names::Crafted)); }
 
 // The baseline: the same bytes cut into lines.
 void BM_SplitLines(benchmark::State& state)
@@ -86,6 +113,7 @@ void BM_SplitLines(benchmark::State& state)
 BENCHMARK(BM_ReadDistinctNames)->Arg(kSizes[0])->Arg(kSizes[1])->Arg(kSizes[2])->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SplitLines)->Arg(kSizes[0])->Arg(kSizes[1])->Arg(kSizes[2])->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadNamesWithACommonTail)->Arg(kSizes[1])->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadCraftedNames)->Arg(kSizes[1])->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -113,8 +141,10 @@ int main(int argc, char** argv)
     }
     if (smallest > 0)
         std::printf("%-44s %8.2f\n", "largest / smallest", largest / smallest);
-    std::printf("\nratio (common tail / plain, %d names):\n", kSizes[1]);
-    reporter.PrintRatio("read", "BM_ReadNamesWithACommonTail/" + std::to_string(kSizes[1]),
+    std::printf("\nratio (names of one kind / plain names, %d names):\n", kSizes[1]);
+    reporter.PrintRatio("read, a common tail", "BM_ReadNamesWithACommonTail/" + std::to_string(kSizes[1]),
+                        "BM_ReadDistinctNames/" + std::to_string(kSizes[1]));
+    reporter.PrintRatio("read, one short hash", "BM_ReadCraftedNames/" + std::to_string(kSizes[1]),
                         "BM_ReadDistinctNames/" + std::to_string(kSizes[1]));
     benchmark::Shutdown();
     return 0;

@@ -26,19 +26,20 @@ std::vector<std::string_view> linesOf(std::string_view text)
     return lines;
 }
 
-// A line the hive takes in: a section of one of its keys, or a value line
-// that reads as a value by itself.
+constexpr std::string_view kRoot = "HKEY_LOCAL_MACHINE";
+
+// A line the hive takes in: a section of one of its keys under its own
+// root, or a value line that reads as a value by itself.
 bool isRead(const host::RegistryHive& hive, std::string_view line)
 {
     if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
         std::string_view path = line.substr(1, line.size() - 2);
         const std::size_t slash = path.find('\\');
-        std::string_view root = path.substr(0, slash);
-        return root.size() >= 5 && host::asciiEqualNoCase(root.substr(0, 5), "HKEY_")
+        return host::asciiEqualNoCase(path.substr(0, slash), kRoot)
                && hive.keyExists(slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1));
     }
     const std::string alone = "[HKEY_FUZZ]\n" + std::string(line);
-    return host::RegistryHive::parse(alone).valueNames("").size() == 1;
+    return host::RegistryHive::parse(alone, "HKEY_FUZZ").valueNames("").size() == 1;
 }
 
 } // namespace
@@ -46,9 +47,9 @@ bool isRead(const host::RegistryHive& hive, std::string_view line)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     std::string_view text(reinterpret_cast<const char*>(data), size);
-    const host::RegistryHive hive = host::RegistryHive::parse(text);
+    const host::RegistryHive hive = host::RegistryHive::parse(text, kRoot);
     std::string once = hive.serialise();
-    std::string twice = host::RegistryHive::parse(once).serialise();
+    std::string twice = host::RegistryHive::parse(once, kRoot).serialise();
     if (once != twice)
         __builtin_trap();
 

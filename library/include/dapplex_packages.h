@@ -24,7 +24,8 @@ DAPPLEX_API bool ScanConfig(const char* configPath, const char* defaultName, cha
 // `folderName` when it is given (the caller's folder, as named), else into
 // a folder named by the asset's KUID ("kuid 523 1000"). Package entries
 // that are unsafe to write (a name that would leave the destination, a
-// symbolic link of any spelling standing where an entry goes) are refused:
+// symbolic link of any spelling standing where an entry goes, the last step
+// of `folderName` included) are refused:
 // left out, reported as warnings on the "Package" log channel, and no cause
 // of a false answer. The answer says whether every safe entry was written:
 // false when a file could not be decoded or written (the others are still

@@ -2,15 +2,19 @@
 //
 // The temporary is a hidden name beside the target, so the rename stays in
 // one file system and listings without hidden names never show it:
-// ".name.tmp-<pid>-<random>", the random part 64 bits that stem from a key
-// each thread draws from the system's source, so that a later process with
-// the same id (process 1 of every container, say) never meets the name of
-// one before it. It is opened with
+// ".tmp-<pid>-<random>", the random part 16 hex digits of 64 bits that stem
+// from a key each thread draws from the system's source, so that a later
+// process with the same id (process 1 of every container, say) never meets
+// the name of one before it. The name holds nothing of the target's, so it
+// is short whatever the target's length: a target of the system's longest
+// name has a temporary too. It is opened with
 // O_EXCL, a new name drawn when one exists all the same, and locked
 // (flock) while it is written. A temporary of this scheme that nobody
 // holds locked is the leftover of a writer that was killed: every
-// replacement first removes those beside its target (or its caller has
-// removed those of the whole folder in one listing). Its bytes
+// replacement first removes those in its target's folder, whatever target
+// they were for, and those of the earlier scheme, ".name.tmp-<pid>-<random>",
+// for its own target (or its caller has removed those of the whole folder
+// in one listing). Its bytes
 // are fsync()ed before the rename and the folder after it (or, for a caller
 // that writes many files into one folder, once after the last of them), so
 // that after a crash the target holds either the old or the new bytes. A replaced file
@@ -72,7 +76,11 @@ thread_local std::size_t tWrittenToTemporary = 0;
 // How many names a replacement tries before it gives up.
 constexpr int kTemporaryTries = 16;
 
-std::string temporaryPrefix(std::string_view name)
+// The prefix of every temporary name, and of the earlier scheme's for the
+// target `name`, which named its target in full.
+constexpr std::string_view kTemporaryPrefix = ".tmp-";
+
+std::string earlierTemporaryPrefix(std::string_view name)
 {
     return "." + std::string(name) + ".tmp-";
 }
@@ -150,15 +158,34 @@ struct Place {
     int openFolder() const { return ::openat(at, folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }
 };
 
-std::string temporaryName(const Place& place)
+std::string temporaryName()
 {
-    return temporaryPrefix(place.name) + tNames.next();
+    return std::string(kTemporaryPrefix) + tNames.next();
 }
 
-// True for a name of the temporaries' scheme for this target: the prefix,
-// a process id, "-" and letters or digits (the random part, or the counter
-// of earlier builds).
-bool isTemporaryName(std::string_view name, const std::string& prefix)
+// True for a name of the temporaries' scheme: the prefix, a process id, "-"
+// and the 16 hex digits of the random part, as temporaryName() makes them.
+bool isTemporaryName(std::string_view name)
+{
+    if (name.substr(0, kTemporaryPrefix.size()) != kTemporaryPrefix)
+        return false;
+    const std::string_view rest = name.substr(kTemporaryPrefix.size());
+    const std::size_t dash = rest.find('-');
+    if (dash == 0 || dash == std::string_view::npos || rest.size() - dash - 1 != 16)
+        return false;
+    for (std::size_t i = 0; i < rest.size(); ++i) {
+        const char c = rest[i];
+        const bool digit = c >= '0' && c <= '9';
+        if (i < dash ? !digit : (i > dash && !digit && !(c >= 'a' && c <= 'f')))
+            return false;
+    }
+    return true;
+}
+
+// True for a name of the earlier scheme for one target: its prefix, a
+// process id, "-" and letters or digits (the random part, or the counter of
+// still earlier builds).
+bool isEarlierTemporaryName(std::string_view name, const std::string& prefix)
 {
     if (name.size() <= prefix.size() || name.substr(0, prefix.size()) != prefix)
         return false;
@@ -184,14 +211,17 @@ bool namesOpenFile(int at, const std::string& path, int fd)
            && byName.st_dev == byDescriptor.st_dev && byName.st_ino == byDescriptor.st_ino;
 }
 
-// True for a temporary of the scheme of any target: "." and a name, then
-// what isTemporaryName reads after the name. The random part holds no ".",
-// so the last ".tmp-" is the one the scheme added.
+// True for a temporary of either scheme, for any target. In the earlier
+// one "." and a name come first, then what isEarlierTemporaryName reads
+// after the name; its random part holds no ".", so the last ".tmp-" is the
+// one the scheme added.
 bool isAnyTemporaryName(std::string_view name)
 {
+    if (isTemporaryName(name))
+        return true;
     const std::size_t tmp = name.rfind(".tmp-");
     return name.size() > 1 && name[0] == '.' && tmp != std::string_view::npos && tmp >= 2
-           && isTemporaryName(name, std::string(name.substr(0, tmp + 5)));
+           && isEarlierTemporaryName(name, std::string(name.substr(0, tmp + 5)));
 }
 
 // Removes the temporaries in the place's folder whose names `matches` and
@@ -224,11 +254,14 @@ void removeStaleTemporaries(const Place& place, const std::function<bool(std::st
     }
 }
 
-// The stale temporaries beside the place's target.
+// The stale temporaries beside the place's target: every one of the scheme
+// in its folder, and the earlier scheme's for the target.
 void removeStaleTemporaries(const Place& place)
 {
-    const std::string prefix = temporaryPrefix(place.name);
-    removeStaleTemporaries(place, [&prefix](std::string_view name) { return isTemporaryName(name, prefix); });
+    const std::string prefix = earlierTemporaryPrefix(place.name);
+    removeStaleTemporaries(place, [&prefix](std::string_view name) {
+        return isTemporaryName(name) || isEarlierTemporaryName(name, prefix);
+    });
 }
 
 // Creates and locks a temporary of a name no other file has; -1 when none
@@ -237,7 +270,7 @@ void removeStaleTemporaries(const Place& place)
 int createTemporary(const Place& place, std::string& temporary)
 {
     for (int attempt = 0; attempt < kTemporaryTries; ++attempt) {
-        temporary = place.path(temporaryName(place));
+        temporary = place.path(temporaryName());
         int fd = ::openat(place.at, temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd < 0) {
             if (errno == EEXIST)

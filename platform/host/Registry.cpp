@@ -48,7 +48,7 @@ RegistryHive readHiveFile(Hive hive, const std::string& path, bool* readable = n
     const bool read = ReadWholeFile(path, text);
     if (readable)
         *readable = read || !resolvePath(path);
-    RegistryHive parsed = read ? RegistryHive::parse(text) : RegistryHive();
+    RegistryHive parsed = read ? RegistryHive::parse(text, rootNameOf(hive)) : RegistryHive();
     parsed.setRootName(rootNameOf(hive));
     return parsed;
 }

@@ -51,8 +51,10 @@ public:
     // Registry sets it from the hive it reads.
     void setRootName(std::string name);
 
-    std::string serialise() const;                   // REGEDIT4 text
-    static RegistryHive parse(std::string_view text);
+    std::string serialise() const; // REGEDIT4 text
+    // The hive of the root `rootName` ("HKEY_LOCAL_MACHINE") in `text`:
+    // sections of other roots are kept as they stand, and written back.
+    static RegistryHive parse(std::string_view text, std::string_view rootName);
 
 private:
     struct Key;

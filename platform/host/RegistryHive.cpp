@@ -9,7 +9,9 @@
 //
 // The text form: a "REGEDIT4" line, a blank line, then a section per key,
 // "[ROOT\Key\Sub]", each followed by its values and a blank line:
-//     "name"="text"          \\ and \" escaped; \n and \r for line breaks
+//     "name"="text"          \\ and \" escaped; \n and \r for line breaks;
+//                            a "\" before any other character is read as
+//                            it stands, itself and the character
 //     "name"=dword:0000002a
 //     "name"=hex:01,02,...   long lists continue on the next line after ",\"
 //     @=...                  the key's default value
@@ -21,7 +23,10 @@
 // A kept line stays with the key whose section held it, after that key's
 // values; lines before the first section follow the "REGEDIT4" line; a
 // section that names no key of the hive is kept whole with its lines, after
-// every key. Setting or deleting a value drops the kept lines of that name.
+// every key. A section names a key of the hive only under the hive's own
+// root: one of another root ("[HKEY_CLASSES_ROOT\.x]" in the machine's
+// file) is such a kept section, never read as this hive's. Setting or
+// deleting a value drops the kept lines of that name.
 #include "host/Registry.h"
 
 #include "host/Text.h"
@@ -180,8 +185,18 @@ bool readQuoted(std::string_view line, std::size_t& at, std::string& out)
             return true;
         }
         if (c == '\\' && at + 1 < line.size()) {
-            char next = line[++at];
-            out += next == 'n' ? '\n' : next == 'r' ? '\r' : next;
+            const char next = line[++at];
+            switch (next) {
+            case 'n': out += '\n'; break;
+            case 'r': out += '\r'; break;
+            case '\\':
+            case '"': out += next; break;
+            default:
+                // No escape the writer makes: the text keeps it as written.
+                out += c;
+                out += next;
+                break;
+            }
         } else {
             out += c;
         }
@@ -436,11 +451,11 @@ std::string RegistryHive::serialise() const
     return out;
 }
 
-RegistryHive RegistryHive::parse(std::string_view text)
+RegistryHive RegistryHive::parse(std::string_view text, std::string_view rootName)
 {
     RegistryHive hive;
     Store& store = hive.mutableStore();
-    bool rootSeen = false;
+    store.rootName = std::string(rootName);
     bool headerSeen = false;
     bool inSection = false;
     Key* current = nullptr;
@@ -495,17 +510,11 @@ RegistryHive RegistryHive::parse(std::string_view text)
             if (line.back() == ']' && line.size() >= 2) {
                 std::string_view path = line.substr(1, line.size() - 2);
                 std::size_t slash = path.find('\\');
-                std::string_view root = path.substr(0, slash);
-                // Not a key of a hive (a deletion "[-...]" included) unless
-                // the root is "HKEY_...".
-                if (root.size() >= 5 && asciiEqualNoCase(root.substr(0, 5), "HKEY_")) {
+                // Not a key of this hive (a deletion "[-...]" included)
+                // unless the root is the hive's own.
+                if (asciiEqualNoCase(path.substr(0, slash), rootName))
                     current = RegistryHiveAccess::create(
                         store.root, slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1));
-                    if (current && !rootSeen) {
-                        store.rootName = std::string(root);
-                        rootSeen = true;
-                    }
-                }
             }
             if (!current) {
                 store.keptSections.emplace_back(raw);

@@ -17,9 +17,12 @@
 #include "Qor/Tarvik/files/File.h"
 #include "Qor/Tarvik/memory/Alloc.h"
 
+#include "host/Paths.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <strings.h>
 
@@ -274,9 +277,20 @@ DAPPLEX_API bool ExtractFromPackage(const char* destination, const char* folderN
             if (asset.IsNull())
                 continue;
             if (folderName) {
-                // The caller's folder, as the caller names it.
-                ExtractionFolder folder = ExtractionFolder::OpenTop(std::string(destination) + "/" + folderName);
-                extractAsset(asset, folder, result);
+                // The caller's folder, as the caller names it: the last step
+                // is taken as every entry below the destination is, so a
+                // link of any spelling standing there is refused.
+                const std::string given = host::normalizeSeparators(folderName);
+                const std::string name = host::fileNameOf(given), above = host::parentFolderOf(given);
+                std::optional<ExtractionFolder> inner;
+                if (!above.empty())
+                    inner.emplace(ExtractionFolder::OpenTop(std::string(destination) + "/" + above));
+                ExtractionFolder& parent = inner ? *inner : top;
+                if (name.empty())
+                    extractAsset(asset, parent, result);
+                else
+                    result.Count(parent.WithChild(name, [&](ExtractionFolder& folder) { extractAsset(asset, folder, result); }),
+                                 name.c_str());
                 continue;
             }
             // The folder named by the asset's KUID is the package's: taken

@@ -255,3 +255,33 @@ TEST(PStringCache, TextsWithACommonTailSpreadOverTheBuckets)
     EXPECT_EQ(cache.Creations(), kTexts);
     EXPECT_LT(cache.SearchSteps(), 2u * kTexts);
 }
+
+// Texts of one length that differ only in their last eight bytes, chosen so
+// that the short hash of their last sixteen is the same for all: byte k from
+// the end is 0x80 | p(k) << 3 | p(k - 1), so that in the hash (each byte
+// shifted 3 bits further than the one after it) every p(k) meets itself
+// and cancels. They still spread over the buckets, whatever the seed.
+TEST(PStringCache, TextsCraftedToShareTheShortHashSpreadOverTheBuckets)
+{
+    constexpr unsigned kTexts = 5000;
+    auto crafted = [](unsigned i) {
+        std::string text = "crafted-tag-name-";
+        for (int k = 7; k >= 0; --k) {
+            const unsigned p = k == 7 ? 0 : (i >> (3 * k)) & 7, before = k == 0 ? 0 : (i >> (3 * (k - 1))) & 7;
+            text += char(0x80 | p << 3 | before);
+        }
+        return text;
+    };
+    auto hash = [](const std::string& s) {
+        return PStringCache::GetHash(reinterpret_cast<const unsigned char*>(s.data()), unsigned(s.size()));
+    };
+    const std::string first = crafted(0);
+    PStringCache cache(61);
+    for (unsigned i = 0; i < kTexts; ++i) {
+        const std::string text = crafted(i);
+        ASSERT_EQ(hash(text), hash(first)) << i;
+        cache.Destroy(cache.Create(reinterpret_cast<const unsigned char*>(text.c_str())));
+    }
+    EXPECT_EQ(cache.Creations(), kTexts);
+    EXPECT_LT(cache.SearchSteps(), 2u * kTexts);
+}

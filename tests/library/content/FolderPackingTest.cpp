@@ -268,6 +268,27 @@ TEST(FolderPacking, NoWriteGoesThroughALinkOfAnySpelling)
     EXPECT_EQ(get(dir / "outside/victim.txt"), "victim");
 }
 
+// Member names up to the system's limit of 255 bytes extract, into the top
+// folder and into a subfolder, a new file and one replaced.
+TEST(FolderPacking, MembersOfTheLongestNamesExtract)
+{
+    TempFolder dir;
+    Ref<MKBRawDataCore> packed;
+    put(dir / "source.txt", "long named");
+    ASSERT_EQ(text(PackFileData((dir / "source.txt").c_str(), LZSS, packed)), "");
+    std::vector<std::string> longNames;
+    for (std::size_t length : {227u, 228u, 240u, 255u})
+        longNames.push_back(std::string(length - 4, 'm') + ".txt");
+    const TDBContainer files = filesHolding({{"sub", filesHolding({}, longNames, packed)}}, longNames, packed);
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(text(ExtractContainerToFolder(files, (dir / "dest").c_str(), LZSS, nullptr)), "") << round;
+        for (const std::string& name : longNames) {
+            EXPECT_EQ(get(dir / ("dest/" + name)), "long named") << name.size();
+            EXPECT_EQ(get(dir / ("dest/sub/" + name)), "long named") << name.size();
+        }
+    }
+}
+
 TEST(FolderPacking, RefusalsAreWarningsOfThePackageChannel)
 {
     TempFolder dir;

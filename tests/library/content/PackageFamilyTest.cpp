@@ -211,6 +211,36 @@ TEST(PackageFamily, ExtractionAnswersForTheSafeEntries)
     ClosePackage();
 }
 
+// The caller's folder is made as named below the destination; a link of
+// another spelling standing there is refused like any entry's, and nothing
+// reaches the folder it points to. A plain folder of another spelling is
+// the folder, as everywhere.
+TEST(PackageFamily, TheCallersFolderIsTakenAsNamed)
+{
+    TempFolder dir;
+    put(dir / "loco/config.txt", "kuid <kuid:523:1000>\nusername \"Blue Loco\"\n");
+    put(dir / "loco/body.bmp", "BM body");
+    fs::create_directories(dir / "elsewhere");
+    fs::create_directories(dir / "dest");
+    fs::create_directory_symlink(dir / "elsewhere", dir / "dest/out");
+    fs::create_directories(dir / "dest/Plain");
+
+    ClosePackage();
+    ASSERT_TRUE(AddToPackage((dir / "loco").c_str(), "loco", -1));
+    EXPECT_TRUE(ExtractFromPackage((dir / "dest").c_str(), "Out", nullptr, nullptr)); // a refusal, no failure
+    EXPECT_TRUE(fs::is_empty(dir / "elsewhere"));
+    EXPECT_TRUE(fs::is_symlink(dir / "dest/out"));
+
+    ASSERT_TRUE(ExtractFromPackage((dir / "dest").c_str(), "New", nullptr, nullptr));
+    EXPECT_EQ(get(dir / "dest/New/body.bmp"), "BM body");
+    ASSERT_TRUE(ExtractFromPackage((dir / "dest").c_str(), "plain", nullptr, nullptr));
+    EXPECT_EQ(get(dir / "dest/Plain/body.bmp"), "BM body");
+    EXPECT_FALSE(fs::exists(dir / "dest/plain"));
+    ASSERT_TRUE(ExtractFromPackage((dir / "dest").c_str(), "Two\\Levels", nullptr, nullptr));
+    EXPECT_EQ(get(dir / "dest/Two/Levels/body.bmp"), "BM body");
+    ClosePackage();
+}
+
 } // namespace
 
 #include "host/AtomicFile.h"

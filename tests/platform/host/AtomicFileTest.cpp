@@ -170,8 +170,9 @@ TEST(AtomicFile, CopyReadAndLinks)
 
 // A killed writer leaves its temporary behind. A later process with the same
 // process id (process 1 in every container) must still replace the file,
-// and the leftovers of that scheme go; a temporary that a live writer holds
-// and names of other schemes stay.
+// and the leftovers go: those of the scheme for any target of the folder,
+// and those of the earlier scheme, which named its target, for this one. A
+// temporary that a live writer holds and names of other schemes stay.
 TEST(AtomicFile, LeftoverTemporariesNeitherBlockNorStay)
 {
     testing_support::TempFolder root;
@@ -180,26 +181,62 @@ TEST(AtomicFile, LeftoverTemporariesNeitherBlockNorStay)
     for (int n = 0; n < 300; ++n)
         std::ofstream(root / (".config.txt.tmp-" + pid + "-" + std::to_string(n))) << "stale";
     std::ofstream(root / (".config.txt.tmp-1-0123456789abcdef")) << "stale";
-    const std::string held = ".config.txt.tmp-1-fedcba9876543210";
-    std::ofstream(root / held) << "being written";
-    const int holder = ::open((root / held).c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(holder, 0);
-    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    std::ofstream(root / (".tmp-1-0123456789abcdef")) << "stale";
+    std::ofstream(root / (".tmp-" + pid + "-00000000ffffffff")) << "stale";
+    const std::vector<std::string> held = {".config.txt.tmp-1-fedcba9876543210", ".tmp-1-fedcba9876543210"};
+    std::vector<int> holders;
+    for (const std::string& name : held) {
+        std::ofstream(root / name) << "being written";
+        holders.push_back(::open((root / name).c_str(), O_RDONLY | O_CLOEXEC));
+        ASSERT_GE(holders.back(), 0);
+        ASSERT_EQ(::flock(holders.back(), LOCK_EX), 0);
+    }
     const std::vector<std::string> foreign = {".config.txt.tmp-", ".config.txt.tmp-x-1", ".config.txt.tmp-1-", ".other.txt.tmp-1-2",
-                                              "config.txt.tmp-1-2", ".config.txt.tmp-1-2.keep"};
+                                              "config.txt.tmp-1-2", ".config.txt.tmp-1-2.keep", ".tmp-1-2",
+                                              ".tmp--0123456789abcdef", ".tmp-1-0123456789ABCDEF", ".tmp-1-0123456789abcdef0",
+                                              ".tmp-1-0123456789abcdeg", "tmp-1-0123456789abcdef"};
     for (const std::string& name : foreign)
         std::ofstream(root / name) << "not ours";
 
     ASSERT_TRUE(host::ReplaceFileAtomically(root / "config.txt", "new"));
     EXPECT_EQ(contentOf(root / "config.txt"), "new");
     std::vector<std::string> expected = foreign;
-    expected.push_back(held);
+    expected.insert(expected.end(), held.begin(), held.end());
     expected.push_back("config.txt");
     std::vector<std::string> left = everythingIn(root.path());
     std::sort(left.begin(), left.end());
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(left, expected);
-    ::close(holder);
+    for (int holder : holders)
+        ::close(holder);
+}
+
+// The temporary's name holds nothing of its target's, so a target of the
+// system's longest name (255 bytes) is replaced like any other, by every
+// writer that goes through a temporary.
+TEST(AtomicFile, TargetsOfTheLongestNamesAreReplaced)
+{
+    testing_support::TempFolder root;
+    const int folder = ::open(root.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    for (std::size_t length : {200u, 228u, 240u, 255u}) {
+        const std::string name = std::string(length - 4, 'n') + ".txt";
+        EXPECT_TRUE(host::ReplaceFileAtomically(root / name, "first")) << length;
+        EXPECT_EQ(contentOf(root / name), "first") << length;
+        EXPECT_TRUE(host::ReplaceFileInFolderWith(folder, name, [](int fd) { return host::writeAllBytes(fd, "second"); }))
+            << length;
+        EXPECT_EQ(contentOf(root / name), "second") << length;
+        std::string temporary;
+        const int fd = host::CreateTemporaryBeside(root / name, temporary);
+        EXPECT_GE(fd, 0) << length;
+        if (fd >= 0) {
+            ::unlink(temporary.c_str());
+            ::close(fd);
+        }
+        EXPECT_TRUE(host::CopyFileReplacing(root / name, root / (name.substr(1) + "c"))) << length;
+    }
+    ::close(folder);
+    EXPECT_EQ(everythingIn(root.path()).size(), 8u);
 }
 
 // The names of temporaries carry the writer's process id and a part that
@@ -216,7 +253,7 @@ TEST(AtomicFile, TemporaryNamesAreNewInEveryProcess)
             ::close(fd); // unlocked: a leftover that the next call beside the target removes
         return fs::path(temporary).filename().string();
     };
-    const std::string prefix = ".skin.dat.tmp-";
+    const std::string prefix = ".tmp-";
     const std::string first = temporaryOf();
     const std::string second = temporaryOf();
     EXPECT_EQ(first.rfind(prefix + std::to_string(::getpid()) + "-", 0), 0u) << first;

@@ -22,6 +22,9 @@ using host::RegistryHive;
 using host::RegistryType;
 using host::RegistryValue;
 
+constexpr const char* kMachine = "HKEY_LOCAL_MACHINE";
+constexpr const char* kUser = "HKEY_CURRENT_USER";
+
 RegistryValue text(std::string s)
 {
     RegistryValue v;
@@ -101,7 +104,7 @@ TEST(RegistryHive, WritesAndReadsRegedit4Text)
         "\"Bytes\"=hex:01,ff\n\n"
         "[HKEY_CURRENT_USER\\Software\\Brantel\\Empty\\Really]\n\n";
     EXPECT_EQ(hive.serialise(), expected);
-    EXPECT_EQ(RegistryHive::parse(expected).serialise(), expected);
+    EXPECT_EQ(RegistryHive::parse(expected, kUser).serialise(), expected);
 
     // A long byte list wraps over lines and reads back whole.
     std::string bytes;
@@ -110,7 +113,7 @@ TEST(RegistryHive, WritesAndReadsRegedit4Text)
     hive.setValue("Software\\Brantel", "Blob", binary(bytes));
     std::string written = hive.serialise();
     EXPECT_NE(written.find(",\\\n  "), std::string::npos);
-    RegistryHive back = RegistryHive::parse(written);
+    RegistryHive back = RegistryHive::parse(written, kUser);
     EXPECT_EQ(back.value("Software\\Brantel", "blob")->bytes, bytes);
     EXPECT_EQ(back.value("Software\\Brantel", "Root")->text, hive.value("Software\\Brantel", "Root")->text);
     EXPECT_EQ(back.serialise(), written);
@@ -131,7 +134,7 @@ TEST(RegistryHive, KeyNamesThatTheTextCannotHoldAreNotStored)
     EXPECT_FALSE(hive.keyExists("Software\\Planted"));
 
     hive.setValue("Software\\[Odd] name]", "v", text("2"));
-    const RegistryHive back = RegistryHive::parse(hive.serialise());
+    const RegistryHive back = RegistryHive::parse(hive.serialise(), kMachine);
     EXPECT_EQ(back.value("Software\\[Odd] name]", "v")->text, "2");
     EXPECT_EQ(back.serialise(), hive.serialise());
 }
@@ -156,11 +159,76 @@ TEST(RegistryHive, DamagedLinesAreSkipped)
         "[NotAHive\\Key]\r\n"
         "[HKEY_LOCAL_MACHINE\\Good\r\n"
         "\"Cut\"=hex:01,\\\r\n";
-    RegistryHive hive = RegistryHive::parse(damaged);
+    RegistryHive hive = RegistryHive::parse(damaged, kMachine);
     EXPECT_EQ(hive.subkeys(""), std::vector<std::string>{"Good"});
     EXPECT_EQ(hive.valueNames("Good"), std::vector<std::string>{"Kept"});
     EXPECT_EQ(hive.value("good", "kept")->text, "yes");
-    EXPECT_TRUE(RegistryHive::parse("").subkeys("").empty());
+    EXPECT_TRUE(RegistryHive::parse("", kMachine).subkeys("").empty());
+}
+
+// Only the escapes the writer makes are read as escapes; a "\" before any
+// other character stays in the text, as in a path written by hand, and the
+// text reads back so after a rewrite.
+TEST(RegistryHive, UnknownEscapesKeepTheirBackslash)
+{
+    const struct {
+        const char* written;
+        const char* read;
+    } cases[] = {
+        {"a\\qb", "a\\qb"},
+        {"C:\\Games\\Brantel", "C:\\Games\\Brantel"},
+        {"back\\\\slash", "back\\slash"},
+        {"\\\"quoted\\\"", "\"quoted\""},
+        {"two\\nlines\\r", "two\nlines\r"},
+        {"end\\", nullptr}, // the quote is escaped: the text never closes
+    };
+    for (const auto& c : cases) {
+        const std::string file = std::string("[HKEY_LOCAL_MACHINE\\K]\n\"esc\"=\"") + c.written + "\"\n";
+        const RegistryHive hive = RegistryHive::parse(file, kMachine);
+        const auto value = hive.value("K", "esc");
+        if (!c.read) {
+            EXPECT_FALSE(value.has_value()) << c.written;
+            continue;
+        }
+        ASSERT_TRUE(value.has_value()) << c.written;
+        EXPECT_EQ(value->text, c.read) << c.written;
+        EXPECT_EQ(RegistryHive::parse(hive.serialise(), kMachine).value("K", "esc")->text, c.read) << c.written;
+    }
+    const RegistryHive named = RegistryHive::parse("[HKEY_LOCAL_MACHINE\\K]\n\"na\\me\"=dword:00000001\n", kMachine);
+    EXPECT_EQ(named.valueNames("K"), std::vector<std::string>{"na\\me"});
+}
+
+// A section of another root than the hive's (the classes root, or the
+// user's root inside the machine's file) is no key of the hive: it is
+// kept as it stands and written back, and each hive reads only its own.
+TEST_F(RegistryFolder, SectionsOfAnotherRootAreKeptAndNeverReadAsTheHives)
+{
+    const std::string classes = "[HKEY_CLASSES_ROOT\\.x]\n@=\"xfile\"\n";
+    const std::string user = "[HKEY_CURRENT_USER\\SOFTWARE\\Kelmor\\Products\\Brantel\\1]\n\"ProductClass\"=\"Brantel\"\n";
+    const std::string machine = "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Kelmor\\Products\\Brantel\\0]\n\"ProductClass\"=\"Brantel\"\n";
+    const std::string file = "REGEDIT4\n\n" + machine + "\n" + classes + "\n" + user + "\n"
+                             + "[hkey_local_machine\\Software\\Lower]\n\"v\"=\"1\"\n";
+    ASSERT_TRUE(host::createFolders(temp_ / "Registry"));
+    ASSERT_TRUE(host::ReplaceFileAtomically(temp_ / "Registry/machine.reg", file));
+    ASSERT_TRUE(host::ReplaceFileAtomically(temp_ / "Registry/user.reg", file));
+
+    const std::string products = "SOFTWARE\\Kelmor\\Products\\Brantel";
+    EXPECT_EQ(Registry::subkeys(Hive::LocalMachine, ""), std::vector<std::string>{"SOFTWARE"});
+    EXPECT_EQ(Registry::subkeys(Hive::LocalMachine, products), std::vector<std::string>{"0"});
+    EXPECT_EQ(Registry::subkeys(Hive::LocalMachine, "Software"), (std::vector<std::string>{"Kelmor", "Lower"}));
+    EXPECT_EQ(Registry::subkeys(Hive::CurrentUser, ""), std::vector<std::string>{"SOFTWARE"});
+    EXPECT_EQ(Registry::subkeys(Hive::CurrentUser, products), std::vector<std::string>{"1"});
+
+    ASSERT_TRUE(Registry::setDword(Hive::LocalMachine, "Software\\Other", "Count", 3));
+    std::string written;
+    ASSERT_TRUE(host::ReadWholeFile(temp_ / "Registry/machine.reg", written));
+    EXPECT_NE(written.find(classes), std::string::npos) << written;
+    EXPECT_NE(written.find(user), std::string::npos) << written;
+    EXPECT_NE(written.find(machine), std::string::npos) << written;
+    EXPECT_EQ(written.find("[HKEY_LOCAL_MACHINE\\.x]"), std::string::npos) << written;
+    EXPECT_EQ(written.find("[HKEY_LOCAL_MACHINE\\SOFTWARE\\Kelmor\\Products\\Brantel\\1]"), std::string::npos) << written;
+    EXPECT_EQ(RegistryHive::parse(written, kMachine).serialise(), written);
+    EXPECT_EQ(Registry::subkeys(Hive::LocalMachine, products), std::vector<std::string>{"0"});
 }
 
 TEST_F(RegistryFolder, LinesTheReaderCannotReadSurviveTheNextWrite)
@@ -197,7 +265,7 @@ TEST_F(RegistryFolder, LinesTheReaderCannotReadSurviveTheNextWrite)
     }
     const std::size_t tool = written.find("[HKEY_LOCAL_MACHINE\\Software\\Tool]\n\"Name\"=\"tool\"\n" + unread[0]);
     EXPECT_NE(tool, std::string::npos) << "the kept lines stay in their key";
-    EXPECT_EQ(RegistryHive::parse(written).serialise(), written);
+    EXPECT_EQ(RegistryHive::parse(written, kMachine).serialise(), written);
     EXPECT_EQ(Registry::getString(Hive::LocalMachine, "Software\\Tool", "Name"), "tool");
     EXPECT_EQ(Registry::getDword(Hive::LocalMachine, "Software\\Other", "Count"), 3u);
 
@@ -219,10 +287,10 @@ TEST(RegistryHive, KeptLinesReadBackAsTheyWereWritten)
         "[HKEY_LOCAL_MACHINE\\A]\n\"x\"=hex(2):41,\\",
     };
     for (const char* text : texts) {
-        const std::string once = RegistryHive::parse(text).serialise();
-        EXPECT_EQ(RegistryHive::parse(once).serialise(), once) << text;
+        const std::string once = RegistryHive::parse(text, kMachine).serialise();
+        EXPECT_EQ(RegistryHive::parse(once, kMachine).serialise(), once) << text;
     }
-    const std::string apart = RegistryHive::parse(texts[1]).serialise();
+    const std::string apart = RegistryHive::parse(texts[1], kMachine).serialise();
     EXPECT_NE(apart.find("\"x\"=hex(2):41,\\\n\n\"y\"=hex(7):00\n"), std::string::npos) << apart;
 }
 

@@ -81,49 +81,89 @@ unsigned PStringCache::GetHash(const unsigned char* text, unsigned length)
 
 namespace {
 
-// Drawn once per process, so that no text file can be made whose names all
-// fall into one bucket.
-std::uint64_t BucketSeed()
+// The bucket hash's key: 128 bits drawn once per process, so that no text
+// file can be made whose names all fall into one bucket.
+struct BucketKey {
+    std::uint64_t k0 = 0, k1 = 0;
+};
+
+const BucketKey& TheBucketKey()
 {
-    static const std::uint64_t seed = [] {
-        std::uint64_t drawn = 0;
+    static const BucketKey key = [] {
+        BucketKey drawn;
         if (::getrandom(&drawn, sizeof drawn, GRND_NONBLOCK) != ssize_t(sizeof drawn)) {
             timespec now{};
             ::clock_gettime(CLOCK_MONOTONIC, &now);
-            drawn = (std::uint64_t(now.tv_sec) << 32) ^ std::uint64_t(now.tv_nsec)
-                    ^ std::uint64_t(reinterpret_cast<std::uintptr_t>(&drawn));
+            drawn.k0 = (std::uint64_t(now.tv_sec) << 32) ^ std::uint64_t(now.tv_nsec);
+            drawn.k1 = drawn.k0 * 0x9E3779B97F4A7C15ull ^ std::uint64_t(reinterpret_cast<std::uintptr_t>(&drawn));
         }
         return drawn;
     }();
-    return seed;
+    return key;
 }
 
-// The bucket hash. GetHash reads only the last sixteen bytes, and of those
-// the last eleven or so survive its shifts, so names that differ only
-// further ahead (as a tag file may hold a million of) would all share one
-// bucket and every lookup would walk them all. The bytes ahead of the last
-// eight are mixed in, eight at a time, by a seeded multiply and shift; the
-// last eight stay GetHash's alone, so names that differ only in a running
-// number at their end still take neighbouring buckets, as they fill the
-// table in order.
-std::uint32_t BucketHash(const char* text, std::uint32_t length)
+std::uint64_t Rotl(std::uint64_t x, int bits)
 {
-    const std::uint32_t tail = PStringCache::GetHash(reinterpret_cast<const unsigned char*>(text), length);
-    if (length <= 8)
-        return tail;
-    // Eight bytes at a time, the last piece padded with zeros, then one
-    // avalanche: the length takes part so that padding cannot collide.
-    const std::uint32_t ahead = length - 8;
-    std::uint64_t h = BucketSeed() ^ (std::uint64_t(ahead) * 0x9E3779B97F4A7C15ull);
-    for (std::uint32_t i = 0; i < ahead; i += 8) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, text + i, ahead - i < 8 ? ahead - i : 8);
-        h = (h ^ word) * 0xFF51AFD7ED558CCDull;
-        h ^= h >> 32;
+    return (x << bits) | (x >> (64 - bits));
+}
+
+// SipHash-1-3 of the text under the process's key: a keyed hash made to
+// withstand texts chosen to collide by someone who does not know the key,
+// eight bytes a step. The low four bits of the last byte take no part:
+// they are added to the result afterwards, so that texts that differ only
+// there (a running number's last digit) take neighbouring buckets, as a
+// file holding many of them fills the table in order. Every other bit of
+// every byte goes through the key, so at most sixteen texts share a keyed
+// placement, and those spread over the sixteen buckets from it.
+[[gnu::always_inline]] inline std::uint32_t BucketHash(const char* text, std::uint32_t length)
+{
+    const BucketKey& key = TheBucketKey();
+    std::uint64_t v0 = key.k0 ^ 0x736F6D6570736575ull, v1 = key.k1 ^ 0x646F72616E646F6Dull;
+    std::uint64_t v2 = key.k0 ^ 0x6C7967656E657261ull, v3 = key.k1 ^ 0x7465646279746573ull;
+    auto round = [&] {
+        v0 += v1;
+        v1 = Rotl(v1, 13);
+        v1 ^= v0;
+        v0 = Rotl(v0, 32);
+        v2 += v3;
+        v3 = Rotl(v3, 16);
+        v3 ^= v2;
+        v0 += v3;
+        v3 = Rotl(v3, 21);
+        v3 ^= v0;
+        v2 += v1;
+        v1 = Rotl(v1, 17);
+        v1 ^= v2;
+        v2 = Rotl(v2, 32);
+    };
+    auto absorb = [&](std::uint64_t word) {
+        v3 ^= word;
+        round();
+        v0 ^= word;
+    };
+    // The last byte's low bits, taken out of the word that holds it.
+    const unsigned lastLow = length ? static_cast<unsigned char>(text[length - 1]) & 15u : 0;
+    std::uint32_t at = 0;
+    for (; at + 8 <= length; at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text + at, 8);
+        if (at + 8 == length)
+            word &= ~(std::uint64_t(15) << 56);
+        absorb(word);
     }
-    h *= 0xC4CEB9FE1A85EC53ull;
-    h ^= h >> 33;
-    return tail ^ std::uint32_t(h ^ (h >> 32));
+    std::uint64_t last = std::uint64_t(length) << 56;
+    if (const std::uint32_t rest = length - at; rest > 0) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, text + at, rest);
+        last |= word & ~(std::uint64_t(15) << (8 * (rest - 1)));
+    }
+    absorb(last);
+    v2 ^= 0xFF;
+    round();
+    round();
+    round();
+    const std::uint64_t h = v0 ^ v1 ^ v2 ^ v3;
+    return std::uint32_t(h ^ (h >> 32)) + lastLow;
 }
 
 } // namespace

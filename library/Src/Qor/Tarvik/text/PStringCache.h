@@ -15,9 +15,9 @@
 // - the table grows: when it holds more nodes than it has buckets, every
 //   node moves into a table of about twice as many buckets (a prime), so a
 //   bucket holds about one node however many texts there are. The bucket
-//   comes from GetHash of the text's end with a hash of the bytes ahead of
-//   its last eight mixed in, seeded once per process, so that no file's
-//   names can be chosen to share one. A node that
+//   comes from a keyed hash of every byte of the text, keyed once per
+//   process, so that no file's names can be chosen to share one (GetHash,
+//   which reads only the last sixteen bytes, places nothing). A node that
 //   moves stays in the table, findable, with its count: growing counts as
 //   no departure, hit or search step;
 // - the live nodes and the reference total are not counted as they change
