@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <vector>
@@ -58,13 +59,10 @@ std::vector<std::uint32_t> WalkedPolygon(Size size, int count, const Point* poin
     struct Record {
         float x, y, u, v;
     };
-    int top = 0, bottom = 0;
-    for (int i = 1; i < count; ++i) {
-        if (points[i].y < points[top].y)
-            top = i;
-        if (points[i].y > points[bottom].y)
-            bottom = i;
-    }
+    // The first vertex of smallest y and the first of largest y.
+    const auto byY = [](const Point& a, const Point& b) { return a.y < b.y; };
+    const int top = int(std::min_element(points, points + count, byY) - points);
+    const int bottom = int(std::max_element(points, points + count, byY) - points);
     if (points[bottom].y < 0 || points[top].y > size.height)
         return out;
     std::vector<Record> table[2];
