@@ -1,11 +1,13 @@
 // The textured polygon: texel copies, doubled texels, wrap masks, clipping
-// on the left, single vertices, alpha, and outlines that are not convex or
-// whose texels point outside the texture.
+// on the left and at the top, single vertices, alpha, and outlines that are
+// not convex or whose texels point outside the texture.
 #include "BitmapGrid.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <cmath>
 #include <vector>
 
 using namespace Qor;
@@ -43,6 +45,88 @@ std::vector<std::string> Texels(const Bitmap& b)
         rows.push_back(s);
     }
     return rows;
+}
+
+// The textured polygon drawn the long way, for a convex outline and a
+// 32-bit texture stored as it is: an edge table row for every row from the
+// top vertex to the bottom one, visible or not, each edge's positions
+// advanced by one single-precision addition per row, then every row's
+// span. Each pixel gets the texel's value, 0 where nothing is drawn.
+std::vector<std::uint32_t> WalkedPolygon(Size size, int count, const Point* points, const Bitmap& texture,
+                                         const Point* texels, int uMask, int vMask)
+{
+    std::vector<std::uint32_t> out(std::size_t(size.width) * size.height, 0);
+    struct Record {
+        float x, y, u, v;
+    };
+    // The first vertex of smallest y and the first of largest y.
+    const auto byY = [](const Point& a, const Point& b) { return a.y < b.y; };
+    const int top = int(std::min_element(points, points + count, byY) - points);
+    const int bottom = int(std::max_element(points, points + count, byY) - points);
+    if (points[bottom].y < 0 || points[top].y > size.height)
+        return out;
+    std::vector<Record> table[2];
+    for (int side = 0; side < 2; ++side) {
+        table[side].resize(std::size_t(points[bottom].y - points[top].y + 1));
+        int i = top;
+        do {
+            const int j = side == 0 ? (i + count - 1) % count : (i + 1) % count;
+            const float px = float(points[i].x), py = float(points[i].y), qx = float(points[j].x),
+                        qy = float(points[j].y);
+            const float tu = float(texels[i].x), tv = float(texels[i].y), uu = float(texels[j].x),
+                        uv = float(texels[j].y);
+            const int steps = int(std::fabs(qy - py));
+            float dx = 0, dy = 0, du = 0, dv = 0;
+            if (steps > 0) {
+                const long double inv = 1.0L / steps;
+                dx = float((qx - px) * inv);
+                dy = float((qy - py) * inv);
+                du = float((uu - tu) * inv);
+                dv = float((uv - tv) * inv);
+            }
+            Record r{px, py, tu, tv};
+            for (int k = 0; k <= steps; ++k) {
+                table[side][std::size_t(points[i].y - points[top].y + k)] = r;
+                r.x += dx;
+                r.y += dy;
+                r.u += du;
+                r.v += dv;
+            }
+            i = j;
+        } while (i != bottom);
+    }
+    for (std::size_t row = 0; row < table[0].size(); ++row) {
+        const float y = table[0][row].y;
+        if (!(y >= 0 && y < float(size.height)))
+            continue;
+        const bool firstIsLeft = table[0][row].x < table[1][row].x;
+        const Record& l = table[firstIsLeft ? 0 : 1][row];
+        const Record& r = table[firstIsLeft ? 1 : 0][row];
+        const int xl = int(std::floor(l.x)), xr = int(std::ceil(r.x));
+        if (!(xl < size.width && xr >= 0))
+            continue;
+        const int n = xr - xl;
+        float du = 0, dv = 0;
+        if (n > 0) {
+            const long double inv = 1.0L / n;
+            du = float((r.u - l.u) * inv);
+            dv = float((r.v - l.v) * inv);
+        }
+        float u = l.u, v = l.v;
+        int x = xl;
+        if (xl < 0) {
+            u += float(-xl) * du;
+            v += float(-xl) * dv;
+            x = 0;
+        }
+        for (; x <= std::min(xr, size.width - 1); ++x) {
+            const int tu = int(std::trunc(double(u) + 0.5)) & uMask, tv = int(std::trunc(double(v) + 0.5)) & vMask;
+            out[std::size_t(int(y) * size.width + x)] = texture.Pixel(Point(tu, tv)).Value();
+            u += du;
+            v += dv;
+        }
+    }
+    return out;
 }
 
 } // namespace
@@ -127,4 +211,48 @@ TEST(BitmapPolygon, NonConvexAndWildTexelsStayInside)
         ASSERT_EQ(memory[i], 0xA5);
         ASSERT_EQ(memory[memory.size() - 1 - i], 0xA5);
     }
+}
+
+// Polygons whose top lies above the destination: the hidden rows' edge
+// positions are walked row by row, so the visible rows get the positions
+// and texels that a walk from the top vertex gives.
+TEST(BitmapPolygon, ATopAboveTheDestinationWalksTheHiddenRows)
+{
+    const Bitmap tex = Texture(16, 16);
+    struct Case {
+        Size size;
+        std::vector<Point> points, texels;
+    } cases[] = {
+        {{51, 36}, {{2, 32}, {24, -41}, {51, 27}}, {{-15, 24}, {-34, -22}, {6, -5}}},
+        {{51, 36}, {{51, 27}, {24, -41}, {2, 32}}, {{6, -5}, {-34, -22}, {-15, 24}}},
+        {{40, 30}, {{5, -3}, {35, 10}, {12, 29}}, {{0, 0}, {15, 3}, {4, 15}}},
+        {{20, 20}, {{10, -1}, {19, 19}, {0, 19}}, {{0, 0}, {15, 15}, {0, 15}}},
+        {{33, 20}, {{3, -17}, {30, -2}, {25, 19}, {1, 12}}, {{1, 2}, {29, -3}, {-11, 40}, {0, 0}}},
+        {{40, 30}, {{-20, -5000}, {60, 25}, {3, 28}}, {{-300, 17}, {45, -90}, {7, 7}}},
+        {{64, 48}, {{10, -123457}, {50, 40}, {11, 47}}, {{-1000, 3}, {77, 2000}, {5, -5}}},
+    };
+    for (const Case& c : cases) {
+        Bitmap b = Blank(c.size.width, c.size.height);
+        const int n = int(c.points.size());
+        b.MapPolygon(n, c.points.data(), tex, c.texels.data(), 15, 15, false);
+        const std::vector<std::uint32_t> want =
+            WalkedPolygon(c.size, n, c.points.data(), tex, c.texels.data(), 15, 15);
+        int wrong = 0;
+        for (int y = 0; y < c.size.height; ++y)
+            for (int x = 0; x < c.size.width; ++x) {
+                const std::uint32_t got = b.Pixel(Point(x, y)).Value(), expected = want[std::size_t(y * c.size.width + x)];
+                if (got != expected && ++wrong <= 3)
+                    ADD_FAILURE() << "polygon from (" << c.points[0].x << ", " << c.points[0].y << ") of " << n
+                                  << " vertices, pixel (" << x << ", " << y << "): " << std::hex << got << " where the walk gives "
+                                  << expected;
+            }
+        EXPECT_EQ(wrong, 0);
+    }
+    // The first case, pixel by pixel: texel (8, 6) at (41, 1), and the
+    // bottom vertex's row starts at column 1.
+    Bitmap b = Blank(51, 36);
+    const Point points[] = {{2, 32}, {24, -41}, {51, 27}}, texels[] = {{-15, 24}, {-34, -22}, {6, -5}};
+    b.MapPolygon(3, points, tex, texels, 15, 15, false);
+    EXPECT_EQ(b.Pixel(Point(41, 1)).Value(), 0xFF000608u);
+    EXPECT_NE(b.Pixel(Point(1, 32)).Value(), 0u);
 }

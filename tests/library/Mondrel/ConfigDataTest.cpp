@@ -145,18 +145,46 @@ TEST(ConfigData, ConvertsScalarsByTheTable)
     b = true;
     n >> b;
     EXPECT_TRUE(b);
-    // An array is the wrong kind for every scalar read: targets stay.
+    // An array of any kind reads as 0, 0.0, the null handle or a string
+    // without text into a scalar, and leaves a bool as it was.
     const std::int32_t one = 1;
-    n.SetIntArray(&one, 1);
-    int i = 7;
-    float f = 7;
-    PString text("kept");
-    n >> i;
-    n >> f;
-    n >> text;
-    EXPECT_EQ(i, 7);
-    EXPECT_EQ(f, 7.0f);
-    EXPECT_STREQ(text.Text(), "kept");
+    const float half = 0.5f;
+    const PString word("7");
+    for (int kind = 4; kind <= 6; ++kind) {
+        if (kind == 4)
+            n.SetIntArray(&one, 1);
+        else if (kind == 5)
+            n.SetFloatArray(&half, 1);
+        else
+            n.SetPStringArray(&word, 1);
+        int i = 7;
+        long l = 7;
+        unsigned u = 7;
+        unsigned long ul = 7;
+        unsigned short us = 7;
+        float f = 7;
+        PString text("kept");
+        String str("kept");
+        b = true;
+        n >> i;
+        n >> l;
+        n >> u;
+        n >> ul;
+        n >> us;
+        n >> f;
+        n >> text;
+        n >> str;
+        n >> b;
+        EXPECT_EQ(i, 0) << kind;
+        EXPECT_EQ(l, 0) << kind;
+        EXPECT_EQ(u, 0u) << kind;
+        EXPECT_EQ(ul, 0u) << kind;
+        EXPECT_EQ(us, 0u) << kind;
+        EXPECT_EQ(f, 0.0f) << kind;
+        EXPECT_TRUE(text.IsNull()) << kind;
+        EXPECT_EQ(static_cast<const char*>(str), nullptr) << kind;
+        EXPECT_TRUE(b) << kind;
+    }
 
     n << PString("0x1F");
     EXPECT_EQ(int(n), 0);

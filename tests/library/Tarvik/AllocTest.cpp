@@ -219,14 +219,14 @@ TEST(Alloc, StatisticsStayExactUnderSeveralThreads)
     EXPECT_EQ(after.large, before.large);
 }
 
+// Left out of the sanitizer builds, which keep libdapplex.so loaded after
+// dlclose.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 // A thread that used the allocator of libdapplex.so and is still running
 // when the library is unloaded must not call into it when it ends later;
 // one that ended before has handed its blocks back.
 TEST(Alloc, TheLibraryUnloadsWhileAThreadStillHoldsBlocksOfIt)
 {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << "the sanitizer builds keep libdapplex.so loaded after dlclose";
-#endif
     const std::string path = std::string(DAPPLEX_BIN_DIR) + "/libdapplex.so";
     void* library = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_TRUE(library) << ::dlerror();
@@ -271,6 +271,7 @@ TEST(Alloc, TheLibraryUnloadsWhileAThreadStillHoldsBlocksOfIt)
     changed.notify_all();
     holder.join(); // the thread ends after the unload without a fault
 }
+#endif
 
 TEST(Alloc, ReportNamesEveryCounter)
 {

@@ -59,14 +59,14 @@ TEST(LibraryLoad, TheExitListRunsLastRegisteredFirstAndKeepsItsCapacity)
     EXPECT_EQ(calls.size(), std::size_t(Qor::ExitListCapacity));
 }
 
+// Left out of the sanitizer builds, which keep libdapplex.so loaded after
+// dlclose.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 int unloadCalls = 0;
 void AtUnload() { ++unloadCalls; }
 
 TEST(LibraryLoad, TheSharedLibraryLoadsAndUnloadsTwiceRunningItsExitList)
 {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << "the sanitizer builds keep libdapplex.so loaded after dlclose";
-#endif
     const std::string path = std::string(DAPPLEX_BIN_DIR) + "/libdapplex.so";
     for (int round = 0; round < 2; ++round) {
         void* library = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -85,5 +85,6 @@ TEST(LibraryLoad, TheSharedLibraryLoadsAndUnloadsTwiceRunningItsExitList)
         EXPECT_EQ(unloadCalls, 1);
     }
 }
+#endif
 
 } // namespace

@@ -58,12 +58,9 @@ TEST(ExportGuard, LogsWhatItSwallowsAndAnswersTheFallback)
     EXPECT_TRUE(quiet.lines.empty());
 }
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-
+// Left out of the sanitizer builds: a sanitizer's shadow memory does not fit
+// under an address-space limit.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 // An exported call whose copy does not fit in memory: run in a child whose
 // address space may grow by 16 MiB only, it is refused by the allocator
 // inside the function. The child's status: 0 when the line names the
@@ -71,8 +68,6 @@ constexpr bool kSanitized = false;
 // no such line came, 2 when the data was stored after all.
 TEST(ExportGuard, AnExportedCallThatThrowsInsideLeavesALogLine)
 {
-    if (kSanitized)
-        GTEST_SKIP() << "a sanitizer's shadow memory does not fit under an address-space limit";
     const int status = testing_support::runInChild([] {
         const std::vector<char> data(64u << 20, 'x');
         CapturedLog log;
@@ -93,5 +88,6 @@ TEST(ExportGuard, AnExportedCallThatThrowsInsideLeavesALogLine)
     }, 60);
     EXPECT_EQ(status, 0);
 }
+#endif
 
 } // namespace

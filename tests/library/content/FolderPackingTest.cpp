@@ -313,12 +313,9 @@ TEST(FolderPacking, RefusalsAreWarningsOfThePackageChannel)
     EXPECT_EQ(lines.size(), 1u);
 }
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-
+// The tests under an address-space limit, left out of the sanitizer builds:
+// a sanitizer's shadow memory does not fit under such a limit.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 // The exit status of `body` run in a child whose address space may grow by
 // only `room` bytes: 0 when it answers true, 1 when false, 2 when an
 // allocation did not fit; -1 when the child did not exit.
@@ -340,8 +337,6 @@ int exitUnderAddressLimit(rlim_t room, const std::function<bool()>& body)
 // less than the claim.
 TEST(FolderPacking, AClaimedSizeIsNotAllocatedBeforeTheStreamYieldsIt)
 {
-    if (kSanitized)
-        GTEST_SKIP() << "a sanitizer's shadow memory does not fit under an address-space limit";
     TempFolder dir;
     const std::uint32_t claimed = 1u << 30;
     const std::string stream = std::string(1, '\0') + std::string(1 << 20, 'z'); // stored form: header 0
@@ -361,6 +356,7 @@ TEST(FolderPacking, AClaimedSizeIsNotAllocatedBeforeTheStreamYieldsIt)
     EXPECT_EQ(text(UnpackFileData(packed, (dir / "copy.txt").c_str(), LZSS)), "");
     EXPECT_EQ(get(dir / "copy.txt"), plain);
 }
+#endif
 
 // The temporaries that writers left behind in a folder (unlocked: their
 // writers died) go before extraction's first write into it, those of files
@@ -387,6 +383,7 @@ TEST(FolderPacking, ExtractionRemovesTheFoldersStaleTemporariesOnce)
     ::close(held);
 }
 
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 // Walks a chain of folders named `name` below `top` by descriptor (its
 // paths pass the longest path) and answers its depth, the innermost holding
 // "file.txt"; then takes the chain apart, lifting each inner folder up.
@@ -423,8 +420,6 @@ int depthOfChainThenRemove(const std::string& top, const std::string& name)
 // the 48 MB it is given.
 TEST(FolderPacking, ADeepChainOfLongNamesExtractsInLittleMemory)
 {
-    if (kSanitized)
-        GTEST_SKIP() << "a sanitizer's shadow memory does not fit under an address-space limit";
     TempFolder dir;
     TDBContainer chain = filesHolding({}, {"file.txt"}, block(std::string(5, '\0')));
     const std::string name(255, 'n');
@@ -436,5 +431,6 @@ TEST(FolderPacking, ADeepChainOfLongNamesExtractsInLittleMemory)
     }), 0);
     EXPECT_EQ(depthOfChainThenRemove(dest, name), 998);
 }
+#endif
 
 } // namespace

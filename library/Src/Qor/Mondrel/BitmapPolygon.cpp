@@ -3,9 +3,10 @@
 // each row, every pixel taking the nearest texel through the destination's
 // conversion span for the texture's format (affine, no perspective).
 //
-// The table holds only the rows that lie inside the destination; edges of
-// a non-convex outline that run past the table are cut at it, rows that
-// did not get both records are skipped, and every texel read is held inside
+// The table holds only the rows that lie inside the destination, though
+// the edges are walked through the rows above it too; edges of a
+// non-convex outline that run past the table are cut at it, rows that did
+// not get both records are skipped, and every texel read is held inside
 // the texture, so no input reads or writes outside either bitmap.
 #include "Qor/Mondrel/Bitmap.h"
 
@@ -82,15 +83,23 @@ void Bitmap::MapPolygon(int count, const Point* points, const Bitmap& texture, c
                 dv = float((double(texels[j].y) - texels[i].y) * inv);
             }
             float x = float(p.x), y = float(p.y), u = float(texels[i].x), v = float(texels[i].y);
-            // Rows k = 0 .. steps stand for y = p.y + k; those above the
-            // table are stepped over at once.
+            // Rows k = 0 .. steps stand for y = p.y + k. Those above the
+            // table are walked as the kept ones are, one rounded addition
+            // per row: a product in their place rounds differently and
+            // moves every visible row's positions and texels. The walk
+            // ends early once an addition no longer changes anything.
+            const std::int64_t hidden = p.y < first ? std::min<std::int64_t>(first - p.y, steps + 1) : 0;
             std::int64_t k = 0;
-            if (p.y < first) {
-                k = std::min<std::int64_t>(first - p.y, steps + 1);
-                x += dx * float(k);
-                y += dy * float(k);
-                u += du * float(k);
-                v += dv * float(k);
+            for (; k < hidden; ++k) {
+                const float nx = x + dx, ny = y + dy, nu = u + du, nv = v + dv;
+                if (nx == x && ny == y && nu == u && nv == v) {
+                    k = hidden;
+                    break;
+                }
+                x = nx;
+                y = ny;
+                u = nu;
+                v = nv;
             }
             for (; k <= steps; ++k) {
                 const std::int64_t row = std::int64_t(p.y) + k - first;

@@ -729,32 +729,32 @@ void ConfigData::operator>>(Quaternion& v) const
 
 void ConfigData::operator>>(int& v) const
 {
-    if (Readable())
+    if (*this)
         v = ToInt();
 }
 void ConfigData::operator>>(long& v) const
 {
-    if (Readable())
+    if (*this)
         v = ToInt();
 }
 void ConfigData::operator>>(unsigned int& v) const
 {
-    if (Readable())
+    if (*this)
         v = ToUnsigned();
 }
 void ConfigData::operator>>(unsigned long& v) const
 {
-    if (Readable())
+    if (*this)
         v = ToUnsigned();
 }
 void ConfigData::operator>>(unsigned short& v) const
 {
-    if (Readable())
+    if (*this)
         v = std::uint16_t(ToUnsigned());
 }
 void ConfigData::operator>>(float& v) const
 {
-    if (Readable())
+    if (*this)
         v = float(*this);
 }
 
@@ -772,13 +772,13 @@ void ConfigData::operator>>(bool& v) const
 
 void ConfigData::operator>>(PString& v) const
 {
-    if (Readable())
+    if (*this)
         v = DataToPString();
 }
 
 void ConfigData::operator>>(String& v) const
 {
-    if (!Readable())
+    if (!*this)
         return;
     const PString text = DataToPString();
     v.SetANSI(text.Text(), int(text.Length()));

@@ -256,8 +256,6 @@ private:
     bool operator==(const PString& other) const { return name == other; }
     unsigned long CalcCRC(unsigned long previous, const PString& exclude) const;
     bool Writable() const { return this != &unknownItem; }
-    // A scalar read takes a found node that is not an array.
-    bool Readable() const { return this != &unknownItem && type <= kText; }
     std::uint32_t Word() const;
     template <class T>
     void SetArray(std::int32_t kind, const T* items, std::int32_t count);

@@ -1,9 +1,13 @@
 // A database's share of giving memory back: the candidates that nobody
 // holds, locks or loads, handed to the bin least recently used first.
 //
-// The order is least recently touched first: a cache keeps what was used
-// last. A candidate that gained an external reference meanwhile is left
-// alone, never unloaded under its holder.
+// The order is least recently touched first, by design: the walk over the
+// sorted candidates goes from the front, the stalest first, and never from
+// the back. Handing on the most recently touched first would evict the
+// working set, the resources a frame is about to ask for again, and keep
+// the ones nobody has asked for in a long while: the opposite of LRU
+// eviction. A candidate that gained an external reference meanwhile is
+// left alone, never unloaded under its holder.
 #include "Qor/Mondrel/ResourceDatabase.h"
 
 #include "Qor/Mondrel/Resource.h"
@@ -38,6 +42,7 @@ void ResourceDatabase::ProcessLRU(long long& excess)
         return;
     std::sort(found.begin(), found.end(),
               [](const Resource* a, const Resource* b) { return OrderResourceLRU(&a, &b) < 0; });
+    // The stalest first (see above), at most five.
     int given = 0;
     for (Resource* r : found) {
         if (given == 5)

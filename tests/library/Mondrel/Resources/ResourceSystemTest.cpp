@@ -543,12 +543,14 @@ TEST(ResourceLoader, AResourceLoadingUnderALockIsNotQueued)
 }
 
 // Locking a resource while the loader thread loads it waits for that load
-// and counts one clash; the resource loads once.
+// and counts one clash; the resource loads once. The resource outlives the
+// resource system: the loader thread may still be dropping its reference
+// to it when the lock returns, and ends only with the system.
 TEST(ResourceLoader, ALockWaitsForTheLoadInProgress)
 {
     Types types;
-    auto rs = MakeSystem(types, nullptr);
     Held r("busy", nullptr);
+    auto rs = MakeSystem(types, nullptr);
     r.AddReference();
     std::thread locker = LockWhileTheLoaderLoads(r);
     r.LetGo();
