@@ -16,6 +16,10 @@
 // where its start-up position says, centred on its owner or on the screen,
 // by itself, so that it lands there with or without a window manager.
 //
+// The program's event loop runs while a form is loaded (or a HandOver
+// lives); no lock on it outlives the application object, whichever way the
+// program ends.
+//
 // The form object outlives its loads: unloading hides it and runs no
 // destructor, so its variables keep their values for the next load.
 #pragma once
@@ -148,6 +152,18 @@ private:
     QPointer<QAbstractButton> cancelButton_;
     std::vector<Control*> controls_;
     QEventLoop* modalLoop_ = nullptr;
+};
+
+// Keeps the program running while it lives, though for a moment no form may
+// be loaded: a window that hands over to another by unloading itself (and
+// the others) before the next one is loaded. When the last hand-over ends
+// with no form loaded, the program ends then, as the last unload would have.
+class HandOver {
+public:
+    HandOver();
+    ~HandOver();
+    HandOver(const HandOver&) = delete;
+    HandOver& operator=(const HandOver&) = delete;
 };
 
 } // namespace window
