@@ -176,7 +176,6 @@ void Form::Load()
     // show other forms or ask for this one's unload.
     loaded_ = true;
     loading_ = true;
-    placed_ = false;
     loaded().push_back(this);
     lockLoop(this);
     onLoad();
@@ -188,10 +187,8 @@ void Form::Show(ShowMode mode, QWidget* owner)
     Load();
     if (!loaded_)
         return;
-    if (!placed_ && !isVisible()) {
-        placed_ = true;
-        placeAtStartUp(owner);
-    }
+    if (!isVisible())
+        placeForShow(owner);
     if (mode == ShowMode::Modeless || modalLoop_) {
         show();
         raise();
@@ -251,7 +248,7 @@ HandOver::~HandOver()
     unlockLoop(this);
 }
 
-void Form::placeAtStartUp(QWidget* owner)
+void Form::placeForShow(QWidget* owner)
 {
     if (startUpPosition_ == StartUpPosition::Manual || !isWindow())
         return;

@@ -12,9 +12,11 @@
 // A form behaves as a desktop dialog: Return presses its default button (a
 // command button that has the focus presses itself), Escape its cancel
 // button, from whichever of its controls has the focus; F1 in any form runs
-// the program's help handler. A form's first show after each load places it
-// where its start-up position says, centred on its owner or on the screen,
-// by itself, so that it lands there with or without a window manager.
+// the program's help handler. Each show of a form that is not visible places
+// it where its start-up position says, centred on its owner or on the
+// screen, at the size it has then (a dialog that changed its size since it
+// was last shown lands centred all the same), by itself, so that it lands
+// there with or without a window manager.
 //
 // The program's event loop runs while a form is loaded (or a HandOver
 // lives); no lock on it outlives the application object, whichever way the
@@ -43,9 +45,8 @@ enum class ShowMode { Modeless, Modal };
 // Why an unload was asked for.
 enum class UnloadMode { FormControlMenu = 0, FormCode = 1, AppWindows = 2, TaskManager = 3, FormOwner = 5 };
 
-// Where a form's first show after its load puts it. Manual keeps the place
-// the form has; CenterOwner falls back to the screen when there is no owner
-// to be seen.
+// Where a form's show puts it. Manual keeps the place the form has;
+// CenterOwner falls back to the screen when there is no owner to be seen.
 enum class StartUpPosition { Manual, CenterOwner, CenterScreen };
 
 // Moves the window `window`, at the size it has now, to the centre of
@@ -136,7 +137,7 @@ protected:
 
 private:
     void leaveModalLoop();
-    void placeAtStartUp(QWidget* owner);
+    void placeForShow(QWidget* owner);
     bool pressDialogButton(QObject* receiver, int key);
     // The form's own key handlers; true when one swallowed the key.
     bool previewKey(QEvent* event);
@@ -146,7 +147,6 @@ private:
     bool loaded_ = false;
     bool loading_ = false;
     bool keyPreview_ = false;
-    bool placed_ = false;
     StartUpPosition startUpPosition_ = StartUpPosition::Manual;
     QPointer<QAbstractButton> defaultButton_;
     QPointer<QAbstractButton> cancelButton_;

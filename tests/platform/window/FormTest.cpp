@@ -1,6 +1,6 @@
 // Forms: load before show, unload that may be refused, the last form ending
 // the program (and a hand-over that keeps it running), modal show, key
-// preview, the dialog keys, the start-up placement, controls found by
+// preview, the dialog keys, the placement at each show, controls found by
 // name, what a picture box shows of its picture, and no lock on the event
 // loop left behind by the application.
 #include "window/ControlArray.h"
@@ -289,7 +289,7 @@ TEST_F(Forms, ReturnEscapeAndF1WorkFromAnyControlOfTheForm)
     form.Unload();
 }
 
-TEST_F(Forms, FirstShowAfterLoadCentresOnTheOwnerOrTheScreen)
+TEST_F(Forms, EachShowCentresOnTheOwnerOrTheScreen)
 {
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     TestForm owner("frmOwner");
@@ -321,16 +321,20 @@ TEST_F(Forms, FirstShowAfterLoadCentresOnTheOwnerOrTheScreen)
         EXPECT_LE(std::abs(centre.x() - c.centre.x()), 3) << int(c.position) << " " << c.withOwner;
         EXPECT_LE(std::abs(centre.y() - c.centre.y()), 3) << int(c.position) << " " << c.withOwner;
 
-        // Moved by the user, a form shown again stays; a new load places it anew.
+        // Shown again, shorter now (a dialog that hides some of its
+        // controls), it is placed again at the size it has then; a form
+        // already shown stays where it is.
         dialog.Hide();
+        dialog.resize(201, 41);
+        dialog.move(5, 7);
+        dialog.Show(window::ShowMode::Modeless, c.withOwner ? &owner : nullptr);
+        const QPoint again = dialog.frameGeometry().center();
+        EXPECT_LE(std::abs(again.x() - c.centre.x()), 3) << int(c.position) << " shown again";
+        EXPECT_LE(std::abs(again.y() - (c.position == window::StartUpPosition::Manual ? 7 + 20 : c.centre.y())), 3)
+            << int(c.position) << " shown again";
         dialog.move(3, 4);
         dialog.Show(window::ShowMode::Modeless, &owner);
         EXPECT_EQ(dialog.pos(), QPoint(3, 4));
-        dialog.Unload();
-        dialog.Show(window::ShowMode::Modeless, &owner);
-        if (c.position != window::StartUpPosition::Manual) {
-            EXPECT_NE(dialog.pos(), QPoint(3, 4));
-        }
         dialog.Unload();
     }
 
