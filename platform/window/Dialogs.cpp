@@ -173,7 +173,12 @@ std::optional<FontChoice> QtDialogService::chooseFont(const FontRequest& request
         return std::nullopt;
     const QFont chosen = dialog.selectedFont();
     FontChoice choice;
-    choice.font.name = chosen.family().toUtf8().toStdString();
+    // The dialog answers the family it found on this machine for the name it
+    // was given ("Liberation Sans" for "Arial"); unless the user picked
+    // another family, the name stays the one the caller gave.
+    const bool sameFamily = chosen.family().compare(font.family(), Qt::CaseInsensitive) == 0 ||
+                            chosen.family().compare(QFontInfo(font).family(), Qt::CaseInsensitive) == 0;
+    choice.font.name = sameFamily ? request.font.name : chosen.family().toUtf8().toStdString();
     const double pixels = chosen.pixelSize() > 0 ? chosen.pixelSize() : chosen.pointSizeF() * 96.0 / 72.0;
     choice.font.points = std::round(pixels * 72.0 / 96.0);
     choice.font.bold = chosen.bold();

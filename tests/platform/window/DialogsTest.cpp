@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontDialog>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
@@ -75,6 +76,43 @@ TEST(QtDialogs, DialogsAreCentredOnTheActiveWindow)
         ASSERT_TRUE(shown.isValid()) << name;
         EXPECT_LE(std::abs(shown.center().x() - owner.frameGeometry().center().x()), 3) << name;
         EXPECT_LE(std::abs(shown.center().y() - owner.frameGeometry().center().y()), 3) << name;
+    }
+}
+
+// The font dialog, left with OK, answers the name it was given, not the
+// family that name found on this machine; a family the user picks is
+// answered as that family.
+TEST(QtDialogs, TheFontKeepsItsNameUnlessTheUserPicksAnotherFamily)
+{
+    testing_support::qtTestApplication();
+    window::QtDialogService dialogs;
+    struct Case {
+        const char* asked;
+        const char* picked; // null: nothing changed
+        const char* answered;
+    };
+    const Case cases[] = {
+        {"Arial", nullptr, "Arial"},
+        {"Times New Roman", nullptr, "Times New Roman"},
+        {"Tahoma", nullptr, "Tahoma"},
+        {"Arial", "Liberation Serif", "Liberation Serif"},
+    };
+    for (const Case& c : cases) {
+        QTimer::singleShot(200, [&] {
+            if (auto* dialog = qobject_cast<QFontDialog*>(QApplication::activeModalWidget())) {
+                if (c.picked) {
+                    QFont other = dialog->currentFont();
+                    other.setFamily(QString::fromUtf8(c.picked));
+                    dialog->setCurrentFont(other);
+                }
+                dialog->accept();
+            }
+        });
+        const auto chosen = dialogs.chooseFont({window::FontSpec{c.asked, 12, true}, 0, ""});
+        ASSERT_TRUE(chosen.has_value()) << c.asked;
+        EXPECT_EQ(chosen->font.name, c.answered) << c.asked << " / " << (c.picked ? c.picked : "unchanged");
+        EXPECT_EQ(chosen->font.points, 12) << c.asked;
+        EXPECT_TRUE(chosen->font.bold) << c.asked;
     }
 }
 
