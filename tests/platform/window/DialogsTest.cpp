@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFileDialog>
 #include <QFontDialog>
 #include <QGuiApplication>
 #include <QScreen>
@@ -113,6 +114,30 @@ TEST(QtDialogs, TheFontKeepsItsNameUnlessTheUserPicksAnotherFamily)
         EXPECT_EQ(chosen->font.name, c.answered) << c.asked << " / " << (c.picked ? c.picked : "unchanged");
         EXPECT_EQ(chosen->font.points, 12) << c.asked;
         EXPECT_TRUE(chosen->font.bold) << c.asked;
+    }
+}
+
+// The file dialog's filters read as the caller's descriptions, each with its
+// patterns once, whether the description names them already or not.
+TEST(QtDialogs, TheFileDialogShowsEachFilterWithItsPatternsOnce)
+{
+    testing_support::qtTestApplication();
+    window::QtDialogService dialogs;
+    const std::pair<const char*, QStringList> cases[] = {
+        {"Bitmap Files (*.bmp)|*.bmp", {"Bitmap Files (*.bmp)"}},
+        {"Bitmaps|*.bmp", {"Bitmaps (*.bmp)"}},
+        {"Pictures (*.bmp;*.dib)|*.bmp;*.dib|All files (*.*)|*.*", {"Pictures (*.bmp *.dib)", "All files (*.*)"}},
+    };
+    for (const auto& [filter, shown] : cases) {
+        QStringList filters;
+        QTimer::singleShot(200, [&] {
+            if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+                filters = dialog->nameFilters();
+                dialog->reject();
+            }
+        });
+        EXPECT_FALSE(dialogs.openFile({"Add", filter, "/"}).has_value());
+        EXPECT_EQ(filters, shown) << filter << ": " << filters.join(QStringLiteral(" | ")).toStdString();
     }
 }
 
