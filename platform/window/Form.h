@@ -108,8 +108,9 @@ public:
 
     // Every form loaded now, in load order.
     static std::vector<Form*> loadedForms();
-    // Called when the last loaded form has been unloaded; by default it ends
-    // the Qt event loop. Returns the previous handler.
+    // Called when the last loaded form has been unloaded (during a HandOver,
+    // when the last one ends with none loaded); by default it ends the Qt
+    // event loop. Returns the previous handler.
     static std::function<void()> setLastFormUnloadedHandler(std::function<void()> handler);
 
     // Called by controls as they are made and destroyed.
