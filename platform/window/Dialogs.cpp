@@ -61,15 +61,22 @@ std::uint32_t colourValueOf(const QColor& colour)
            (static_cast<std::uint32_t>(colour.blue()) << 16);
 }
 
-// "Bitmaps (*.bmp)|*.bmp" as Qt writes the same filter: "Bitmaps (*.bmp)".
+// "Bitmaps|*.bmp" as Qt writes the same filter: "Bitmaps (*.bmp)"; Qt takes
+// the patterns from the parentheses that end the text. A description that
+// already ends with its patterns in parentheses, as "Bitmaps (*.bmp)" in
+// "Bitmaps (*.bmp)|*.bmp", is not given them twice.
 QString qtFilter(const std::string& filter)
 {
     const QStringList parts = QString::fromUtf8(filter.c_str()).split(QLatin1Char('|'));
     QStringList entries;
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QString description = parts[i];
         QString patterns = parts[i + 1];
+        for (const QString& shown : {patterns, QString(patterns).replace(QLatin1Char(';'), QLatin1Char(' '))})
+            if (description.endsWith(QLatin1Char('(') + shown + QLatin1Char(')')))
+                description.chop(shown.size() + 2);
         patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
-        entries << parts[i] + QStringLiteral(" (") + patterns + QLatin1Char(')');
+        entries << description.trimmed() + QStringLiteral(" (") + patterns + QLatin1Char(')');
     }
     return entries.join(QStringLiteral(";;"));
 }
@@ -176,7 +183,12 @@ std::optional<FontChoice> QtDialogService::chooseFont(const FontRequest& request
         return std::nullopt;
     const QFont chosen = dialog.selectedFont();
     FontChoice choice;
-    choice.font.name = chosen.family().toUtf8().toStdString();
+    // The dialog answers the family it found on this machine for the name it
+    // was given ("Liberation Sans" for "Arial"); unless the user picked
+    // another family, the name stays the one the caller gave.
+    const bool sameFamily = chosen.family().compare(font.family(), Qt::CaseInsensitive) == 0 ||
+                            chosen.family().compare(QFontInfo(font).family(), Qt::CaseInsensitive) == 0;
+    choice.font.name = sameFamily ? request.font.name : chosen.family().toUtf8().toStdString();
     const double pixels = chosen.pixelSize() > 0 ? chosen.pixelSize() : chosen.pointSizeF() * 96.0 / 72.0;
     choice.font.points = std::round(pixels * 72.0 / 96.0);
     choice.font.bold = chosen.bold();

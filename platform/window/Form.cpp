@@ -56,13 +56,53 @@ QPoint centredTopLeft(const QRect& rect, const QRect& area, const QRect& bounds)
     return topLeft;
 }
 
-// Each loaded form holds the application's event loop open: with the last
-// lock gone, the running event loop ends (and a start-up that has not reached
-// the loop yet is not cut short).
-std::map<const Form*, std::unique_ptr<QEventLoopLocker>>& loopLocks()
+// Each loaded form (and each hand-over) holds the application's event loop
+// open: with the last lock gone, the running event loop ends (and a start-up
+// that has not reached the loop yet is not cut short). A lock released after
+// the application is gone would call into it, so the locks are kept by an
+// object the application owns: all of them go when its event loop has ended
+// (quit, the last window closed) and, at the latest, with the application
+// itself (a start-up that never reached the loop).
+class LoopLocks : public QObject {
+public:
+    std::map<const void*, std::unique_ptr<QEventLoopLocker>> locks;
+};
+
+LoopLocks* loopLocks()
 {
-    static std::map<const Form*, std::unique_ptr<QEventLoopLocker>> locks;
-    return locks;
+    static QPointer<LoopLocks> current;
+    if (!current && QCoreApplication::instance()) {
+        current = new LoopLocks;
+        current->setParent(QCoreApplication::instance());
+        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, current.data(),
+                         [locks = current.data()] { locks->locks.clear(); });
+    }
+    return current;
+}
+
+void lockLoop(const void* holder)
+{
+    if (LoopLocks* all = loopLocks())
+        all->locks[holder] = std::make_unique<QEventLoopLocker>();
+}
+
+void unlockLoop(const void* holder)
+{
+    if (LoopLocks* all = loopLocks())
+        all->locks.erase(holder);
+}
+
+int& handOversRunning()
+{
+    static int count = 0;
+    return count;
+}
+
+// The program's end when nothing keeps it: no form loaded, no hand-over.
+void endProgramWhenNothingIsLoaded()
+{
+    if (loaded().empty() && handOversRunning() == 0 && lastFormHandler())
+        lastFormHandler()();
 }
 
 // Sends every key event to the form that owns its receiver first. A key event
@@ -115,7 +155,7 @@ Form::~Form()
     while (!children().isEmpty())
         delete children().first();
     std::erase(loaded(), this);
-    loopLocks().erase(this);
+    unlockLoop(this);
 }
 
 std::string Form::caption() const
@@ -136,10 +176,8 @@ void Form::Load()
     // show other forms or ask for this one's unload.
     loaded_ = true;
     loading_ = true;
-    placed_ = false;
     loaded().push_back(this);
-    if (QCoreApplication::instance())
-        loopLocks()[this] = std::make_unique<QEventLoopLocker>();
+    lockLoop(this);
     onLoad();
     loading_ = false;
 }
@@ -149,10 +187,8 @@ void Form::Show(ShowMode mode, QWidget* owner)
     Load();
     if (!loaded_)
         return;
-    if (!placed_ && !isVisible()) {
-        placed_ = true;
-        placeAtStartUp(owner);
-    }
+    if (!isVisible())
+        placeForShow(owner);
     if (mode == ShowMode::Modeless || modalLoop_) {
         show();
         raise();
@@ -194,13 +230,25 @@ bool Form::Unload(UnloadMode mode)
     std::erase(loaded(), this);
     hide();
     leaveModalLoop();
-    if (loaded().empty() && lastFormHandler())
-        lastFormHandler()();
-    loopLocks().erase(this);
+    endProgramWhenNothingIsLoaded();
+    unlockLoop(this);
     return true;
 }
 
-void Form::placeAtStartUp(QWidget* owner)
+HandOver::HandOver()
+{
+    ++handOversRunning();
+    lockLoop(this);
+}
+
+HandOver::~HandOver()
+{
+    --handOversRunning();
+    endProgramWhenNothingIsLoaded();
+    unlockLoop(this);
+}
+
+void Form::placeForShow(QWidget* owner)
 {
     if (startUpPosition_ == StartUpPosition::Manual || !isWindow())
         return;

@@ -12,9 +12,15 @@
 // A form behaves as a desktop dialog: Return presses its default button (a
 // command button that has the focus presses itself), Escape its cancel
 // button, from whichever of its controls has the focus; F1 in any form runs
-// the program's help handler. A form's first show after each load places it
-// where its start-up position says, centred on its owner or on the screen,
-// by itself, so that it lands there with or without a window manager.
+// the program's help handler. Each show of a form that is not visible places
+// it where its start-up position says, centred on its owner or on the
+// screen, at the size it has then (a dialog that changed its size since it
+// was last shown lands centred all the same), by itself, so that it lands
+// there with or without a window manager.
+//
+// The program's event loop runs while a form is loaded (or a HandOver
+// lives); no lock on it outlives the application object, whichever way the
+// program ends.
 //
 // The form object outlives its loads: unloading hides it and runs no
 // destructor, so its variables keep their values for the next load.
@@ -39,9 +45,8 @@ enum class ShowMode { Modeless, Modal };
 // Why an unload was asked for.
 enum class UnloadMode { FormControlMenu = 0, FormCode = 1, AppWindows = 2, TaskManager = 3, FormOwner = 5 };
 
-// Where a form's first show after its load puts it. Manual keeps the place
-// the form has; CenterOwner falls back to the screen when there is no owner
-// to be seen.
+// Where a form's show puts it. Manual keeps the place the form has;
+// CenterOwner falls back to the screen when there is no owner to be seen.
 enum class StartUpPosition { Manual, CenterOwner, CenterScreen };
 
 // Moves the window `window`, at the size it has now, to the centre of
@@ -103,8 +108,9 @@ public:
 
     // Every form loaded now, in load order.
     static std::vector<Form*> loadedForms();
-    // Called when the last loaded form has been unloaded; by default it ends
-    // the Qt event loop. Returns the previous handler.
+    // Called when the last loaded form has been unloaded (during a HandOver,
+    // when the last one ends with none loaded); by default it ends the Qt
+    // event loop. Returns the previous handler.
     static std::function<void()> setLastFormUnloadedHandler(std::function<void()> handler);
 
     // Called by controls as they are made and destroyed.
@@ -132,7 +138,7 @@ protected:
 
 private:
     void leaveModalLoop();
-    void placeAtStartUp(QWidget* owner);
+    void placeForShow(QWidget* owner);
     bool pressDialogButton(QObject* receiver, int key);
     // The form's own key handlers; true when one swallowed the key.
     bool previewKey(QEvent* event);
@@ -142,12 +148,23 @@ private:
     bool loaded_ = false;
     bool loading_ = false;
     bool keyPreview_ = false;
-    bool placed_ = false;
     StartUpPosition startUpPosition_ = StartUpPosition::Manual;
     QPointer<QAbstractButton> defaultButton_;
     QPointer<QAbstractButton> cancelButton_;
     std::vector<Control*> controls_;
     QEventLoop* modalLoop_ = nullptr;
+};
+
+// Keeps the program running while it lives, though for a moment no form may
+// be loaded: a window that hands over to another by unloading itself (and
+// the others) before the next one is loaded. When the last hand-over ends
+// with no form loaded, the program ends then, as the last unload would have.
+class HandOver {
+public:
+    HandOver();
+    ~HandOver();
+    HandOver(const HandOver&) = delete;
+    HandOver& operator=(const HandOver&) = delete;
 };
 
 } // namespace window

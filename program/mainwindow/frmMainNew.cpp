@@ -461,6 +461,9 @@ void frmMainNew::onActivate()
 
 void frmMainNew::ReturnToInterfaceSelector()
 {
+    // This window's unload unloads the chooser too; until the chooser is
+    // loaded again nothing is, and that moment must not end the program.
+    window::HandOver toTheChooser;
     if (!Unload(window::UnloadMode::FormCode))
         return;
     returnToInterfaceSelector();

@@ -214,7 +214,8 @@ void destroyMainWindow();
 
 // Shows the interface chooser again, listing the interfaces even when it is
 // set to load the last one at once: it sets the chooser's ForceShow and shows
-// it, with a list built afresh.
+// it, with a list built afresh. With one interface that fits, the chooser
+// continues by itself as at start-up: the main window opens again.
 void returnToInterfaceSelector();
 
 } // namespace mainwindow

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QFileDialog>
+#include <QFontDialog>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
@@ -104,6 +106,67 @@ TEST(QtDialogs, MessageBoxKeepsAPathLineWhole)
                         "Brantel Dapplex", window::MessageButtons::Ok, window::MessageIcon::Information});
     ASSERT_GT(labelWidth, 0);
     EXPECT_GE(labelWidth, pathWidth);
+}
+
+// The font dialog, left with OK, answers the name it was given, not the
+// family that name found on this machine; a family the user picks is
+// answered as that family.
+TEST(QtDialogs, TheFontKeepsItsNameUnlessTheUserPicksAnotherFamily)
+{
+    testing_support::qtTestApplication();
+    window::QtDialogService dialogs;
+    struct Case {
+        const char* asked;
+        const char* picked; // null: nothing changed
+        const char* answered;
+    };
+    const Case cases[] = {
+        {"Arial", nullptr, "Arial"},
+        {"Times New Roman", nullptr, "Times New Roman"},
+        {"Tahoma", nullptr, "Tahoma"},
+        {"Arial", "Liberation Serif", "Liberation Serif"},
+    };
+    for (const Case& c : cases) {
+        QTimer::singleShot(200, [&] {
+            if (auto* dialog = qobject_cast<QFontDialog*>(QApplication::activeModalWidget())) {
+                if (c.picked) {
+                    QFont other = dialog->currentFont();
+                    other.setFamily(QString::fromUtf8(c.picked));
+                    dialog->setCurrentFont(other);
+                }
+                dialog->accept();
+            }
+        });
+        const auto chosen = dialogs.chooseFont({window::FontSpec{c.asked, 12, true}, 0, ""});
+        ASSERT_TRUE(chosen.has_value()) << c.asked;
+        EXPECT_EQ(chosen->font.name, c.answered) << c.asked << " / " << (c.picked ? c.picked : "unchanged");
+        EXPECT_EQ(chosen->font.points, 12) << c.asked;
+        EXPECT_TRUE(chosen->font.bold) << c.asked;
+    }
+}
+
+// The file dialog's filters read as the caller's descriptions, each with its
+// patterns once, whether the description names them already or not.
+TEST(QtDialogs, TheFileDialogShowsEachFilterWithItsPatternsOnce)
+{
+    testing_support::qtTestApplication();
+    window::QtDialogService dialogs;
+    const std::pair<const char*, QStringList> cases[] = {
+        {"Bitmap Files (*.bmp)|*.bmp", {"Bitmap Files (*.bmp)"}},
+        {"Bitmaps|*.bmp", {"Bitmaps (*.bmp)"}},
+        {"Pictures (*.bmp;*.dib)|*.bmp;*.dib|All files (*.*)|*.*", {"Pictures (*.bmp *.dib)", "All files (*.*)"}},
+    };
+    for (const auto& [filter, shown] : cases) {
+        QStringList filters;
+        QTimer::singleShot(200, [&] {
+            if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+                filters = dialog->nameFilters();
+                dialog->reject();
+            }
+        });
+        EXPECT_FALSE(dialogs.openFile({"Add", filter, "/"}).has_value());
+        EXPECT_EQ(filters, shown) << filter << ": " << filters.join(QStringLiteral(" | ")).toStdString();
+    }
 }
 
 } // namespace

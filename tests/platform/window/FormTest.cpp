@@ -1,7 +1,8 @@
 // Forms: load before show, unload that may be refused, the last form ending
-// the program, modal show, key preview, the dialog keys, the start-up
-// placement, controls found by name, and what a picture box shows of its
-// picture.
+// the program (and a hand-over that keeps it running), modal show, key
+// preview, the dialog keys, the placement at each show, controls found by
+// name, what a picture box shows of its picture, and no lock on the event
+// loop left behind by the application.
 #include "window/ControlArray.h"
 #include "window/Form.h"
 #include "window/PictureBox.h"
@@ -18,6 +19,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -154,6 +156,23 @@ TEST_F(Forms, TheProgramEndsWhenTheLastLoadedFormIsUnloaded)
     b.Unload();
     EXPECT_EQ(programEnds, 1);
     EXPECT_TRUE(Form::loadedForms().empty());
+
+    // A hand-over: the last form goes before the next is loaded.
+    a.Show();
+    {
+        window::HandOver toB;
+        a.Unload();
+        EXPECT_EQ(programEnds, 1);
+        b.Load();
+    }
+    EXPECT_EQ(programEnds, 1);
+    // A hand-over that ends with nothing loaded ends the program then.
+    {
+        window::HandOver toNothing;
+        b.Unload();
+        EXPECT_EQ(programEnds, 1);
+    }
+    EXPECT_EQ(programEnds, 2);
 }
 
 TEST_F(Forms, ModalShowReturnsWhenTheFormGoes)
@@ -270,7 +289,7 @@ TEST_F(Forms, ReturnEscapeAndF1WorkFromAnyControlOfTheForm)
     form.Unload();
 }
 
-TEST_F(Forms, FirstShowAfterLoadCentresOnTheOwnerOrTheScreen)
+TEST_F(Forms, EachShowCentresOnTheOwnerOrTheScreen)
 {
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     TestForm owner("frmOwner");
@@ -302,16 +321,20 @@ TEST_F(Forms, FirstShowAfterLoadCentresOnTheOwnerOrTheScreen)
         EXPECT_LE(std::abs(centre.x() - c.centre.x()), 3) << int(c.position) << " " << c.withOwner;
         EXPECT_LE(std::abs(centre.y() - c.centre.y()), 3) << int(c.position) << " " << c.withOwner;
 
-        // Moved by the user, a form shown again stays; a new load places it anew.
+        // Shown again, shorter now (a dialog that hides some of its
+        // controls), it is placed again at the size it has then; a form
+        // already shown stays where it is.
         dialog.Hide();
+        dialog.resize(201, 41);
+        dialog.move(5, 7);
+        dialog.Show(window::ShowMode::Modeless, c.withOwner ? &owner : nullptr);
+        const QPoint again = dialog.frameGeometry().center();
+        EXPECT_LE(std::abs(again.x() - c.centre.x()), 3) << int(c.position) << " shown again";
+        EXPECT_LE(std::abs(again.y() - (c.position == window::StartUpPosition::Manual ? 7 + 20 : c.centre.y())), 3)
+            << int(c.position) << " shown again";
         dialog.move(3, 4);
         dialog.Show(window::ShowMode::Modeless, &owner);
         EXPECT_EQ(dialog.pos(), QPoint(3, 4));
-        dialog.Unload();
-        dialog.Show(window::ShowMode::Modeless, &owner);
-        if (c.position != window::StartUpPosition::Manual) {
-            EXPECT_NE(dialog.pos(), QPoint(3, 4));
-        }
         dialog.Unload();
     }
 
@@ -437,6 +460,37 @@ TEST_F(Forms, APictureBoxShowsThePartOfItsPictureThatFitsWithoutTopBytes)
     box.setBackColour(0x00030201);
     EXPECT_EQ(box.image().image().pixels,
               (std::vector<std::uint32_t>{1, 2, 3, 4, 5, 6, 11, 12, 13, 14, 15, 16}));
+}
+
+// Makes an application, leaves a form loaded and lets the application go,
+// after its event loop has run or without one; then ends the process
+// normally, which destroys the static objects.
+[[noreturn]] void endWithAFormLoaded(bool runLoop)
+{
+    static int argc = 1;
+    static char name[] = "forms";
+    static char* argv[] = {name, nullptr};
+    {
+        QApplication application(argc, argv);
+        static Form* left = new Form("frmLeftLoaded");
+        left->Load();
+        if (runLoop) {
+            QTimer::singleShot(0, &application, &QCoreApplication::quit);
+            application.exec();
+        }
+    }
+    std::exit(0);
+}
+
+// Forms still loaded when the application goes (a start-up that never
+// reached the event loop, a quit from the loop) leave nothing behind that
+// calls into it once it is gone: the process ends normally. Each case runs
+// in a new process of this program, which makes its own application.
+TEST(FormsAtTheEnd, NoLockOnTheEventLoopOutlivesTheApplication)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(endWithAFormLoaded(false), ::testing::ExitedWithCode(0), "") << "without a loop";
+    EXPECT_EXIT(endWithAFormLoaded(true), ::testing::ExitedWithCode(0), "") << "after the loop";
 }
 
 } // namespace

@@ -5,18 +5,24 @@
 #include "MainWindowFixture.h"
 
 #include "mainwindow/LayerDialogs.h"
+#include "mainwindow/MainWindowLauncher.h"
 #include "mainwindow/SkinProjectRoads.h"
 
 #include "document/frmDocument.h"
 
+#include "frame/MainWindowHandOver.h"
 #include "frame/ProgramState.h"
+#include "frame/SingleInstance.h"
+#include "frame/frmIntro.h"
 #include "frame/mdlFloodPctBar.h"
 #include "host/Registry.h"
+#include "window/Display.h"
 #include "window/InputCodes.h"
 #include "window/WindowState.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QTimer>
 
 namespace {
 
@@ -146,6 +152,63 @@ TEST_F(Commands, TheCloseQuestionCanKeepTheWindowAndReturnToTheChooser)
     open("Test");
     EXPECT_EQ(main->skin().FontList.Count(), 0u);
     EXPECT_EQ(main->CurrentStep, 0);
+}
+
+// The road of the program itself, in its event loop: the chooser continues
+// by itself to the one interface that fits (the other is too large for the
+// monitor, a third has an empty "Interface.txt"), and "Return to Interface
+// Selector" leads, by the chooser's load rule, straight back into the main
+// window; the loop runs on until the test ends it.
+TEST_F(Commands, ReturnToTheChooserWithOneFittingInterfaceOpensTheMainWindowAgain)
+{
+    testing_support::TempFolder runtime;
+    ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+    window::overrideMonitorSize(QSize(1024, 768));
+    for (const auto& [name, text] : {std::pair<std::string, std::string>{"Big", "resolution=1280x1024\r\n"}, {"Empty", ""}}) {
+        std::filesystem::create_directories(program / ("Interfaces/" + name));
+        std::ofstream(program / ("Interfaces/" + name + "/Interface.txt"), std::ios::binary) << text;
+    }
+    frame::setMainWindowLauncher(std::make_unique<mainwindow::frmMainNewLauncher>());
+
+    std::vector<std::string> seen;
+    const auto note = [&](const char* when) {
+        const mainwindow::frmMainNew* shown = mainwindow::MainWindow();
+        seen.push_back(std::string(when) + ": main " + (shown && shown->isVisible() ? "shown" : "not shown") +
+                       ", chooser " + (frame::InterfaceChooser().isVisible() ? "shown" : "hidden"));
+    };
+    QTimer start, back, end, limit;
+    for (QTimer* timer : {&start, &back, &end, &limit})
+        timer->setSingleShot(true);
+    QObject::connect(&start, &QTimer::timeout, [] { frame::showInterfaceChooser(false); });
+    QObject::connect(&back, &QTimer::timeout, [&] {
+        note("opened");
+        if (mainwindow::frmMainNew* shown = mainwindow::MainWindow())
+            shown->cmdReturn->action().trigger();
+        end.start(400);
+    });
+    QObject::connect(&end, &QTimer::timeout, [&] {
+        note("returned");
+        QCoreApplication::exit(7);
+    });
+    QObject::connect(&limit, &QTimer::timeout, [] { QCoreApplication::exit(8); });
+    start.start(0);
+    back.start(400);
+    limit.start(10000);
+    const int status = QCoreApplication::exec();
+
+    EXPECT_EQ(status, 7) << "the event loop ended by itself";
+    EXPECT_EQ(seen, (std::vector<std::string>{"opened: main shown, chooser hidden", "returned: main shown, chooser hidden"}));
+    ASSERT_NE(mainwindow::MainWindow(), nullptr);
+    EXPECT_EQ(mainwindow::MainWindow()->CurrentInterfaceName, "Test");
+    EXPECT_EQ(std::count(calls.names.begin(), calls.names.end(), "AskSaveChanges"), 1);
+
+    mainwindow::MainWindow()->Unload();
+    mainwindow::destroyMainWindow();
+    frame::setMainWindowLauncher(nullptr);
+    window::overrideMonitorSize(std::nullopt);
+    frame::releaseSingleInstance();
+    frame::resetProgramState();
+    ::unsetenv("XDG_RUNTIME_DIR");
 }
 
 TEST_F(Commands, KeysWithoutADocumentAndF5InDesignModeOnly)

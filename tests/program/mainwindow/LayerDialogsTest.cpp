@@ -172,6 +172,45 @@ TEST_F(LayerDialogs, EditLogoChangesLogoAndMirroringAndPlacesTheClone)
     EXPECT_EQ(layer->X, 20);
 }
 
+// Both dialogs are shorter when they edit a layer (the cloning options are
+// hidden): shown for an edit after an add, each still lands centred on the
+// main window, at the size it has then.
+TEST_F(LayerDialogs, BothDialogsOpenCentredOnTheMainWindowToAddAndToEdit)
+{
+    main->Show();
+    const QPoint centre = main->frameGeometry().center();
+    std::vector<std::string> off;
+    const auto placed = [&](window::Form& dialog, const char* what) {
+        const QPoint at = dialog.frameGeometry().center();
+        if ((at - centre).manhattanLength() > 6)
+            off.push_back(std::string(what) + " at " + std::to_string(at.x()) + "," + std::to_string(at.y()));
+    };
+    whenShown([&] {
+        placed(designer(), "text designer, add");
+        designer().ok();
+    });
+    main->AddText();
+    whenShown([&] {
+        placed(chooser(), "logo library, add");
+        chooser().clickNode("Arrow");
+        chooser().ok();
+    });
+    main->AddLogo();
+    ASSERT_EQ(main->skin().FontList.Count(), 1u);
+    ASSERT_EQ(main->skin().ImageList.Count(), 1u);
+    whenShown([&] {
+        placed(designer(), "text designer, edit");
+        designer().ok();
+    });
+    main->documentHost().editFontLayer(*main->skin().FontList.Item(1));
+    whenShown([&] {
+        placed(chooser(), "logo library, edit");
+        chooser().ok();
+    });
+    main->documentHost().editImageLayer(*main->skin().ImageList.Item(1), "arrow");
+    EXPECT_EQ(off, std::vector<std::string>{}) << "main window centre " << centre.x() << "," << centre.y();
+}
+
 TEST_F(LayerDialogs, HostileAndBrokenLogosAreRefused)
 {
     testing_support::TempFolder elsewhere;
