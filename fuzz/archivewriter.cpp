@@ -2,18 +2,24 @@
 // open either leaves the file byte for byte and the layer closed, or cuts no
 // more than a tail of the file; every member a reader found before is found
 // after with the same bytes, and a member appended then reads back whole.
+// Then a writer of another process is killed half way through a member,
+// and every member that a layer opened before appends behind it and closes
+// with success reads back whole.
 #include "Qor/Tarvik/diagnostics/Exception.h"
 #include "Qor/Tarvik/files/File.h"
 #include "Qor/Tarvik/files/FileSubArchive.h"
 #include "Qor/Tarvik/text/PString.h"
 
 #include <cctype>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -79,6 +85,98 @@ std::map<std::string, std::string> members(const std::string& path, std::set<std
     return found;
 }
 
+// The whole content of `name` read through Qor::File, or nullopt.
+std::optional<std::string> readWhole(const std::string& name)
+{
+    Qor::File f;
+    if (f.Open(name.c_str(), 0x10).Failed())
+        return std::nullopt;
+    std::string bytes(f.Size(), '\0');
+    try {
+        bytes.resize(f.Read(bytes.data(), bytes.size(), 1));
+    } catch (const Qor::FileEx&) {
+        bytes = "<unreadable>";
+    }
+    f.Close();
+    return bytes;
+}
+
+bool writeWhole(const std::string& name, const std::string& bytes, unsigned long mode)
+{
+    Qor::File f;
+    if (f.Open(name.c_str(), mode).Failed())
+        return false;
+    try {
+        f.Write(bytes.data(), bytes.size(), 1);
+    } catch (const Qor::FileEx&) {
+    }
+    return f.Close().Succeeded();
+}
+
+// A layer holds the archive open for writing while a writer of another
+// process, with a layer of its own, is killed once one to three blocks of
+// its member reached the archive; then the first layer appends members.
+// Each one whose close succeeded must read back whole through a fresh
+// reader. The sizes, counts and the block of the kill come from `seed`.
+void appendBehindAKilledWriter(const std::string& path, std::uint32_t seed)
+{
+    // Names the archive holds already answer with their first chunk.
+    std::map<std::string, std::string> wanted;
+    {
+        Qor::FileSubArchive before(path.c_str(), true);
+        Qor::PString none;
+        const int count = 1 + int(seed >> 8) % 14;
+        for (int i = 0; i < count; ++i) {
+            const std::string name = "behind the killed writer " + std::to_string(i);
+            if (!before.Exists(none, name.c_str()))
+                wanted[name] = std::string(1 + ((seed >> 12) * unsigned(i + 1)) % 4000, char('a' + i));
+        }
+    }
+    const Qor::PString held("fuzzarcw-held");
+    Qor::File::Subst(held, path.c_str(), false);
+    static int blocksLeft;
+    blocksLeft = 1 + int(seed % 3);
+    const std::size_t killedSize = std::size_t(blocksLeft) * 16384 + (seed >> 4) % 16384;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        Qor::File::Subst(Qor::PString("fuzzarcw-killed"), path.c_str(), false);
+        Qor::File::SetCallBack([](std::uint32_t, std::uint32_t) -> bool {
+            if (--blocksLeft == 0)
+                ::kill(::getpid(), SIGKILL);
+            return true;
+        });
+        writeWhole("fuzzarcw-killed:killed half way", std::string(killedSize, 'k'), 0x101);
+        ::_exit(0);
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child)
+        __builtin_trap();
+    // Killed, or refused by an archive nothing may be appended to.
+    if (!(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) && !(WIFEXITED(status) && WEXITSTATUS(status) == 0))
+        __builtin_trap();
+    std::map<std::string, std::string> closed;
+    int i = 0;
+    for (const auto& [name, bytes] : wanted)
+        if (writeWhole("fuzzarcw-held:" + name, bytes, ++i % 4 ? 0x101 : 0x102))
+            closed[name] = bytes;
+    Qor::File::Subst(held, nullptr, false);
+
+    const Qor::PString fresh("fuzzarcw-fresh");
+    Qor::File::Subst(fresh, path.c_str(), true);
+    for (const auto& [name, bytes] : closed)
+        if (readWhole("fuzzarcw-fresh:" + name) != bytes)
+            __builtin_trap();
+    Qor::File::Subst(fresh, nullptr, false);
+}
+
+std::uint32_t hashOf(const std::string& bytes)
+{
+    std::uint32_t h = 2166136261u;
+    for (unsigned char c : bytes)
+        h = (h ^ c) * 16777619u;
+    return h;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -118,17 +216,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // folder or cannot be read.
         const Qor::PString subst("fuzzarcw-add");
         Qor::File::Subst(subst, path.c_str(), false);
-        bool written = false;
-        {
-            Qor::File f;
-            if (f.Open("fuzzarcw-add:appended by the fuzzer", 0x101).Succeeded()) {
-                try {
-                    f.Write("appended member", 15, 1);
-                } catch (const Qor::FileEx&) {
-                }
-                written = f.Close().Succeeded();
-            }
-        }
+        const bool written = writeWhole("fuzzarcw-add:appended by the fuzzer", "appended member", 0x101);
         Qor::File::Subst(subst, nullptr, false);
         if (written && !listed.count("appended by the fuzzer")) {
             const std::map<std::string, std::string> grown = members(path);
@@ -136,6 +224,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (at == grown.end() || at->second != "appended member")
                 __builtin_trap();
         }
+        // A process of its own costs a fork: one input in four takes it.
+        if (const std::uint32_t seed = hashOf(input); seed >> 30 == 0)
+            appendBehindAKilledWriter(path, seed);
     }
     ::unlink(path.c_str());
     return 0;

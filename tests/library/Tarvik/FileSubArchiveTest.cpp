@@ -1,7 +1,8 @@
 // Archive layers: the bytes of a new archive and of each kind of member,
 // round trips through a substitution (write, append, reopen, read, search),
 // exact member names, damaged archives read as far as they are sound, an
-// append killed half way, failed member writes (a full disk), appends of
+// append killed half way and members appended behind it by a layer that
+// held the archive open, failed member writes (a full disk), appends of
 // several processes at once, the temporaries, the cut of a torn tail, and
 // names at the length limit.
 #include "Qor/Tarvik/packing/CompressedBlocks.h"
@@ -287,6 +288,8 @@ TEST(FileSubArchive, DamagedMembersAreSkippedAndTheRestStaysReadable)
         {"plain size above stored size", {"bad", "xyz", 4}, true},
         {"name without its end", {"bad", "xyz", 0xFFFFFFFF, 0, -1, true}, true},
         {"chunk past the end of the file", {"bad", "xyz", 0xFFFFFFFF, 0, 100000}, false},
+        // Long enough to swallow the chunk of "last" (8 + 288 + 5 bytes).
+        {"chunk length running over the next chunk", {"bad", "xyz", 0xFFFFFFFF, 0, 288 + 3 + 301}, false},
     };
     for (const Case& c : cases) {
         TempFolder dir;
@@ -343,6 +346,24 @@ TEST(FileSubArchive, OlderArchivesCarryTheShortHeader)
     EXPECT_EQ(readThrough(arc("new.txt")), text);
 }
 
+// Appends `bytes` as `member` of `archive` from a process of its own, through
+// a layer of its own, and kills that process once the first block of the
+// member reached the archive; true when it died so.
+bool appendKilledHalfWay(const std::string& archive, const std::string& member, const std::string& bytes)
+{
+    const pid_t child = fork();
+    if (child < 0)
+        return false;
+    if (child == 0) {
+        File::SetCallBack([](std::uint32_t, std::uint32_t) -> bool { ::kill(::getpid(), SIGKILL); return true; });
+        File::Subst(Qor::PString("arc-killed-writer"), archive.c_str(), false);
+        writeThrough("arc-killed-writer:" + member, bytes);
+        ::_exit(0);
+    }
+    int status = 0;
+    return waitpid(child, &status, 0) == child && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
 TEST(FileSubArchive, AnAppendKilledHalfWayLeavesEveryEarlierMember)
 {
     TempFolder dir;
@@ -353,18 +374,7 @@ TEST(FileSubArchive, AnAppendKilledHalfWayLeavesEveryEarlierMember)
         ASSERT_TRUE(writeThrough(arc("b.bin"), pattern(20000, 5), 0x102));
     }
     const std::string before = readDisk(dir / "k.qa");
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        // The child dies after the first block of the member reached the archive.
-        File::SetCallBack([](std::uint32_t, std::uint32_t) -> bool { ::kill(::getpid(), SIGKILL); return true; });
-        File::Subst(Qor::PString("arc-kill"), (dir / "k.qa").c_str(), false);
-        writeThrough("arc-kill:c.txt", std::string(3 * 16384, 'c'));
-        ::_exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    ASSERT_TRUE(appendKilledHalfWay(dir / "k.qa", "c.txt", std::string(3 * 16384, 'c')));
     const std::string torn = readDisk(dir / "k.qa");
     ASSERT_GT(torn.size(), before.size());
     EXPECT_EQ(torn.substr(0, before.size()), before);
@@ -384,6 +394,50 @@ TEST(FileSubArchive, AnAppendKilledHalfWayLeavesEveryEarlierMember)
     ASSERT_TRUE(writeThrough(arc("d.txt"), "delta"));
     EXPECT_EQ(readThrough(arc("d.txt")), "delta");
     EXPECT_EQ(readThrough(arc("a.txt")), "alpha");
+}
+
+TEST(FileSubArchive, MembersAppendedBehindAnotherProcesssTornAppendAreKept)
+{
+    auto name = [](int i) { return "m" + std::to_string(i) + ".txt"; };
+    auto content = [](int i) { return pattern(4000, unsigned(i)); };
+    // The torn chunk claims 32 KB more than the file holds of it: behind two
+    // members of 4000 bytes the file still ends inside that claim, behind
+    // twelve it has grown past it.
+    for (const int count : {2, 12}) {
+        TempFolder dir;
+        const std::string archive = dir / "behind.qa";
+        // This layer holds the archive open for writing throughout.
+        ScopedSubst arc("arc-behind");
+        arc.Add(archive);
+        ASSERT_TRUE(writeThrough(arc("a.txt"), "alpha"));
+        ASSERT_TRUE(appendKilledHalfWay(archive, "torn.bin", std::string(3 * 16384, 't')));
+        for (int i = 0; i < count; ++i)
+            ASSERT_TRUE(writeThrough(arc(name(i).c_str()), content(i))) << i;
+        {
+            ScopedSubst fresh("arc-behind-fresh");
+            fresh.Add(archive, true);
+            int lostToTheWriter = 0, lostToAFreshReader = 0;
+            for (int i = 0; i < count; ++i) {
+                lostToTheWriter += readThrough(arc(name(i).c_str())) != content(i);
+                lostToAFreshReader += readThrough(fresh(name(i).c_str())) != content(i);
+            }
+            EXPECT_EQ(lostToTheWriter, 0) << "of " << count << " members";
+            EXPECT_EQ(lostToAFreshReader, 0) << "of " << count << " members";
+            EXPECT_TRUE(readThrough(fresh("torn.bin")) == "<none>") << "behind " << count << " members";
+            EXPECT_EQ(readThrough(fresh("a.txt")), "alpha");
+        }
+        // The next writable open finds nothing to cut and takes the archive.
+        const std::string bytes = readDisk(archive);
+        {
+            FileSubArchive again(archive.c_str(), false);
+            EXPECT_TRUE(again.IsOpen()) << count << " members";
+        }
+        EXPECT_EQ(readDisk(archive).size(), bytes.size()) << count << " members";
+        FileSubArchive reader(archive.c_str(), true);
+        Qor::PString none;
+        EXPECT_FALSE(reader.Exists(none, "none"));
+        EXPECT_EQ(reader.SkippedMembers(), 0u) << count << " members";
+    }
 }
 
 TEST(FileSubArchive, AFailedReadOfTheTemporaryFailsTheClose)
@@ -612,9 +666,17 @@ TEST(FileSubArchive, AWritableOpenCutsOnlyATornMemberChunkAtTheEnd)
         std::string afterOpen; // what a writable open leaves
         bool writable;
     };
+    // An append killed half way leaves its chunk head with the length its
+    // entry gives; a chunk whose length disagrees with its entry is damage.
+    const std::string torn = Chunk{"torn", std::string(5000, 't')}.bytes();
+    const std::string wrongLength = Chunk{"torn", "xyz", 0xFFFFFFFF, 0, 5000}.bytes();
+    const std::string damagedMiddle = whole + Chunk{"second", "two", 0xFFFFFFFF, 0, 1 << 20}.bytes() + Chunk{"third", pattern(5000, 2)}.bytes();
     const Case cases[] = {
-        {"torn member chunk", whole + Chunk{"torn", "xyz", 0xFFFFFFFF, 0, 5000}.bytes(), whole, true},
+        {"torn member chunk", whole + torn.substr(0, 8 + 288 + 100), whole, true},
+        {"torn member chunk before its entry is whole", whole + torn.substr(0, 8 + 100), whole, true},
         {"part of a chunk head", whole + "FIL", whole, true},
+        {"a chunk past the end whose length disagrees with its entry", whole + wrongLength, whole + wrongLength, false},
+        {"a chunk in the middle whose length reaches past the end", damagedMiddle, damagedMiddle, false},
         {"damaged information record", badInfo, badInfo, false},
         {"information record one byte past the end", infoPastEnd, infoPastEnd, false},
         {"a chunk of another kind past the end", whole + "XTRA" + le32(5000) + "abc", whole + "XTRA" + le32(5000) + "abc", false},

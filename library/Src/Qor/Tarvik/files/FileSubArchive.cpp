@@ -13,12 +13,21 @@
 // own writes failed, which is never appended.
 //
 // Other processes may hold the same archive: an append holds an exclusive
-// advisory lock (flock) on the archive file from the size it appends at
-// until its chunk is complete, and the cut of a torn tail holds it too. A
-// walk needs no lock: a chunk is taken only when it ends inside the file,
-// and an append's bytes reach the file in order. The walk reads the file a
-// block at a time, so an archive of many small chunks opens at one read per
-// block.
+// advisory lock (flock) on the archive file from the moment it looks at the
+// end until its chunk is complete, and the cut of a torn tail holds it too.
+// Under that lock nobody else is appending, so a chunk reaching past the end
+// is an append whose writer died: the append cuts it off (when it is one,
+// and refuses to append behind anything else) before its own chunk goes on,
+// so that no chunk ever lies inside the length another chunk claims. Only
+// the chunks behind the last whole one known are walked for that.
+//
+// A walk needs no lock: a chunk is taken only when it ends inside the file
+// as the file stood both before and after its bytes were read, and an
+// append's bytes reach the file in order. The size before keeps out a torn
+// chunk whose claim is covered by later appends once it is cut; the size
+// after keeps out a chunk written behind such a cut that is not yet whole.
+// The walk reads the file a block at a time, so an archive of many small
+// chunks opens at one read per block.
 #include "Qor/Tarvik/files/FileSubArchive.h"
 
 #include "Qor/Tarvik/diagnostics/Exception.h"
@@ -155,7 +164,12 @@ FileSubArchive::FileSubArchive(const char* path, bool readOnly) : readOnly_(read
         openExisting();
     if (descriptor_ < 0 && !readOnly_ && (!path_[0] || !host::resolvePath(host::normalizeSeparators(path_))))
         create();
-    if (descriptor_ >= 0 && !readOnly_ && !cutTornTail()) {
+    bool appendable = true;
+    if (descriptor_ >= 0 && !readOnly_) {
+        FileLockHold exclusive(descriptor_, LOCK_EX);
+        appendable = cutTornTail();
+    }
+    if (!appendable) {
         if (LogClient* log = Log::GetClient("Archive"))
             log->OutputString("Archive %s: damaged where members would be appended; not opened for writing", path_);
         ::close(descriptor_);
@@ -246,38 +260,60 @@ void FileSubArchive::create()
 
 bool FileSubArchive::cutTornTail()
 {
-    // No other process appends meanwhile: what reaches past the end now
-    // is an append that will never finish.
-    FileLockHold hold(descriptor_, LOCK_EX);
     const std::uint64_t size = sizeOf(descriptor_);
     if (infoEnd_ > size)
         return false;
+    // Only a torn tail is ever cut, so whole chunks stay whole: the walk
+    // goes on from the last whole chunk known, unless the file has been cut
+    // below it from outside since.
+    std::uint64_t at = wholeEnd_ <= size ? wholeEnd_ : FirstChunk;
     dropWindow();
-    std::uint64_t at = FirstChunk;
-    const std::uint8_t* head = nullptr;
     while (at < size) {
-        head = windowAt(at, HeadSize);
+        const std::uint8_t* head = windowAt(at, HeadSize);
         const std::uint64_t end = head ? at + HeadSize + le32(head + 4) : size + 1;
         if (end > size)
             break;
         at = end;
     }
-    const bool tornMember = at < size && (head ? std::memcmp(head, MemberId, 4) == 0 : size - at < HeadSize);
+    const bool torn = at < size && isTornAppend(at, size);
     dropWindow();
-    if (at >= size)
-        return true;
-    // The walk passes the information record whole (it ends inside the
-    // file), so only bytes after it can go; and only an append leaves a
-    // member chunk reaching past the end. Anything else is damage that
-    // cutting would only make worse.
-    if (at < infoEnd_ || !tornMember)
-        return false;
-    report(at, "an append that did not finish is cut off");
-    if (::ftruncate(descriptor_, off_t(at)) != 0) {
-        report(at, "the unfinished append could not be cut off");
-        return false;
+    if (at < size) {
+        // The walk passes the information record whole (it ends inside the
+        // file), so only bytes after it can go; and only an append leaves a
+        // member chunk reaching past the end. Anything else is damage that
+        // cutting would only make worse.
+        if (at < infoEnd_ || !torn)
+            return false;
+        report(at, "an append that did not finish is cut off");
+        if (::ftruncate(descriptor_, off_t(at)) != 0) {
+            report(at, "the unfinished append could not be cut off");
+            return false;
+        }
     }
+    wholeEnd_ = at;
     return true;
+}
+
+bool FileSubArchive::isTornAppend(std::uint64_t at, std::uint64_t size)
+{
+    if (size - at < HeadSize)
+        return true; // part of a chunk head
+    const std::uint8_t* head = windowAt(at, HeadSize);
+    if (!head || std::memcmp(head, MemberId, 4) != 0)
+        return false;
+    if (size - at - HeadSize < EntrySize)
+        return true; // killed before its entry was out
+    const std::uint8_t* bytes = windowAt(at + HeadSize, EntrySize);
+    if (!bytes)
+        return false;
+    File::Entry entry;
+    std::memcpy(&entry, bytes, EntrySize);
+    return claimsItsEntry(le32(head + 4), entry);
+}
+
+bool FileSubArchive::claimsItsEntry(std::uint32_t length, const File::Entry& entry)
+{
+    return length == std::uint64_t(EntrySize) + entry.storedSize;
 }
 
 void FileSubArchive::report(std::uint64_t offset, const char* why)
@@ -298,6 +334,7 @@ const std::uint8_t* FileSubArchive::windowAt(std::uint64_t offset, std::size_t c
     const long long got = readAt(descriptor_, window_.data(), window_.size(), offset);
     windowBase_ = offset;
     windowHeld_ = got < 0 ? 0 : std::size_t(got);
+    sizeAfterRead_ = sizeOf(descriptor_);
     return count <= windowHeld_ ? window_.data() : nullptr;
 }
 
@@ -315,7 +352,7 @@ FileSubArchive::Chunk FileSubArchive::readChunk(std::uint64_t size)
         return Chunk::End;
     const std::uint32_t length = le32(head + 4);
     const std::uint64_t end = scanned_ + HeadSize + length;
-    if (end > size || end > MaxArchiveSize) {
+    if (end > std::min(size, sizeAfterRead_) || end > MaxArchiveSize) {
         // A torn append, or a length no chunk can have: nothing after it
         // can be found.
         report(scanned_, "the chunk reaches past the end of the archive");
@@ -337,6 +374,12 @@ FileSubArchive::Chunk FileSubArchive::readChunk(std::uint64_t size)
         return Chunk::End;
     }
     std::memcpy(&member.entry, entry, EntrySize);
+    if (!claimsItsEntry(length, member.entry)) {
+        // Either the length or the entry is wrong: the member would read
+        // into the chunks behind it, or stop short of its own end.
+        report(at, "the chunk length is not the one its entry gives");
+        return Chunk::Skipped;
+    }
     if (!std::memchr(member.entry.name, 0, sizeof member.entry.name)) {
         report(at, "the member name does not end inside its entry");
         return Chunk::Skipped;
@@ -546,10 +589,16 @@ bool FileSubArchive::append(const Pending& pending, int temporary, std::uint32_t
     });
     if (!measured)
         return false;
-    // From the size the chunk goes at until it is complete, no other
-    // process appends or cuts.
+    // From the end the chunk goes at until it is complete, no other
+    // process appends or cuts. An append of another process that died half
+    // way goes first: behind it the new chunk would lie inside its claim.
     FileLockHold exclusive(descriptor_, LOCK_EX);
-    const std::uint64_t start = sizeOf(descriptor_);
+    if (!cutTornTail()) {
+        if (LogClient* log = Log::GetClient("Archive"))
+            log->OutputString("Archive %s: damaged where members would be appended; %s not appended", path_, pending.name);
+        return false;
+    }
+    const std::uint64_t start = wholeEnd_;
     if (start + HeadSize + EntrySize + storedSize > MaxArchiveSize)
         return false;
 
@@ -599,6 +648,7 @@ bool FileSubArchive::append(const Pending& pending, int temporary, std::uint32_t
             report(start, "a failed append could not be cut off");
         return false;
     }
+    wholeEnd_ = at;
     return true;
 }
 

@@ -7,21 +7,24 @@
 // - the archive's fields are outside data: a member chunk is taken only
 //   when its chunk holds the whole entry, its name ends inside the entry,
 //   its plain size fits its stored size (plain members) and its bytes lie
-//   inside the file; any other member chunk is skipped and reported, and a
-//   chunk reaching past the end of the file (a torn append) ends the walk;
+//   inside the file, and its length is 288 + the entry's stored size; any
+//   other member chunk is skipped and reported, and a chunk reaching past
+//   the end of the file (a torn append) ends the walk;
 // - a member file never reads past its own stored bytes;
 // - the cache holds the members read so far, in file order, each read from
 //   the file once; `scanned_` is where the next unread chunk starts;
 // - an append writes its chunk head with the final length: the member's
 //   bytes are complete in the temporary first, so a process killed during
-//   an append leaves a member chunk that reaches past the end, which every
-//   reader ignores and a writable layer cuts off when it opens the archive;
-//   an archive whose end is damaged otherwise (its header or information
-//   record above all) is left untouched and not opened for writing;
+//   an append leaves a member chunk that reaches past the end with the
+//   length its entry gives, which every reader ignores and which is cut off
+//   when a writable layer opens the archive and before every append; an
+//   archive whose end is damaged otherwise (its header or information
+//   record above all, or a chunk whose length disagrees with its entry) is
+//   left untouched, not opened for writing, and appended to by nobody;
 // - a member whose writes failed is never appended, and its close fails;
-// - appends of several processes never overlap: each holds the archive
-//   file's advisory lock from the size it appends at until its chunk is
-//   complete;
+// - appends of several processes never overlap, and none goes behind a
+//   torn one: each holds the archive file's advisory lock from the look at
+//   the end until its chunk is complete;
 // - every lookup, cursor change and append holds the archive lock, taken
 //   inside the substitution lock when both are held.
 #pragma once
@@ -98,9 +101,16 @@ private:
 
     void openExisting();
     void create();
-    // Cuts off a torn append at the end; false (nothing cut) when the end
-    // is damaged otherwise, so that nothing may be appended.
+    // With the archive file's advisory lock held: walks on from the last
+    // whole chunk known and cuts off a torn append at the end, so that the
+    // file ends at `wholeEnd_`; false (nothing cut) when the end is damaged
+    // otherwise, so that nothing may be appended.
     bool cutTornTail();
+    // Whether the chunk at `at`, reaching past the end `size`, is what an
+    // append killed half way leaves: part of a chunk head, or a member chunk
+    // whose entry is cut short or gives the chunk's length.
+    bool isTornAppend(std::uint64_t at, std::uint64_t size);
+    static bool claimsItsEntry(std::uint32_t length, const File::Entry& entry);
     // The `count` bytes (at most a block) at `offset` of the archive,
     // through a window of one block; nullptr when the file ends first.
     const std::uint8_t* windowAt(std::uint64_t offset, std::size_t count);
@@ -131,9 +141,11 @@ private:
     std::vector<Member> cache_;
     std::uint64_t scanned_ = FirstChunk;
     std::uint64_t infoEnd_ = 0; // where the information record's chunk ends
+    std::uint64_t wholeEnd_ = FirstChunk; // the chunks before it are whole; appends walk on from it
     std::vector<std::uint8_t> window_;
     std::uint64_t windowBase_ = 0;
     std::size_t windowHeld_ = 0;
+    std::uint64_t sizeAfterRead_ = 0; // the file's size just after the window was read
     std::uint64_t reportedUpTo_ = 0;
     unsigned skipped_ = 0;
     std::vector<long> cursors_; // next cache index, -1 when free
