@@ -3,7 +3,7 @@
 // both to and from a file, and prints each ratio (ours / baseline; below 1
 // is faster). Each JSON node is an object of its name, its value and its
 // children, so both sides carry the same content.
-#include "Qor/Mondrel/ConfigData.h"
+#include "Qor/Mondrel/config/ConfigData.h"
 
 #include "RatioReporter.h"
 

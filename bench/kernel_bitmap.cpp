@@ -6,7 +6,7 @@
 // image; the triangles are a fixed set of random opaque triangles filled
 // without antialiasing on both sides. Before measuring it checks that the
 // two cover about the same number of pixels.
-#include "Qor/Mondrel/Bitmap.h"
+#include "Qor/Mondrel/bitmaps/Bitmap.h"
 
 #include "RatioReporter.h"
 

@@ -3,7 +3,7 @@
 // compiler is free to vectorise on its own), over a batch of matrices, and
 // prints each ratio (ours / baseline; below 1 is faster). Before measuring
 // it checks that both give the same results.
-#include "Qor/Mondrel/Matrix.h"
+#include "Qor/Mondrel/values/Matrix.h"
 
 #include "RatioReporter.h"
 

@@ -4,9 +4,9 @@
 // resource locks without taking any of the resource system's locks, so the
 // two should be close. The ratio follows the runs (ours / shared_mutex;
 // below 1 is faster).
-#include "Qor/Mondrel/Resource.h"
-#include "Qor/Mondrel/ResourceSystem.h"
-#include "Qor/Mondrel/ResourceType.h"
+#include "Qor/Mondrel/resources/Resource.h"
+#include "Qor/Mondrel/resources/ResourceSystem.h"
+#include "Qor/Mondrel/resources/ResourceType.h"
 #include "RatioReporter.h"
 
 #include <benchmark/benchmark.h>

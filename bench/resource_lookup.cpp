@@ -3,11 +3,11 @@
 // the same names in a std::unordered_map<std::string, T>: 1,000,000 lookups
 // spread over 10,000 resources made on the fly. The ratio follows the runs
 // (ours / the map; below 1 is faster).
-#include "Qor/Mondrel/Resource.h"
-#include "Qor/Mondrel/ResourceBin.h"
-#include "Qor/Mondrel/ResourceDatabase.h"
-#include "Qor/Mondrel/ResourceSystemLink.h"
-#include "Qor/Mondrel/ResourceType.h"
+#include "Qor/Mondrel/resources/Resource.h"
+#include "Qor/Mondrel/resources/ResourceBin.h"
+#include "Qor/Mondrel/resources/ResourceDatabase.h"
+#include "Qor/Mondrel/resources/ResourceSystemLink.h"
+#include "Qor/Mondrel/resources/ResourceType.h"
 #include "RatioReporter.h"
 
 #include <benchmark/benchmark.h>

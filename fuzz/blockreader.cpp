@@ -2,7 +2,7 @@
 // bytes, a walk that enters every block (to a bounded depth) and reads the
 // values of every entry stays within the shared line and token buffers,
 // ends, and frees every nested reader.
-#include "Qor/Mondrel/BlockReader.h"
+#include "Qor/Mondrel/files/BlockReader.h"
 #include "Qor/Tarvik/diagnostics/Exception.h"
 
 #include <cstdint>

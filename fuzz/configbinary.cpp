@@ -2,7 +2,7 @@
 // Qor::ConfigData::ReadBin: whatever the bytes, reading ends, allocates no
 // more than the file holds, and leaves a tree that can be copied, compared,
 // checksummed, written again and destroyed.
-#include "Qor/Mondrel/ConfigData.h"
+#include "Qor/Mondrel/config/ConfigData.h"
 #include "Qor/Tarvik/diagnostics/Exception.h"
 
 #include <cstdint>

@@ -2,7 +2,7 @@
 // read into memory in one go is: whatever the bytes, a walk of typed reads,
 // pooled-string records and seeks that the input itself steers never reads
 // outside the block and always ends.
-#include "Qor/Mondrel/MemoryFile.h"
+#include "Qor/Mondrel/files/MemoryFile.h"
 
 #include <cstddef>
 #include <cstdint>

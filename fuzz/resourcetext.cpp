@@ -3,11 +3,11 @@
 // converters and to the conversion of resource names (which stays within
 // the longest name or its input), and an alias file's lookup leaves no
 // resource behind.
-#include "Qor/Mondrel/Resource.h"
-#include "Qor/Mondrel/ResourceBin.h"
-#include "Qor/Mondrel/ResourceDatabase.h"
-#include "Qor/Mondrel/ResourceSystemLink.h"
-#include "Qor/Mondrel/ResourceType.h"
+#include "Qor/Mondrel/resources/Resource.h"
+#include "Qor/Mondrel/resources/ResourceBin.h"
+#include "Qor/Mondrel/resources/ResourceDatabase.h"
+#include "Qor/Mondrel/resources/ResourceSystemLink.h"
+#include "Qor/Mondrel/resources/ResourceType.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // bytes, the header, a walk over nested blocks and their padded strings
 // either works or throws Qor::FileEx, and never reads outside the file or
 // lets a length word from the file size a buffer.
-#include "Qor/Mondrel/ZOVTFile.h"
+#include "Qor/Mondrel/files/ZOVTFile.h"
 #include "Qor/Tarvik/diagnostics/Exception.h"
 
 #include <cstdint>

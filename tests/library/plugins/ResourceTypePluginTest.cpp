@@ -4,11 +4,11 @@
 // unloads with the last of them.
 #include "PluginTestSupport.h"
 
-#include "Qor/Mondrel/Resource.h"
-#include "Qor/Mondrel/ResourceBin.h"
-#include "Qor/Mondrel/ResourceDatabase.h"
-#include "Qor/Mondrel/ResourceSystemLink.h"
-#include "Qor/Mondrel/ResourceType.h"
+#include "Qor/Mondrel/resources/Resource.h"
+#include "Qor/Mondrel/resources/ResourceBin.h"
+#include "Qor/Mondrel/resources/ResourceDatabase.h"
+#include "Qor/Mondrel/resources/ResourceSystemLink.h"
+#include "Qor/Mondrel/resources/ResourceType.h"
 #include "Qor/Tarvik/plugins/PluginSystem.h"
 
 #include <memory>

@@ -1,0 +1,422 @@
+// The resource database: construction over its own named substitution, the
+// table, parents, removal, teardown and the hand-over to the bin.
+#include "Qor/Mondrel/resources/ResourceDatabase.h"
+
+#include "Qor/Mondrel/resources/Resource.h"
+#include "Qor/Mondrel/resources/ResourceBin.h"
+#include "Qor/Mondrel/resources/ResourceSystemLink.h"
+#include "Qor/Tarvik/diagnostics/Exception.h"
+#include "Qor/Tarvik/files/File.h"
+#include "Qor/Tarvik/files/FilePath.h"
+#include "Qor/Tarvik/text/PString.h"
+
+#include "host/Paths.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace Qor {
+
+namespace {
+
+// The index's hash of a name, eight characters a step (the last step reads
+// the last eight, overlapping the step before, or the few characters of a
+// shorter name): each step mixes its word into the state one to one, and
+// the last mix spreads every character over the low bits the index probes
+// with. The table keeps its own hash.
+std::uint64_t IndexHash(std::string_view name)
+{
+    std::uint64_t h = 0x9E3779B97F4A7C15ull ^ name.size();
+    const auto step = [&h](std::uint64_t word) {
+        h = (h ^ word) * 0xFF51AFD7ED558CCDull;
+        h ^= h >> 32;
+    };
+    const auto load = [](const char* p, std::size_t bytes) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, p, bytes);
+        return word;
+    };
+    const char* p = name.data();
+    const std::size_t n = name.size();
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8)
+        step(load(p + i, 8));
+    if (i < n) {
+        if (n >= 8)
+            step(load(p + n - 8, 8));
+        else if (n >= 4)
+            step(load(p, 4) | load(p + n - 4, 4) << 32);
+        else
+            step(load(p, 1) | load(p + n / 2, 1) << 8 | load(p + n - 1, 1) << 16);
+    }
+    h ^= h >> 33;
+    h *= 0xC4CEB9FE1A85EC53ull;
+    h ^= h >> 33;
+    return h;
+}
+
+} // namespace
+
+ResourceDatabase* ResourceDatabase::FindDatabase(const std::string& name)
+{
+    ResourceSystemLink* rs = Resource::GetRS();
+    return rs ? rs->FindDatabase(name) : nullptr;
+}
+
+ResourceDatabase::ResourceDatabase(std::string name) : name(std::move(name))
+{
+    if (ResourceSystemLink* rs = Resource::GetRS())
+        rs->AddDatabase(this);
+}
+
+ResourceDatabase::ResourceDatabase(std::string dbName, const std::string& path) : ResourceDatabase(std::move(dbName))
+{
+    File::Path base(path.c_str());
+    base.AddPath(name.c_str());
+    std::string joined = base.Text();
+    AddLayers(joined + ".qa", joined + "/");
+}
+
+void ResourceDatabase::AddLayers(const std::string& archive, const std::string& folder)
+{
+    // The archive is only read; the folder, added last, is searched first and
+    // so shadows the archive.
+    try {
+        File::Subst(PString(name.c_str()), archive.c_str(), true);
+    } catch (const Exception&) {
+    }
+    try {
+        File::Subst(PString(name.c_str()), folder.c_str(), false);
+    } catch (const Exception&) {
+    }
+    hasFiles = true;
+}
+
+ResourceNamelessDatabase::ResourceNamelessDatabase(const std::string& path, std::string name)
+    : ResourceDatabase(std::move(name))
+{
+    std::string trimmed = path;
+    if (host::endsWithSeparator(trimmed))
+        trimmed.pop_back();
+    AddLayers(trimmed + ".qa", trimmed + "/");
+}
+
+std::string ResourceDatabase::GetFileName(const std::string& fileName) const
+{
+    return name.empty() ? fileName : name + ":" + fileName;
+}
+
+const ResourceDatabase::Slot* ResourceDatabase::Lookup(std::string_view key) const
+{
+    if (index.empty())
+        return nullptr;
+    const std::size_t hash = IndexHash(key), mask = index.size() - 1;
+    const auto low = std::uint32_t(hash);
+    const std::uint32_t length = key.size() < kLongName ? std::uint32_t(key.size()) : kLongName;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+        const Slot& slot = index[i];
+        if (!slot.text)
+            return nullptr;
+        if (slot.hash != low || slot.length != length)
+            continue;
+        // The caller reads the resource next: its line comes in while the
+        // characters are compared.
+        __builtin_prefetch(slot.front);
+        if (length != kLongName ? std::memcmp(slot.text, key.data(), length) == 0 : slot.front->GetName() == key)
+            return &slot;
+    }
+}
+
+void ResourceDatabase::Place(const Slot& slot) const
+{
+    const std::size_t mask = index.size() - 1;
+    std::size_t i = slot.hash & mask;
+    while (index[i].text)
+        i = (i + 1) & mask;
+    index[i] = slot;
+    ++indexed;
+}
+
+void ResourceDatabase::AddToIndex(const Table::value_type& entry) const
+{
+    if (2 * (indexed + 1) > index.size()) {
+        std::vector<Slot> old(std::max<std::size_t>(16, 2 * index.size()));
+        old.swap(index);
+        indexed = 0;
+        for (const Slot& slot : old)
+            if (slot.text)
+                Place(slot);
+    }
+    const std::size_t size = entry.first.size();
+    Place(Slot{std::uint32_t(IndexHash(entry.first)), size < kLongName ? std::uint32_t(size) : kLongName,
+               entry.first.data(), entry.second.front()});
+}
+
+ResourceDatabase::Slot& ResourceDatabase::SlotOf(const Table::value_type& entry) const
+{
+    // The key's characters never move while the entry lives, so they name
+    // its slot.
+    const std::size_t mask = index.size() - 1;
+    std::size_t i = IndexHash(entry.first) & mask;
+    while (index[i].text != entry.first.data())
+        i = (i + 1) & mask;
+    return index[i];
+}
+
+void ResourceDatabase::ResetFront(const Table::value_type& entry) const
+{
+    SlotOf(entry).front = entry.second.front();
+}
+
+ResourceDatabase::Table::iterator ResourceDatabase::EraseEntry(Table::iterator at) const
+{
+    // Out of the index first; the slots after it that probed past it move
+    // back, so that no probe stops early at the hole.
+    const std::size_t mask = index.size() - 1;
+    std::size_t hole = std::size_t(&SlotOf(*at) - index.data());
+    for (std::size_t i = (hole + 1) & mask; index[i].text; i = (i + 1) & mask) {
+        const std::size_t home = index[i].hash & mask;
+        // Stays unless its home lies cyclically outside (hole, i].
+        if (((i - home) & mask) >= ((i - hole) & mask)) {
+            index[hole] = index[i];
+            hole = i;
+        }
+    }
+    index[hole] = Slot();
+    --indexed;
+    return table.erase(at);
+}
+
+void ResourceDatabase::Enter(Resource* resource, int status) const
+{
+    std::lock_guard<std::recursive_mutex> guard(lock);
+    auto it = table.find(resource->GetName());
+    const bool added = it == table.end();
+    if (added)
+        it = table.try_emplace(std::pmr::string(resource->GetName(), &tableMemory)).first;
+    it->second.push_back(resource);
+    if (added)
+        AddToIndex(*it);
+    entryCount.fetch_add(1);
+    if (ResourceSystemLink* rs = Resource::GetRS())
+        rs->CountResource(*resource);
+    resource->SetStatus(static_cast<Resource::Status>(status));
+}
+
+std::vector<Resource*> ResourceDatabase::Entries(const std::string& resourceName) const
+{
+    std::lock_guard<std::recursive_mutex> guard(lock);
+    auto it = table.find(resourceName);
+    return it == table.end() ? std::vector<Resource*>() : std::vector<Resource*>(it->second.begin(), it->second.end());
+}
+
+void ResourceDatabase::Remove(Resource* resource) const
+{
+    {
+        std::lock_guard<std::recursive_mutex> guard(lock);
+        auto it = table.find(resource->GetName());
+        if (it != table.end()) {
+            auto& bucket = it->second;
+            auto at = std::find(bucket.begin(), bucket.end(), resource);
+            if (at != bucket.end()) {
+                const bool front = at == bucket.begin();
+                bucket.erase(at);
+                entryCount.fetch_sub(1);
+                if (bucket.empty())
+                    EraseEntry(it);
+                else if (front)
+                    ResetFront(*it);
+            }
+        }
+    }
+    resource->SetOwner(nullptr);
+}
+
+void ResourceDatabase::Remove(const std::string& resourceName) const
+{
+    Resource* found = nullptr;
+    {
+        std::lock_guard<std::recursive_mutex> guard(lock);
+        auto it = table.find(resourceName);
+        if (it == table.end() || it->second.empty())
+            return;
+        found = it->second.front();
+        ResourceSystemLink* rs = Resource::GetRS();
+        if (found->GetStatus() == Resource::Status::Inactive && rs && rs->GetBin())
+            rs->GetBin()->TakeBack(found);
+        if (rs)
+            rs->RemoveLoadComplete(*found);
+    }
+    Detach(found);
+}
+
+void ResourceDatabase::Detach(Resource* resource) const
+{
+    // Out of the table; a resource that callers still hold keeps its
+    // internal reference and goes with their last release.
+    Remove(resource);
+    if (resource->GetReferenceCount() == 0)
+        resource->InternalReleaseReference();
+}
+
+void ResourceDatabase::Remove(const ResourceTypeBase* type)
+{
+    std::vector<Resource*> ofType;
+    {
+        std::lock_guard<std::recursive_mutex> guard(lock);
+        for (auto& [key, bucket] : table)
+            for (Resource* r : bucket)
+                if (r->GetType() == type)
+                    ofType.push_back(r);
+        ResourceSystemLink* rs = Resource::GetRS();
+        for (Resource* r : ofType) {
+            if (r->GetStatus() == Resource::Status::Inactive && rs && rs->GetBin())
+                rs->GetBin()->Forget(r);
+            if (rs)
+                rs->RemoveLoadComplete(*r);
+        }
+    }
+    for (Resource* r : ofType)
+        Detach(r);
+}
+
+bool ResourceDatabase::HasAncestor(const ResourceDatabase* other) const
+{
+    Visited seen;
+    std::vector<const ResourceDatabase*> todo(parents.begin(), parents.end());
+    while (!todo.empty()) {
+        const ResourceDatabase* d = todo.back();
+        todo.pop_back();
+        if (d == other)
+            return true;
+        if (seen.insert(d))
+            todo.insert(todo.end(), d->parents.begin(), d->parents.end());
+    }
+    return false;
+}
+
+bool ResourceDatabase::AddParent(const std::string& parentName)
+{
+    ResourceDatabase* parent = FindDatabase(parentName);
+    return parent && AddParent(parent);
+}
+
+bool ResourceDatabase::AddParent(ResourceDatabase* parent)
+{
+    if (!parent || parent == this || parent->HasAncestor(this))
+        return false;
+    parents.push_back(parent);
+    return true;
+}
+
+void ResourceDatabase::GetParentResourceDatabases(std::vector<std::string>& names) const
+{
+    Visited seen;
+    std::vector<const ResourceDatabase*> walk;
+    // Depth first, a parent before its own parents; a database met again is
+    // not walked again.
+    auto visit = [&](auto&& self, const ResourceDatabase* db) -> void {
+        for (const ResourceDatabase* p : db->parents) {
+            if (!seen.insert(p))
+                continue;
+            if (std::find(names.begin(), names.end(), p->GetName()) == names.end())
+                names.push_back(p->GetName());
+            self(self, p);
+        }
+    };
+    visit(visit, this);
+}
+
+void ResourceDatabase::Invalidate(ResourceDatabase* other)
+{
+    std::lock_guard<std::recursive_mutex> guard(lock);
+    auto it = std::find(parents.begin(), parents.end(), other);
+    if (it == parents.end())
+        return;
+    parents.erase(it);
+    for (auto b = table.begin(); b != table.end();) {
+        auto& bucket = b->second;
+        Resource* const front = bucket.front();
+        for (auto r = bucket.begin(); r != bucket.end();) {
+            const Resource* target = (*r)->GetRedirection();
+            if ((*r)->IsRedir() && target && target->GetOwner() == other) {
+                (*r)->SetOwner(nullptr);
+                r = bucket.erase(r);
+                entryCount.fetch_sub(1);
+            } else {
+                ++r;
+            }
+        }
+        if (bucket.empty()) {
+            b = EraseEntry(b);
+            continue;
+        }
+        if (bucket.front() != front)
+            ResetFront(*b);
+        ++b;
+    }
+}
+
+void ResourceDatabase::Inactive(Resource* resource) const
+{
+    std::lock_guard<std::recursive_mutex> guard(lock);
+    ResourceSystemLink* rs = Resource::GetRS();
+    if (resource->GetReferenceCount() == 0 && rs && rs->GetBin())
+        rs->GetBin()->Add(resource);
+}
+
+ResourceDatabase::~ResourceDatabase()
+{
+    ResourceSystemLink* rs = Resource::GetRS();
+    // Others drop their redirects into this database first, while its
+    // resources still name it; the redirects go with their targets below.
+    if (rs) {
+        rs->RemoveDatabase(this);
+        // Nothing of this database stays queued for the loader.
+        rs->PauseLoader();
+        std::vector<Resource*> queued;
+        {
+            std::lock_guard<std::recursive_mutex> guard(lock);
+            for (auto& [key, bucket] : table)
+                for (Resource* r : bucket)
+                    queued.push_back(r);
+        }
+        for (Resource* r : queued) {
+            if (r->GetStatus() == Resource::Status::Cached)
+                rs->PullLoad(*r);
+            else if (r->GetStatus() == Resource::Status::Loaded)
+                rs->RemoveLoadComplete(*r);
+        }
+        rs->ResumeLoader();
+    }
+    for (;;) {
+        Resource* next = nullptr;
+        {
+            std::lock_guard<std::recursive_mutex> guard(lock);
+            if (table.empty())
+                break;
+            auto& bucket = table.begin()->second;
+            next = bucket.front();
+            if (next->GetStatus() == Resource::Status::Inactive && rs && rs->GetBin())
+                rs->GetBin()->Forget(next);
+            if (rs)
+                rs->RemoveLoadComplete(*next);
+        }
+        // Redirects into other databases go now (they leave their target's
+        // list); everything else is deleted, or detached when still held.
+        if (next->IsRedir() && next->GetReferenceCount() == 0) {
+            if (auto* target = const_cast<Resource*>(next->GetRedirection()))
+                target->RemoveRedir(next);
+            static_cast<RedirResource*>(next)->Orphan();
+        }
+        Detach(next);
+    }
+    if (hasFiles) {
+        try {
+            File::Subst(PString(name.c_str()), nullptr, false);
+        } catch (const Exception&) {
+        }
+    }
+}
+
+} // namespace Qor

@@ -1,0 +1,243 @@
+// The loader thread, its priority heap, and the ways callers take resources
+// back out of it.
+#include "Qor/Mondrel/resources/ResourceLoader.h"
+
+#include "Qor/Mondrel/resources/Resource.h"
+#include "Qor/Mondrel/resources/ResourceSystemLink.h"
+#include "Qor/Tarvik/threads/Thread.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <utility>
+
+namespace Qor {
+
+namespace {
+
+std::atomic<int> rememberedPriority{0};
+
+double SteadySeconds()
+{
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+} // namespace
+
+ResourceLoader::ResourceLoader(ResourceSystemLink* system, std::function<double()> now)
+    : system(system), now(now ? std::move(now) : std::function<double()>(SteadySeconds))
+{
+    heap.reserve(kCapacity);
+    thread = std::thread([this] { ThreadMain(); });
+}
+
+ResourceLoader::~ResourceLoader()
+{
+    {
+        std::lock_guard<std::mutex> guard(heapMutex);
+        stop = true;
+    }
+    items.notify_all();
+    thread.join();
+    std::vector<Resource*> left;
+    {
+        std::lock_guard<std::mutex> guard(heapMutex);
+        left.swap(heap);
+    }
+    for (Resource* r : left) {
+        if (r->GetStatus() == Resource::Status::Cached)
+            r->SetStatus(Resource::Status::Ready);
+        r->InternalReleaseReference();
+    }
+}
+
+void ResourceLoader::SetPriority(int priority)
+{
+    std::lock_guard<std::mutex> guard(heapMutex);
+    rememberedPriority.store(priority);
+    // A waiting caller keeps the thread raised; the last one to leave
+    // applies the remembered priority.
+    if (threadId != 0 && clashWaiters == 0)
+        Thread::ApplyPriority(threadId, priority);
+}
+
+int ResourceLoader::GetPriority() { return rememberedPriority.load(); }
+
+unsigned long ResourceLoader::GetThreadId() const
+{
+    std::lock_guard<std::mutex> guard(heapMutex);
+    return threadId;
+}
+
+std::size_t ResourceLoader::GetCount() const
+{
+    std::lock_guard<std::mutex> guard(heapMutex);
+    return heap.size();
+}
+
+std::size_t ResourceLoader::GetLoadedCount() const
+{
+    std::lock_guard<std::mutex> guard(heapMutex);
+    return loaded;
+}
+
+void ResourceLoader::ThreadMain()
+{
+    {
+        std::lock_guard<std::mutex> guard(heapMutex);
+        threadId = Thread::GetCurrentId();
+        Thread::ApplyPriority(threadId, rememberedPriority.load());
+    }
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> guard(heapMutex);
+            items.wait_for(guard, std::chrono::milliseconds(1000), [&] { return stop || !heap.empty(); });
+            if (stop)
+                return;
+            if (heap.empty())
+                continue;
+        }
+        std::lock_guard<std::mutex> load(loadMutex);
+        LoadNext();
+    }
+}
+
+bool ResourceLoader::LoadNext()
+{
+    Resource* r;
+    {
+        std::lock_guard<std::mutex> guard(heapMutex);
+        if (stop || heap.empty())
+            return false; // taken back while the thread waited for the load mutex
+        r = PopNextLocked();
+    }
+    r->PreLoad();
+    if (r->GetStatus() == Resource::Status::Loaded && system)
+        system->AddLoadComplete(*r);
+    // A waiter in PullOrWait learns of the end before the reference goes, so
+    // it never meets a resource that this release destroyed as current.
+    {
+        std::lock_guard<std::mutex> guard(heapMutex);
+        current = nullptr;
+        ++loaded;
+    }
+    idle.notify_all();
+    r->InternalReleaseReference();
+    return true;
+}
+
+void ResourceLoader::SiftUp(std::size_t i)
+{
+    while (i > 0) {
+        std::size_t parent = (i - 1) / 2;
+        if (!(heap[parent]->GetHeapPriority() < heap[i]->GetHeapPriority()))
+            break;
+        std::swap(heap[parent], heap[i]);
+        i = parent;
+    }
+}
+
+void ResourceLoader::SiftDown(std::size_t i)
+{
+    const std::size_t n = heap.size();
+    for (;;) {
+        std::size_t left = 2 * i + 1;
+        if (left >= n)
+            return;
+        std::size_t child = left;
+        if (left + 1 < n && heap[left + 1]->GetHeapPriority() >= heap[left]->GetHeapPriority())
+            child = left + 1;
+        if (!(heap[child]->GetHeapPriority() >= heap[i]->GetHeapPriority()))
+            return;
+        std::swap(heap[child], heap[i]);
+        i = child;
+    }
+}
+
+Resource* ResourceLoader::PopNextLocked()
+{
+    const double t = now();
+    for (Resource* r : heap)
+        r->UpdateHeapPriority(t - r->GetTime());
+    for (std::size_t i = 1; i < heap.size(); ++i)
+        SiftUp(i);
+    Resource* top = heap.front();
+    heap.front() = heap.back();
+    heap.pop_back();
+    if (!heap.empty())
+        SiftDown(0);
+    current = top;
+    top->SetStatus(Resource::Status::Loading);
+    return top;
+}
+
+void ResourceLoader::Queue(Resource& resource)
+{
+    {
+        std::lock_guard<std::mutex> guard(heapMutex);
+        // Only a Ready resource is queued, claimed at once: a lock that is
+        // loading it has made it Locking.
+        if (stop || heap.size() >= kCapacity ||
+            !resource.ExchangeStatus(Resource::Status::Ready, Resource::Status::Cached))
+            return;
+        resource.InternalAddReference();
+        heap.push_back(&resource);
+        SiftUp(heap.size() - 1);
+    }
+    items.notify_one();
+}
+
+bool ResourceLoader::RemoveLocked(Resource& resource)
+{
+    std::size_t i = 0;
+    while (i < heap.size() && heap[i] != &resource)
+        ++i;
+    if (i == heap.size())
+        return false;
+    const double removed = heap[i]->GetHeapPriority();
+    heap[i] = heap.back();
+    heap.pop_back();
+    if (i < heap.size()) {
+        if (!(removed > heap[i]->GetHeapPriority()))
+            SiftUp(i);
+        else
+            SiftDown(i);
+    }
+    return true;
+}
+
+bool ResourceLoader::Remove(Resource& resource)
+{
+    bool removed;
+    {
+        std::lock_guard<std::mutex> guard(heapMutex);
+        removed = RemoveLocked(resource);
+    }
+    if (removed)
+        resource.InternalReleaseReference();
+    return removed;
+}
+
+void ResourceLoader::PullOrWait(Resource& resource)
+{
+    std::unique_lock<std::mutex> guard(heapMutex);
+    if (resource.GetStatus() == Resource::Status::Cached && RemoveLocked(resource)) {
+        resource.SetStatus(Resource::Status::Locking);
+        guard.unlock();
+        resource.InternalReleaseReference();
+        return;
+    }
+    if (current == &resource) {
+        // The caller cannot go on before this load ends: the thread runs at
+        // the highest priority meanwhile, where the system allows a raise.
+        if (clashWaiters++ == 0)
+            Thread::ApplyPriority(threadId, std::max<int>(rememberedPriority.load(), Thread::PriorityHighest));
+        Resource::totalClashes.fetch_add(1);
+        idle.wait(guard, [&] { return current != &resource; });
+        if (--clashWaiters == 0)
+            Thread::ApplyPriority(threadId, rememberedPriority.load());
+    }
+}
+
+} // namespace Qor

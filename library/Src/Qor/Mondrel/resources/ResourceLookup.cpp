@@ -1,0 +1,350 @@
+// The lookup chain of a database: alternatives, the table, the files through
+// the variant folders, on-the-fly creation, the parents; placeholders for
+// misses, redirects for what a parent gave, aliases.
+//
+// Every lookup that hands a resource out raises the external count of the
+// resource at the end of its redirects once, under the database's lock, and
+// the caller gives it back. A parent is asked without this database's lock,
+// and a database already asked in the same chain is not asked again, so a
+// diamond of parents is walked once.
+#include "Qor/Mondrel/resources/ResourceDatabase.h"
+
+#include "Qor/Mondrel/resources/Resource.h"
+#include "Qor/Mondrel/resources/ResourceBin.h"
+#include "Qor/Mondrel/resources/ResourceSystemLink.h"
+#include "Qor/Mondrel/resources/ResourceType.h"
+#include "Qor/Tarvik/diagnostics/Exception.h"
+#include "Qor/Tarvik/files/File.h"
+#include "Qor/Tarvik/files/FilePath.h"
+
+#include <cassert>
+#include <cstring>
+
+namespace Qor {
+
+namespace {
+
+// The resource at the end of a chain of redirects (bounded: a chain never
+// loops, but a broken one must not hang a lookup).
+Resource* Final(Resource* e)
+{
+    for (int i = 0; e && i < 64; ++i) {
+        const Resource* next = e->GetRedirection();
+        if (!next)
+            return e;
+        e = const_cast<Resource*>(next);
+    }
+    return e;
+}
+
+std::string Extension(const std::string& name)
+{
+    std::size_t dot = name.find_last_of('.');
+    std::size_t slash = name.find_last_of("/\\");
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return std::string();
+    std::string ext = name.substr(dot + 1);
+    for (char& c : ext)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    return ext;
+}
+
+bool Join(std::string& out, const std::string& folder, const std::string& name)
+{
+    File::Path path(folder.c_str());
+    if (!path.AddPath(name.c_str()))
+        return false;
+    out = path.Text();
+    return true;
+}
+
+bool Present(const std::string& path)
+{
+    try {
+        return File::Exists(path.c_str()).Succeeded();
+    } catch (const Exception&) {
+        return false;
+    }
+}
+
+} // namespace
+
+Resource* ResourceDatabase::FindLive(const std::string& resourceName) const
+{
+    const auto live = [](Resource* e) {
+        const Resource* t = Final(e);
+        return e->GetStatus() != Resource::Status::Delete && t && t->GetStatus() != Resource::Status::Delete;
+    };
+    const Slot* slot = Lookup(resourceName);
+    if (!slot)
+        return nullptr;
+    if (live(slot->front))
+        return slot->front;
+    // The first entry is going away: a later one of the name may stand.
+    const auto it = table.find(resourceName);
+    for (Resource* e : it->second)
+        if (live(e))
+            return e;
+    return nullptr;
+}
+
+Resource* ResourceDatabase::Get(const std::string& resourceName, int flags) const
+{
+    if (resourceName.empty())
+        return nullptr;
+    bool alternatives = resourceName.find(';') != std::string::npos;
+    if (alternatives) {
+        // A miss of the whole name is remembered under the whole name.
+        std::lock_guard<std::recursive_mutex> guard(lock);
+        if (Resource* e = FindLive(resourceName); e && e->IsInvalid())
+            return nullptr;
+    }
+    Visited visited;
+    Resource* r = alternatives ? GetFromThis(resourceName, visited) : GetOneFromThis(resourceName, visited);
+    if (r) {
+        if (r->IsInvalid())
+            return nullptr;
+        if (r->IsRedir()) {
+            r = Final(r);
+            if (!r || r->IsInvalid())
+                return nullptr;
+        } else if (r->GetOwner() != this) {
+            // Found in a parent: remembered here as a redirect.
+            CreateResource(r);
+        }
+        if (!(flags & kNoCache) && !r->IsTemplate() && r->GetStatus() == Resource::Status::Ready)
+            r->Cache(false);
+        assert(r->GetStatus() != Resource::Status::Inactive && r->GetStatus() != Resource::Status::Delete);
+        r->Touch();
+        return r;
+    }
+    if (!(flags & kNoPlaceholder))
+        CreateInvalidResource(resourceName);
+    return nullptr;
+}
+
+bool ResourceDatabase::Exists(const std::string& resourceName) const
+{
+    if (resourceName.empty())
+        return false;
+    Visited visited;
+    Resource* e = GetFromThis(resourceName, visited);
+    if (!e)
+        return false;
+    Resource* t = Final(e);
+    if (!t || t->IsInvalid())
+        return false;
+    t->ReleaseReference();
+    return true;
+}
+
+Resource* ResourceDatabase::GetFromThis(const std::string& resourceName, Visited& visited) const
+{
+    if (resourceName.find(';') == std::string::npos)
+        return GetOneFromThis(resourceName, visited);
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t end = resourceName.find(';', start);
+        std::string part = resourceName.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        Visited fresh = visited;
+        if (!part.empty())
+            if (Resource* r = GetOneFromThis(part, fresh))
+                return r;
+        if (end == std::string::npos)
+            return nullptr;
+        start = end + 1;
+    }
+}
+
+Resource* ResourceDatabase::GetOneFromThis(const std::string& resourceName, Visited& visited) const
+{
+    if (!visited.insert(this))
+        return nullptr;
+    {
+        std::lock_guard<std::recursive_mutex> guard(lock);
+        if (Resource* e = FindLive(resourceName)) {
+            Resource* t = Final(e);
+            if (t->IsInvalid())
+                return e;
+            bool live = true;
+            if (t->GetStatus() == Resource::Status::Inactive) {
+                ResourceSystemLink* rs = Resource::GetRS();
+                ResourceBin* bin = rs ? rs->GetBin() : nullptr;
+                if (bin && bin->TakeBack(t)) {
+                    t->AddReference();
+                    return e;
+                }
+                live = t->GetStatus() != Resource::Status::Delete;
+            }
+            if (live) {
+                t->AddReference();
+                return e;
+            }
+        }
+        Resource* r = GetFromFile(resourceName);
+        if (!r)
+            r = GetFromOnTheFly(resourceName);
+        if (r) {
+            if (!r->IsRedir())
+                r->AddReference();
+            return r;
+        }
+    }
+    return GetFromParents(resourceName, visited);
+}
+
+Resource* ResourceDatabase::GetFromFile(const std::string& resourceName) const
+{
+    if (!hasFiles)
+        return nullptr;
+    const std::vector<std::string>* list = &variants;
+    ResourceSystemLink* rs = Resource::GetRS();
+    if (list->empty() && rs)
+        list = &rs->SharedVariants();
+    for (const std::string& v : *list)
+        if (Resource* r = GetFromPath(resourceName, v))
+            return r;
+    return GetFromPath(resourceName, std::string());
+}
+
+std::string ResourceDatabase::ExtractTemplateName(const std::string& resourceName)
+{
+    std::size_t open = resourceName.find('<');
+    if (open == std::string::npos)
+        return resourceName;
+    std::size_t close = resourceName.find('>', open + 1);
+    if (close == std::string::npos)
+        return resourceName;
+    return resourceName.substr(0, open) + resourceName.substr(close + 1);
+}
+
+Resource* ResourceDatabase::GetFromPath(const std::string& resourceName, const std::string& variant) const
+{
+    std::string base, full;
+    if (!Join(base, variant, ExtractTemplateName(resourceName)) || !Join(full, variant, resourceName))
+        return nullptr;
+    bool text;
+    if (Present(GetFileName(base)))
+        text = false;
+    else if (Present(GetFileName(base + ".txt")))
+        text = true;
+    else
+        return nullptr;
+    return CreateResource(resourceName, full, text);
+}
+
+Resource* ResourceDatabase::CreateResource(const std::string& resourceName, const std::string& loadName,
+                                           bool textFlag) const
+{
+    ResourceSystemLink* rs = Resource::GetRS();
+    if (!rs)
+        return nullptr;
+    std::string ext = Extension(resourceName);
+    if (textFlag)
+        ext += ".txt";
+    Resource* r = rs->CreateResource(ext, resourceName, this);
+    if (!r)
+        return nullptr;
+    r->SetLoadName(loadName);
+    r->SetTxt(textFlag);
+    Enter(r, int(Resource::Status::Ready));
+    return r;
+}
+
+Resource* ResourceDatabase::GetFromOnTheFly(const std::string& resourceName) const
+{
+    ResourceSystemLink* rs = Resource::GetRS();
+    if (!rs)
+        return nullptr;
+    Resource* r = rs->CreateOnTheFly(Extension(resourceName), resourceName, this);
+    if (r)
+        Enter(r, int(Resource::Status::Ready));
+    return r;
+}
+
+Resource* ResourceDatabase::GetFromParents(const std::string& resourceName, Visited& visited) const
+{
+    for (const ResourceDatabase* p : parents)
+        if (Resource* r = p->GetFromThis(resourceName, visited))
+            return r;
+    return nullptr;
+}
+
+Resource* ResourceDatabase::CreateResource(const Resource* target) const
+{
+    auto* redirect = new RedirResource(target->GetName(), this, target);
+    const_cast<Resource*>(target)->AddRedir(redirect);
+    Enter(redirect, int(Resource::Status::None));
+    return redirect;
+}
+
+Resource* ResourceDatabase::CreateInvalidResource(const std::string& resourceName) const
+{
+    auto* placeholder = new Resource(resourceName, this);
+    Enter(placeholder, int(Resource::Status::Invalid));
+    return placeholder;
+}
+
+Resource* ResourceDatabase::GetFromAlias(const std::string& aliasFile) const
+{
+    File file;
+    std::string target;
+    try {
+        if (file.Open(GetFileName(aliasFile).c_str(), File::ReadDetect).Failed())
+            return nullptr;
+        file.DetectEncoding();
+        char line[1024];
+        for (;;) {
+            if (file.ReadLine(line, sizeof line) == 0)
+                return nullptr;
+            if (line[0] == ';')
+                continue;
+            const char* p = line;
+            while (*p == '\r' || *p == '\n')
+                ++p;
+            target.assign(p, std::strcspn(p, "\r\n"));
+            break;
+        }
+        file.Close();
+    } catch (const Exception&) {
+        return nullptr;
+    }
+    if (target.empty())
+        return nullptr;
+    Visited visited;
+    Resource* e = GetFromThis(target, visited);
+    return e ? Final(e) : nullptr;
+}
+
+Resource* ResourceDatabase::CreateAliasResource(const std::string& aliasName, const std::string& aliasFile) const
+{
+    Resource* target = GetFromAlias(aliasFile);
+    if (!target)
+        return nullptr;
+    if (target->IsInvalid())
+        return nullptr;
+    Resource* alias = nullptr;
+    if (target->IsOrigTemplate()) {
+        // The instance belongs to this database, which holds it.
+        const ResourceTypeBase* type = target->GetType();
+        alias = type ? type->Create(aliasName, this) : nullptr;
+        if (alias) {
+            alias->SetLoadName(target->GetLoadName());
+            alias->SetType(type);
+            alias->SetTxt(target->IsTxt());
+            Enter(alias, int(Resource::Status::Ready));
+        }
+    } else {
+        alias = new RedirResource(aliasName, this, target);
+        target->AddRedir(alias);
+        alias->SetAliased(true);
+        Enter(alias, int(Resource::Status::None));
+    }
+    // The redirect list ties the alias to its target; the lookup's reference
+    // goes back, so the target can still be binned and torn down.
+    target->ReleaseReference();
+    return alias;
+}
+
+} // namespace Qor

@@ -1,0 +1,193 @@
+// The resource system's options, its periodic work (load completions, the
+// bin's pass, the memory check) and its parts of loading: the loader and
+// the lock slots.
+#include "Qor/Mondrel/resources/ResourceSystem.h"
+
+#include "Qor/Mondrel/resources/Resource.h"
+#include "Qor/Mondrel/resources/ResourceBin.h"
+#include "Qor/Mondrel/resources/ResourceDatabase.h"
+#include "Qor/Mondrel/resources/ResourceLoader.h"
+#include "Qor/Tarvik/base/Time.h"
+#include "Qor/Tarvik/diagnostics/Profile.h"
+#include "Qor/Tarvik/settings/Options.h"
+
+#include <algorithm>
+
+namespace Qor {
+
+ResourceSystemTask::ResourceSystemTask(ResourceSystem* system) : Task("ResourceSystem", 5.0f, true), system(system)
+{
+}
+
+Task::UpdateCode ResourceSystemTask::Update(float frameSeconds)
+{
+    system->Update(frameSeconds);
+    return Continue;
+}
+
+ResourceSystem::ResourceSystem(const ResourceTypeRegistry* types) : ResourceSystemLocal(types, nullptr) {}
+
+ResourceSystem::~ResourceSystem()
+{
+    task.reset();
+    loader.reset();
+}
+
+void ResourceSystem::Init(const Options* options)
+{
+    Install();
+    bool caching = true;
+    unsigned memory = 30;
+    bool instant = false;
+    if (options) {
+        options->Get("ResourceCaching", caching, true);
+        options->Get("ResourceMemory", memory, 30u);
+        instant = options->Get("ResourceInstantBin");
+    }
+    backgroundLoading = caching;
+    // Kept in 64 bits: a budget of some thousands of millions must not wrap.
+    budget = std::uint64_t(std::max(memory, 10u)) * 1000000u;
+    if (instant)
+        InitBin(std::make_unique<ResourceBinInstant>());
+    else
+        InitBin(std::make_unique<ResourceBinCache>(Time::Ms() + 10));
+    loader.reset();
+    if (backgroundLoading)
+        loader = std::make_unique<ResourceLoader>(this);
+    task = std::make_unique<ResourceSystemTask>(this);
+}
+
+void ResourceSystem::InitBin(std::unique_ptr<ResourceBin> replacement)
+{
+    // What the old bin holds is still in its databases' tables; a lookup
+    // would meet it Inactive in a bin that no longer has it.
+    if (bin)
+        bin->GiveBackAll();
+    bin = replacement ? std::move(replacement) : std::make_unique<ResourceBinInstant>();
+    bin->Init(nullptr);
+}
+
+void ResourceSystem::EnableResourceThread(bool on) { backgroundLoading = on && loader; }
+
+void ResourceSystem::SetResourceThreadPriority(int priority)
+{
+    if (loader)
+        loader->SetPriority(priority);
+}
+
+void ResourceSystem::DumpUnusedResourcesFromCache()
+{
+    std::vector<ResourceDatabase*> list;
+    {
+        std::lock_guard<std::recursive_mutex> guard(databasesLock);
+        list = databases;
+    }
+    for (ResourceDatabase* db : list)
+        db->DumpUnusedResourcesFromCache();
+    if (auto* cache = dynamic_cast<ResourceBinCache*>(bin.get()))
+        cache->Empty();
+}
+
+void ResourceSystem::Dump()
+{
+    std::vector<ResourceDatabase*> list;
+    {
+        std::lock_guard<std::recursive_mutex> guard(databasesLock);
+        list = databases;
+    }
+    for (ResourceDatabase* db : list)
+        db->Dump();
+    bin->Dump();
+}
+
+void ResourceSystem::Update(double seconds)
+{
+    static Profile::Info record("ResourceSystem::Update");
+    Profile scope(&record);
+    if (backgroundLoading && loader && loader->GetCount() != 0)
+        Time::Delay(5);
+    ProcessLoadComplete();
+    bin->Update(seconds);
+    CheckMemoryBudget(seconds);
+}
+
+void ResourceSystem::ProcessLoadComplete()
+{
+    std::vector<Resource*> batch;
+    {
+        std::lock_guard<std::mutex> guard(completeLock);
+        const std::size_t n = loadComplete.size();
+        const std::size_t k = std::min(n, std::max<std::size_t>(5, n / 4));
+        batch.assign(loadComplete.begin(), loadComplete.begin() + k);
+        loadComplete.erase(loadComplete.begin(), loadComplete.begin() + k);
+        // Held for the batch: a release elsewhere cannot delete one of them
+        // before its turn.
+        for (Resource* r : batch)
+            r->InternalAddReference();
+    }
+    for (Resource* r : batch) {
+        AcquireResourceLock(*r);
+        // A locker may have finished it meanwhile; only a resource still
+        // Loaded is finished here.
+        if (r->GetStatus() == Resource::Status::Loaded)
+            r->OnLoad();
+        ReleaseResourceLock(*r);
+        r->InternalReleaseReference();
+    }
+}
+
+void ResourceSystem::CheckMemoryBudget(double seconds)
+{
+    const double clock = Clock() + seconds;
+    SetClock(clock);
+    if (!(clock > nextCheck))
+        return;
+    const long long inUse = static_cast<long long>(ResourceBytes() + LoadedBytes()) -
+                            static_cast<long long>(BinnedBytes());
+    long long excess = inUse - static_cast<long long>(budget);
+    if (excess > 0) {
+        std::vector<ResourceDatabase*> list;
+        {
+            std::lock_guard<std::recursive_mutex> guard(databasesLock);
+            list = databases;
+        }
+        for (ResourceDatabase* db : list) {
+            if (excess <= 0)
+                break;
+            db->ProcessLRU(excess);
+        }
+    }
+    nextCheck = clock + 0.1;
+}
+
+void ResourceSystem::QueueLoad(Resource& resource)
+{
+    if (backgroundLoading && loader)
+        loader->Queue(resource);
+}
+
+void ResourceSystem::PullLoad(Resource& resource)
+{
+    if (loader)
+        loader->PullOrWait(resource);
+    else
+        ResourceSystemLocal::PullLoad(resource);
+}
+
+void ResourceSystem::PauseLoader()
+{
+    if (loader)
+        loader->LockLoad();
+}
+
+void ResourceSystem::ResumeLoader()
+{
+    if (loader)
+        loader->UnlockLoad();
+}
+
+void ResourceSystem::AcquireResourceLock(const Resource& resource) { slots.Acquire(resource); }
+
+void ResourceSystem::ReleaseResourceLock(const Resource& resource) { slots.Release(resource); }
+
+} // namespace Qor

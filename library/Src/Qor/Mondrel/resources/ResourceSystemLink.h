@@ -1,0 +1,143 @@
+// Qor::ResourceSystemLink, the narrow face of the resource system that
+// resources, databases and bins call, and Qor::ResourceSystemLocal, the
+// plain system behind it: no loader thread, a clock that the owner sets, one
+// bin, the list of databases and the tallies.
+//
+// Qor::ResourceSystem (ResourceSystem.h) builds on the plain system and adds
+// the loader thread, the lock slots and the memory budget; nothing below the
+// interface changes.
+//
+// Invariants:
+// - tallies subtract exactly what they added: the amount a resource was
+//   counted with is kept in the resource and taken back from there, so a
+//   size learned later never makes a tally wrap;
+// - the load-complete list never holds an Invalid resource and holds a
+//   resource at most once;
+// - the clock is a double of seconds (a float clock stops moving after days).
+#pragma once
+
+#include "Qor/Mondrel/resources/ResourceType.h"
+#include "Qor/Tarvik/base/QorApi.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace Qor {
+
+class Resource;
+class ResourceBin;
+class ResourceDatabase;
+
+class QOR_API ResourceSystemLink {
+public:
+    virtual ~ResourceSystemLink() = default;
+
+    virtual double Clock() const = 0;
+
+    // Loading. A loader thread is paused while a database tears down.
+    virtual void PauseLoader() {}
+    virtual void ResumeLoader() {}
+    virtual void QueueLoad(Resource& resource) = 0;
+    virtual void PullLoad(Resource& resource) = 0;
+    virtual void AcquireResourceLock(const Resource& resource) = 0;
+    virtual void ReleaseResourceLock(const Resource& resource) = 0;
+    virtual void AddLoadComplete(Resource& resource) = 0;
+    virtual void RemoveLoadComplete(Resource& resource) = 0;
+
+    // Tallies.
+    virtual void CountResource(Resource& resource) = 0;
+    virtual void UncountResource(Resource& resource) = 0;
+    virtual void CountLoaded(Resource& resource) = 0;
+    virtual void UncountLoaded(Resource& resource) = 0;
+    virtual void CountBinned(Resource& resource) = 0;
+    virtual void UncountBinned(Resource& resource) = 0;
+
+    // Types, bin, databases.
+    virtual Resource* CreateResource(const std::string& extension, const std::string& name,
+                                     const ResourceDatabase* database) = 0;
+    virtual Resource* CreateOnTheFly(const std::string& extension, const std::string& name,
+                                     const ResourceDatabase* database) = 0;
+    virtual ResourceBin* GetBin() = 0;
+    virtual ResourceDatabase* FindDatabase(const std::string& name) = 0;
+    virtual void AddDatabase(ResourceDatabase* database) = 0;
+    virtual void RemoveDatabase(ResourceDatabase* database) = 0;
+    virtual const std::vector<std::string>& SharedVariants() const = 0;
+};
+
+class QOR_API ResourceSystemLocal : public ResourceSystemLink {
+public:
+    // Takes the registry of types (not owned; null: the resource types of
+    // the plug-in system) and the bin (owned; null keeps nothing binned: the
+    // instant bin).
+    ResourceSystemLocal(const ResourceTypeRegistry* types, std::unique_ptr<ResourceBin> bin);
+    ~ResourceSystemLocal() override;
+    ResourceSystemLocal(const ResourceSystemLocal&) = delete;
+    ResourceSystemLocal& operator=(const ResourceSystemLocal&) = delete;
+
+    // Makes this the system that resources and databases use; the
+    // destructor undoes it only while this is still the one installed.
+    void Install();
+
+    void SetClock(double seconds) { clock.store(seconds, std::memory_order_relaxed); }
+    double Clock() const override { return clock.load(std::memory_order_relaxed); }
+
+    // Finishes the resources of the load-complete list (Loaded to Available,
+    // or into the bin), then runs the bin's pass.
+    void Update(double seconds);
+
+    void QueueLoad(Resource& resource) override;
+    void PullLoad(Resource& resource) override;
+    void AcquireResourceLock(const Resource& resource) override;
+    void ReleaseResourceLock(const Resource& resource) override;
+    void AddLoadComplete(Resource& resource) override;
+    void RemoveLoadComplete(Resource& resource) override;
+
+    void CountResource(Resource& resource) override;
+    void UncountResource(Resource& resource) override;
+    void CountLoaded(Resource& resource) override;
+    void UncountLoaded(Resource& resource) override;
+    void CountBinned(Resource& resource) override;
+    void UncountBinned(Resource& resource) override;
+
+    Resource* CreateResource(const std::string& extension, const std::string& name,
+                             const ResourceDatabase* database) override;
+    Resource* CreateOnTheFly(const std::string& extension, const std::string& name,
+                             const ResourceDatabase* database) override;
+    ResourceBin* GetBin() override { return bin.get(); }
+    ResourceDatabase* FindDatabase(const std::string& name) override;
+    void AddDatabase(ResourceDatabase* database) override;
+    void RemoveDatabase(ResourceDatabase* database) override;
+    const std::vector<std::string>& SharedVariants() const override { return sharedVariants; }
+
+    std::uint64_t ResourceCount() const { return resourceCount.load(); }
+    std::uint64_t ResourceBytes() const { return resourceBytes.load(); }
+    std::uint64_t LoadedBytes() const { return loadedBytes.load(); }
+    std::uint64_t BinnedCount() const { return binnedCount.load(); }
+    std::uint64_t BinnedBytes() const { return binnedBytes.load(); }
+    std::size_t LoadCompleteCount() const;
+
+protected:
+    // For a system that builds on this one: its bin, its list of databases
+    // and its load-complete list, each with its lock.
+    std::unique_ptr<ResourceBin> bin;
+    mutable std::mutex completeLock;
+    std::vector<Resource*> loadComplete;
+    std::recursive_mutex databasesLock;
+    std::vector<ResourceDatabase*> databases;
+
+private:
+    static constexpr unsigned kSlots = 16;
+
+    const ResourceTypeRegistry* types;
+    std::atomic<double> clock{0.0};
+    std::recursive_mutex slots[kSlots];
+    std::vector<std::string> sharedVariants;
+    std::atomic<std::uint64_t> resourceCount{0}, resourceBytes{0}, loadedBytes{0};
+    std::atomic<std::uint64_t> binnedCount{0}, binnedBytes{0};
+};
+
+} // namespace Qor

@@ -1,0 +1,192 @@
+// The plain resource system: synchronous loading, a lock slot per stripe of
+// resources, the load-complete list, the tallies and the list of databases.
+#include "Qor/Mondrel/resources/ResourceSystemLink.h"
+
+#include "Qor/Mondrel/resources/Resource.h"
+#include "Qor/Mondrel/resources/ResourceBin.h"
+#include "Qor/Mondrel/resources/ResourceDatabase.h"
+
+#include <algorithm>
+#include <functional>
+
+namespace Qor {
+
+namespace {
+
+std::uint64_t Known(std::uint32_t size) { return size == Resource::kNoSize ? 0 : size; }
+
+// Hands the registry's reference on the type to the resource it made; gives
+// it back when nothing was made or the type's Create attached itself
+// already (with a reference of its own).
+Resource* Adopt(const ResourceTypeBase* type, Resource* made)
+{
+    if (made && !made->GetType())
+        made->AttachType(type);
+    else
+        type->ReleaseReference();
+    return made;
+}
+
+} // namespace
+
+ResourceSystemLocal::ResourceSystemLocal(const ResourceTypeRegistry* types, std::unique_ptr<ResourceBin> bin)
+    : bin(bin ? std::move(bin) : std::make_unique<ResourceBinInstant>()),
+      types(types ? types : &ResourceTypePlugins::Instance())
+{
+    this->bin->Init(nullptr);
+}
+
+ResourceSystemLocal::~ResourceSystemLocal() { Resource::UninstallRS(this); }
+
+void ResourceSystemLocal::Install() { Resource::InitRS(this); }
+
+void ResourceSystemLocal::Update(double seconds)
+{
+    std::vector<Resource*> done;
+    {
+        std::lock_guard<std::mutex> guard(completeLock);
+        done.swap(loadComplete);
+    }
+    for (Resource* r : done)
+        if (r->GetStatus() == Resource::Status::Loaded)
+            r->OnLoad();
+    bin->Update(seconds);
+}
+
+void ResourceSystemLocal::QueueLoad(Resource&) {}
+
+void ResourceSystemLocal::PullLoad(Resource& resource)
+{
+    if (resource.GetStatus() == Resource::Status::Cached)
+        resource.SetStatus(Resource::Status::Locking);
+}
+
+void ResourceSystemLocal::AcquireResourceLock(const Resource& resource)
+{
+    slots[std::hash<const void*>()(&resource) % kSlots].lock();
+}
+
+void ResourceSystemLocal::ReleaseResourceLock(const Resource& resource)
+{
+    slots[std::hash<const void*>()(&resource) % kSlots].unlock();
+}
+
+void ResourceSystemLocal::AddLoadComplete(Resource& resource)
+{
+    if (resource.GetStatus() == Resource::Status::Invalid)
+        return;
+    std::lock_guard<std::mutex> guard(completeLock);
+    if (std::find(loadComplete.begin(), loadComplete.end(), &resource) == loadComplete.end())
+        loadComplete.push_back(&resource);
+}
+
+void ResourceSystemLocal::RemoveLoadComplete(Resource& resource)
+{
+    std::lock_guard<std::mutex> guard(completeLock);
+    auto it = std::find(loadComplete.begin(), loadComplete.end(), &resource);
+    if (it != loadComplete.end())
+        loadComplete.erase(it);
+}
+
+std::size_t ResourceSystemLocal::LoadCompleteCount() const
+{
+    std::lock_guard<std::mutex> guard(completeLock);
+    return loadComplete.size();
+}
+
+void ResourceSystemLocal::CountResource(Resource& resource)
+{
+    std::uint64_t bytes = Known(resource.GetSize());
+    resource.countedResourceBytes.store(bytes);
+    resource.countedInSystem.store(true);
+    resourceCount.fetch_add(1);
+    resourceBytes.fetch_add(bytes);
+}
+
+void ResourceSystemLocal::UncountResource(Resource& resource)
+{
+    if (!resource.countedInSystem.exchange(false))
+        return;
+    resourceCount.fetch_sub(1);
+    resourceBytes.fetch_sub(resource.countedResourceBytes.exchange(0));
+}
+
+void ResourceSystemLocal::CountLoaded(Resource& resource)
+{
+    std::uint64_t bytes = Known(resource.GetDataSize());
+    resource.countedLoadedBytes.store(bytes);
+    resource.MarkCounted(true);
+    loadedBytes.fetch_add(bytes);
+}
+
+void ResourceSystemLocal::UncountLoaded(Resource& resource)
+{
+    if (!resource.IsCounted())
+        return;
+    resource.MarkCounted(false);
+    loadedBytes.fetch_sub(resource.countedLoadedBytes.exchange(0));
+}
+
+void ResourceSystemLocal::CountBinned(Resource& resource)
+{
+    if (resource.countedInBin.exchange(true))
+        return;
+    std::uint64_t bytes = Known(resource.GetSize()) + Known(resource.GetDataSize());
+    resource.countedBinnedBytes.store(bytes);
+    binnedCount.fetch_add(1);
+    binnedBytes.fetch_add(bytes);
+}
+
+void ResourceSystemLocal::UncountBinned(Resource& resource)
+{
+    if (!resource.countedInBin.exchange(false))
+        return;
+    binnedCount.fetch_sub(1);
+    binnedBytes.fetch_sub(resource.countedBinnedBytes.exchange(0));
+}
+
+Resource* ResourceSystemLocal::CreateResource(const std::string& extension, const std::string& name,
+                                              const ResourceDatabase* database)
+{
+    const ResourceTypeBase* type = types->Acquire(extension);
+    return type ? Adopt(type, type->Create(name, database)) : nullptr;
+}
+
+Resource* ResourceSystemLocal::CreateOnTheFly(const std::string& extension, const std::string& name,
+                                              const ResourceDatabase* database)
+{
+    for (const std::string& key : {extension, extension + ".txt"}) {
+        const ResourceTypeBase* type = types->Acquire(key);
+        if (!type)
+            continue;
+        if (Resource* made = Adopt(type, type->CreateOnTheFly(name, database)))
+            return made;
+    }
+    return nullptr;
+}
+
+ResourceDatabase* ResourceSystemLocal::FindDatabase(const std::string& name)
+{
+    std::lock_guard<std::recursive_mutex> guard(databasesLock);
+    for (ResourceDatabase* db : databases)
+        if (*db == name)
+            return db;
+    return nullptr;
+}
+
+void ResourceSystemLocal::AddDatabase(ResourceDatabase* database)
+{
+    std::lock_guard<std::recursive_mutex> guard(databasesLock);
+    databases.push_back(database);
+}
+
+void ResourceSystemLocal::RemoveDatabase(ResourceDatabase* database)
+{
+    std::lock_guard<std::recursive_mutex> guard(databasesLock);
+    for (auto it = databases.rbegin(); it != databases.rend(); ++it)
+        if (*it != database)
+            (*it)->Invalidate(database);
+    databases.erase(std::remove(databases.begin(), databases.end(), database), databases.end());
+}
+
+} // namespace Qor
