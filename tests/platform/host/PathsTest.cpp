@@ -139,6 +139,7 @@ TEST(ResolvePath, NothingAtOnlyWhereNoEntryAnswers)
         {"World/broken.txt", false},
         {"World/Broken.TXT", false},
         {"World/loop.txt", false},
+        {"World/loop.txt/inside.txt", false}, // cannot tell: a loop on the way
         {"World/New.txt", true},
         {"Other/New.txt", true},
         {"World/Config.txt/inside.txt", true},
