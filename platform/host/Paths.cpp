@@ -235,6 +235,16 @@ std::string resolveForCreate(std::string_view path)
     return out;
 }
 
+bool nothingAt(std::string_view path)
+{
+    if (resolvePath(path))
+        return false;
+    struct stat st;
+    if (::lstat(resolveForCreate(path).c_str(), &st) == 0)
+        return false; // a broken or looping link, for one
+    return errno == ENOENT || errno == ENOTDIR;
+}
+
 bool createFolders(std::string_view folderPath, bool* madeLast, std::string* onDisk)
 {
     if (madeLast)

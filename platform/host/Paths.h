@@ -33,6 +33,12 @@ std::optional<std::string> resolvePath(std::string_view path);
 // which no file operation opens.
 std::string resolveForCreate(std::string_view path);
 
+// True only when nothing at all stands at `path` in any case: no file, no
+// folder, not even a broken or looping link, so that creating a file there
+// loses nothing. False too when the lookup fails for another reason than a
+// missing name.
+bool nothingAt(std::string_view path);
+
 // Makes every missing folder of `folderPath` (reusing existing case variants);
 // true when the folder exists afterwards. `madeLast`, when given, tells
 // whether this call made the folder itself, its last step; `onDisk`, when

@@ -38,4 +38,13 @@ int openRegularFile(const char* path, int flags, mode_t mode, struct stat* statu
     return openRegularFileAt(AT_FDCWD, path, flags, mode, status);
 }
 
+bool isReadableRegularFile(const char* path)
+{
+    const int fd = openRegularFile(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
 } // namespace host

@@ -18,4 +18,8 @@ int openRegularFile(const char* path, int flags, mode_t mode = 0666, struct stat
 // The same, `path` taken relative to the open folder `folder`.
 int openRegularFileAt(int folder, const char* path, int flags, mode_t mode = 0666, struct stat* status = nullptr);
 
+// True when `path` opens for reading as a regular file (a folder opens too on
+// this system, but is no file).
+bool isReadableRegularFile(const char* path);
+
 } // namespace host

@@ -17,26 +17,11 @@
 #include "host/Paths.h"
 #include "host/Text.h"
 
-#include <cerrno>
 #include <string>
-#include <sys/stat.h>
 
 using namespace dapplex;
 
 namespace {
-
-// True only when nothing at all stands at the path (in any case), so that
-// creating the file loses nothing.
-bool nothingAt(const char* path)
-{
-    const std::string given = host::normalizeSeparators(path);
-    if (host::resolvePath(given))
-        return false;
-    struct stat st;
-    if (::lstat(host::resolveForCreate(given).c_str(), &st) == 0)
-        return false; // a broken or looping link, for one
-    return errno == ENOENT || errno == ENOTDIR;
-}
 
 // Reads the tag file for an edit; false when it is there but cannot be read
 // whole: written back, the tags it holds beyond what was read would be lost.
@@ -46,7 +31,7 @@ bool loadForEdit(const char* path, TDBContainer& tags)
     if (tags.Load(nullptr, path, nullptr, &whole))
         return whole;
     tags.Clear();
-    return nothingAt(path);
+    return host::nothingAt(host::normalizeSeparators(path));
 }
 
 constexpr char kTestReply[] = "test successfull";

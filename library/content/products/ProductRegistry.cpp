@@ -9,10 +9,6 @@
 #include "host/RegularFile.h"
 #include "host/Text.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <climits>
 
@@ -110,20 +106,6 @@ std::optional<std::string> recordByPath(const host::RegistryHive& hive, std::str
             return name;
     }
     return std::nullopt;
-}
-
-// A program file that can be opened for reading. A folder opens too on this
-// system, but is no program file.
-bool isReadableFile(const std::string& path)
-{
-    std::optional<std::string> onDisk = host::resolvePath(host::normalizeSeparators(path));
-    if (!onDisk)
-        return false;
-    int fd = host::openRegularFile(onDisk->c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    ::close(fd);
-    return true;
 }
 
 } // namespace
@@ -260,7 +242,12 @@ void ProductRegistry::close()
 bool ProductRegistry::validate() const
 {
     std::lock_guard<std::mutex> hold(lock_);
-    return open_ && !open_->programPath.empty() && isReadableFile(open_->programPath);
+    if (!open_ || open_->programPath.empty())
+        return false;
+    // The program file must open for reading, and be a file: a folder opens
+    // too on this system, but is no program file.
+    const std::optional<std::string> onDisk = host::resolvePath(host::normalizeSeparators(open_->programPath));
+    return onDisk && host::isReadableRegularFile(onDisk->c_str());
 }
 
 bool ProductRegistry::deleteOpen()

@@ -121,6 +121,35 @@ TEST(ResolvePath, APathHoldingANulNamesNothing)
     EXPECT_FALSE(fs::exists(root / "World/New"));
 }
 
+// Nothing stands at a path only when no entry of any kind answers it in
+// any case: a link that leads nowhere still stands there.
+TEST(ResolvePath, NothingAtOnlyWhereNoEntryAnswers)
+{
+    testing_support::TempFolder root;
+    makeFile(root / "World/Config.txt");
+    fs::create_symlink(root / "missing.txt", root / "World/broken.txt");
+    fs::create_symlink("loop.txt", root / "World/loop.txt");
+    const struct {
+        const char* name;
+        bool nothing;
+    } cases[] = {
+        {"World/Config.txt", false},
+        {"world/CONFIG.TXT", false},
+        {"WORLD/", false},
+        {"World/broken.txt", false},
+        {"World/Broken.TXT", false},
+        {"World/loop.txt", false},
+        {"World/loop.txt/inside.txt", false}, // cannot tell: a loop on the way
+        {"World/New.txt", true},
+        {"Other/New.txt", true},
+        {"World/Config.txt/inside.txt", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.nothing, host::nothingAt(root / c.name));
+    }
+}
+
 TEST(PathSpelling, SplitsAndJoins)
 {
     EXPECT_EQ(host::normalizeSeparators("World\\Custom\\Trains\\"), "World/Custom/Trains/");

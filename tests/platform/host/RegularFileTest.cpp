@@ -43,4 +43,17 @@ TEST(RegularFile, DescriptorBlocksAndKeepsTheFlagsAskedFor)
     EXPECT_EQ(errno, EISDIR);
 }
 
+// Readable as a file: a regular file only, and the check never waits on a
+// FIFO without a writer.
+TEST(RegularFile, ReadableOnlyWhereARegularFileOpens)
+{
+    testing_support::TempFolder root;
+    std::ofstream(root / "data.txt") << "abc";
+    ASSERT_EQ(::mkfifo((root / "pipe").c_str(), 0600), 0);
+    EXPECT_TRUE(host::isReadableRegularFile((root / "data.txt").c_str()));
+    EXPECT_FALSE(host::isReadableRegularFile(root.path().c_str()));
+    EXPECT_FALSE(host::isReadableRegularFile((root / "pipe").c_str()));
+    EXPECT_FALSE(host::isReadableRegularFile((root / "missing.txt").c_str()));
+}
+
 } // namespace

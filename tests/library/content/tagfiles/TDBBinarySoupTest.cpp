@@ -1,8 +1,8 @@
 // The views of a loaded binary tag file: exact lookups, and edits kept in
 // the file's overlay (records removed, children added) seen by every view
 // of the container and by the writer.
-#include "BinaryTags.h"
-#include "TagText.h"
+#include "library/content/BinaryTags.h"
+#include "library/content/TagText.h"
 
 #include "content/tagfiles/TDBBinarySoup.h"
 #include "content/tagfiles/TDBDataChunk.h"

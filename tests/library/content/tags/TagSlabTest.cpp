@@ -2,7 +2,7 @@
 // in any order, keep their bytes, and give the slabs' memory back when the
 // last of them goes; and the reader's own bookkeeping of names per block,
 // which must replace a tag only within its own block.
-#include "TagText.h"
+#include "library/content/TagText.h"
 
 #include "content/tags/TDBDataTag.h"
 #include "content/tags/TagSlab.h"

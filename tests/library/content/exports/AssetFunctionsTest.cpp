@@ -1,7 +1,7 @@
 // The asset search as the painting program sees it: libdapplex.so loaded by
 // name, the asset functions bound by their plain names, searching a tree
 // whose names come in any case.
-#include "AssetTree.h"
+#include "library/content/AssetTree.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The text tag writer on trees that setters never make: several tags of one
 // name in one container, in a small container and in one large enough to be
 // searched through a table, and tags whose data do not fill a whole value.
-#include "TagText.h"
+#include "library/content/TagText.h"
 
 #include "content/tags/MKBRawDataCore.h"
 #include "content/tags/TDBContainerTag.h"

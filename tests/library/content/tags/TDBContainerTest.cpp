@@ -1,6 +1,6 @@
 // The tag container handle: typed getters through the converters, setters
 // that move a tag to the end, shared children, and tag files by extension.
-#include "TagText.h"
+#include "library/content/TagText.h"
 #include "TempFolder.h"
 
 #include "content/tagfiles/PathMatch.h"

@@ -1,7 +1,7 @@
 // The text tag file: the classifier's cases, the writer's exact bytes on a
 // golden file, Windows-1252 texts, quoting and escapes, and the bounds that
 // keep a hostile file from exhausting the stack.
-#include "TagText.h"
+#include "library/content/TagText.h"
 
 #include "content/tags/FlatDynamicArray.h"
 

@@ -1,8 +1,8 @@
 // The binary tag file: the writer's bytes, a tree written and read back,
 // headers that give no tree, damaged records read as far as they go, deep
 // nesting, the oldest files' texts, and tag files by extension.
-#include "BinaryTags.h"
-#include "TagText.h"
+#include "library/content/BinaryTags.h"
+#include "library/content/TagText.h"
 #include "TempFolder.h"
 
 #include "content/tagfiles/TDBBinarySoup.h"

@@ -1,6 +1,6 @@
 // Tag type conversion: the number test, each converter, the chains through
 // text, and the pairs that convert to nothing.
-#include "TagText.h"
+#include "library/content/TagText.h"
 
 #include "content/tags/MKBConverter.h"
 #include "content/values/KUID.h"

@@ -1,7 +1,7 @@
 // The asset search inside the library: how items are read (plain and
 // compressed files, damage), which roots hold items, and how record texts
 // are cut to their fields.
-#include "AssetTree.h"
+#include "library/content/AssetTree.h"
 #include "ChildProcess.h"
 #include "TempFolder.h"
 

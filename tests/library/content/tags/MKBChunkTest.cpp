@@ -1,6 +1,6 @@
 // The tag model: lookups that never answer null, the container tag's names
 // and order, data blocks and what keeps them alive, and the deep copy.
-#include "TagText.h"
+#include "library/content/TagText.h"
 
 #include "content/tags/MKBChunk.h"
 #include "content/tags/TDBContainerTag.h"

@@ -2,8 +2,8 @@
 // counting from the base, a first base drawn at random, the local user id,
 // reloading, several processes allocating at once, and edits that must
 // leave a file alone.
-#include "BinaryTags.h"
-#include "TagText.h"
+#include "library/content/BinaryTags.h"
+#include "library/content/TagText.h"
 #include "TempFolder.h"
 
 #include "content/kuids/KUIDGenerator.h"

@@ -1,6 +1,6 @@
 // KUIDs: every text form read and written, the packed form and its 25-bit
 // user, and KUID lists with their container form.
-#include "TagText.h"
+#include "library/content/TagText.h"
 
 #include "content/kuids/KUIDList.h"
 #include "content/values/KUID.h"
