@@ -1,6 +1,8 @@
 // The whole of a file as bytes, for a test to compare what was written.
 #pragma once
 
+#include "host/AtomicFile.h"
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -14,6 +16,14 @@ inline std::string fileBytes(const std::filesystem::path& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Every byte of the file that `path` names as the program finds it (in any
+// case, through the host's reader); `missing` when there is none.
+inline std::string foundFileBytes(const std::string& path, const char* missing = "")
+{
+    std::string bytes;
+    return host::ReadWholeFile(path, bytes) ? bytes : std::string(missing);
 }
 
 } // namespace testing_support
