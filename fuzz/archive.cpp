@@ -7,6 +7,7 @@
 #include "Qor/Tarvik/files/File.h"
 #include "Qor/Tarvik/files/FileSubArchive.h"
 #include "Qor/Tarvik/text/PString.h"
+#include "FuzzScratch.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -19,8 +20,7 @@ namespace {
 const std::string& scratchPath()
 {
     static const std::string path = [] {
-        const char* folder = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-        return std::string(folder) + "/dapplex-fuzz-arch-" + std::to_string(::getpid()) + ".qa";
+        return fuzz_support::scratchPath("arch", ".qa");
     }();
     return path;
 }

@@ -9,6 +9,7 @@
 #include "Qor/Tarvik/files/File.h"
 #include "Qor/Tarvik/files/FileSubArchive.h"
 #include "Qor/Tarvik/text/PString.h"
+#include "FuzzScratch.h"
 
 #include <cctype>
 #include <csignal>
@@ -27,8 +28,7 @@ namespace {
 const std::string& scratchPath()
 {
     static const std::string path = [] {
-        const char* folder = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-        return std::string(folder) + "/dapplex-fuzz-archw-" + std::to_string(::getpid()) + ".qa";
+        return fuzz_support::scratchPath("archw", ".qa");
     }();
     return path;
 }

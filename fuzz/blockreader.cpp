@@ -4,19 +4,18 @@
 // ends, and frees every nested reader.
 #include "Qor/Mondrel/files/BlockReader.h"
 #include "Qor/Tarvik/diagnostics/Exception.h"
+#include "FuzzScratch.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
 const std::string& scratchPath()
 {
     static const std::string path = [] {
-        const char* folder = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-        return std::string(folder) + "/dapplex-fuzz-blkr-" + std::to_string(::getpid());
+        return fuzz_support::scratchPath("blkr");
     }();
     return path;
 }

@@ -5,12 +5,12 @@
 #include "content/packages/FolderPacking.h"
 
 #include "Qor/Tarvik/diagnostics/Exception.h"
+#include "FuzzScratch.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 
 using namespace dapplex;
 
@@ -21,8 +21,7 @@ namespace {
 const fs::path& scratch()
 {
     static const fs::path folder = [] {
-        const char* base = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-        fs::path made = fs::path(base) / ("dapplex-fuzz-cdp-" + std::to_string(::getpid()));
+        fs::path made = fuzz_support::scratchPath("cdp");
         fs::create_directories(made);
         return made;
     }();

@@ -5,19 +5,18 @@
 #include "Qor/Tarvik/diagnostics/Exception.h"
 #include "Qor/Tarvik/files/File.h"
 #include "Qor/Tarvik/text/String.h"
+#include "FuzzScratch.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
 const std::string& scratchPath()
 {
     static const std::string path = [] {
-        const char* folder = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-        return std::string(folder) + "/dapplex-fuzz-cfil-" + std::to_string(::getpid());
+        return fuzz_support::scratchPath("cfil");
     }();
     return path;
 }

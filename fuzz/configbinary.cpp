@@ -4,19 +4,15 @@
 // checksummed, written again and destroyed.
 #include "Qor/Mondrel/config/ConfigData.h"
 #include "Qor/Tarvik/diagnostics/Exception.h"
+#include "FuzzScratch.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
-std::string scratchPath(const char* what)
-{
-    const char* folder = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-    return std::string(folder) + "/dapplex-fuzz-" + what + "-" + std::to_string(::getpid());
-}
+using fuzz_support::scratchPath;
 
 } // namespace
 

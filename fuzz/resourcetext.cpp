@@ -8,6 +8,7 @@
 #include "Qor/Mondrel/resources/ResourceDatabase.h"
 #include "Qor/Mondrel/resources/ResourceSystemLink.h"
 #include "Qor/Mondrel/resources/ResourceType.h"
+#include "FuzzScratch.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -15,7 +16,6 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -41,8 +41,7 @@ public:
 const std::string& folder()
 {
     static const std::string path = [] {
-        const char* base = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-        std::string p = std::string(base) + "/dapplex-fuzz-res-" + std::to_string(::getpid());
+        std::string p = fuzz_support::scratchPath("res");
         std::filesystem::create_directories(p + "/fz");
         return p;
     }();

@@ -4,19 +4,18 @@
 // lets a length word from the file size a buffer.
 #include "Qor/Mondrel/files/ZOVTFile.h"
 #include "Qor/Tarvik/diagnostics/Exception.h"
+#include "FuzzScratch.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
 const std::string& scratchPath()
 {
     static const std::string path = [] {
-        const char* folder = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-        return std::string(folder) + "/dapplex-fuzz-zovt-" + std::to_string(::getpid());
+        return fuzz_support::scratchPath("zovt");
     }();
     return path;
 }

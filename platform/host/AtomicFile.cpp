@@ -31,6 +31,7 @@
 
 #include "host/Paths.h"
 #include "host/RegularFile.h"
+#include "host/SystemRandom.h"
 
 #include <algorithm>
 #include <atomic>
@@ -39,12 +40,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/file.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -85,18 +84,6 @@ std::string earlierTemporaryPrefix(std::string_view name)
     return "." + std::string(name) + ".tmp-";
 }
 
-std::uint64_t randomPart()
-{
-    std::uint64_t value = 0;
-    if (::getrandom(&value, sizeof value, 0) == ssize_t(sizeof value))
-        return value;
-    // Without the system's source: a counter mixed with the clock.
-    static std::atomic<std::uint64_t> counter{0};
-    timespec now{};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    return (std::uint64_t(now.tv_sec) << 32) ^ std::uint64_t(now.tv_nsec) ^ (counter.fetch_add(1) * 0x9E3779B97F4A7C15ull);
-}
-
 // Counts the forks this process has come out of as the child, so that a
 // thread's name source below draws again rather than repeat its parent's.
 std::atomic<unsigned> gForks{0};
@@ -129,7 +116,7 @@ struct NameSource {
         if (now != forks) {
             forks = now;
             pid = std::to_string(::getpid());
-            key = randomPart();
+            key = randomSeed();
             count = 0;
         }
         std::uint64_t z = key + ++count * 0x9E3779B97F4A7C15ull;

@@ -202,6 +202,16 @@ double scanDouble(std::string_view text, std::size_t* consumed)
     return value;
 }
 
+std::string_view integerText(int value, unsigned radix, char (&digits)[kIntegerTextSize])
+{
+    std::to_chars_result r{digits, std::errc()};
+    if (radix == 10)
+        r = std::to_chars(digits, digits + sizeof digits, value);
+    else if (radix >= 2 && radix <= 36)
+        r = std::to_chars(digits, digits + sizeof digits, static_cast<std::uint32_t>(value), int(radix));
+    return std::string_view(digits, std::size_t(r.ptr - digits));
+}
+
 long scanLong(std::string_view text, std::size_t* consumed, int base)
 {
     std::size_t blanks = 0;

@@ -21,6 +21,14 @@ std::optional<std::int64_t> parseInt(std::string_view text, int base = 10);
 double scanDouble(std::string_view text, std::size_t* consumed);
 long scanLong(std::string_view text, std::size_t* consumed, int base = 10);
 
+// The room integerText needs: 32 binary digits of the widest text.
+constexpr std::size_t kIntegerTextSize = 32;
+
+// The text of `value` in `radix`, written into `digits`: in radix 10 signed,
+// in any other radix from 2 to 36 its 32 bits unsigned, in lower-case
+// letters past 9; empty for a radix outside those.
+std::string_view integerText(int value, unsigned radix, char (&digits)[kIntegerTextSize]);
+
 // printf-style formatting in the "C" locale. An exponent printed by %e, %E,
 // %g or %G has at least three digits, as the original runtime gave it
 // (1e+010), since stored files carry that form.

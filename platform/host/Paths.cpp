@@ -330,6 +330,15 @@ bool endsWithSeparator(std::string_view path)
     return !path.empty() && isSeparator(path.back());
 }
 
+std::string addToPath(std::string_view folder, std::string_view name)
+{
+    std::string out(folder);
+    if (!out.empty() && !isSeparator(out.back()))
+        out += '/';
+    out += name;
+    return out;
+}
+
 std::string withTrailingSlash(std::string_view path)
 {
     std::string out(path);

@@ -57,6 +57,11 @@ std::string parentFolderOf(std::string_view path);
 // `folder` joined with `name`, putting exactly one "/" between them.
 std::string joinPath(std::string_view folder, std::string_view name);
 
+// `name` added to `folder` as the caller wrote it: a "/" between them unless
+// `folder` is empty or already ends with "/" or "\"; nothing is trimmed or
+// rewritten, so a message that shows the path shows the caller's spelling.
+std::string addToPath(std::string_view folder, std::string_view name);
+
 // True for "/" and "\", the folder marks of either system.
 constexpr bool isSeparator(char c) { return c == '/' || c == '\\'; }
 

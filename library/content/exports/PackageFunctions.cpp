@@ -84,7 +84,7 @@ Qor::PString packFiles(const char* folder, TDBContainer& files)
 TDBContainer readConfig(const char* folder)
 {
     TDBContainer config;
-    const std::string path = std::string(folder) + (folder[0] && (folder[std::strlen(folder) - 1] == '/' || folder[std::strlen(folder) - 1] == '\\') ? "" : "/") + "config.txt";
+    const std::string path = host::addToPath(folder, "config.txt");
     if (!config.Load(nullptr, path.c_str(), nullptr))
         config = TDBContainer();
     config.EnsureCreated();

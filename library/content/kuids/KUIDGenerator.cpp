@@ -19,14 +19,12 @@
 
 #include "host/ExclusiveFileLock.h"
 #include "host/Paths.h"
+#include "host/SystemRandom.h"
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 #include <mutex>
 #include <optional>
-#include <sys/random.h>
-#include <unistd.h>
 
 namespace dapplex {
 
@@ -77,27 +75,14 @@ std::string rootOf(const GeneratorState& s)
 // name may be longer than a path holds, and is never cut.
 std::string settingsPathUnder(const std::string& root, std::string_view name)
 {
-    const bool separated = root.empty() || host::endsWithSeparator(root);
-    return root + (separated ? "" : "/") + std::string(name);
-}
-
-std::uint32_t systemRandomSeed()
-{
-    std::uint32_t seed = 0;
-    if (::getrandom(&seed, sizeof seed, 0) == ssize_t(sizeof seed))
-        return seed;
-    // Without the system's source: the clock and the process id, never
-    // whatever the memory held.
-    timespec now{};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    return std::uint32_t(now.tv_nsec) ^ std::uint32_t(now.tv_sec) ^ (std::uint32_t(::getpid()) << 16);
+    return host::addToPath(root, name);
 }
 
 Qor::Rand& kuidRandom(GeneratorState& s)
 {
     if (!s.kuidRandom) {
         s.kuidRandom = new Qor::Rand();
-        s.kuidRandom->SetSeed(systemRandomSeed());
+        s.kuidRandom->SetSeed(std::uint32_t(host::randomSeed()));
     }
     return *s.kuidRandom;
 }

@@ -36,14 +36,6 @@ Qor::PString formatted(const char* format, const char* text)
     return Qor::PString(out);
 }
 
-std::string joined(const std::string& folder, const std::string& name)
-{
-    if (folder.empty())
-        return name;
-    const char last = folder.back();
-    return folder + (last == '/' || last == '\\' ? "" : "/") + name;
-}
-
 // A name extraction may write: one plain component, nothing more.
 bool isSafeName(const char* name)
 {
@@ -79,7 +71,7 @@ Qor::PString packFolder(TDBContainer& target, const std::string& folder, const s
     for (const host::FolderEntry& entry : host::listFolder(*disk, host::ListAll | host::ListHidden)) {
         if (entry.name == "." || entry.name == ".." || entry.isSymlink)
             continue;
-        const std::string path = joined(folder, entry.name);
+        const std::string path = host::addToPath(folder, entry.name);
         const std::string relative = below.empty() ? entry.name : below + "/" + entry.name;
         const Qor::PString child(host::asciiLowered(entry.name).c_str());
         if (entry.isFolder) {

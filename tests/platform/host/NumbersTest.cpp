@@ -77,6 +77,24 @@ TEST(Numbers, ParseTakesTheWholeTextOnly)
         EXPECT_FALSE(host::parseInt(refused).has_value()) << '"' << refused << '"';
 }
 
+TEST(Numbers, IntegerTextInARadix)
+{
+    struct Case {
+        int value;
+        unsigned radix;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0, 10, "0"},          {-42, 10, "-42"},           {INT_MIN, 10, "-2147483648"},
+        {255, 16, "ff"},       {-1, 16, "ffffffff"},       {-1, 2, "11111111111111111111111111111111"},
+        {35, 36, "z"},         {7, 1, ""},                 {7, 37, ""},
+    };
+    for (const Case& c : cases) {
+        char digits[host::kIntegerTextSize];
+        EXPECT_EQ(host::integerText(c.value, c.radix, digits), c.text) << c.value << " in radix " << c.radix;
+    }
+}
+
 TEST(Numbers, FormatWidensOnlyPrintedExponents)
 {
     EXPECT_EQ(host::formatC("%g", 1e10), "1e+010");

@@ -2,6 +2,7 @@
 #include "host/PathRename.h"
 
 #include "TempFolder.h"
+#include "FileBytes.h"
 
 #include <cerrno>
 #include <filesystem>
@@ -12,11 +13,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string contentOf(const std::string& path)
-{
-    std::ifstream in(path);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using testing_support::fileBytes;
 
 TEST(PathRename, ExchangeSwapsTwoFoldersOrSaysWhyNot)
 {
@@ -30,13 +27,13 @@ TEST(PathRename, ExchangeSwapsTwoFoldersOrSaysWhyNot)
     if (result == host::PathExchange::Unsupported)
         GTEST_SKIP() << "this file system cannot exchange";
     ASSERT_EQ(result, host::PathExchange::Exchanged);
-    EXPECT_EQ(contentOf(root / "old/skin.dat"), "new");
-    EXPECT_EQ(contentOf(root / "new/skin.dat"), "old");
+    EXPECT_EQ(fileBytes(root / "old/skin.dat"), "new");
+    EXPECT_EQ(fileBytes(root / "new/skin.dat"), "old");
 
     // Both must be there: a missing one fails and changes nothing.
     EXPECT_EQ(host::exchangePaths(root / "missing", root / "old"), host::PathExchange::Failed);
     EXPECT_EQ(errno, ENOENT);
-    EXPECT_EQ(contentOf(root / "old/skin.dat"), "new");
+    EXPECT_EQ(fileBytes(root / "old/skin.dat"), "new");
 }
 
 TEST(PathRename, RenameMovesAndReplacesAFile)
@@ -47,11 +44,11 @@ TEST(PathRename, RenameMovesAndReplacesAFile)
 
     ASSERT_TRUE(host::renamePath(root / "a.txt", root / "b.txt"));
     EXPECT_FALSE(fs::exists(root / "a.txt"));
-    EXPECT_EQ(contentOf(root / "b.txt"), "a");
+    EXPECT_EQ(fileBytes(root / "b.txt"), "a");
 
     EXPECT_FALSE(host::renamePath(root / "a.txt", root / "c.txt"));
     EXPECT_FALSE(host::renamePath(root / "b.txt", root / "missing/b.txt"));
-    EXPECT_EQ(contentOf(root / "b.txt"), "a");
+    EXPECT_EQ(fileBytes(root / "b.txt"), "a");
 }
 
 } // namespace

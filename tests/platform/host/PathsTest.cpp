@@ -176,6 +176,13 @@ TEST(PathSpelling, SplitsAndJoins)
     EXPECT_EQ(host::joinPath("/", "b"), "/b");
     EXPECT_EQ(host::joinPath("", "b"), "b");
 
+    // Adding to a path keeps the caller's spelling of the folder.
+    EXPECT_EQ(host::addToPath("a", "b"), "a/b");
+    EXPECT_EQ(host::addToPath("a/", "b"), "a/b");
+    EXPECT_EQ(host::addToPath("C:\\x\\", "b"), "C:\\x\\b");
+    EXPECT_EQ(host::addToPath("a//", "b"), "a//b");
+    EXPECT_EQ(host::addToPath("", "b"), "b");
+
     EXPECT_TRUE(host::isHiddenName(".config"));
     EXPECT_FALSE(host::isHiddenName("config."));
     EXPECT_FALSE(host::isHiddenName(""));

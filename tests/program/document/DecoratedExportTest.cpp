@@ -6,6 +6,7 @@
 #include "TempFolder.h"
 
 #include "host/Bmp.h"
+#include "FileBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -179,13 +180,7 @@ struct RecordedProgress : document::Progress {
     void hide() override { calls += "hide\n"; }
 };
 
-std::string fileBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
+using testing_support::fileBytes;
 
 // An export without layers goes a band of rows at a time; it must write the
 // bytes that composing the whole bitmap and encoding it give, and tell the

@@ -6,6 +6,7 @@
 
 #include "host/AtomicFile.h"
 #include "host/Bmp.h"
+#include "FileBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -14,14 +15,10 @@
 
 namespace {
 
+using testing_support::foundFileBytes;
+
 using namespace document;
 
-std::string bytesOf(const std::string& path)
-{
-    std::string out;
-    host::ReadWholeFile(path, out);
-    return out;
-}
 
 void writeBytes(const std::string& path, const std::string& bytes)
 {
@@ -116,27 +113,27 @@ TEST_F(LogoFiles, AddingTheLibrarysOwnFileLeavesItWhole)
 {
     const std::string own = logos() + "Star 1.bmp";
     ASSERT_TRUE(host::writeBmp24(own, host::Image(5, 5, 0x0000FF)));
-    const std::string before = bytesOf(own);
+    const std::string before = foundFileBytes(own);
     std::string error;
     EXPECT_EQ(addLogoFile(own, logos(), cache, error), "Star 1");
     EXPECT_EQ(error, "");
-    EXPECT_EQ(bytesOf(own), before);
+    EXPECT_EQ(foundFileBytes(own), before);
 }
 
 TEST_F(LogoFiles, AReplacingCopyThatFailsLeavesTheOldLogo)
 {
     const std::string old = logos() + "Flag.bmp";
     ASSERT_TRUE(host::writeBmp24(old, host::Image(5, 5, 0x0000FF)));
-    const std::string before = bytesOf(old);
+    const std::string before = foundFileBytes(old);
     ASSERT_TRUE(host::writeBmp24(outside.path() + "Flag.bmp", host::Image(40, 40, 0x00FF00)));
     host::atomicWriteFault().arm([](std::size_t written) { return written >= 100; });
     std::string error;
     EXPECT_FALSE(addLogoFile(outside.path() + "Flag.bmp", logos(), cache, error));
     EXPECT_FALSE(error.empty());
-    EXPECT_EQ(bytesOf(old), before);
+    EXPECT_EQ(foundFileBytes(old), before);
     host::atomicWriteFault().disarm();
     EXPECT_EQ(addLogoFile(outside.path() + "Flag.bmp", logos(), cache, error), "Flag");
-    EXPECT_EQ(bytesOf(old), bytesOf(outside.path() + "Flag.bmp"));
+    EXPECT_EQ(foundFileBytes(old), foundFileBytes(outside.path() + "Flag.bmp"));
     // The folder holds the logo alone, no temporary left behind.
     EXPECT_EQ(listLogoFiles(logos()), std::vector<std::string>{"Flag.bmp"});
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(logos()), {}), 1);

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "QtTestApplication.h"
+#include "FileBytes.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -23,6 +24,8 @@
 #include <map>
 
 namespace {
+
+using testing_support::foundFileBytes;
 
 namespace fs = std::filesystem;
 
@@ -32,12 +35,6 @@ void write(const std::string& path, const std::string& bytes)
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-std::string read(const std::string& path)
-{
-    std::string bytes;
-    host::ReadWholeFile(path, bytes);
-    return bytes;
-}
 
 // Every file below a folder with its bytes, by relative path.
 std::map<std::string, std::string> snapshot(const std::string& folder)
@@ -47,14 +44,14 @@ std::map<std::string, std::string> snapshot(const std::string& folder)
         return files;
     for (const auto& entry : fs::recursive_directory_iterator(folder))
         if (entry.is_regular_file())
-            files[fs::relative(entry.path(), folder).string()] = read(entry.path().string());
+            files[fs::relative(entry.path(), folder).string()] = foundFileBytes(entry.path().string());
     return files;
 }
 
 // The value of the "base-kuid" tag of a settings file.
 std::string baseKuid(const std::string& path)
 {
-    const std::string text = read(path);
+    const std::string text = foundFileBytes(path);
     const std::size_t at = text.find("<kuid");
     return at == std::string::npos ? std::string() : text.substr(at, text.find('>', at) - at + 1);
 }

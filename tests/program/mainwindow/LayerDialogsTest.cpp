@@ -13,6 +13,7 @@
 
 #include "frame/ProgramState.h"
 #include "host/AtomicFile.h"
+#include "FileBytes.h"
 
 #include <QKeyEvent>
 #include <QTimer>
@@ -22,16 +23,12 @@
 
 namespace {
 
+using testing_support::foundFileBytes;
+
 using namespace mainwindow_test;
 using document::clsFontProperties;
 using document::clsImageProperties;
 
-std::string bytesOf(const std::string& path)
-{
-    std::string out;
-    host::ReadWholeFile(path, out);
-    return out;
-}
 
 class LayerDialogs : public MainWindowTest {
 protected:
@@ -223,7 +220,7 @@ TEST_F(LayerDialogs, HostileAndBrokenLogosAreRefused)
     ASSERT_TRUE(std::filesystem::exists(sneaky));
     std::string good = host::encodeBmp24(host::Image(8, 8, 0x123456));
     std::ofstream(logos + "Broken.bmp", std::ios::binary) << good.substr(0, good.size() - 30);
-    const std::string before = bytesOf(victim);
+    const std::string before = foundFileBytes(victim);
 
     bool okAfterBroken = true;
     std::size_t messages = 0;
@@ -250,7 +247,7 @@ TEST_F(LayerDialogs, HostileAndBrokenLogosAreRefused)
     EXPECT_FALSE(okAfterBroken);
     EXPECT_EQ(messages, 1u);
     ASSERT_GE(dialogs->shown.size(), 3u);
-    EXPECT_EQ(bytesOf(victim), before);
+    EXPECT_EQ(foundFileBytes(victim), before);
     EXPECT_TRUE(std::filesystem::exists(sneaky));
     EXPECT_FALSE(std::filesystem::exists(logos + "bad\x01name.bmp"));
     EXPECT_EQ(main->skin().ImageList.Count(), 0u);
@@ -262,7 +259,7 @@ TEST_F(LayerDialogs, BrowsingAddsCopiesAndTheLibrarysOwnFileStaysWhole)
 {
     testing_support::TempFolder elsewhere;
     ASSERT_TRUE(host::writeBmp24(elsewhere.path() + "Wing 1.bmp", host::Image(7, 7, 0x00FF00)));
-    const std::string own = bytesOf(logos + "Star 1.bmp");
+    const std::string own = foundFileBytes(logos + "Star 1.bmp");
     std::string afterCopy, afterOwn;
     whenShown([&] {
         dialogs->fileAnswers.push_back(elsewhere.path() + "Wing 1.bmp");
@@ -283,7 +280,7 @@ TEST_F(LayerDialogs, BrowsingAddsCopiesAndTheLibrarysOwnFileStaysWhole)
     main->AddLogo();
     EXPECT_EQ(afterCopy, "Wing 1");
     EXPECT_EQ(afterOwn, "Star 1");
-    EXPECT_EQ(bytesOf(logos + "Star 1.bmp"), own);
+    EXPECT_EQ(foundFileBytes(logos + "Star 1.bmp"), own);
     EXPECT_FALSE(std::filesystem::exists(logos + "Wing 1.bmp"));
     EXPECT_EQ(main->skin().ImageList.Count(), 0u);
 }

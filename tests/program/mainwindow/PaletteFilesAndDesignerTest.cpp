@@ -11,6 +11,7 @@
 #include "mainwindow/frmPalette.h"
 
 #include "frame/ProgramState.h"
+#include "FileBytes.h"
 
 #include <QEventLoop>
 #include <QMouseEvent>
@@ -24,11 +25,7 @@ namespace {
 using namespace mainwindow_test;
 using mainwindow::PaletteDialogMode;
 
-std::string slurp(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testing_support::fileBytes;
 
 void spill(const std::string& path, const std::string& bytes)
 {
@@ -232,7 +229,7 @@ protected:
         MainWindowTest::SetUp();
         writeInterface("Test", {"// viewport=1,2 was the old place", "  viewport=10,20", "\tcomment line"});
         interfaceFile = program / "Interfaces/Test/Interface.txt";
-        std::string text = slurp(interfaceFile);
+        std::string text = fileBytes(interfaceFile);
         text.replace(text.find("viewport=200,30"), 15, "viewport=10,20");
         spill(interfaceFile, text);
         frame::InterfaceDesignMode = true;
@@ -304,19 +301,19 @@ TEST_F(DesignMode, TheTreeHoldsOneSortedNodePerElementWithItsValues)
 
 TEST_F(DesignMode, ADragWithSaveRewritesTheViewportLineAndNothingElse)
 {
-    const std::string before = slurp(interfaceFile);
+    const std::string before = fileBytes(interfaceFile);
     shiftPress(*main->Viewport);
     EXPECT_EQ(drags, 1);
-    EXPECT_EQ(slurp(interfaceFile), before) << "with Save unchecked only the tree changes";
+    EXPECT_EQ(fileBytes(interfaceFile), before) << "with Save unchecked only the tree changes";
     EXPECT_EQ(children("viewport")[0], "X: 30");
     EXPECT_EQ(children("viewport")[1], "Y: 40");
 
     info().chkSave.setValue(1);
-    EXPECT_EQ(slurp(interfaceFile), before) << "checking Save writes nothing until the next drag";
+    EXPECT_EQ(fileBytes(interfaceFile), before) << "checking Save writes nothing until the next drag";
     shiftPress(*main->Viewport);
     std::string expected = before;
     expected.replace(expected.find("viewport=10,20"), 14, "viewport=30,40");
-    EXPECT_EQ(slurp(interfaceFile), expected);
+    EXPECT_EQ(fileBytes(interfaceFile), expected);
     EXPECT_NE(expected.find("\r\n// viewport=1,2 was the old place\r\n  viewport=10,20\r\n\tcomment line\r\n"),
               std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(program / "Interfaces/Test/~Interface.txt"));
@@ -326,10 +323,10 @@ TEST_F(DesignMode, ADragWithSaveRewritesTheViewportLineAndNothingElse)
 TEST_F(DesignMode, AFailedRewriteLeavesInterfaceTxtUnchangedAndTellsTheDesigner)
 {
     info().chkSave.setValue(1);
-    const std::string before = slurp(interfaceFile);
+    const std::string before = fileBytes(interfaceFile);
     mainwindow::interfaceRewriteFault().arm([](std::size_t) { return true; });
     shiftPress(*main->Viewport);
-    EXPECT_EQ(slurp(interfaceFile), before);
+    EXPECT_EQ(fileBytes(interfaceFile), before);
     ASSERT_EQ(dialogs->shown.size(), 1u);
     EXPECT_NE(dialogs->shown[0].text.find("Interface.txt"), std::string::npos);
 }
@@ -344,7 +341,7 @@ TEST_F(DesignMode, PaletteAndButtonDragsKeepTheirOtherFieldsAndOnlyShiftAloneDra
     EXPECT_EQ(drags, 2);
     EXPECT_EQ(main->picColor(0).pos(), QPoint(30, 40));
     EXPECT_EQ(main->picColor(17).pos(), QPoint(30 + 6, 40 + 5)) << "the whole palette moved with cell 0";
-    const std::string text = slurp(interfaceFile);
+    const std::string text = fileBytes(interfaceFile);
     EXPECT_NE(text.find("\r\nclose=30,40,showalways\r\n"), std::string::npos);
     EXPECT_NE(text.find("\r\ncolorpalette=30,40,6,5,16,\r\n"), std::string::npos);
 

@@ -9,6 +9,7 @@
 #include "frame/DapplexLibrary.h"
 #include "frame/ProgramState.h"
 
+#include "FileBytes.h"
 #include "TempFolder.h"
 
 #include "host/AtomicFile.h"
@@ -69,8 +70,7 @@ public:
     }
     static std::string read(const std::string& path)
     {
-        std::string bytes;
-        return host::ReadWholeFile(path, bytes) ? bytes : std::string("<missing>");
+        return foundFileBytes(path, "<missing>");
     }
 
     TempFolder registry, root, program;

@@ -8,6 +8,7 @@
 
 #include "document/frmDocument.h"
 
+#include "CloneLayers.h"
 #include "DemoGame.h"
 #include "QtTestApplication.h"
 
@@ -79,40 +80,12 @@ protected:
         main.document->AddColourStringToColourMap("64\t0\t0\t0\t32\t160");
         main.document->AddColourStringToColourMap("0\t64\t0\t200\t200\t0");
         ASSERT_TRUE(main.document->ColourViewsFromColourMap());
-        addLayers();
+        testing_support::addCloneLayers(main.model.FontList, main.model.ImageList);
     }
     void TearDown() override
     {
         main.document.reset();
         window::installDialogs(nullptr);
-    }
-
-    // The layers of the hand-written skin.dat: a text on the left view
-    // cloned onto the right, and a logo on the front.
-    void addLayers()
-    {
-        auto text = [&](std::int16_t view, float x) {
-            auto& layer = *main.model.FontList.Add("t1", "BLUE LINE");
-            layer.DisplayView = view;
-            layer.FontBold = true;
-            layer.FontColor = 0xFF0000;
-            layer.FontName = "Arial";
-            layer.FontSize = 24;
-            layer.X = x;
-            layer.Y = 8.25f;
-            layer.MirrorStyle = 1;
-            return &layer;
-        };
-        auto* left = text(0, 120);
-        auto* right = text(4, 30.5f);
-        left->LinkedLayer = right;
-        right->LinkedLayer = left;
-        auto& logo = *main.model.ImageList.Add("logo1", "crest");
-        logo.DisplayView = 2;
-        logo.path = "/opt/logos/crest.bmp";
-        logo.Mirroring = 1;
-        logo.X = -4;
-        logo.Y = 10;
     }
 
     // Fills the save dialog once it shows and presses Save; `then` runs

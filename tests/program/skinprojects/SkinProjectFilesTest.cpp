@@ -5,6 +5,7 @@
 #include "skinprojects/core/ValueLines.h"
 #include "skinprojects/core/VersionText.h"
 
+#include "CloneLayers.h"
 #include "TempFolder.h"
 
 #include "host/AtomicFile.h"
@@ -27,38 +28,11 @@ std::string fixture(const std::string& name)
     return bytes;
 }
 
-// A text layer on the left view cloned onto the right view, and a logo.
-void makeLayers(clsFontLayers& fonts, clsImageLayers& images)
-{
-    auto text = [&](std::int16_t view, float x) {
-        clsFontProperties& layer = *fonts.Add("t1", "BLUE LINE");
-        layer.DisplayView = view;
-        layer.FontBold = true;
-        layer.FontColor = 0xFF0000;
-        layer.FontName = "Arial";
-        layer.FontSize = 24;
-        layer.X = x;
-        layer.Y = 8.25f;
-        layer.MirrorStyle = 1;
-        return &layer;
-    };
-    clsFontProperties* left = text(0, 120);
-    clsFontProperties* right = text(4, 30.5f);
-    left->LinkedLayer = right;
-    right->LinkedLayer = left;
-    document::clsImageProperties& logo = *images.Add("logo1", "crest");
-    logo.DisplayView = 2;
-    logo.path = "/opt/logos/crest.bmp";
-    logo.Mirroring = 1;
-    logo.X = -4;
-    logo.Y = 10;
-}
-
 TEST(SkinProjectFiles, SkinFileOfAClonePairAndALogoIsWrittenByteForByte)
 {
     clsFontLayers fonts;
     clsImageLayers images;
-    makeLayers(fonts, images);
+    testing_support::addCloneLayers(fonts, images);
     testing_support::TempFolder temp;
     ASSERT_TRUE(WriteSkinFile(temp / "skin.dat", "<kuid:294117:102>", "<kuid:294117:101>", fonts, images));
     std::string written;

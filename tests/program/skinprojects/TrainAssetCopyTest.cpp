@@ -10,12 +10,15 @@
 
 #include "host/AtomicFile.h"
 #include "host/Paths.h"
+#include "FileBytes.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 namespace {
+
+using testing_support::foundFileBytes;
 
 using namespace skinprojects;
 namespace fs = std::filesystem;
@@ -26,11 +29,6 @@ void put(const std::string& path, const std::string& bytes)
     ASSERT_TRUE(host::ReplaceFileAtomically(path, bytes)) << path;
 }
 
-std::string bytesOf(const std::string& path)
-{
-    std::string bytes;
-    return host::ReadWholeFile(path, bytes) ? bytes : "<missing>";
-}
 
 TEST(TrainAssetCopy, NamesAndTextsTakeTheSkinName)
 {
@@ -50,12 +48,12 @@ TEST(TrainAssetCopy, NamesAndTextsTakeTheSkinName)
     const CopyReport report = CopySkinFolder(train, dest, "loco", "loco2");
     EXPECT_TRUE(report.ok());
     // The top-level config keeps every loco and loses only the marker.
-    EXPECT_EQ(bytesOf(dest + "config.txt"), "kuid <kuid:1:2>\r\n\r\nname loco\r\n\r\n");
-    EXPECT_EQ(bytesOf(dest + "loco2.texture.txt"), "Primary=loco2.bmp\r\n\r\n");
-    EXPECT_EQ(bytesOf(dest + "NOTES.TXT"), "loco\r\n");    // ".txt" is tested exactly
-    EXPECT_EQ(bytesOf(dest + "main.bmp"), "BM-loco");      // no text edit outside ".txt"
-    EXPECT_EQ(bytesOf(dest + "loco2_art/config.txt"), "loco2 inside\r\n\r\n");
-    EXPECT_EQ(bytesOf(dest + "loco2_art/preview.bmp"), "BM");
+    EXPECT_EQ(foundFileBytes(dest + "config.txt", "<missing>"), "kuid <kuid:1:2>\r\n\r\nname loco\r\n\r\n");
+    EXPECT_EQ(foundFileBytes(dest + "loco2.texture.txt", "<missing>"), "Primary=loco2.bmp\r\n\r\n");
+    EXPECT_EQ(foundFileBytes(dest + "NOTES.TXT", "<missing>"), "loco\r\n");    // ".txt" is tested exactly
+    EXPECT_EQ(foundFileBytes(dest + "main.bmp", "<missing>"), "BM-loco");      // no text edit outside ".txt"
+    EXPECT_EQ(foundFileBytes(dest + "loco2_art/config.txt", "<missing>"), "loco2 inside\r\n\r\n");
+    EXPECT_EQ(foundFileBytes(dest + "loco2_art/preview.bmp", "<missing>"), "BM");
     EXPECT_FALSE(fs::exists(dest + ".hidden"));
     EXPECT_FALSE(fs::exists(dest + "empty"));
     EXPECT_FALSE(fs::exists(dest + "loco2_art/deeper"));
@@ -68,8 +66,8 @@ TEST(TrainAssetCopy, CapitalisedConfigNameStillLosesTheMarkerButAnUpperCaseEndin
     put(temp / "b/CONFIG.TXT", "kelmor-product \"dapplex 1.3 template\"\r\n");
     EXPECT_TRUE(CopySkinFolder(temp / "a", temp / "a-out", "loco", "loco2").ok());
     EXPECT_TRUE(CopySkinFolder(temp / "b", temp / "b-out", "loco", "loco2").ok());
-    EXPECT_EQ(bytesOf(temp / "a-out/Config.txt"), "\r\n\r\n");
-    EXPECT_EQ(bytesOf(temp / "b-out/CONFIG.TXT"), "kelmor-product \"dapplex 1.3 template\"\r\n");
+    EXPECT_EQ(foundFileBytes(temp / "a-out/Config.txt", "<missing>"), "\r\n\r\n");
+    EXPECT_EQ(foundFileBytes(temp / "b-out/CONFIG.TXT", "<missing>"), "kelmor-product \"dapplex 1.3 template\"\r\n");
 }
 
 TEST(TrainAssetCopy, MissingSourceIsReported)

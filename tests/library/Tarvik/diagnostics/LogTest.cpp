@@ -10,6 +10,7 @@
 #include "Qor/Tarvik/threads/Thread.h"
 #include "TempFolder.h"
 #include "host/ProgramFolder.h"
+#include "FileBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -23,13 +24,7 @@
 
 namespace {
 
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream all;
-    all << in.rdbuf();
-    return all.str();
-}
+using testing_support::fileBytes;
 
 // Each test gets a fresh log, a program folder of its own and the debugger
 // output captured.
@@ -60,7 +55,7 @@ protected:
         options.ProcessRaw(text);
         Qor::Log::Init(&options);
     }
-    std::string LogFile(const char* name = "QorLog.txt") { return ReadFile(program / name); }
+    std::string LogFile(const char* name = "QorLog.txt") { return fileBytes(program / name); }
 
     testing_support::TempFolder program;
     Qor::Options options;
@@ -209,7 +204,7 @@ TEST_F(LogTest, SymbolicLinkInPlaceOfTheFileIsRefused)
     channel->messageLevel = Qor::LogClient::LevelErr;
     channel->OutputString("must not land anywhere");
     Qor::Log::Done();
-    EXPECT_EQ(ReadFile(target), "keep me");
+    EXPECT_EQ(fileBytes(target), "keep me");
 }
 
 } // namespace

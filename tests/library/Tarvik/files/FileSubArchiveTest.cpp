@@ -29,7 +29,7 @@
 
 using Qor::File;
 using Qor::FileSubArchive;
-using substitution_test::readDisk;
+using testing_support::fileBytes;
 using substitution_test::readThrough;
 using substitution_test::ScopedSubst;
 using substitution_test::writeDisk;
@@ -111,7 +111,7 @@ TEST(FileSubArchive, ANewArchiveIsItsHeaderAndNothingMore)
         EXPECT_TRUE(made.IsOpen());
         EXPECT_EQ(made.Version(), 0xF102);
     }
-    EXPECT_EQ(readDisk(dir / "new.qa"), archiveStart());
+    EXPECT_EQ(fileBytes(dir / "new.qa"), archiveStart());
 
     FileSubArchive readOnly((dir / "none.qa").c_str(), true);
     EXPECT_FALSE(readOnly.IsOpen());
@@ -122,7 +122,7 @@ TEST(FileSubArchive, ANewArchiveIsItsHeaderAndNothingMore)
     writeDisk(dir / "text.qa", "not an archive at all");
     FileSubArchive text((dir / "text.qa").c_str(), false);
     EXPECT_FALSE(text.IsOpen());
-    EXPECT_EQ(readDisk(dir / "text.qa"), "not an archive at all");
+    EXPECT_EQ(fileBytes(dir / "text.qa"), "not an archive at all");
     writeDisk(dir / "v3.qa", archiveStart(0xF103));
     EXPECT_FALSE(FileSubArchive((dir / "v3.qa").c_str(), true).IsOpen());
 
@@ -140,7 +140,7 @@ TEST(FileSubArchive, MembersAreStoredAsTheFormatLaysThemOut)
     ASSERT_TRUE(writeThrough(arc("p.txt"), plain, 0x101));
     ASSERT_TRUE(writeThrough(arc("dir/big.bin"), big, 0x102));
 
-    const std::string bytes = readDisk(dir / "a.qa");
+    const std::string bytes = fileBytes(dir / "a.qa");
     const Chunk expected{"p.txt", plain};
     ASSERT_GE(bytes.size(), 44 + expected.bytes().size());
     EXPECT_EQ(bytes.substr(44, expected.bytes().size()), expected.bytes());
@@ -201,10 +201,10 @@ TEST(FileSubArchive, RoundTripsThroughWriteAppendAndReopen)
     ScopedSubst ro("arc-trip-ro");
     ro.Add(dir / "t.qa", true);
     EXPECT_EQ(readThrough(ro("three.txt")), pattern(20000, 3));
-    const std::string before = readDisk(dir / "t.qa");
+    const std::string before = fileBytes(dir / "t.qa");
     File f;
     EXPECT_EQ(f.Open(ro("new.txt").c_str(), 0x101), File::RES_FILENOTFOUND);
-    EXPECT_EQ(readDisk(dir / "t.qa"), before);
+    EXPECT_EQ(fileBytes(dir / "t.qa"), before);
 }
 
 TEST(FileSubArchive, MemberNamesMatchExactlyWithoutRegardToCase)
@@ -373,9 +373,9 @@ TEST(FileSubArchive, AnAppendKilledHalfWayLeavesEveryEarlierMember)
         ASSERT_TRUE(writeThrough(arc("a.txt"), "alpha"));
         ASSERT_TRUE(writeThrough(arc("b.bin"), pattern(20000, 5), 0x102));
     }
-    const std::string before = readDisk(dir / "k.qa");
+    const std::string before = fileBytes(dir / "k.qa");
     ASSERT_TRUE(appendKilledHalfWay(dir / "k.qa", "c.txt", std::string(3 * 16384, 'c')));
-    const std::string torn = readDisk(dir / "k.qa");
+    const std::string torn = fileBytes(dir / "k.qa");
     ASSERT_GT(torn.size(), before.size());
     EXPECT_EQ(torn.substr(0, before.size()), before);
 
@@ -385,12 +385,12 @@ TEST(FileSubArchive, AnAppendKilledHalfWayLeavesEveryEarlierMember)
         EXPECT_EQ(readThrough(ro("a.txt")), "alpha");
         EXPECT_EQ(readThrough(ro("b.bin")), pattern(20000, 5));
         EXPECT_EQ(readThrough(ro("c.txt")), "<none>");
-        EXPECT_EQ(readDisk(dir / "k.qa"), torn);
+        EXPECT_EQ(fileBytes(dir / "k.qa"), torn);
     }
     // Opened for writing, the torn tail goes and new members are reachable.
     ScopedSubst arc("arc-kill");
     arc.Add(dir / "k.qa");
-    EXPECT_EQ(readDisk(dir / "k.qa"), before);
+    EXPECT_EQ(fileBytes(dir / "k.qa"), before);
     ASSERT_TRUE(writeThrough(arc("d.txt"), "delta"));
     EXPECT_EQ(readThrough(arc("d.txt")), "delta");
     EXPECT_EQ(readThrough(arc("a.txt")), "alpha");
@@ -427,12 +427,12 @@ TEST(FileSubArchive, MembersAppendedBehindAnotherProcesssTornAppendAreKept)
             EXPECT_EQ(readThrough(fresh("a.txt")), "alpha");
         }
         // The next writable open finds nothing to cut and takes the archive.
-        const std::string bytes = readDisk(archive);
+        const std::string bytes = fileBytes(archive);
         {
             FileSubArchive again(archive.c_str(), false);
             EXPECT_TRUE(again.IsOpen()) << count << " members";
         }
-        EXPECT_EQ(readDisk(archive).size(), bytes.size()) << count << " members";
+        EXPECT_EQ(fileBytes(archive).size(), bytes.size()) << count << " members";
         FileSubArchive reader(archive.c_str(), true);
         Qor::PString none;
         EXPECT_FALSE(reader.Exists(none, "none"));
@@ -446,7 +446,7 @@ TEST(FileSubArchive, AFailedReadOfTheTemporaryFailsTheClose)
     ScopedSubst arc("arc-shortread");
     arc.Add(dir / "s.qa");
     ASSERT_TRUE(writeThrough(arc("a.txt"), "alpha"));
-    const std::string before = readDisk(dir / "s.qa");
+    const std::string before = fileBytes(dir / "s.qa");
     static std::string folder;
     folder = dir.path();
     // After the first block is copied, the temporary loses its tail.
@@ -458,7 +458,7 @@ TEST(FileSubArchive, AFailedReadOfTheTemporaryFailsTheClose)
     });
     EXPECT_FALSE(writeThrough(arc("b.txt"), std::string(3 * 16384, 'b')));
     File::SetCallBack(nullptr);
-    EXPECT_EQ(readDisk(dir / "s.qa"), before);
+    EXPECT_EQ(fileBytes(dir / "s.qa"), before);
     EXPECT_EQ(readThrough(arc("b.txt")), "<none>");
     EXPECT_EQ(readThrough(arc("a.txt")), "alpha");
     for (const auto& e : fs::directory_iterator(dir.path()))
@@ -484,7 +484,7 @@ int failedWriteLeavesTheArchive(const std::string& folder, const std::function<v
     arc.Add(folder + "f.qa");
     if (!writeThrough(arc("a.txt"), "alpha"))
         return 1;
-    const std::string before = readDisk(folder + "f.qa");
+    const std::string before = fileBytes(folder + "f.qa");
     File f;
     if (f.Open(arc("b.bin").c_str(), 0x101).Failed())
         return 2;
@@ -495,7 +495,7 @@ int failedWriteLeavesTheArchive(const std::string& folder, const std::function<v
     }
     if (f.Close().Succeeded())
         return 3;
-    if (readDisk(folder + "f.qa") != before)
+    if (fileBytes(folder + "f.qa") != before)
         return 4;
     if (readThrough(arc("b.bin")) != "<none>")
         return 5;
@@ -629,7 +629,7 @@ TEST(FileSubArchive, TemporariesAreFreshNamesAndLeftoversGo)
         ScopedSubst arc("arc-temp");
         arc.Add(dir / "t.qa");
         ASSERT_TRUE(writeThrough(arc("a.txt"), "alpha"));
-        EXPECT_EQ(readDisk(dir / "victim.txt"), "keep me");
+        EXPECT_EQ(fileBytes(dir / "victim.txt"), "keep me");
     }
     // A writer killed while its member is in the temporary leaves it...
     const pid_t child = fork();
@@ -690,7 +690,7 @@ TEST(FileSubArchive, AWritableOpenCutsOnlyATornMemberChunkAtTheEnd)
             FileSubArchive layer((dir / "c.qa").c_str(), false);
             EXPECT_EQ(layer.IsOpen(), c.writable) << c.what;
         }
-        EXPECT_EQ(readDisk(dir / "c.qa"), c.afterOpen) << c.what;
+        EXPECT_EQ(fileBytes(dir / "c.qa"), c.afterOpen) << c.what;
         ScopedSubst arc("arc-cut");
         arc.Add(dir / "c.qa");
         EXPECT_EQ(writeThrough(arc("new.txt"), "new"), c.writable) << c.what;

@@ -8,7 +8,7 @@
 
 using Qor::File;
 using Qor::PString;
-using substitution_test::readDisk;
+using testing_support::fileBytes;
 using substitution_test::readThrough;
 using substitution_test::ScopedSubst;
 using substitution_test::writeDisk;
@@ -44,7 +44,7 @@ TEST(FileSubLink, ALinkReachesItsTargetBehindTheOwnLayers)
 
     // a's own layer is read-only: a write goes on through the link.
     ASSERT_TRUE(writeThrough(a("new.txt"), "written"));
-    EXPECT_EQ(readDisk(dir / "b/new.txt"), "written");
+    EXPECT_EQ(fileBytes(dir / "b/new.txt"), "written");
 
     File::Find find;
     int found = 0;
@@ -90,7 +90,7 @@ TEST(FileSubLink, LinksInACircleEndTheWalk)
     EXPECT_FALSE(find.Open("*", d.name));
     // The folder at the start of the circle still takes writes.
     EXPECT_TRUE(writeThrough(d("made.txt"), "m"));
-    EXPECT_EQ(readDisk(dir / "c/made.txt"), "m");
+    EXPECT_EQ(fileBytes(dir / "c/made.txt"), "m");
 }
 
 } // namespace

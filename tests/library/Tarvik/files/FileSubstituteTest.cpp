@@ -19,7 +19,7 @@
 
 using Qor::File;
 using Qor::PString;
-using substitution_test::readDisk;
+using testing_support::fileBytes;
 using substitution_test::readThrough;
 using substitution_test::ScopedSubst;
 using substitution_test::writeDisk;
@@ -88,7 +88,7 @@ TEST(FileSubstitute, WritesLandInTheFirstWritableLayer)
     data.Add(dir / "shipped/", true);
 
     ASSERT_TRUE(writeThrough(data("new.txt"), "made"));
-    EXPECT_EQ(readDisk(dir / "user/new.txt"), "made");
+    EXPECT_EQ(fileBytes(dir / "user/new.txt"), "made");
     EXPECT_FALSE(fs::exists(dir / "shipped/new.txt"));
     EXPECT_EQ(readThrough(data("new.txt")), "made");
 
@@ -96,12 +96,12 @@ TEST(FileSubstitute, WritesLandInTheFirstWritableLayer)
     EXPECT_EQ(readThrough(data("kept.txt")), "shipped");
     File f;
     EXPECT_EQ(f.Open(data("kept.txt").c_str(), 0x11), File::RES_FILENOTFOUND);
-    EXPECT_EQ(readDisk(dir / "shipped/kept.txt"), "shipped");
+    EXPECT_EQ(fileBytes(dir / "shipped/kept.txt"), "shipped");
 
     // A copy written through the substitution lands in the writable layer,
     // behind the read-only one that reads still find first.
     ASSERT_TRUE(writeThrough(data("kept.txt"), "changed"));
-    EXPECT_EQ(readDisk(dir / "user/kept.txt"), "changed");
+    EXPECT_EQ(fileBytes(dir / "user/kept.txt"), "changed");
     EXPECT_EQ(readThrough(data("kept.txt")), "shipped");
 
     ScopedSubst frozen("write-frozen");
@@ -128,7 +128,7 @@ TEST(FileSubstitute, AMissingFolderIsNotReadButTakesTheFirstWrite)
     EXPECT_FALSE(fs::exists(dir / "new"));
 
     ASSERT_TRUE(writeThrough(data("sub/x.txt"), "new"));
-    EXPECT_EQ(readDisk(dir / "new/deeper/sub/x.txt"), "new");
+    EXPECT_EQ(fileBytes(dir / "new/deeper/sub/x.txt"), "new");
     // Made by the write, the folder is searched from now on.
     writeDisk(dir / "new/deeper/x.txt", "newer");
     EXPECT_EQ(readThrough(data("x.txt")), "newer");
@@ -197,7 +197,7 @@ TEST(FileSubstitute, NamesNeverLeaveTheLayersFolder)
     EXPECT_FALSE(File::Md(data("../madefolder").c_str()));
     EXPECT_FALSE(fs::exists(dir / "made.txt"));
     EXPECT_FALSE(fs::exists(dir / "madefolder"));
-    EXPECT_EQ(readDisk(dir / "secret.txt"), "secret");
+    EXPECT_EQ(fileBytes(dir / "secret.txt"), "secret");
     struct stat st;
     ASSERT_EQ(::stat((dir / "secret.txt").c_str(), &st), 0);
     EXPECT_NE(st.st_mode & S_IWUSR, 0u);
@@ -222,7 +222,7 @@ TEST(FileSubstitute, FilesAreCountedUntilTheyCloseAndCompressOnClose)
         EXPECT_TRUE(f.Close().Succeeded());
         EXPECT_EQ(openFilesOf(data.name), 0);
     }
-    EXPECT_EQ(readDisk(dir / "layer/packed.bin").substr(0, 4), "CFIL");
+    EXPECT_EQ(fileBytes(dir / "layer/packed.bin").substr(0, 4), "CFIL");
     EXPECT_EQ(readThrough(data("packed.bin")), std::string(5000, 'z'));
 
     // An open the layer made but the file refused leaves nothing counted.
@@ -243,7 +243,7 @@ TEST(FileSubstitute, RemovingASubstitutionWithAnOpenFileKeepsThatFileUsable)
     EXPECT_EQ(File::SubstExists(PString("removed-while-open")), File::RES_SUBSTNOTFOUND);
     f.Write("late", 1, 4);
     EXPECT_TRUE(f.Close().Succeeded());
-    EXPECT_EQ(readDisk(dir / "layer/late.txt"), "late");
+    EXPECT_EQ(fileBytes(dir / "layer/late.txt"), "late");
 }
 
 TEST(FileSubstitute, AMissingSubstitutionIsReportedOrIsNoSubstitution)

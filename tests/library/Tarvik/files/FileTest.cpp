@@ -9,6 +9,7 @@
 #include "Qor/Tarvik/text/String.h"
 #include "TempFolder.h"
 #include "host/AtomicFile.h"
+#include "FileBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -31,11 +32,7 @@ namespace {
 
 static_assert(!std::is_copy_constructible_v<File> && !std::is_copy_assignable_v<File>);
 
-std::string readDisk(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using testing_support::fileBytes;
 
 void writeDisk(const std::string& path, const std::string& bytes)
 {
@@ -271,7 +268,7 @@ TEST(File, AppendingStartsAtTheEnd)
     EXPECT_EQ(f.Tell(), 4u);
     f.WriteLine("two\n");
     f.Close();
-    EXPECT_EQ(readDisk(dir / "log.txt"), "one\ntwo\n");
+    EXPECT_EQ(fileBytes(dir / "log.txt"), "one\ntwo\n");
 }
 
 // Random reads, writes, seeks and commits, each checked against a plain
@@ -340,7 +337,7 @@ TEST(File, MixedTransfersAgreeWithAModelOfTheBytes)
         default:
             if (rng() % 4 == 0) {
                 ASSERT_TRUE(f.Close().Succeeded());
-                ASSERT_EQ(readDisk(path), std::string(model.begin(), model.end())) << "step " << step;
+                ASSERT_EQ(fileBytes(path), std::string(model.begin(), model.end())) << "step " << step;
                 ASSERT_TRUE(f.Open(path.c_str(), 0x021).Succeeded());
                 pos = 0;
             }
@@ -350,7 +347,7 @@ TEST(File, MixedTransfersAgreeWithAModelOfTheBytes)
         ASSERT_EQ(f.Size(), std::max<std::size_t>(model.size(), 0));
     }
     f.Close();
-    EXPECT_EQ(readDisk(path), std::string(model.begin(), model.end()));
+    EXPECT_EQ(fileBytes(path), std::string(model.begin(), model.end()));
 }
 
 TEST(File, SeeksAndShortReads)
@@ -423,7 +420,7 @@ TEST(File, TypedValuesAreLittleEndianWithFourByteLongs)
         EXPECT_TRUE(f.Write32(-7));
         EXPECT_TRUE(f.Write32(7u));
     } // the destructor writes out what is pending
-    const std::string bytes = readDisk(path);
+    const std::string bytes = fileBytes(path);
     ASSERT_EQ(bytes.size(), 1u + 1 + 1 + 2 + 2 + 4 + 4 + 4 + 4 + 4);
     EXPECT_EQ(bytes.substr(7, 8), std::string("\xFB\xFF\xFF\xFF\xEF\xBE\xAD\xDE", 8));
 
@@ -574,7 +571,7 @@ std::string compressedOf(const std::string& path, const std::string& plain)
     EXPECT_TRUE(f.IsCompressed());
     f.Write(plain.data(), plain.size(), 1);
     EXPECT_TRUE(f.Close().Succeeded());
-    return readDisk(path);
+    return fileBytes(path);
 }
 
 TEST(File, CompressOnCloseAndReadBack)
@@ -643,7 +640,7 @@ TEST(File, AFailedCompressionKeepsThePlainFileAndSaysSo)
     host::atomicWriteFault().disarm();
     EXPECT_EQ(r, File::RES_UNKNOWN);
     EXPECT_FALSE(f.IsOpen());
-    EXPECT_EQ(readDisk(path), plain);
+    EXPECT_EQ(fileBytes(path), plain);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
 

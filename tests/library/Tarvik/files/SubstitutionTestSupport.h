@@ -4,6 +4,7 @@
 
 #include "Qor/Tarvik/files/File.h"
 #include "Qor/Tarvik/text/PString.h"
+#include "FileBytes.h"
 
 #include <filesystem>
 #include <fstream>
@@ -35,13 +36,7 @@ inline void writeDisk(const std::string& path, const std::string& bytes)
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-inline std::string readDisk(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream all;
-    all << in.rdbuf();
-    return all.str();
-}
+using testing_support::fileBytes;
 
 // The whole content of `name` read through Qor::File, or "<none>".
 inline std::string readThrough(const std::string& name, unsigned long mode = 0x10)

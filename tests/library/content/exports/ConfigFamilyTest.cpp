@@ -3,6 +3,7 @@
 // a copy of a small asset and compared byte for byte with files written by
 // hand.
 #include "TempFolder.h"
+#include "FileBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -17,11 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string fileBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using testing_support::fileBytes;
 
 const std::string kFixtures = std::string(DAPPLEX_TEST_SOURCE_DIR) + "/fixtures/save-road/";
 

@@ -3,6 +3,7 @@
 // checks of ScanConfig.
 #include "dapplex_packages.h"
 
+#include "FileBytes.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -24,13 +25,7 @@ void put(const std::string& path, const std::string& bytes)
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-std::string get(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream all;
-    all << in.rdbuf();
-    return all.str();
-}
+using testing_support::fileBytes;
 
 TEST(PackageFamily, AddWriteOpenAndExtract)
 {
@@ -92,10 +87,10 @@ TEST(PackageFamily, AddWriteOpenAndExtract)
     EXPECT_EQ(GetCount(), 2);
     EXPECT_TRUE(CheckPackForVerification() == false); // no asset carries a dsid
     ASSERT_TRUE(ExtractFromPackage((dir / "dest").c_str(), nullptr, nullptr, nullptr));
-    EXPECT_EQ(get(dir / "dest/kuid 523 1000/body.bmp"), "BM" + std::string(3000, '\x20'));
-    EXPECT_EQ(get(dir / "dest/kuid 523 1000/art/notes.txt"), "notes");
-    EXPECT_EQ(get(dir / "dest/kuid 523 1001/a.txt"), "other file");
-    const std::string config = get(dir / "dest/kuid 523 1000/config.txt");
+    EXPECT_EQ(fileBytes(dir / "dest/kuid 523 1000/body.bmp"), "BM" + std::string(3000, '\x20'));
+    EXPECT_EQ(fileBytes(dir / "dest/kuid 523 1000/art/notes.txt"), "notes");
+    EXPECT_EQ(fileBytes(dir / "dest/kuid 523 1001/a.txt"), "other file");
+    const std::string config = fileBytes(dir / "dest/kuid 523 1000/config.txt");
     EXPECT_NE(config.find("Blue Loco"), std::string::npos);
     EXPECT_EQ(config.find("compression"), std::string::npos);
     EXPECT_EQ(config.find("folder-icon"), std::string::npos);
@@ -198,8 +193,8 @@ TEST(PackageFamily, ExtractionAnswersForTheSafeEntries)
     ASSERT_TRUE(AddToPackage((dir / "loco").c_str(), "loco", -1));
     ASSERT_TRUE(AddToPackage((dir / "other").c_str(), "other", -1));
     EXPECT_TRUE(ExtractFromPackage((dir / "dest").c_str(), nullptr, nullptr, nullptr));
-    EXPECT_EQ(get(dir / "dest/kuid 523 1000/body.bmp"), "BM body");
-    EXPECT_EQ(get(dir / "outside/config.txt"), "victim");
+    EXPECT_EQ(fileBytes(dir / "dest/kuid 523 1000/body.bmp"), "BM body");
+    EXPECT_EQ(fileBytes(dir / "outside/config.txt"), "victim");
     EXPECT_FALSE(fs::exists(dir / "outside/a.txt"));
     EXPECT_FALSE(fs::exists(dir / "outside/extra.txt"));
     EXPECT_TRUE(fs::is_symlink(dir / "dest/kuid 523 1000/Config.TXT"));
@@ -207,7 +202,7 @@ TEST(PackageFamily, ExtractionAnswersForTheSafeEntries)
     // A safe entry that cannot be written: a folder stands where it goes.
     fs::create_directories(dir / "dest2/kuid 523 1000/body.bmp");
     EXPECT_FALSE(ExtractFromPackage((dir / "dest2").c_str(), nullptr, nullptr, nullptr));
-    EXPECT_EQ(get(dir / "dest2/kuid 523 1001/a.txt"), "other file"); // the rest is written
+    EXPECT_EQ(fileBytes(dir / "dest2/kuid 523 1001/a.txt"), "other file"); // the rest is written
     ClosePackage();
 }
 
@@ -232,12 +227,12 @@ TEST(PackageFamily, TheCallersFolderIsTakenAsNamed)
     EXPECT_TRUE(fs::is_symlink(dir / "dest/out"));
 
     ASSERT_TRUE(ExtractFromPackage((dir / "dest").c_str(), "New", nullptr, nullptr));
-    EXPECT_EQ(get(dir / "dest/New/body.bmp"), "BM body");
+    EXPECT_EQ(fileBytes(dir / "dest/New/body.bmp"), "BM body");
     ASSERT_TRUE(ExtractFromPackage((dir / "dest").c_str(), "plain", nullptr, nullptr));
-    EXPECT_EQ(get(dir / "dest/Plain/body.bmp"), "BM body");
+    EXPECT_EQ(fileBytes(dir / "dest/Plain/body.bmp"), "BM body");
     EXPECT_FALSE(fs::exists(dir / "dest/plain"));
     ASSERT_TRUE(ExtractFromPackage((dir / "dest").c_str(), "Two\\Levels", nullptr, nullptr));
-    EXPECT_EQ(get(dir / "dest/Two/Levels/body.bmp"), "BM body");
+    EXPECT_EQ(fileBytes(dir / "dest/Two/Levels/body.bmp"), "BM body");
     ClosePackage();
 }
 
@@ -295,7 +290,7 @@ TEST(PackageFamily, AddToPackageSpecialFailsWhenTheNewBaseCannotBeRecorded)
     host::atomicWriteFault().arm([](std::size_t) { return true; });
     EXPECT_TRUE(addRefused(skin, dir / "readonly/", why)) << why;
     host::atomicWriteFault().disarm();
-    EXPECT_EQ(get(dir / "readonly/settings/kuid.txt"), "base-kuid <kuid:321:99>\n");
+    EXPECT_EQ(fileBytes(dir / "readonly/settings/kuid.txt"), "base-kuid <kuid:321:99>\n");
 
     // A full disk for real, where this process may mount a small tmpfs in
     // a mount namespace of its own: a child does it and reports 0 (refused

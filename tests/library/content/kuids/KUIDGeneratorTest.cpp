@@ -8,6 +8,7 @@
 
 #include "content/kuids/KUIDGenerator.h"
 #include "dapplex_config.h"
+#include "FileBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -27,11 +28,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string fileBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using testing_support::fileBytes;
 
 void writeFile(const std::string& path, const std::string& bytes)
 {

@@ -8,6 +8,7 @@
 #include "content/packages/FolderPacking.h"
 
 #include "TempFolder.h"
+#include "FileBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -40,13 +41,7 @@ void put(const std::string& path, const std::string& bytes)
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-std::string get(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream all;
-    all << in.rdbuf();
-    return all.str();
-}
+using testing_support::fileBytes;
 
 std::vector<std::string> names(const TDBContainer& c)
 {
@@ -95,9 +90,9 @@ TEST(FolderPacking, PacksPackableFilesAndRoundTrips)
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(config->Data()), 4), le32(std::uint32_t(big.size())));
 
     EXPECT_EQ(text(ExtractContainerToFolder(files, (dir / "copy").c_str(), LZSS, nullptr)), "");
-    EXPECT_EQ(get(dir / "copy/config.txt"), big);
-    EXPECT_EQ(get(dir / "copy/main.bmp"), "BM pretend bitmap");
-    EXPECT_EQ(get(dir / "copy/sub/a.txt"), "inner");
+    EXPECT_EQ(fileBytes(dir / "copy/config.txt"), big);
+    EXPECT_EQ(fileBytes(dir / "copy/main.bmp"), "BM pretend bitmap");
+    EXPECT_EQ(fileBytes(dir / "copy/sub/a.txt"), "inner");
     EXPECT_TRUE(fs::exists(dir / "copy/empty.txt"));
     EXPECT_EQ(fs::file_size(dir / "copy/empty.txt"), 0u);
     EXPECT_FALSE(fs::exists(dir / "copy/notes.doc"));
@@ -194,10 +189,10 @@ TEST(FolderPacking, DamagedEntriesNeverDestroyAGoodFile)
     for (const Case& c : cases) {
         EXPECT_EQ(text(UnpackFileData(block(c.bytes), (dir / "dest/good.txt").c_str(), Qor::PString(c.compression))),
                   c.error) << c.what;
-        EXPECT_EQ(get(dir / "dest/good.txt"), "good content") << c.what;
+        EXPECT_EQ(fileBytes(dir / "dest/good.txt"), "good content") << c.what;
     }
     EXPECT_EQ(text(UnpackFileData(block(le32(10) + storedTen), (dir / "dest/good.txt").c_str(), LZSS)), "");
-    EXPECT_EQ(get(dir / "dest/good.txt"), "0123456789");
+    EXPECT_EQ(fileBytes(dir / "dest/good.txt"), "0123456789");
 }
 
 TEST(FolderPacking, ProgressCountsTheTopLevelOnly)
@@ -217,7 +212,7 @@ TEST(FolderPacking, ProgressCountsTheTopLevelOnly)
     EXPECT_EQ(text(ExtractContainerToFolder(files, (dir / "dst").c_str(), LZSS, &bar)), "");
     EXPECT_EQ(sent, (std::vector<std::pair<unsigned, long long>>{
                         {PBM_SETRANGE, 4 << 16}, {PBM_SETPOS, 1}, {PBM_SETPOS, 2}, {PBM_SETPOS, 3}, {PBM_SETPOS, 4}}));
-    EXPECT_EQ(get(dir / "dst/sub/e.txt"), "e");
+    EXPECT_EQ(fileBytes(dir / "dst/sub/e.txt"), "e");
 }
 
 } // namespace
@@ -256,16 +251,16 @@ TEST(FolderPacking, NoWriteGoesThroughALinkOfAnySpelling)
     const std::string error = text(ExtractContainerToFolder(files, (dir / "dest").c_str(), LZSS, nullptr));
     EXPECT_NE(error.find("refused"), std::string::npos) << error;
 
-    EXPECT_EQ(get(dir / "outside/victim.txt"), "victim");
-    EXPECT_EQ(get(dir / "outside/inner/deep.txt"), "deep victim");
+    EXPECT_EQ(fileBytes(dir / "outside/victim.txt"), "victim");
+    EXPECT_EQ(fileBytes(dir / "outside/inner/deep.txt"), "deep victim");
     EXPECT_FALSE(fs::exists(dir / "outside/new.txt"));
     EXPECT_TRUE(fs::is_symlink(dir / "dest/Victim.TXT"));
     EXPECT_TRUE(fs::is_symlink(dir / "dest/sub/Inner"));
     // The safe entries beside them are written all the same.
-    EXPECT_EQ(get(dir / "dest/safe.txt"), "evil bytes");
-    EXPECT_EQ(get(dir / "dest/sub/fine.txt"), "evil bytes");
+    EXPECT_EQ(fileBytes(dir / "dest/safe.txt"), "evil bytes");
+    EXPECT_EQ(fileBytes(dir / "dest/sub/fine.txt"), "evil bytes");
     EXPECT_NE(text(UnpackFileData(packed, (dir / "dest/VICTIM.txt").c_str(), LZSS)).find("refused"), std::string::npos);
-    EXPECT_EQ(get(dir / "outside/victim.txt"), "victim");
+    EXPECT_EQ(fileBytes(dir / "outside/victim.txt"), "victim");
 }
 
 // Member names up to the system's limit of 255 bytes extract, into the top
@@ -283,8 +278,8 @@ TEST(FolderPacking, MembersOfTheLongestNamesExtract)
     for (int round = 0; round < 2; ++round) {
         EXPECT_EQ(text(ExtractContainerToFolder(files, (dir / "dest").c_str(), LZSS, nullptr)), "") << round;
         for (const std::string& name : longNames) {
-            EXPECT_EQ(get(dir / ("dest/" + name)), "long named") << name.size();
-            EXPECT_EQ(get(dir / ("dest/sub/" + name)), "long named") << name.size();
+            EXPECT_EQ(fileBytes(dir / ("dest/" + name)), "long named") << name.size();
+            EXPECT_EQ(fileBytes(dir / ("dest/sub/" + name)), "long named") << name.size();
         }
     }
 }
@@ -354,7 +349,7 @@ TEST(FolderPacking, AClaimedSizeIsNotAllocatedBeforeTheStreamYieldsIt)
     ASSERT_EQ(text(PackFileData((dir / "zeros.txt").c_str(), LZSS, packed)), "");
     ASSERT_LT(packed->Size() * 64, plain.size());
     EXPECT_EQ(text(UnpackFileData(packed, (dir / "copy.txt").c_str(), LZSS)), "");
-    EXPECT_EQ(get(dir / "copy.txt"), plain);
+    EXPECT_EQ(fileBytes(dir / "copy.txt"), plain);
 }
 #endif
 

@@ -5,6 +5,7 @@
 
 #include "content/tagfiles/PathMatch.h"
 #include "content/tags/FlatDynamicArray.h"
+#include "FileBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -19,11 +20,7 @@ namespace {
 using tagtest::namesOf;
 using tagtest::str;
 
-std::string fileBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using testing_support::fileBytes;
 
 void writeFile(const std::string& path, const std::string& bytes)
 {

@@ -5,6 +5,7 @@
 
 #include "dapplex_config.h"
 #include "dapplex_start.h"
+#include "FileBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -20,11 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string fileBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using testing_support::fileBytes;
 
 // The content of the "kuid" tag of a config.txt written by SaveNewAssetKUID.
 int contentOfKuidTag(const std::string& config)

@@ -3,6 +3,7 @@
 #include "mainwindow/core/InterfacePositionRewrite.h"
 
 #include "TempFolder.h"
+#include "FileBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -13,11 +14,7 @@ namespace {
 
 using namespace mainwindow;
 
-std::string slurp(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testing_support::fileBytes;
 
 TEST(InterfaceLineRewrite, OnlyXAndYOfTheTagsLinesChange)
 {
@@ -54,7 +51,7 @@ TEST(InterfaceFileRewrite, ViewportLineMovesWhileCommentsAndIndentedLinesStayByt
                                "viewport=10,20\r\nclose=5,5,showalways\r\n";
     std::ofstream(folder + "Interface.txt", std::ios::binary) << before;
     ASSERT_EQ(saveInterfacePosition(root / "interfaces/test/", "viewport", 30, 40), InterfaceRewriteResult::Written);
-    EXPECT_EQ(slurp(folder + "Interface.txt"), "version=1.6\r\n// viewport=1,2 is the old place\r\n  viewport=10,20\r\n"
+    EXPECT_EQ(fileBytes(folder + "Interface.txt"), "version=1.6\r\n// viewport=1,2 is the old place\r\n  viewport=10,20\r\n"
                                                "viewport=30,40\r\nclose=5,5,showalways\r\n");
     EXPECT_FALSE(std::filesystem::exists(folder + "~Interface.txt"));
 
@@ -72,13 +69,13 @@ TEST(InterfaceFileRewrite, AFailureLeavesInterfaceTxtByteForByte)
     interfaceRewriteFault().arm([](std::size_t) { return true; });
     EXPECT_EQ(saveInterfacePosition(folder, "viewport", 30, 40), InterfaceRewriteResult::NotReplaced);
     interfaceRewriteFault().disarm();
-    EXPECT_EQ(slurp(folder + "Interface.txt"), before);
+    EXPECT_EQ(fileBytes(folder + "Interface.txt"), before);
     EXPECT_FALSE(std::filesystem::exists(folder + "~Interface.txt"));
 
     // A copy that cannot be made (a folder stands in its way).
     std::filesystem::create_directory(folder + "~Interface.txt");
     EXPECT_EQ(saveInterfacePosition(folder, "viewport", 30, 40), InterfaceRewriteResult::CopyNotWritten);
-    EXPECT_EQ(slurp(folder + "Interface.txt"), before);
+    EXPECT_EQ(fileBytes(folder + "Interface.txt"), before);
     std::filesystem::remove(folder + "~Interface.txt");
 
     EXPECT_EQ(saveInterfacePosition(root / "missing/", "viewport", 30, 40), InterfaceRewriteResult::NoInterfaceFile);

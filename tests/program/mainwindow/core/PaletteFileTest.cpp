@@ -6,6 +6,7 @@
 #include "TempFolder.h"
 
 #include "host/AtomicFile.h"
+#include "FileBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -18,11 +19,7 @@ using namespace mainwindow;
 
 constexpr const char* kTitle = "Brantel Dapplex";
 
-std::string slurp(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testing_support::fileBytes;
 
 void spill(const std::string& path, const std::string& bytes)
 {
@@ -137,7 +134,7 @@ TEST(PaletteNames, ANameInAnotherCaseNamesTheFileThatIsThere)
     EXPECT_EQ(paletteFilePath(folder, "fire"), folder + "Fire.DXPAL");
     ASSERT_TRUE(writePaletteFile(folder, "fire", sampleColours(), kTitle, 1, 6));
     EXPECT_EQ(listPaletteNames(folder), std::vector<std::string>{"Fire"});
-    EXPECT_EQ(slurp(folder + "Fire.DXPAL"), formatPaletteFile(sampleColours(), kTitle, 1, 6));
+    EXPECT_EQ(fileBytes(folder + "Fire.DXPAL"), formatPaletteFile(sampleColours(), kTitle, 1, 6));
 }
 
 TEST(PaletteNames, AFailedSaveLeavesTheOldFileAsItWas)
@@ -150,7 +147,7 @@ TEST(PaletteNames, AFailedSaveLeavesTheOldFileAsItWas)
     const bool written = writePaletteFile(folder, "keep", sampleColours(), kTitle, 1, 6);
     host::atomicWriteFault().disarm();
     EXPECT_FALSE(written);
-    EXPECT_EQ(slurp(folder + "keep.dxpal"), "old bytes");
+    EXPECT_EQ(fileBytes(folder + "keep.dxpal"), "old bytes");
 }
 
 } // namespace

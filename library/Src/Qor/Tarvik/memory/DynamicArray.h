@@ -13,6 +13,7 @@
 #pragma once
 
 #include "Qor/Tarvik/memory/Alloc.h"
+#include "Qor/Tarvik/memory/BlockRing.h"
 #include "Qor/Tarvik/memory/Less.h"
 
 #include <algorithm>
@@ -163,14 +164,7 @@ public:
         Block* following = b->next;
         const bool last = following == head;
         if (b->count == 0) {
-            if (following == b) {
-                head = nullptr;
-            } else {
-                b->previous->next = following;
-                following->previous = b->previous;
-                if (b == head)
-                    head = following;
-            }
+            BlockRing::Unlink(head, b);
             Blocks::Delete(b);
         } else if (index < b->count) {
             return Iterator(b->Slot(index), head, b);
@@ -221,19 +215,7 @@ private:
         b->count = 0;
         return b;
     }
-    void LinkLast(Block* b)
-    {
-        if (!head) {
-            b->next = b->previous = b;
-            head = b;
-            return;
-        }
-        Block* last = head->previous;
-        b->previous = last;
-        b->next = head;
-        last->next = b;
-        head->previous = b;
-    }
+    void LinkLast(Block* b) { BlockRing::LinkLast(head, b); }
     template <class F>
     void ForEachBlock(F f) const
     {

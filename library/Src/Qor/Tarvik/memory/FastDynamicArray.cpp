@@ -2,6 +2,7 @@
 #include "Qor/Tarvik/memory/FastDynamicArray.h"
 
 #include "Qor/Tarvik/memory/Alloc.h"
+#include "Qor/Tarvik/memory/BlockRing.h"
 
 #include <cstring>
 
@@ -16,21 +17,6 @@ PointerBlockList::Block* NewBlock(unsigned slots)
     b->next = b->previous = b;
     b->count = 0;
     return b;
-}
-
-// Links `b` in as the new last block of the ring that starts at `head`.
-void LinkLast(PointerBlockList::Block*& head, PointerBlockList::Block* b)
-{
-    if (!head) {
-        b->next = b->previous = b;
-        head = b;
-        return;
-    }
-    PointerBlockList::Block* last = head->previous;
-    b->previous = last;
-    b->next = head;
-    last->next = b;
-    head->previous = b;
 }
 
 } // namespace
@@ -79,7 +65,7 @@ void PointerBlockList::AppendCopies(const PointerBlockList& other, unsigned slot
         Block* copy = NewBlock(slots);
         copy->count = b->count;
         std::memcpy(copy->Slots(), b->Slots(), sizeof(void*) * b->count);
-        LinkLast(head, copy);
+        BlockRing::LinkLast(head, copy);
         b = b->next;
     } while (b != other.head);
 }
@@ -89,7 +75,7 @@ void PointerBlockList::Add(void* element, unsigned slots)
     Block* last = head ? head->previous : nullptr;
     if (!last || last->count == slots) {
         last = NewBlock(slots);
-        LinkLast(head, last);
+        BlockRing::LinkLast(head, last);
     }
     last->Slots()[last->count++] = element;
 }
@@ -150,14 +136,7 @@ void PointerBlockList::Remove(Iterator& out, const Iterator& at)
     // The block after b wraps around to the start: b is the last block.
     const bool last = following == head;
     if (b->count == 0) {
-        if (following == b) {
-            head = nullptr;
-        } else {
-            b->previous->next = following;
-            following->previous = b->previous;
-            if (b == head)
-                head = following;
-        }
+        BlockRing::Unlink(head, b);
         Alloc::Delete(b);
     } else if (index < b->count) {
         out = Iterator(b->Slots() + index, head, b);

@@ -5,10 +5,10 @@
 #include "Qor/Tarvik/base/Time.h"
 #include "Qor/Tarvik/random/Rand.h"
 #include "Qor/Tarvik/text/DynamicBuffer.h"
+#include "host/SystemRandom.h"
 
 #include <cstring>
 #include <mutex>
-#include <sys/random.h>
 
 namespace Qor {
 
@@ -106,7 +106,7 @@ std::uint32_t UId::GetHashID() const
 void UId::SetRnd()
 {
     unsigned char bytes[16];
-    if (getrandom(bytes, sizeof bytes, 0) == ssize_t(sizeof bytes)) {
+    if (host::systemRandom(bytes, sizeof bytes)) {
         // A version-4 (random) identifier, as the host would make it.
         bytes[7] = static_cast<unsigned char>((bytes[7] & 0x0F) | 0x40);
         bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80);

@@ -5,14 +5,13 @@
 
 #include "Qor/Tarvik/base/Format.h"
 #include "Qor/Tarvik/text/Utf16.h"
+#include "host/Numbers.h"
+#include "host/SystemRandom.h"
 #include "host/Text.h"
 
-#include <charconv>
 #include <cstring>
 #include <new>
 #include <string_view>
-#include <sys/random.h>
-#include <time.h>
 
 namespace Qor {
 
@@ -91,12 +90,8 @@ const BucketKey& TheBucketKey()
 {
     static const BucketKey key = [] {
         BucketKey drawn;
-        if (::getrandom(&drawn, sizeof drawn, GRND_NONBLOCK) != ssize_t(sizeof drawn)) {
-            timespec now{};
-            ::clock_gettime(CLOCK_MONOTONIC, &now);
-            drawn.k0 = (std::uint64_t(now.tv_sec) << 32) ^ std::uint64_t(now.tv_nsec);
-            drawn.k1 = drawn.k0 * 0x9E3779B97F4A7C15ull ^ std::uint64_t(reinterpret_cast<std::uintptr_t>(&drawn));
-        }
+        drawn.k0 = host::randomSeed(false);
+        drawn.k1 = host::randomSeed(false);
         return drawn;
     }();
     return key;
@@ -598,13 +593,9 @@ Node* PStringCache::Set(Node* node, const unsigned char* format, va_list args)
 Node* PStringCache::Set(Node* node, int value, unsigned radix)
 {
     Destroy(node);
-    char digits[40];
-    std::to_chars_result r{digits, std::errc()};
-    if (radix == 10)
-        r = std::to_chars(digits, digits + sizeof digits, value);
-    else if (radix >= 2 && radix <= 36)
-        r = std::to_chars(digits, digits + sizeof digits, static_cast<std::uint32_t>(value), int(radix));
-    return Create(reinterpret_cast<const unsigned char*>(digits), unsigned(r.ptr - digits));
+    char digits[host::kIntegerTextSize];
+    const std::string_view text = host::integerText(value, radix, digits);
+    return Create(reinterpret_cast<const unsigned char*>(text.data()), unsigned(text.size()));
 }
 
 int PStringCache::Find(const Node* node, unsigned ch, unsigned start)

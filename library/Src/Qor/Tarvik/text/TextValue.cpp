@@ -7,7 +7,6 @@
 #include "host/Numbers.h"
 #include "host/Text.h"
 
-#include <charconv>
 #include <climits>
 #include <cstring>
 #include <new>
@@ -210,13 +209,9 @@ void TextValue::Setn(const char* source, unsigned n)
 
 void TextValue::Set(int value, unsigned radix)
 {
-    char digits[40];
-    std::to_chars_result r{digits, std::errc()};
-    if (radix == 10)
-        r = std::to_chars(digits, digits + sizeof digits, value);
-    else if (radix >= 2 && radix <= 36)
-        r = std::to_chars(digits, digits + sizeof digits, static_cast<std::uint32_t>(value), int(radix));
-    Assign(digits, std::uint32_t(r.ptr - digits));
+    char digits[host::kIntegerTextSize];
+    const std::string_view text = host::integerText(value, radix, digits);
+    Assign(text.data(), std::uint32_t(text.size()));
 }
 
 void TextValue::Set(const char* format, va_list args)
