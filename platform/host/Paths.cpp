@@ -273,6 +273,23 @@ bool createFolders(std::string_view folderPath, bool* madeLast, std::string* onD
     return made || existsAs(target, true);
 }
 
+FileNameFault fileNameFault(std::string_view name)
+{
+    if (name.empty())
+        return FileNameFault::Empty;
+    for (const char c : name) {
+        const auto u = static_cast<unsigned char>(c);
+        if (isSeparator(c) || c == ':')
+            return FileNameFault::Separator;
+        if (u < 0x20 || u == 0x7F)
+            return FileNameFault::ControlCharacter;
+    }
+    if (name.find("..") == std::string_view::npos)
+        return FileNameFault::None;
+    return name.find_first_not_of('.') == std::string_view::npos ? FileNameFault::ParentFolder
+                                                                 : FileNameFault::DoubleDot;
+}
+
 bool isHiddenName(std::string_view name)
 {
     return !name.empty() && name.front() == '.';
