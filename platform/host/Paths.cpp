@@ -9,6 +9,8 @@
 // folder; a file of the same name does not stop a folder from matching.
 #include "host/Paths.h"
 
+#include "host/Cause.h"
+
 #include "host/Text.h"
 
 #include <cerrno>
@@ -235,7 +237,9 @@ std::string resolveForCreate(std::string_view path)
     return out;
 }
 
-bool createFolders(std::string_view folderPath, bool* madeLast, std::string* onDisk)
+namespace {
+
+bool makeFolders(std::string_view folderPath, bool* madeLast, std::string* onDisk)
 {
     if (madeLast)
         *madeLast = false;
@@ -271,6 +275,13 @@ bool createFolders(std::string_view folderPath, bool* madeLast, std::string* onD
     if (onDisk)
         *onDisk = target;
     return made || existsAs(target, true);
+}
+
+} // namespace
+
+bool createFolders(std::string_view folderPath, bool* madeLast, std::string* onDisk, int* cause)
+{
+    return withCause(cause, [&] { return makeFolders(folderPath, madeLast, onDisk); });
 }
 
 FileNameFault fileNameFault(std::string_view name)

@@ -36,8 +36,10 @@ std::string resolveForCreate(std::string_view path);
 // Makes every missing folder of `folderPath` (reusing existing case variants);
 // true when the folder exists afterwards. `madeLast`, when given, tells
 // whether this call made the folder itself, its last step; `onDisk`, when
-// given, receives the folder's path as spelled on disk when true.
-bool createFolders(std::string_view folderPath, bool* madeLast = nullptr, std::string* onDisk = nullptr);
+// given, receives the folder's path as spelled on disk when true; `cause`,
+// when given, why it failed (host/Cause.h).
+bool createFolders(std::string_view folderPath, bool* madeLast = nullptr, std::string* onDisk = nullptr,
+                   int* cause = nullptr);
 
 // What keeps a text that came from outside (a package entry, a name typed by
 // a user, an option) from naming one entry inside a folder and nothing
