@@ -29,6 +29,8 @@
 // writes such a file is a single instance).
 #include "host/AtomicFile.h"
 
+#include "host/Cause.h"
+
 #include "host/Paths.h"
 #include "host/RegularFile.h"
 #include "host/SystemRandom.h"
@@ -416,9 +418,11 @@ void RemoveStaleTemporariesInFolder(int folderFd)
         removeStaleTemporaries(Place{folderFd, std::string(), std::string()}, isAnyTemporaryName);
 }
 
-bool ReplaceFileAtomically(std::string_view path, std::string_view bytes)
+bool ReplaceFileAtomically(std::string_view path, std::string_view bytes, int* cause)
 {
-    return ReplaceFileAtomicallyWith(path, [bytes](int fd) { return writeAllBytes(fd, bytes); });
+    return withCause(cause, [&] {
+        return ReplaceFileAtomicallyWith(path, [bytes](int fd) { return writeAllBytes(fd, bytes); });
+    });
 }
 
 NamedCopyReplacement ReplaceFileThroughNamedCopy(std::string_view target, std::string_view copyName, std::string_view bytes,
@@ -446,7 +450,9 @@ NamedCopyReplacement ReplaceFileThroughNamedCopy(std::string_view target, std::s
     return NamedCopyReplacement::Replaced;
 }
 
-bool CopyFileReplacing(std::string_view source, std::string_view target)
+namespace {
+
+bool copyFileReplacing(std::string_view source, std::string_view target)
 {
     std::optional<std::string> from = resolvePath(source);
     if (!from)
@@ -474,7 +480,16 @@ bool CopyFileReplacing(std::string_view source, std::string_view target)
     });
 }
 
-bool ReadWholeFile(std::string_view path, std::string& out)
+} // namespace
+
+bool CopyFileReplacing(std::string_view source, std::string_view target, int* cause)
+{
+    return withCause(cause, [&] { return copyFileReplacing(source, target); });
+}
+
+namespace {
+
+bool readWholeFile(std::string_view path, std::string& out)
 {
     out.clear();
     std::optional<std::string> resolved = resolvePath(path);
@@ -504,6 +519,13 @@ bool ReadWholeFile(std::string_view path, std::string& out)
     if (!ok)
         out.clear();
     return ok;
+}
+
+} // namespace
+
+bool ReadWholeFile(std::string_view path, std::string& out, int* cause)
+{
+    return withCause(cause, [&] { return readWholeFile(path, out); });
 }
 
 FaultPoint& atomicWriteFault()

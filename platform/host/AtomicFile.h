@@ -13,7 +13,9 @@ namespace host {
 
 // Writes `bytes` as the whole new content of `path` (created, reusing case
 // variants, when missing). False on any failure; the old file is untouched.
-bool ReplaceFileAtomically(std::string_view path, std::string_view bytes);
+// `cause`, when given, tells why it failed (host/Cause.h), as it does for
+// the copy and the read below.
+bool ReplaceFileAtomically(std::string_view path, std::string_view bytes, int* cause = nullptr);
 
 // Same, with the content produced by `writer` into an open descriptor; a
 // writer that returns false aborts the replacement.
@@ -87,10 +89,10 @@ NamedCopyReplacement ReplaceFileThroughNamedCopy(std::string_view target, std::s
 bool writeAllBytes(int fd, std::string_view bytes);
 
 // Copies `source` over `target` through the same temporary-and-rename.
-bool CopyFileReplacing(std::string_view source, std::string_view target);
+bool CopyFileReplacing(std::string_view source, std::string_view target, int* cause = nullptr);
 
 // Reads a whole file (resolved without regard to case); false when it cannot.
-bool ReadWholeFile(std::string_view path, std::string& out);
+bool ReadWholeFile(std::string_view path, std::string& out, int* cause = nullptr);
 
 // The fault point after each chunk the atomic writers write, measured in the
 // bytes that have gone to the temporary so far: a failure there fails that

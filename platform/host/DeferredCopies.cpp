@@ -1,6 +1,8 @@
 // Copies put off until their targets' later writers are done.
 #include "host/DeferredCopies.h"
 
+#include "host/Cause.h"
+
 #include "host/AtomicFile.h"
 #include "host/Paths.h"
 #include "host/RegularFile.h"
@@ -15,7 +17,17 @@ namespace host {
 
 DeferredCopies::DeferredCopies(std::function<bool(std::string_view fileName)> wanted) : wanted_(std::move(wanted)) {}
 
-bool DeferredCopies::copy(const std::string& source, const std::string& target)
+bool DeferredCopies::copy(const std::string& source, const std::string& target, int* cause)
+{
+    return withCause(cause, [&] { return copyNowOrLater(source, target); });
+}
+
+bool DeferredCopies::finish(std::string* failedSource, int* cause)
+{
+    return withCause(cause, [&] { return finishAll(failedSource); });
+}
+
+bool DeferredCopies::copyNowOrLater(const std::string& source, const std::string& target)
 {
     if (!wanted_ || !wanted_(fileNameOf(target)))
         return CopyFileReplacing(source, target);
@@ -43,7 +55,7 @@ bool DeferredCopies::copy(const std::string& source, const std::string& target)
     return true;
 }
 
-bool DeferredCopies::finish(std::string* failedSource)
+bool DeferredCopies::finishAll(std::string* failedSource)
 {
     std::vector<Pending> pending;
     pending.swap(pending_);

@@ -28,17 +28,21 @@ public:
 
     // CopyFileReplacing(source, target), at once or put off. False when it
     // fails at once, or when the target's place cannot be kept (a link, a
-    // folder or anything but a regular file standing there); errno tells why.
+    // folder or anything but a regular file standing there); `cause`, when
+    // given, tells why (host/Cause.h).
     // A copy put off to a file that an earlier one was put off to takes the
     // earlier one's place, as it would have replaced its bytes.
-    bool copy(const std::string& source, const std::string& target);
+    bool copy(const std::string& source, const std::string& target, int* cause = nullptr);
 
     // Makes the copies that were put off, in their order, where the target
     // is still the file it was. False at the first that fails, its source in
-    // `failedSource`; errno tells why.
-    bool finish(std::string* failedSource = nullptr);
+    // `failedSource`, why in `cause`.
+    bool finish(std::string* failedSource = nullptr, int* cause = nullptr);
 
 private:
+    bool copyNowOrLater(const std::string& source, const std::string& target);
+    bool finishAll(std::string* failedSource);
+
     struct Pending {
         std::string source;
         std::string target;

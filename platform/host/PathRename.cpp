@@ -5,6 +5,8 @@
 // Unsupported.
 #include "host/PathRename.h"
 
+#include "host/Cause.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -19,20 +21,26 @@ constexpr unsigned kRenameExchange = 1u << 1; // RENAME_EXCHANGE
 
 } // namespace
 
-bool renamePath(const std::string& from, const std::string& to)
+bool renamePath(const std::string& from, const std::string& to, int* cause)
 {
-    return ::rename(from.c_str(), to.c_str()) == 0;
+    return withCause(cause, [&] { return ::rename(from.c_str(), to.c_str()) == 0; });
 }
 
-PathExchange exchangePaths(const std::string& a, const std::string& b)
+PathExchange exchangePaths(const std::string& a, const std::string& b, int* cause)
 {
+    PathExchange outcome = PathExchange::Exchanged;
+    withCause(cause, [&] {
 #ifdef SYS_renameat2
-    if (::syscall(SYS_renameat2, AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), kRenameExchange) == 0)
-        return PathExchange::Exchanged;
+        if (::syscall(SYS_renameat2, AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), kRenameExchange) == 0)
+            return true;
 #else
-    errno = ENOSYS;
+        errno = ENOSYS;
 #endif
-    return errno == EINVAL || errno == ENOSYS || errno == ENOTSUP ? PathExchange::Unsupported : PathExchange::Failed;
+        outcome = errno == EINVAL || errno == ENOSYS || errno == ENOTSUP ? PathExchange::Unsupported
+                                                                         : PathExchange::Failed;
+        return false;
+    });
+    return outcome;
 }
 
 } // namespace host

@@ -8,17 +8,19 @@
 namespace host {
 
 // Moves `from` to `to` in one step, replacing a file at `to` (or an empty
-// folder, when `from` is a folder). False, with errno set, when it cannot.
-bool renamePath(const std::string& from, const std::string& to);
+// folder, when `from` is a folder). False when it cannot; `cause`, when
+// given, tells why (host/Cause.h).
+bool renamePath(const std::string& from, const std::string& to, int* cause = nullptr);
 
 enum class PathExchange {
     Exchanged,   // each path now names what the other named
     Unsupported, // the system or the file system cannot exchange
-    Failed,      // it could, but not these two (one missing, say); errno says why
+    Failed,      // it could, but not these two (one missing, say); `cause` says why
 };
 
 // Exchanges `a` and `b`, both existing, in one step: no reader ever finds
 // either path missing or naming anything but one of the two.
-PathExchange exchangePaths(const std::string& a, const std::string& b);
+// `cause`, when given, receives why it did not (0 when it did).
+PathExchange exchangePaths(const std::string& a, const std::string& b, int* cause = nullptr);
 
 } // namespace host

@@ -9,6 +9,8 @@
 // folder; a file of the same name does not stop a folder from matching.
 #include "host/Paths.h"
 
+#include "host/Cause.h"
+
 #include "host/Text.h"
 
 #include <cerrno>
@@ -245,7 +247,9 @@ bool nothingAt(std::string_view path)
     return errno == ENOENT || errno == ENOTDIR;
 }
 
-bool createFolders(std::string_view folderPath, bool* madeLast, std::string* onDisk)
+namespace {
+
+bool makeFolders(std::string_view folderPath, bool* madeLast, std::string* onDisk)
 {
     if (madeLast)
         *madeLast = false;
@@ -281,6 +285,30 @@ bool createFolders(std::string_view folderPath, bool* madeLast, std::string* onD
     if (onDisk)
         *onDisk = target;
     return made || existsAs(target, true);
+}
+
+} // namespace
+
+bool createFolders(std::string_view folderPath, bool* madeLast, std::string* onDisk, int* cause)
+{
+    return withCause(cause, [&] { return makeFolders(folderPath, madeLast, onDisk); });
+}
+
+FileNameFault fileNameFault(std::string_view name)
+{
+    if (name.empty())
+        return FileNameFault::Empty;
+    for (const char c : name) {
+        const auto u = static_cast<unsigned char>(c);
+        if (isSeparator(c) || c == ':')
+            return FileNameFault::Separator;
+        if (u < 0x20 || u == 0x7F)
+            return FileNameFault::ControlCharacter;
+    }
+    if (name.find("..") == std::string_view::npos)
+        return FileNameFault::None;
+    return name.find_first_not_of('.') == std::string_view::npos ? FileNameFault::ParentFolder
+                                                                 : FileNameFault::DoubleDot;
 }
 
 bool isHiddenName(std::string_view name)

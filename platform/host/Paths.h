@@ -42,8 +42,24 @@ bool nothingAt(std::string_view path);
 // Makes every missing folder of `folderPath` (reusing existing case variants);
 // true when the folder exists afterwards. `madeLast`, when given, tells
 // whether this call made the folder itself, its last step; `onDisk`, when
-// given, receives the folder's path as spelled on disk when true.
-bool createFolders(std::string_view folderPath, bool* madeLast = nullptr, std::string* onDisk = nullptr);
+// given, receives the folder's path as spelled on disk when true; `cause`,
+// when given, why it failed (host/Cause.h).
+bool createFolders(std::string_view folderPath, bool* madeLast = nullptr, std::string* onDisk = nullptr,
+                   int* cause = nullptr);
+
+// What keeps a text that came from outside (a package entry, a name typed by
+// a user, an option) from naming one entry inside a folder and nothing
+// else, tested in this order: it is empty; it holds a separator ("/", "\\"
+// or ":") or a control character (below 0x20, and 0x7F; NUL included); it
+// is made only of dots, two or more (".." and the like); it holds ".."
+// among other characters. "." alone passes: a caller that joins the name
+// to a folder as it stands refuses it on top of this test, as it refuses
+// whatever else its own names may not be.
+enum class FileNameFault { None, Empty, Separator, ControlCharacter, ParentFolder, DoubleDot };
+FileNameFault fileNameFault(std::string_view name);
+
+// True for a name with no fault at all.
+inline bool isSafeFileName(std::string_view name) { return fileNameFault(name) == FileNameFault::None; }
 
 // True for a name that starts with "." (the only meaning of "hidden" here).
 bool isHiddenName(std::string_view name);

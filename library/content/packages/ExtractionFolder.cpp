@@ -14,14 +14,13 @@
 
 namespace dapplex {
 
-namespace {
-
-// One component that names an entry of the folder itself.
-bool isComponent(std::string_view name)
+bool IsExtractionName(std::string_view name)
 {
-    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos
-           && name.find('\0') == std::string_view::npos;
+    const host::FileNameFault fault = host::fileNameFault(name);
+    return (fault == host::FileNameFault::None || fault == host::FileNameFault::DoubleDot) && name != ".";
 }
+
+namespace {
 
 int openFolderAt(int at, const char* path, int extraFlags)
 {
@@ -128,7 +127,7 @@ std::string ExtractionFolder::spellingOf(std::string_view name)
 ExtractionFolder::Outcome ExtractionFolder::WithChild(std::string_view name,
                                                       const std::function<void(ExtractionFolder&)>& body)
 {
-    if (fd_ < 0 || !isComponent(name))
+    if (fd_ < 0 || !IsExtractionName(name))
         return Outcome::Failed;
     const std::string spelling = spellingOf(name);
     // A name the listing did not hold is made at once; only a name that
@@ -175,7 +174,7 @@ ExtractionFolder::Outcome ExtractionFolder::WithChild(std::string_view name,
 
 ExtractionFolder::Outcome ExtractionFolder::WriteFile(std::string_view name, const std::function<bool(int fd)>& writer)
 {
-    if (fd_ < 0 || !isComponent(name))
+    if (fd_ < 0 || !IsExtractionName(name))
         return Outcome::Failed;
     const std::string spelling = spellingOf(name);
     if (!swept_) {

@@ -37,6 +37,11 @@
 
 namespace dapplex {
 
+// A name extraction may give a file or folder: one plain component by the
+// host's test of a safe file name, except that ".." among other characters
+// ("a..b") is allowed, as package paths allow it, and not ".".
+bool IsExtractionName(std::string_view name);
+
 class ExtractionFolder {
 public:
     enum class Outcome { Done, Refused, Failed };

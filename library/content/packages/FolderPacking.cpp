@@ -36,20 +36,6 @@ Qor::PString formatted(const char* format, const char* text)
     return Qor::PString(out);
 }
 
-// A name extraction may write: one plain component, nothing more.
-bool isSafeName(const char* name)
-{
-    if (!name || !*name)
-        return false;
-    bool onlyDots = true;
-    for (const unsigned char* c = reinterpret_cast<const unsigned char*>(name); *c; ++c) {
-        if (*c < 0x20 || *c == 0x7F || *c == '/' || *c == '\\' || *c == ':')
-            return false;
-        onlyDots = onlyDots && *c == '.';
-    }
-    return !onlyDots;
-}
-
 void reportRefused(const char* name, const char* why)
 {
     Qor::LogClient* log = Qor::Log::GetClient("Package");
@@ -294,7 +280,7 @@ void ExtractContainerInto(ExtractionFolder& folder, const TDBContainer& containe
         return;
     unsigned done = 0;
     root->ForEachNamed([&](const Qor::PString& name, const Ref<MKBChunk>& child) {
-        if (!isSafeName(name.Text())) {
+        if (!name.Text() || !IsExtractionName(name.Text())) {
             reportRefused(name.Text(), "not a plain file or folder name");
             result.error = refusedText(name.Text());
             ++result.refused;

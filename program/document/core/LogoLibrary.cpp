@@ -14,18 +14,20 @@ namespace document {
 
 std::string logoNameProblem(std::string_view name)
 {
-    if (name.empty())
+    switch (host::fileNameFault(name)) {
+    case host::FileNameFault::None:
+        return {};
+    case host::FileNameFault::Empty:
         return "The logo has no name.";
-    if (name.find("..") != std::string_view::npos)
-        return "A logo name may not hold \"..\".";
-    for (const char c : name) {
-        const auto u = static_cast<unsigned char>(c);
-        if (c == '/' || c == '\\' || c == ':')
-            return "A logo name may not hold a path separator.";
-        if (u < 0x20 || u == 0x7F)
-            return "A logo name may not hold a control character.";
+    case host::FileNameFault::Separator:
+        return "A logo name may not hold a path separator.";
+    case host::FileNameFault::ControlCharacter:
+        return "A logo name may not hold a control character.";
+    case host::FileNameFault::ParentFolder:
+    case host::FileNameFault::DoubleDot:
+        break;
     }
-    return {};
+    return "A logo name may not hold \"..\".";
 }
 
 std::string logoNameOfFile(std::string_view fileName)

@@ -131,17 +131,19 @@ PaletteNameCheck checkPaletteName(std::string_view name)
 {
     if (host::trimBlanks(name).empty())
         return PaletteNameCheck::Empty;
-    for (unsigned char c : name) {
-        if (c == '/' || c == '\\' || c == ':')
-            return PaletteNameCheck::Separator;
-        if (c < 32 || c == 127)
-            return PaletteNameCheck::ControlCharacter;
-    }
-    if (name.find("..") != std::string_view::npos)
+    switch (host::fileNameFault(name)) {
+    case host::FileNameFault::None:
+    case host::FileNameFault::Empty: // blanks only, answered above
+        break;
+    case host::FileNameFault::Separator:
+        return PaletteNameCheck::Separator;
+    case host::FileNameFault::ControlCharacter:
+        return PaletteNameCheck::ControlCharacter;
+    case host::FileNameFault::ParentFolder:
+    case host::FileNameFault::DoubleDot:
         return PaletteNameCheck::ParentFolder;
-    if (name.front() == '.')
-        return PaletteNameCheck::Hidden;
-    return PaletteNameCheck::Ok;
+    }
+    return host::isHiddenName(name) ? PaletteNameCheck::Hidden : PaletteNameCheck::Ok;
 }
 
 std::vector<std::string> listPaletteNames(const std::string& palettesFolder)

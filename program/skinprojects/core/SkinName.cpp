@@ -1,6 +1,8 @@
 // Cleaning and testing skin names.
 #include "skinprojects/core/SkinName.h"
 
+#include "host/Paths.h"
+
 #include <algorithm>
 
 namespace skinprojects {
@@ -21,16 +23,14 @@ std::string CleanSkinName(std::string name)
 
 bool IsSafeSkinName(std::string_view name)
 {
-    if (name.empty() || name.size() > kMaxNameBytes || name == "." || name == "..")
+    // ".." among other characters is a plain skin name ("..a").
+    const host::FileNameFault fault = host::fileNameFault(name);
+    if ((fault != host::FileNameFault::None && fault != host::FileNameFault::DoubleDot) || name == "." ||
+        name.size() > kMaxNameBytes)
         return false;
     if (name.front() == ' ' || name.back() == ' ' || name.back() == '.')
         return false;
-    for (char c : name) {
-        const unsigned char u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u == 0x7F || kRemovedNameCharacters.find(c) != std::string_view::npos)
-            return false;
-    }
-    return true;
+    return name.find_first_of(kRemovedNameCharacters) == std::string_view::npos;
 }
 
 } // namespace skinprojects

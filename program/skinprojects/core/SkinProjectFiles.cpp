@@ -191,15 +191,15 @@ std::string SkinFileBytes(const std::string& templateKuid, const std::string& ba
     return out.take();
 }
 
-bool WriteColourMapFile(const std::string& path, const std::vector<std::string>& entries)
+bool WriteColourMapFile(const std::string& path, const std::vector<std::string>& entries, int* cause)
 {
-    return host::ReplaceFileAtomically(path, ColourMapFileBytes(entries));
+    return host::ReplaceFileAtomically(path, ColourMapFileBytes(entries), cause);
 }
 
 bool WriteSkinFile(const std::string& path, const std::string& templateKuid, const std::string& baseKuid,
-                   const clsFontLayers& fonts, const clsImageLayers& images)
+                   const clsFontLayers& fonts, const clsImageLayers& images, int* cause)
 {
-    return host::ReplaceFileAtomically(path, SkinFileBytes(templateKuid, baseKuid, fonts, images));
+    return host::ReplaceFileAtomically(path, SkinFileBytes(templateKuid, baseKuid, fonts, images), cause);
 }
 
 SkinFileContents ParseSkinFile(std::string_view bytes)

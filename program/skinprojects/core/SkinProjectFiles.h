@@ -43,10 +43,11 @@ std::string ColourMapFileBytes(const std::vector<std::string>& entries);
 std::string SkinFileBytes(const std::string& templateKuid, const std::string& baseKuid,
                           const document::clsFontLayers& fonts, const document::clsImageLayers& images);
 
-// Writes a file atomically; false when it could not be written.
-bool WriteColourMapFile(const std::string& path, const std::vector<std::string>& entries);
+// Writes a file atomically; false when it could not be written, why in
+// `cause` when given (host/Cause.h).
+bool WriteColourMapFile(const std::string& path, const std::vector<std::string>& entries, int* cause = nullptr);
 bool WriteSkinFile(const std::string& path, const std::string& templateKuid, const std::string& baseKuid,
-                   const document::clsFontLayers& fonts, const document::clsImageLayers& images);
+                   const document::clsFontLayers& fonts, const document::clsImageLayers& images, int* cause = nullptr);
 
 // What "skin.dat" gives back.
 struct SkinFileContents {

@@ -153,18 +153,16 @@ SaveResult SaveSkinProject(const SaveRequest& request, ContentLibrary& library, 
     Sources sources;
     if (SaveResult checked = checkSources(request, sources); !checked.ok())
         return checked;
-    // A failure takes errno as its cause: none is left from before the save.
-    errno = 0;
+    // A failure's cause is what the failing host call handed back; a refused
+    // step, the library and the exporter name none.
     const std::string& N = request.skinName;
 
     // The project folder: a direct child of Trains, named as an existing
     // project of that name in any case is, else as typed.
     const std::string product = host::asFolderPath(request.TrainsPath);
     const std::string trainsWanted = host::resolveForCreate(product + kTrainsFolder);
-    if (!host::createFolders(trainsWanted)) {
-        const int cause = errno;
+    if (int cause = 0; !host::createFolders(trainsWanted, nullptr, nullptr, &cause))
         return failure(SaveProblem::TrainsFolderUnusable, trainsWanted, cause);
-    }
     const std::string trains = host::asFolderPath(host::resolvePath(trainsWanted).value_or(trainsWanted));
     std::string folder = ExistingProjectFolder(trains, N);
     if (!folder.empty()) {
@@ -194,15 +192,13 @@ SaveResult SaveSkinProject(const SaveRequest& request, ContentLibrary& library, 
         // The staging area is the first thing written into the game's
         // folder: where writing there is refused, that folder is the one to
         // name, not the area inside it.
-        const int cause = errno;
+        const int cause = staged.cause();
         if (cause == EROFS || cause == EACCES || cause == EPERM)
             return failure(SaveProblem::GameFolderNotWritable, product, cause);
         return failure(SaveProblem::StagingFailed, staged.path(), cause);
     }
-    if (!staged.carryExisting(&copies)) {
-        const int cause = errno;
-        return failure(SaveProblem::StagingFailed, staged.path(), cause);
-    }
+    if (!staged.carryExisting(&copies))
+        return failure(SaveProblem::StagingFailed, staged.path(), staged.cause());
     const std::string S = staged.path();
 
     // 1. The renaming copy.
@@ -213,10 +209,8 @@ SaveResult SaveSkinProject(const SaveRequest& request, ContentLibrary& library, 
     if (!copied.ok())
         return failure(SaveProblem::CopyFailed, copied.failures.front(), copied.firstError);
     const std::string art = host::resolveForCreate(S + N + "_art/");
-    if (!host::createFolders(art)) {
-        const int cause = errno;
+    if (int cause = 0; !host::createFolders(art, nullptr, nullptr, &cause))
         return failure(SaveProblem::CopyFailed, art, cause);
-    }
     const std::string config = host::resolvePath(S + "config.txt").value_or(S + "config.txt");
 
     // 2. The tags.
@@ -234,11 +228,10 @@ SaveResult SaveSkinProject(const SaveRequest& request, ContentLibrary& library, 
 
     // 4. The placeholders.
     std::string bytes;
-    if (!stepAllowed(4) || !host::ReadWholeFile(config, bytes) ||
-        !host::ReplaceFileAtomically(config, ReplaceConfigPlaceholders(bytes, request.company, request.origin))) {
-        const int cause = errno;
+    if (int cause = 0; !stepAllowed(4) || !host::ReadWholeFile(config, bytes, &cause) ||
+                       !host::ReplaceFileAtomically(
+                           config, ReplaceConfigPlaceholders(bytes, request.company, request.origin), &cause))
         return failure(SaveProblem::ConfigFailed, config, cause);
-    }
 
     // 5. The export bitmaps.
     if (!stepAllowed(5))
@@ -247,13 +240,11 @@ SaveResult SaveSkinProject(const SaveRequest& request, ContentLibrary& library, 
         const bool main = name == "main";
         const document::ExportResult result =
             exporter.SaveBMPFile(sources.base, sources.templ, name, main ? S : art, main);
-        if (result != document::ExportResult::Written) {
-            const int cause = errno;
-            return failure(SaveProblem::ExportFailed, (main ? S : art) + name + ".bmp", cause);
-        }
+        if (result != document::ExportResult::Written)
+            return failure(SaveProblem::ExportFailed, (main ? S : art) + name + ".bmp");
     }
-    if (std::string source; !copies.finish(&source)) {
-        const int cause = errno;
+    std::string source;
+    if (int cause = 0; !copies.finish(&source, &cause)) {
         const bool carried = source.compare(0, folder.size(), folder) == 0;
         return failure(carried ? SaveProblem::StagingFailed : SaveProblem::CopyFailed, source, cause);
     }
@@ -261,18 +252,18 @@ SaveResult SaveSkinProject(const SaveRequest& request, ContentLibrary& library, 
     // 6. The project files.
     static const document::clsFontLayers noFonts;
     static const document::clsImageLayers noImages;
-    if (!stepAllowed(6) || !WriteColourMapFile(host::resolveForCreate(S + "colormap.dat"), request.colourMap) ||
+    if (int cause = 0;
+        !stepAllowed(6) ||
+        !WriteColourMapFile(host::resolveForCreate(S + "colormap.dat"), request.colourMap, &cause) ||
         !WriteSkinFile(host::resolveForCreate(S + "skin.dat"), request.CurrentSkinTemplateDirectoryKUID,
                        request.CurrentSkinDirectoryKUID, request.FontList ? *request.FontList : noFonts,
-                       request.ImageList ? *request.ImageList : noImages)) {
-        const int cause = errno;
+                       request.ImageList ? *request.ImageList : noImages, &cause))
         return failure(SaveProblem::ProjectFilesFailed, S, cause);
-    }
 
-    if (!stepAllowed(7) || !staged.commit()) {
-        const int cause = errno;
-        return failure(SaveProblem::SwapFailed, folder, cause);
-    }
+    if (!stepAllowed(7))
+        return failure(SaveProblem::SwapFailed, folder);
+    if (!staged.commit())
+        return failure(SaveProblem::SwapFailed, folder, staged.cause());
     SaveResult done;
     done.projectFolder = folder;
     done.kuid = kuid;

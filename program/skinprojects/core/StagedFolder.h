@@ -35,6 +35,9 @@ public:
     StagedFolder& operator=(const StagedFolder&) = delete;
 
     bool ready() const { return ready_; }
+    // Why the staging folder could not be prepared, or why the last
+    // carryExisting() or commit() failed (host/Cause.h); 0 after success.
+    int cause() const { return cause_; }
     // The staging folder, with a trailing "/".
     const std::string& path() const { return staging_; }
 
@@ -61,6 +64,7 @@ private:
     std::string staging_;
     std::string target_;
     bool ready_ = false;
+    int cause_ = 0;
     bool committed_ = false;
 };
 

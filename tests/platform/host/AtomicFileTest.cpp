@@ -2,10 +2,13 @@
 // left beside the target.
 #include "host/AtomicFile.h"
 #include "host/FolderListing.h"
+#include "host/Paths.h"
 
 #include "TempFolder.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <functional>
 #include <filesystem>
 #include <fcntl.h>
 #include <fstream>
@@ -106,6 +109,40 @@ TEST(AtomicFile, FailedWriteLeavesTheOldFileByteForByte)
 
 // A replacement through a copy of a fixed name: the copy never outlives
 // the call, and the target changes only by the final rename.
+TEST(AtomicFile, FailuresHandBackTheirOwnCause)
+{
+    testing_support::TempFolder root;
+    std::ofstream(root / "file") << "x";
+    const std::string underFile = root / "file/inner.txt";
+    std::string bytes;
+    // What errno holds from before a call is never its cause.
+    const auto calls = {
+        std::pair<const char*, std::function<bool(int*)>>{"replace under a file",
+            [&](int* cause) { return host::ReplaceFileAtomically(underFile, "x", cause); }},
+        {"replace a folder path", [&](int* cause) { return host::ReplaceFileAtomically(root / "sub/", "x", cause); }},
+        {"copy a missing file", [&](int* cause) { return host::CopyFileReplacing(root / "missing", root / "to", cause); }},
+        {"read a missing file", [&](int* cause) { return host::ReadWholeFile(root / "missing", bytes, cause); }},
+        {"make folders under a file", [&](int* cause) { return host::createFolders(underFile, nullptr, nullptr, cause); }},
+    };
+    for (const auto& [what, call] : calls) {
+        errno = EDQUOT;
+        int cause = 0;
+        EXPECT_FALSE(call(&cause)) << what;
+        EXPECT_NE(cause, 0) << what;
+        EXPECT_NE(cause, EDQUOT) << what;
+    }
+    int cause = -1;
+    errno = EDQUOT;
+    EXPECT_FALSE(host::ReplaceFileAtomically(root / "sub/", "x", &cause));
+    EXPECT_EQ(cause, EIO) << "a refusal of the host's own";
+    EXPECT_FALSE(host::ReplaceFileAtomically(underFile, "x", &cause));
+    EXPECT_EQ(cause, ENOTDIR);
+    EXPECT_TRUE(host::ReplaceFileAtomically(root / "ok.txt", "x", &cause));
+    EXPECT_EQ(cause, 0);
+    EXPECT_TRUE(host::ReadWholeFile(root / "ok.txt", bytes, &cause));
+    EXPECT_EQ(cause, 0);
+}
+
 TEST(AtomicFile, NamedCopyReplacesOrLeavesTheTargetAsItWas)
 {
     testing_support::TempFolder root;

@@ -220,4 +220,31 @@ TEST(PathSpelling, TrailingSlashes)
     EXPECT_EQ(host::asFolderPath(""), "/");
 }
 
+TEST(PathSpelling, FileNameFaults)
+{
+    using F = host::FileNameFault;
+    const std::pair<std::string, F> cases[] = {
+        {"Blue Line.bmp", F::None},
+        {".", F::None}, // the caller's to refuse where it joins the name as it stands
+        {".hidden", F::None},
+        {"", F::Empty},
+        {"a/b", F::Separator},
+        {"a\\b", F::Separator},
+        {"c:name", F::Separator},
+        {"../x", F::Separator}, // characters first, dots after
+        {"tab\tname", F::ControlCharacter},
+        {"del\x7f", F::ControlCharacter},
+        {std::string("nul\0x", 5), F::ControlCharacter},
+        {"..", F::ParentFolder},
+        {"...", F::ParentFolder},
+        {"a..b", F::DoubleDot},
+        {"..a", F::DoubleDot},
+        {"Caf\xC3\xA9", F::None},
+    };
+    for (const auto& [name, fault] : cases) {
+        EXPECT_EQ(host::fileNameFault(name), fault) << name;
+        EXPECT_EQ(host::isSafeFileName(name), fault == F::None) << name;
+    }
+}
+
 } // namespace

@@ -193,6 +193,27 @@ TEST_F(SaveProject, AFullDiskIsNamedAsTheCauseNotTheFileBeingWritten)
     EXPECT_NE(SaveFailureMessage(other).find(other.detail), std::string::npos);
 }
 
+TEST_F(SaveProject, ACauseComesOnlyFromTheCallThatFailed)
+{
+    // The exporter promises no cause: what it leaves in errno is not taken
+    // for one.
+    struct LeavesErrno : BitmapExporter {
+        document::ExportResult SaveBMPFile(const std::string&, const std::string&, const std::string&,
+                                           const std::string&, bool) override
+        {
+            errno = ENOSPC;
+            return document::ExportResult::WriteFailed;
+        }
+    } failing;
+    const SaveResult result = SaveSkinProject(request(), library, failing);
+    EXPECT_EQ(result.problem, SaveProblem::ExportFailed);
+    EXPECT_EQ(result.cause, 0);
+    const std::string message = SaveFailureMessage(result);
+    EXPECT_EQ(message.find("disk"), std::string::npos) << message;
+    EXPECT_NE(message.find(result.detail), std::string::npos) << message;
+    EXPECT_TRUE(trainsEntries().empty());
+}
+
 TEST_F(SaveProject, AGameFolderThatRefusesWritingIsNamedNotTheStagingInside)
 {
     // The save runs in a child, as an ordinary user where the test runs as

@@ -176,6 +176,7 @@ TEST_F(LogTest, LogFileIsAFileNameInTheProgramFolder)
         {elsewhere / "outside.txt", "outside.txt"},
         {"../../escape.txt", "escape.txt"},
         {"sub\\dir\\win.log", "win.log"},
+        {"c:drive.log", "QorLog.txt"}, // no drive here, and ":" is in no file name
         {"..", "QorLog.txt"},
         {"", "QorLog.txt"},
     };

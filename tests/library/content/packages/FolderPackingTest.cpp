@@ -164,6 +164,28 @@ TEST(FolderPacking, HostileContainersWriteNothingOutsideTheirDestination)
     EXPECT_FALSE(fs::exists(dir / "abs.txt"));
 }
 
+TEST(FolderPacking, TheExtractionFolderTakesPlainComponentsOnly)
+{
+    TempFolder dir;
+    ExtractionFolder top = ExtractionFolder::OpenTop(dir / "dest");
+    ASSERT_TRUE(top.IsOpen());
+    const auto noop = [](ExtractionFolder&) {};
+    const std::string refused[] = {"", ".", "..", "...", "a/b", "a\\b", "c:x", "tab\tx", "del\x7f", std::string("nul\0x", 5)};
+    for (const std::string& name : refused) {
+        EXPECT_FALSE(IsExtractionName(name)) << name;
+        EXPECT_EQ(top.WithChild(name, noop), ExtractionFolder::Outcome::Failed) << name;
+        EXPECT_EQ(top.WriteFile(name, "x"), ExtractionFolder::Outcome::Failed) << name;
+    }
+    EXPECT_TRUE(fs::is_empty(dir / "dest"));
+    // ".." among other characters names a plain entry, as package paths allow.
+    for (const char* name : {"a..b", "..a", ".hidden"})
+        EXPECT_TRUE(IsExtractionName(name)) << name;
+    EXPECT_EQ(top.WithChild("a..b", noop), ExtractionFolder::Outcome::Done);
+    EXPECT_EQ(top.WriteFile("..a", "x"), ExtractionFolder::Outcome::Done);
+    EXPECT_TRUE(fs::is_directory(dir / "dest/a..b"));
+    EXPECT_TRUE(fs::is_regular_file(dir / "dest/..a"));
+}
+
 TEST(FolderPacking, DamagedEntriesNeverDestroyAGoodFile)
 {
     TempFolder dir;
