@@ -57,7 +57,8 @@ struct AssetTags {
                                               &dependencies[2], &dependencies[3], &dependencies[4], &dependencies[5]};
         // The container class is final: its type alone tells it, with no
         // walk of the class tree.
-        if (typeid(*root) != typeid(TDBContainerTag)) {
+        const MKBChunk& rootChunk = *root;
+        if (typeid(rootChunk) != typeid(TDBContainerTag)) {
             for (unsigned i = 0; i < kWanted; ++i)
                 *into[i] = root->Find(*wanted.names[i]);
             return;

@@ -61,7 +61,7 @@ protected:
     // dialog open fails the test and closes it.
     void whenShown(std::function<void()> script)
     {
-        QTimer::singleShot(0, [this, script] {
+        QTimer::singleShot(0, [script] {
             script();
             for (window::Form* dialog : {static_cast<window::Form*>(mainwindow::installedLogoChooser()),
                                          static_cast<window::Form*>(mainwindow::installedTextDesigner())})

@@ -61,7 +61,8 @@ TEST_F(ResourceHandle, CopiesLockOfTheirOwnAndAssignedHandlesStartUnlocked)
         assigned = h;
         EXPECT_FALSE(assigned.IsLocked());
         EXPECT_EQ(a->GetReferenceCount(), 3);
-        assigned = assigned; // itself: nothing changes
+        const ResourceInstance& itself = assigned;
+        assigned = itself; // itself: nothing changes
         EXPECT_EQ(a->GetReferenceCount(), 3);
     }
     // The copy gave back its own lock and reference when it went.

@@ -163,7 +163,8 @@ TEST(DynamicBuffer, CopiesOwnTheirBytesWhileReadOnlyCopiesShare)
     EXPECT_NE(copy.GetData(), a.GetData());
     EXPECT_EQ(Bytes(copy), Bytes(a));
     EXPECT_EQ(copy.GetCurrentPos(), 3u);
-    copy = copy;
+    const DynamicBuffer& itself = copy;
+    copy = itself;
     EXPECT_EQ(Bytes(copy), Bytes(a));
 
     unsigned char wrapped[2] = {9, 8};
