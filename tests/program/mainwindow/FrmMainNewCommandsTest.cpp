@@ -176,14 +176,34 @@ TEST_F(Commands, ReturnToTheChooserWithOneFittingInterfaceOpensTheMainWindowAgai
         seen.push_back(std::string(when) + ": main " + (shown && shown->isVisible() ? "shown" : "not shown") +
                        ", chooser " + (frame::InterfaceChooser().isVisible() ? "shown" : "hidden"));
     };
-    QTimer start, back, end, limit;
-    for (QTimer* timer : {&start, &back, &end, &limit})
+    // Each step waits for the main window to be shown, however long a loaded
+    // machine takes to show it, and the loop is then given time to end by
+    // itself before the test ends it.
+    const auto mainShown = [] {
+        const mainwindow::frmMainNew* shown = mainwindow::MainWindow();
+        return shown && shown->isVisible() && !frame::InterfaceChooser().isVisible();
+    };
+    QTimer start, poll, end, limit;
+    for (QTimer* timer : {&start, &end, &limit})
         timer->setSingleShot(true);
-    QObject::connect(&start, &QTimer::timeout, [] { frame::showInterfaceChooser(false); });
-    QObject::connect(&back, &QTimer::timeout, [&] {
-        note("opened");
-        if (mainwindow::frmMainNew* shown = mainwindow::MainWindow())
-            shown->cmdReturn->action().trigger();
+    poll.setInterval(10);
+    bool returned = false;
+    QObject::connect(&start, &QTimer::timeout, [&] {
+        frame::showInterfaceChooser(false);
+        poll.start();
+    });
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!mainShown())
+            return;
+        if (!returned) {
+            note("opened");
+            returned = true;
+            // The unload that goes first is done before the trigger returns, so
+            // a main window shown after it is the one shown again.
+            mainwindow::MainWindow()->cmdReturn->action().trigger();
+            return;
+        }
+        poll.stop();
         end.start(400);
     });
     QObject::connect(&end, &QTimer::timeout, [&] {
@@ -192,8 +212,7 @@ TEST_F(Commands, ReturnToTheChooserWithOneFittingInterfaceOpensTheMainWindowAgai
     });
     QObject::connect(&limit, &QTimer::timeout, [] { QCoreApplication::exit(8); });
     start.start(0);
-    back.start(400);
-    limit.start(10000);
+    limit.start(60000);
     const int status = QCoreApplication::exec();
 
     EXPECT_EQ(status, 7) << "the event loop ended by itself";
