@@ -5,17 +5,15 @@
 #include "content/tags/TDBContainer.h"
 #include "content/tags/TagNames.h"
 
+#include "FileBytes.h"
+
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 namespace assettest {
 
-inline void writeFile(const std::string& path, const std::string& bytes)
-{
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
-}
+using testing_support::writeFile;
 
 // A "config.txt" body with the usual facts of an item; an empty kuid
 // leaves the tag out.

@@ -25,7 +25,7 @@ using host::RegistryValue;
 constexpr const char* kMachine = "HKEY_LOCAL_MACHINE";
 constexpr const char* kUser = "HKEY_CURRENT_USER";
 
-RegistryValue text(std::string s)
+RegistryValue textValue(std::string s)
 {
     RegistryValue v;
     v.text = std::move(s);
@@ -57,9 +57,9 @@ protected:
 TEST(RegistryHive, NamesKeepCaseAndCompareWithout)
 {
     RegistryHive hive;
-    hive.setValue("SOFTWARE\\Brantel\\Games", "Path", text("/games/one"));
-    hive.setValue("software/BRANTEL/games", "PATH", text("/games/two")); // same key, same value
-    hive.setValue("Software\\Brantel\\Games", "", text("default"));
+    hive.setValue("SOFTWARE\\Brantel\\Games", "Path", textValue("/games/one"));
+    hive.setValue("software/BRANTEL/games", "PATH", textValue("/games/two")); // same key, same value
+    hive.setValue("Software\\Brantel\\Games", "", textValue("default"));
     hive.setValue("Software\\Brantel\\Games", "count", dword(3));
     for (const char* sub : {"zeta", "Alpha", "beta", "ALPHA\\Inner", "_under"})
         hive.createKey(std::string("Software\\Brantel\\") + sub);
@@ -87,8 +87,8 @@ TEST(RegistryHive, WritesAndReadsRegedit4Text)
 {
     RegistryHive hive;
     hive.setRootName("HKEY_CURRENT_USER");
-    hive.setValue("Software\\Brantel", "Root", text("C:\\Games\\\"Trains\"\nnext caf\xC3\xA9"));
-    hive.setValue("Software\\Brantel", "", text(""));
+    hive.setValue("Software\\Brantel", "Root", textValue("C:\\Games\\\"Trains\"\nnext caf\xC3\xA9"));
+    hive.setValue("Software\\Brantel", "", textValue(""));
     hive.setValue("Software\\Brantel", "Size", dword(42));
     hive.setValue("Software\\Brantel\\Empty", "Bytes", binary(std::string("\x01\xFF", 2)));
     hive.createKey("Software\\Brantel\\Empty\\Really");
@@ -125,15 +125,15 @@ TEST(RegistryHive, WritesAndReadsRegedit4Text)
 TEST(RegistryHive, KeyNamesThatTheTextCannotHoldAreNotStored)
 {
     RegistryHive hive;
-    hive.setValue("Software\\Good", "v", text("1"));
+    hive.setValue("Software\\Good", "v", textValue("1"));
     const std::string before = hive.serialise();
     hive.createKey("Software\\Bad\n[HKEY_LOCAL_MACHINE\\Software\\Planted]");
-    hive.setValue("Software\\Bad\rName", "v", text("x"));
-    hive.setValue("Software\\Tab\tName\\Deeper", "v", text("x"));
+    hive.setValue("Software\\Bad\rName", "v", textValue("x"));
+    hive.setValue("Software\\Tab\tName\\Deeper", "v", textValue("x"));
     EXPECT_EQ(hive.serialise(), before);
     EXPECT_FALSE(hive.keyExists("Software\\Planted"));
 
-    hive.setValue("Software\\[Odd] name]", "v", text("2"));
+    hive.setValue("Software\\[Odd] name]", "v", textValue("2"));
     const RegistryHive back = RegistryHive::parse(hive.serialise(), kMachine);
     EXPECT_EQ(back.value("Software\\[Odd] name]", "v")->text, "2");
     EXPECT_EQ(back.serialise(), hive.serialise());

@@ -18,7 +18,7 @@ using fixtures::rgbOf;
 constexpr std::uint32_t A = 0x00C80000u;  // a mask region
 constexpr std::uint32_t B = 0x000C8007u;  // another
 
-struct RecordedProgress : document::Progress {
+struct RecordedUpdates : document::Progress {
     std::vector<int> updates;
     void show(int, document::ProgressCaption, int, const std::string&) override {}
     void update(int value) override { updates.push_back(value); }
@@ -130,7 +130,7 @@ TEST(Recolouring, ProgressEverySixteenRows)
     const host::Image shading(2, 40, 0xFFFFFF);
     const host::Image mask(2, 40, A);
     host::Image out(2, 40);
-    RecordedProgress progress;
+    RecordedUpdates progress;
     document::ColourSurfaceFromColourMap(&out, Rect::of(out), &shading, Rect::of(shading), &mask, {}, &progress);
     EXPECT_EQ((std::vector<int>{0, 16, 32}), progress.updates);
 }

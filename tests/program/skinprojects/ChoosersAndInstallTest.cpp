@@ -11,6 +11,7 @@
 #include "DemoGame.h"
 #include "QtTestApplication.h"
 
+#include "PutFile.h"
 #include "host/AtomicFile.h"
 #include "window/Dialogs.h"
 
@@ -31,11 +32,7 @@ namespace {
 using namespace skinprojects;
 namespace fs = std::filesystem;
 
-void put(const std::string& path, const std::string& bytes)
-{
-    fs::create_directories(fs::path(path).parent_path());
-    ASSERT_TRUE(host::ReplaceFileAtomically(path, bytes));
-}
+using skinprojectstest::put;
 
 void setTime(const std::string& path, long seconds)
 {

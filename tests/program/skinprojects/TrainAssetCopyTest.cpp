@@ -8,6 +8,7 @@
 
 #include "TempFolder.h"
 
+#include "PutFile.h"
 #include "host/AtomicFile.h"
 #include "host/Paths.h"
 #include "FileBytes.h"
@@ -23,11 +24,7 @@ using testing_support::foundFileBytes;
 using namespace skinprojects;
 namespace fs = std::filesystem;
 
-void put(const std::string& path, const std::string& bytes)
-{
-    fs::create_directories(fs::path(path).parent_path());
-    ASSERT_TRUE(host::ReplaceFileAtomically(path, bytes)) << path;
-}
+using skinprojectstest::put;
 
 
 TEST(TrainAssetCopy, NamesAndTextsTakeTheSkinName)
@@ -45,7 +42,7 @@ TEST(TrainAssetCopy, NamesAndTextsTakeTheSkinName)
     fs::create_directories(train + "empty");
     const std::string dest = temp / "out/";
 
-    const CopyReport report = CopySkinFolder(train, dest, "loco", "loco2");
+    const CopyReport report = CopySkinFolder(train, dest, "loco", "loco2", nullptr);
     EXPECT_TRUE(report.ok());
     // The top-level config keeps every loco and loses only the marker.
     EXPECT_EQ(foundFileBytes(dest + "config.txt", "<missing>"), "kuid <kuid:1:2>\r\n\r\nname loco\r\n\r\n");
@@ -64,8 +61,8 @@ TEST(TrainAssetCopy, CapitalisedConfigNameStillLosesTheMarkerButAnUpperCaseEndin
     testing_support::TempFolder temp;
     put(temp / "a/Config.txt", "kelmor-product \"dapplex 1.3 template\"\r\n");
     put(temp / "b/CONFIG.TXT", "kelmor-product \"dapplex 1.3 template\"\r\n");
-    EXPECT_TRUE(CopySkinFolder(temp / "a", temp / "a-out", "loco", "loco2").ok());
-    EXPECT_TRUE(CopySkinFolder(temp / "b", temp / "b-out", "loco", "loco2").ok());
+    EXPECT_TRUE(CopySkinFolder(temp / "a", temp / "a-out", "loco", "loco2", nullptr).ok());
+    EXPECT_TRUE(CopySkinFolder(temp / "b", temp / "b-out", "loco", "loco2", nullptr).ok());
     EXPECT_EQ(foundFileBytes(temp / "a-out/Config.txt", "<missing>"), "\r\n\r\n");
     EXPECT_EQ(foundFileBytes(temp / "b-out/CONFIG.TXT", "<missing>"), "kelmor-product \"dapplex 1.3 template\"\r\n");
 }
@@ -73,7 +70,7 @@ TEST(TrainAssetCopy, CapitalisedConfigNameStillLosesTheMarkerButAnUpperCaseEndin
 TEST(TrainAssetCopy, MissingSourceIsReported)
 {
     testing_support::TempFolder temp;
-    EXPECT_FALSE(CopySkinFolder(temp / "none", temp / "out", "a", "b").ok());
+    EXPECT_FALSE(CopySkinFolder(temp / "none", temp / "out", "a", "b", nullptr).ok());
 }
 
 TEST(AssetConfigLines, KuidAndNameLinesAsTheProgramReadsThem)

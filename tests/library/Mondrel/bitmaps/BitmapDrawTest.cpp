@@ -1,6 +1,7 @@
 // Blits, tiling, lines, antialiased lines and boxes, as golden text grids
 // and as the cases where clipping moves the first pixel.
 #include "BitmapGrid.h"
+#include "BitmapMaking.h"
 
 #include <gtest/gtest.h>
 
@@ -10,14 +11,8 @@ using namespace Qor;
 
 namespace {
 
-PackedColor Rgba(int r, int g, int b, int a) { return PackedColor(std::uint8_t(r), std::uint8_t(g), std::uint8_t(b), std::uint8_t(a)); }
-
-Bitmap Blank(int w, int h)
-{
-    Bitmap b(Size(w, h), Bitmap::Argb32, nullptr);
-    b.Clear(0);
-    return b;
-}
+using bitmaptest::Blank;
+using bitmaptest::Rgba;
 
 // A source whose pixel at (x, y) is 0xFF00yyxx.
 Bitmap Numbered(int w, int h)

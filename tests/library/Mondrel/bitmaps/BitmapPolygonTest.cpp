@@ -2,6 +2,7 @@
 // on the left and at the top, single vertices, alpha, and outlines that are
 // not convex or whose texels point outside the texture.
 #include "BitmapGrid.h"
+#include "BitmapMaking.h"
 
 #include <gtest/gtest.h>
 
@@ -24,12 +25,7 @@ Bitmap Texture(int w, int h)
     return b;
 }
 
-Bitmap Blank(int w, int h)
-{
-    Bitmap b(Size(w, h), Bitmap::Argb32, nullptr);
-    b.Clear(0);
-    return b;
-}
+using bitmaptest::Blank;
 
 // Each pixel as "column of its texel, row of its texel", '..' for none.
 std::vector<std::string> Texels(const Bitmap& b)

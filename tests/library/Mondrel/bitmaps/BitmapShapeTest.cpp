@@ -3,6 +3,7 @@
 // filled triangle against the unclipped one restricted to the clip; and
 // hostile geometry that must write nothing outside the bitmap.
 #include "BitmapGrid.h"
+#include "BitmapMaking.h"
 
 #include <gtest/gtest.h>
 
@@ -14,12 +15,7 @@ using namespace Qor;
 
 namespace {
 
-Bitmap Blank(int w, int h)
-{
-    Bitmap b(Size(w, h), Bitmap::Argb32, nullptr);
-    b.Clear(0);
-    return b;
-}
+using bitmaptest::Blank;
 
 } // namespace
 

@@ -3,6 +3,7 @@
 // format with its floor arithmetic, single pixels and clears.
 #include "Qor/Mondrel/bitmaps/Bitmap.h"
 #include "Qor/Mondrel/bitmaps/BitmapSpans.h"
+#include "BitmapMaking.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,7 @@ struct Probe : Bitmap {
     using Bitmap::GetBlitter;
 };
 
-PackedColor Rgba(int r, int g, int b, int a) { return PackedColor(std::uint8_t(r), std::uint8_t(g), std::uint8_t(b), std::uint8_t(a)); }
+using bitmaptest::Rgba;
 
 } // namespace
 

@@ -2,6 +2,7 @@
 // stipple, colorize and the transparency factor, on the formats they serve
 // and the ones they leave alone.
 #include "BitmapGrid.h"
+#include "BitmapMaking.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,7 @@ using namespace Qor;
 
 namespace {
 
-PackedColor Rgba(int r, int g, int b, int a) { return PackedColor(std::uint8_t(r), std::uint8_t(g), std::uint8_t(b), std::uint8_t(a)); }
+using bitmaptest::Rgba;
 
 } // namespace
 

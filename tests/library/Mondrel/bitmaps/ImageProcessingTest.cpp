@@ -2,6 +2,7 @@
 // setup, composition, the formats refused, and pixels through Process and
 // AdjustColor.
 #include "Qor/Mondrel/bitmaps/ImageProcessing.h"
+#include "BitmapMaking.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,7 @@ using namespace Qor;
 
 namespace {
 
-PackedColor Rgba(int r, int g, int b, int a) { return PackedColor(std::uint8_t(r), std::uint8_t(g), std::uint8_t(b), std::uint8_t(a)); }
+using bitmaptest::Rgba;
 
 ImageProcessing With(float brightness, float contrast)
 {

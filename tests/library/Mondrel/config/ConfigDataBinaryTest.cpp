@@ -3,6 +3,7 @@
 // and forged counts and nesting read as outside data.
 #include "Qor/Mondrel/config/ConfigData.h"
 
+#include "FileBytes.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -17,17 +18,8 @@ using testing_support::TempFolder;
 
 namespace {
 
-std::vector<std::uint8_t> Bytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes)
-{
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
+using testing_support::fileByteValues;
+using testing_support::writeByteValues;
 
 void Word(std::vector<std::uint8_t>& out, std::uint32_t w)
 {
@@ -70,7 +62,7 @@ TEST(ConfigDataBinary, WritesTheSmallestFile)
     TempFolder dir;
     ConfigData root;
     ASSERT_TRUE(root.WriteBin((dir / "empty.cd").c_str()));
-    EXPECT_EQ(Bytes(dir / "empty.cd"), std::vector<std::uint8_t>({0x43, 0x44, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(fileByteValues(dir / "empty.cd"), std::vector<std::uint8_t>({0x43, 0x44, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
     ConfigData back(PString("old"));
     back << 5;
     ASSERT_TRUE(back.ReadBin((dir / "empty.cd").c_str()));
@@ -92,7 +84,7 @@ TEST(ConfigDataBinary, RoundTripsByteForByte)
         ConfigData back;
         ASSERT_TRUE(back.ReadBin(first.c_str()));
         ASSERT_TRUE(back.WriteBin(second.c_str(), compress));
-        EXPECT_EQ(Bytes(first), Bytes(second));
+        EXPECT_EQ(fileByteValues(first), fileByteValues(second));
         // Empty names and text items come back null, so the checksum of the
         // original differs; one of what was read survives another trip.
         EXPECT_NE(back.Crc(), tree.Crc());
@@ -113,7 +105,7 @@ TEST(ConfigDataBinary, RoundTripsByteForByte)
         EXPECT_TRUE(read[4].GetName().IsNull()); // an empty name comes back nameless
     }
     // The compressed file really is another file.
-    EXPECT_NE(Bytes(dir / "first.cd"), Bytes(dir / "first.cdz"));
+    EXPECT_NE(fileByteValues(dir / "first.cd"), fileByteValues(dir / "first.cdz"));
 }
 
 TEST(ConfigDataBinary, RefusesOtherFilesAndKeepsTheNode)
@@ -126,9 +118,9 @@ TEST(ConfigDataBinary, RefusesOtherFilesAndKeepsTheNode)
     wrongMagic[0] = 0x44;
     wrongMagic[1] = 0x43;
     wrongVersion[2] = 0x00;
-    WriteBytes(dir / "magic.cd", wrongMagic);
-    WriteBytes(dir / "version.cd", wrongVersion);
-    WriteBytes(dir / "short.cd", {0x43, 0x44, 0x01});
+    writeByteValues(dir / "magic.cd", wrongMagic);
+    writeByteValues(dir / "version.cd", wrongVersion);
+    writeByteValues(dir / "short.cd", {0x43, 0x44, 0x01});
     for (const char* name : {"magic.cd", "version.cd", "short.cd", "missing.cd"}) {
         EXPECT_FALSE(node.ReadBin((dir / name).c_str())) << name;
         EXPECT_EQ(int(node), 9) << name;
@@ -141,7 +133,7 @@ TEST(ConfigDataBinary, RefusesOtherFilesAndKeepsTheNode)
     good.push_back(1);
     Word(good, 42);
     Word(good, 0);
-    WriteBytes(dir / "good.cd", good);
+    writeByteValues(dir / "good.cd", good);
     ASSERT_TRUE(node.ReadBin((dir / "good.cd").c_str()));
     EXPECT_EQ(node.GetName(), PString("r"));
     EXPECT_EQ(node.GetDataType(), 0);
@@ -153,7 +145,7 @@ TEST(ConfigDataBinary, ReadsForgedFilesAsOutsideData)
 {
     TempFolder dir;
     auto fails = [&](const std::vector<std::uint8_t>& bytes, int childrenKept) {
-        WriteBytes(dir / "forged.cd", bytes);
+        writeByteValues(dir / "forged.cd", bytes);
         ConfigData node;
         EXPECT_FALSE(node.ReadBin((dir / "forged.cd").c_str()));
         EXPECT_EQ(node.GetChildCount(), childrenKept);
@@ -203,7 +195,7 @@ TEST(ConfigDataBinary, WritesDeepTreesWithoutRecursion)
     for (int i = 0; i < 100000; ++i)
         node = &node->New();
     ASSERT_TRUE(root.WriteBin((dir / "deep.cd").c_str()));
-    EXPECT_EQ(Bytes(dir / "deep.cd").size(), 4u + 9u * 100001u);
+    EXPECT_EQ(fileByteValues(dir / "deep.cd").size(), 4u + 9u * 100001u);
     // Reading it back stops at the nesting limit.
     ConfigData back;
     EXPECT_FALSE(back.ReadBin((dir / "deep.cd").c_str()));

@@ -3,6 +3,7 @@
 // with their results, and truncated files read as outside data.
 #include "Qor/Mondrel/files/ZOVTFile.h"
 
+#include "FileBytes.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -17,17 +18,8 @@ using testing_support::TempFolder;
 
 namespace {
 
-std::vector<std::uint8_t> Bytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes)
-{
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
+using testing_support::fileByteValues;
+using testing_support::writeByteValues;
 
 const unsigned long kWrite = File::WritePlain | File::CreateTruncate;
 
@@ -48,7 +40,7 @@ TEST(ZOVTFile, ScopedWritersFillInTheirSizes)
         }
         f.Close();
     }
-    EXPECT_EQ(Bytes(path), std::vector<std::uint8_t>({'Z', 'O', 'V', 'T', 16, 0, 0, 0, 7, 0, 0, 0, 1, 0, 0, 0, 4, 0,
+    EXPECT_EQ(fileByteValues(path), std::vector<std::uint8_t>({'Z', 'O', 'V', 'T', 16, 0, 0, 0, 7, 0, 0, 0, 1, 0, 0, 0, 4, 0,
                                                       0, 0, 1, 2, 3, 4}));
 
     ZOVTFile f;
@@ -101,7 +93,7 @@ TEST(ZOVTFile, NestedBlocksCountTheirContent)
             f.WriteBlock(12, 2, "xy");
         }
     } // the header's scope ends before the file closes
-    const std::vector<std::uint8_t> b = Bytes(path);
+    const std::vector<std::uint8_t> b = fileByteValues(path);
     ASSERT_EQ(b.size(), 12u + 8 + (8 + 8) + (8 + 2));
     EXPECT_EQ(b[4], 4 + 8 + 16 + 10);  // header: type id and all blocks
     EXPECT_EQ(b[16], 16 + 10);         // outer block
@@ -123,7 +115,7 @@ TEST(ZOVTFile, PaddedStringsRoundTrip)
         f.WritePadded(String(""));
         f.Close();
     }
-    EXPECT_EQ(Bytes(path),
+    EXPECT_EQ(fileByteValues(path),
               std::vector<std::uint8_t>({4, 0, 0, 0, 'a', 'b', 'c', 0, 5, 0, 0, 0, 'a', 'b', 'c', 'd', 0xFF, 0xFF,
                                          0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}));
     ZOVTFile f;
@@ -151,20 +143,20 @@ TEST(ZOVTFile, TruncatedFilesAreReadAsOutsideData)
 {
     TempFolder dir;
     // A header shorter than its fields.
-    WriteBytes(dir / "short.zovt", {'Z', 'O', 'V', 'T', 4, 0});
+    writeByteValues(dir / "short.zovt", {'Z', 'O', 'V', 'T', 4, 0});
     ZOVTFile f;
     ASSERT_TRUE(f.Open((dir / "short.zovt").c_str(), File::ReadDetect).Succeeded());
     unsigned size = 99;
     EXPECT_EQ(f.ReadHeader(0, size), ZOVTFile::RES_NOTZOVTFILE);
     f.Close();
-    WriteBytes(dir / "wrong.zovt", {'Z', 'O', 'V', 'X', 4, 0, 0, 0, 1, 0, 0, 0});
+    writeByteValues(dir / "wrong.zovt", {'Z', 'O', 'V', 'X', 4, 0, 0, 0, 1, 0, 0, 0});
     ASSERT_TRUE(f.Open((dir / "wrong.zovt").c_str(), File::ReadDetect).Succeeded());
     EXPECT_EQ(f.ReadHeader(1), ZOVTFile::RES_NOTZOVTFILE);
     f.Close();
 
     // A padded string claiming four thousand million characters, and one
     // cut short: the text holds what was there, no more.
-    WriteBytes(dir / "long.zovt", {0xFE, 0xFF, 0xFF, 0xFF, 'h', 'i'});
+    writeByteValues(dir / "long.zovt", {0xFE, 0xFF, 0xFF, 0xFF, 'h', 'i'});
     ASSERT_TRUE(f.Open((dir / "long.zovt").c_str(), File::ReadDetect).Succeeded());
     String s;
     EXPECT_EQ(f.ReadPadded(s), ZOVTFile::RES_OK);
@@ -182,7 +174,7 @@ TEST(ZOVTFile, AScopedWriterWhoseFileClosedEndsQuietly)
         ZOVTWriteBlock block(f, 1);
         f.Close(); // the size can no longer be written
     });
-    EXPECT_EQ(Bytes(dir / "closed.zovt"), std::vector<std::uint8_t>({1, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(fileByteValues(dir / "closed.zovt"), std::vector<std::uint8_t>({1, 0, 0, 0, 0, 0, 0, 0}));
     // Plain writes to a file not open for writing still throw.
     EXPECT_ANY_THROW(f.WritePadded(PString("x")));
 }

@@ -20,9 +20,9 @@ static_assert(!std::is_copy_constructible_v<ResourceTypeBase>);
 
 namespace {
 
-class Recorder : public ResourceObserver {
+class TaggingObserver : public ResourceObserver {
 public:
-    Recorder(std::vector<char>& log, char tag) : log(log), tag(tag) {}
+    TaggingObserver(std::vector<char>& log, char tag) : log(log), tag(tag) {}
     void ResourceLoaded(const Resource*) const override { log.push_back(tag); }
     std::vector<char>& log;
     char tag;
@@ -115,7 +115,7 @@ TEST(ResourceObject, ObserversAreToldLastAddedFirst)
 {
     resource_kit::System sys;
     std::vector<char> log;
-    Recorder a(log, 'A'), b(log, 'B'), c(log, 'C');
+    TaggingObserver a(log, 'A'), b(log, 'B'), c(log, 'C');
     auto* r = new Counted("o", nullptr);
     r->AddObserver(&a);
     r->AddObserver(&b);

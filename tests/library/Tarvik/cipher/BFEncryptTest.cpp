@@ -34,7 +34,7 @@ std::string ToHex(const Bytes& bytes)
     return out;
 }
 
-Bytes Text(const char* text) { return Bytes(text, text + std::char_traits<char>::length(text)); }
+Bytes BytesOf(const char* text) { return Bytes(text, text + std::char_traits<char>::length(text)); }
 
 // The standard cipher (big-endian key words cycled over the P-array, all S
 // entries rewritten, its own round function), over the library's tables.
@@ -131,7 +131,7 @@ TEST(BFEncrypt, GoldenVectorsForEveryLengthOfALastPartialBlock)
         "F6233E422AF6EB10743D12A966B4294153F1EA0ECE627C", "F6233E422AF6EB10743D12A966B42982302270736DADB382",
     };
     Qor::BFEncrypt cipher;
-    const Bytes key = Text("plug-in cipher");
+    const Bytes key = BytesOf("plug-in cipher");
     ASSERT_EQ(cipher.SetKey(key.data(), unsigned(key.size())), Qor::Encrypt::OK);
     Bytes plain;
     for (unsigned char c = 0x30; c < 0x30 + 24; ++c)
@@ -166,7 +166,7 @@ TEST(BFEncrypt, KeyScheduleGoldenVectorsAndItsKeyBuffer)
         {ramp57, "19B29BB03A30C6A783960E4CA4157AF1"},
         {spread256, "8841A8FFB6E76D1E8E4CBFC00C9D823E"},
     };
-    const Bytes plain = Text("ZeroOneTwoThree!");
+    const Bytes plain = BytesOf("ZeroOneTwoThree!");
     for (const auto& c : cases) {
         Qor::BFEncrypt cipher;
         ASSERT_EQ(cipher.SetKey(c.key.data(), unsigned(c.key.size())), Qor::Encrypt::OK);
@@ -195,7 +195,7 @@ TEST(BFEncrypt, KeyScheduleGoldenVectorsAndItsKeyBuffer)
 TEST(BFEncrypt, ATwelveByteBufferEncryptsItsMiddleTwice)
 {
     Qor::BFEncrypt cipher;
-    Bytes data = Text("abcdefghijkl");
+    Bytes data = BytesOf("abcdefghijkl");
     Bytes expected = data;
     auto block = [&](unsigned char* at) {
         auto word = [](unsigned char* w) {
@@ -236,9 +236,9 @@ TEST(BFEncrypt, RoundTripsEveryKeyLengthAndSize)
 TEST(BFEncrypt, RefusalsChangeNothing)
 {
     Qor::BFEncrypt cipher;
-    const Bytes key = Text("first key");
+    const Bytes key = BytesOf("first key");
     ASSERT_EQ(cipher.SetKey(key.data(), unsigned(key.size())), Qor::Encrypt::OK);
-    const Bytes plain = Text("sixteen bytes!!!");
+    const Bytes plain = BytesOf("sixteen bytes!!!");
     const Bytes before = Encrypted(cipher, plain);
 
     const Bytes tooLong(257, 1);
@@ -248,10 +248,10 @@ TEST(BFEncrypt, RefusalsChangeNothing)
     EXPECT_EQ(Encrypted(cipher, plain), before);
 
     for (unsigned size = 0; size < 8; ++size) {
-        Bytes data = Text("1234567");
+        Bytes data = BytesOf("1234567");
         EXPECT_EQ(cipher.EncryptBuffer(data.data(), size), Qor::Encrypt::BUFFER_TOO_SMALL);
         EXPECT_EQ(cipher.DecryptBuffer(data.data(), size), Qor::Encrypt::BUFFER_TOO_SMALL);
-        EXPECT_EQ(data, Text("1234567"));
+        EXPECT_EQ(data, BytesOf("1234567"));
     }
     EXPECT_EQ(cipher.EncryptBuffer(nullptr, 16), Qor::Encrypt::INVALID_PARAMETERS);
     EXPECT_EQ(Qor::Encrypt::Result(Qor::Encrypt::BUFFER_TOO_LARGE).Text(), std::string("Buffer is too lagre"));
@@ -276,11 +276,11 @@ TEST(BFEncrypt, TheDefaultFormIsKeyedWithTheDefaultKeysFirst56Bytes)
     EXPECT_NE(first, second);
     Qor::BFEncrypt keyed;
     keyed.SetKey(Qor::BFEncrypt::DefaultKey(), 56);
-    Bytes a = Text("default key data"), b = a, c = a;
+    Bytes a = BytesOf("default key data"), b = a, c = a;
     first->EncryptBuffer(a.data(), 16);
     const Bytes keyedOut = Encrypted(keyed, b);
     EXPECT_EQ(a, keyedOut);
-    const Bytes other = Text("another key");
+    const Bytes other = BytesOf("another key");
     second->SetKey(other.data(), unsigned(other.size()));
     second->EncryptBuffer(c.data(), 16);
     EXPECT_NE(c, a);

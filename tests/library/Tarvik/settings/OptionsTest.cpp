@@ -19,7 +19,7 @@ namespace {
 
 using Rows = std::vector<std::pair<std::string, std::string>>;
 
-std::string Text(const Qor::String& s)
+std::string OptionText(const Qor::String& s)
 {
     return s.Length() ? std::string(static_cast<const char*>(s)) : std::string();
 }
@@ -28,7 +28,7 @@ Rows RowsOf(const Qor::Options& options)
 {
     Rows rows;
     for (const Qor::Options::Entry* e = options.First(); e; e = e->next)
-        rows.emplace_back(Text(e->name), Text(e->value));
+        rows.emplace_back(OptionText(e->name), OptionText(e->value));
     return rows;
 }
 
@@ -101,9 +101,9 @@ TEST(Options, PlusAppendsToAnEarlierSourceAndMinusReplaces)
     options.ProcessRaw("+InputMouse=Raw -Render=Soft");
     Qor::String value;
     ASSERT_TRUE(options.Get("inputmouse", value));
-    EXPECT_EQ(Text(value), "Default,Win32,DirectX,Raw");
+    EXPECT_EQ(OptionText(value), "Default,Win32,DirectX,Raw");
     ASSERT_TRUE(options.Get("render", value));
-    EXPECT_EQ(Text(value), "Soft");
+    EXPECT_EQ(OptionText(value), "Soft");
     EXPECT_EQ(options.Count(), 16u);
 }
 
@@ -113,14 +113,14 @@ TEST(Options, TextGettersIgnoreCaseAndTakeDefaults)
     options.ProcessRaw("-FrameRate=85 -Empty");
     Qor::String s("untouched");
     EXPECT_TRUE(options.Get("FRAMERATE", s));
-    EXPECT_EQ(Text(s), "85");
+    EXPECT_EQ(OptionText(s), "85");
     EXPECT_TRUE(options.Get("empty", s));
-    EXPECT_EQ(Text(s), "");
+    EXPECT_EQ(OptionText(s), "");
     s = "untouched";
     EXPECT_FALSE(options.Get("missing", s));
-    EXPECT_EQ(Text(s), "untouched");
+    EXPECT_EQ(OptionText(s), "untouched");
     EXPECT_FALSE(options.Get("missing", s, "fallback"));
-    EXPECT_EQ(Text(s), "fallback");
+    EXPECT_EQ(OptionText(s), "fallback");
 
     Qor::PString p;
     EXPECT_TRUE(options.Get("framerate", p));
@@ -205,7 +205,7 @@ TEST(Options, ItemsAreWalkedWithTheirSeparators)
     options.SetSeperators("LIST", ",");
     std::vector<std::string> items;
     while (options.GetNext("list", item))
-        items.push_back(Text(item));
+        items.push_back(OptionText(item));
     EXPECT_EQ(items, (std::vector<std::string>{"a", "b", "c"}));
     EXPECT_FALSE(options.GetNext("list", item));
 
@@ -219,7 +219,7 @@ TEST(Options, ItemsAreWalkedWithTheirSeparators)
     EXPECT_TRUE(options.Get("list", array, ","));
     std::vector<std::string> all;
     for (const Qor::String& s : array)
-        all.push_back(Text(s));
+        all.push_back(OptionText(s));
     EXPECT_EQ(all, (std::vector<std::string>{"kept", "a", "b", "c", "d"}));
 
     Qor::Options::StringArray empty;
@@ -290,7 +290,7 @@ protected:
     {
         Qor::String value;
         options.Get(name, value);
-        return Text(value);
+        return OptionText(value);
     }
 
     static constexpr const char* kVariables[] = {"Options", "GameOptions", "EngineOptions"};

@@ -12,7 +12,7 @@ using Qor::PString;
 using Qor::PStringCache;
 
 namespace {
-std::string Text(const PString& p)
+std::string PooledText(const PString& p)
 {
     return p.Text() ? std::string(p.Text(), p.Length()) : std::string("<null>");
 }
@@ -68,13 +68,13 @@ TEST(PString, EditsNeverChangeASharedNode)
     PString a("Shared");
     PString b = a;
     a.ToUpper();
-    EXPECT_EQ(Text(a), "SHARED");
-    EXPECT_EQ(Text(b), "Shared");
+    EXPECT_EQ(PooledText(a), "SHARED");
+    EXPECT_EQ(PooledText(b), "Shared");
 
     PStringCache* cache = PString::Init();
     PString c = PString::Adopt(cache->Ins(PString(b).Detach(), reinterpret_cast<const unsigned char*>("-x"), 6));
-    EXPECT_EQ(Text(c), "Shared-x");
-    EXPECT_EQ(Text(b), "Shared");
+    EXPECT_EQ(PooledText(c), "Shared-x");
+    EXPECT_EQ(PooledText(b), "Shared");
 
     struct Case {
         const char* start;
@@ -96,11 +96,11 @@ TEST(PString, EditsNeverChangeASharedNode)
     for (const Case& k : cases) {
         PString keep(k.start);
         PString edited = PString::Adopt(k.edit(cache, PString(keep).Detach()));
-        EXPECT_EQ(Text(edited), k.want) << (k.start ? k.start : "null");
-        EXPECT_EQ(Text(keep), k.start ? k.start : "<null>");
+        EXPECT_EQ(PooledText(edited), k.want) << (k.start ? k.start : "null");
+        EXPECT_EQ(PooledText(keep), k.start ? k.start : "<null>");
         EXPECT_TRUE(edited == PString(k.want));
     }
-    EXPECT_EQ(Text(PString::Adopt(cache->Create('z', 3))), "zzz");
+    EXPECT_EQ(PooledText(PString::Adopt(cache->Create('z', 3))), "zzz");
     EXPECT_EQ(cache->Create('z', 0), nullptr);
 }
 
@@ -112,8 +112,8 @@ TEST(PString, TextsSharingTheirLastSixteenBytesShareAHashYetStayApart)
               PStringCache::GetHash(reinterpret_cast<const unsigned char*>(y.data()), unsigned(y.size())));
     const PString a(x.c_str()), b(y.c_str());
     EXPECT_FALSE(a == b);
-    EXPECT_EQ(Text(a), x);
-    EXPECT_EQ(Text(b), y);
+    EXPECT_EQ(PooledText(a), x);
+    EXPECT_EQ(PooledText(b), y);
     EXPECT_TRUE(PString(x.c_str()) == a);
     // Whole bytes count, also behind a NUL.
     EXPECT_FALSE(PString("a\0b", 3) == PString("a\0c", 3));
@@ -124,14 +124,14 @@ TEST(PString, FormattingRetriesWithACopyOfItsArguments)
     PString p("start:");
     const std::string big(5000, 'q');
     EXPECT_EQ(p.Addf("%s|%d", big.c_str(), 77), 5003);
-    EXPECT_EQ(Text(p), "start:" + big + "|77");
+    EXPECT_EQ(PooledText(p), "start:" + big + "|77");
     EXPECT_EQ(p.Addf("%s", ""), 0);
 
     PString q("x");
     q.Setf("%s", "");
     EXPECT_TRUE(q.IsNull());
     q.Setf("%g", 1e10);
-    EXPECT_EQ(Text(q), "1e+010");
+    EXPECT_EQ(PooledText(q), "1e+010");
 }
 
 TEST(PString, ComparisonsAndTheAddressOrder)
@@ -148,9 +148,9 @@ TEST(PString, ComparisonsAndTheAddressOrder)
     const int byAddress = a.GetNode() < z.GetNode() ? -1 : 1;
     EXPECT_EQ(PString::SortPtr(&a, &z), byAddress);
     EXPECT_EQ(PString::SortPtr(&a, &a), 0);
-    EXPECT_EQ(Text(z + a), "zzz-orderaaa-order");
-    EXPECT_EQ(Text(PString() + "tail"), "tail");
-    EXPECT_EQ(Text(a + PString()), "aaa-order");
+    EXPECT_EQ(PooledText(z + a), "zzz-orderaaa-order");
+    EXPECT_EQ(PooledText(PString() + "tail"), "tail");
+    EXPECT_EQ(PooledText(a + PString()), "aaa-order");
 }
 
 TEST(PString, ConversionsInAndOut)
@@ -158,7 +158,7 @@ TEST(PString, ConversionsInAndOut)
     PStringCache* cache = PString::Init();
     const unsigned short wide[] = {'k', 0x20AC, 0};
     const PString p = PString::Adopt(cache->CreateUnicode(wide, -1));
-    EXPECT_EQ(Text(p), "k\xe2\x82\xac");
+    EXPECT_EQ(PooledText(p), "k\xe2\x82\xac");
     unsigned short back[4];
     EXPECT_EQ(PStringCache::GetUnicode(p.GetNode(), back, 4), 2);
     EXPECT_EQ(back[1], 0x20AC);
@@ -169,7 +169,7 @@ TEST(PString, ConversionsInAndOut)
     EXPECT_EQ(PStringCache::GetANSI(p.GetNode(), out, 3), 2u);
     EXPECT_EQ(PStringCache::GetANSI(nullptr, out, 4), 0u);
     EXPECT_STREQ(out, "");
-    EXPECT_EQ(Text(PString::Adopt(cache->CreateANSI(reinterpret_cast<const unsigned char*>("abcdef"), 3))), "abc");
+    EXPECT_EQ(PooledText(PString::Adopt(cache->CreateANSI(reinterpret_cast<const unsigned char*>("abcdef"), 3))), "abc");
     EXPECT_EQ(PStringCache::Find(p.GetNode(), 'k', 0), 0);
     EXPECT_EQ(PStringCache::Find(p.GetNode(), reinterpret_cast<const unsigned char*>("\xe2"), 0), 1);
     EXPECT_EQ(PStringCache::Find(p.GetNode(), 'k', 9), -1);

@@ -19,22 +19,18 @@ using testing_support::TempFolder;
 
 namespace {
 
-void put(const std::string& path, const std::string& bytes)
-{
-    fs::create_directories(fs::path(path).parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
-}
+using testing_support::writeFile;
 
 using testing_support::fileBytes;
 
 TEST(PackageFamily, AddWriteOpenAndExtract)
 {
     TempFolder dir;
-    put(dir / "loco/config.txt", "kuid <kuid:523:1000>\nusername \"Blue Loco\"\nkind \"traincar\"\n");
-    put(dir / "loco/body.bmp", "BM" + std::string(3000, '\x20'));
-    put(dir / "loco/art/notes.txt", "notes");
-    put(dir / "other/config.txt", "kuid <kuid:523:1001>\nname \"Other\"\n");
-    put(dir / "other/a.txt", "other file");
+    writeFile(dir / "loco/config.txt", "kuid <kuid:523:1000>\nusername \"Blue Loco\"\nkind \"traincar\"\n");
+    writeFile(dir / "loco/body.bmp", "BM" + std::string(3000, '\x20'));
+    writeFile(dir / "loco/art/notes.txt", "notes");
+    writeFile(dir / "other/config.txt", "kuid <kuid:523:1001>\nname \"Other\"\n");
+    writeFile(dir / "other/a.txt", "other file");
 
     ClosePackage();
     CreatePackage((dir / "out.cdp").c_str());
@@ -120,7 +116,7 @@ TEST(PackageFamily, ScanConfigChecksTheRequiredTags)
          "The category-class tag in your config.txt is not valid"},
     };
     for (const Case& c : cases) {
-        put(dir / "config.txt", c.content);
+        writeFile(dir / "config.txt", c.content);
         char name[256] = {};
         int kuid[3] = {};
         char err[512] = {};
@@ -146,10 +142,10 @@ TEST(PackageFamily, AddToPackageSpecialGivesANewLocalKUID)
 {
     TempFolder dir;
     fs::create_directories(dir / "game/settings");
-    put(dir / "game/settings/kuid.txt", "base-kuid <kuid:321:99>\n");
+    writeFile(dir / "game/settings/kuid.txt", "base-kuid <kuid:321:99>\n");
     KUIDGenerator::SetBuildPath(dir / "game/");
-    put(dir / "skin/config.txt", "kuid <kuid:523:1000>\nname \"Old\"\n");
-    put(dir / "skin/main.bmp", "BM");
+    writeFile(dir / "skin/config.txt", "kuid <kuid:523:1000>\nname \"Old\"\n");
+    writeFile(dir / "skin/main.bmp", "BM");
 
     ClosePackage();
     char err[512] = {};
@@ -178,12 +174,12 @@ namespace {
 TEST(PackageFamily, ExtractionAnswersForTheSafeEntries)
 {
     TempFolder dir;
-    put(dir / "loco/config.txt", "kuid <kuid:523:1000>\nusername \"Blue Loco\"\n");
-    put(dir / "loco/body.bmp", "BM body");
-    put(dir / "loco/extra.txt", "extra");
-    put(dir / "other/config.txt", "kuid <kuid:523:1001>\nname \"Other\"\n");
-    put(dir / "other/a.txt", "other file");
-    put(dir / "outside/config.txt", "victim");
+    writeFile(dir / "loco/config.txt", "kuid <kuid:523:1000>\nusername \"Blue Loco\"\n");
+    writeFile(dir / "loco/body.bmp", "BM body");
+    writeFile(dir / "loco/extra.txt", "extra");
+    writeFile(dir / "other/config.txt", "kuid <kuid:523:1001>\nname \"Other\"\n");
+    writeFile(dir / "other/a.txt", "other file");
+    writeFile(dir / "outside/config.txt", "victim");
     fs::create_directories(dir / "dest/kuid 523 1000");
     fs::create_symlink(dir / "outside/config.txt", dir / "dest/kuid 523 1000/Config.TXT");
     fs::create_symlink(dir / "outside/extra.txt", dir / "dest/kuid 523 1000/extra.txt");
@@ -213,8 +209,8 @@ TEST(PackageFamily, ExtractionAnswersForTheSafeEntries)
 TEST(PackageFamily, TheCallersFolderIsTakenAsNamed)
 {
     TempFolder dir;
-    put(dir / "loco/config.txt", "kuid <kuid:523:1000>\nusername \"Blue Loco\"\n");
-    put(dir / "loco/body.bmp", "BM body");
+    writeFile(dir / "loco/config.txt", "kuid <kuid:523:1000>\nusername \"Blue Loco\"\n");
+    writeFile(dir / "loco/body.bmp", "BM body");
     fs::create_directories(dir / "elsewhere");
     fs::create_directories(dir / "dest");
     fs::create_directory_symlink(dir / "elsewhere", dir / "dest/out");
@@ -267,19 +263,19 @@ bool addRefused(const std::string& skin, const std::string& root, std::string& w
 TEST(PackageFamily, AddToPackageSpecialFailsWhenTheNewBaseCannotBeRecorded)
 {
     TempFolder dir;
-    put(dir / "skin/config.txt", "kuid <kuid:523:1000>\nname \"Old\"\n");
-    put(dir / "skin/main.bmp", "BM");
+    writeFile(dir / "skin/config.txt", "kuid <kuid:523:1000>\nname \"Old\"\n");
+    writeFile(dir / "skin/main.bmp", "BM");
     const std::string skin = dir / "skin";
     std::string why;
 
     // "settings" is a file: nothing can be written below it, root or not.
-    put(dir / "file/settings", "not a folder");
+    writeFile(dir / "file/settings", "not a folder");
     EXPECT_TRUE(addRefused(skin, dir / "file/", why)) << why;
 
     // A read-only settings folder; root writes into one all the same, so
     // this case shows only for other users.
     fs::create_directories(dir / "readonly/settings");
-    put(dir / "readonly/settings/kuid.txt", "base-kuid <kuid:321:99>\n");
+    writeFile(dir / "readonly/settings/kuid.txt", "base-kuid <kuid:321:99>\n");
     ::chmod((dir / "readonly/settings").c_str(), 0555);
     if (::geteuid() != 0) {
         EXPECT_TRUE(addRefused(skin, dir / "readonly/", why)) << why;
@@ -305,7 +301,7 @@ TEST(PackageFamily, AddToPackageSpecialFailsWhenTheNewBaseCannotBeRecorded)
             || ::mount("tmpfs", root.c_str(), "tmpfs", 0, "size=64k") != 0)
             ::_exit(77);
         fs::create_directories(root + "settings");
-        put(root + "settings/kuid.txt", "base-kuid <kuid:321:99>\n");
+        writeFile(root + "settings/kuid.txt", "base-kuid <kuid:321:99>\n");
         {
             std::ofstream fill(root + "fill", std::ios::binary);
             const std::string chunk(4096, 'x');

@@ -8,6 +8,7 @@
 #include "content/kuids/KUIDGenerator.h"
 #include "content/packages/CDPPackage.h"
 #include "content/packages/DsidChecksum.h"
+#include "FileBytes.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -24,18 +25,14 @@ using testing_support::TempFolder;
 
 namespace {
 
-void put(const std::string& path, const std::string& bytes)
-{
-    fs::create_directories(fs::path(path).parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
-}
+using testing_support::writeFile;
 
 class VerificationFamily : public ::testing::Test {
 protected:
     void useBase(const char* base)
     {
         fs::create_directories(dir / "game/settings");
-        put(dir / "game/settings/kuid.txt", std::string("base-kuid ") + base + "\n");
+        writeFile(dir / "game/settings/kuid.txt", std::string("base-kuid ") + base + "\n");
         KUIDGenerator::SetBuildPath(dir / "game/");
     }
     void TearDown() override { ClosePackage(); }
@@ -46,9 +43,9 @@ const char* Required = "category-region-0 \"GB\"\ncategory-era-0 \"1950s\"\ncate
 
 TEST_F(VerificationFamily, VerifyKUIDAsksForTheLocalUser)
 {
-    put(dir / "mine.txt", std::string("kuid <kuid:321:5>\n") + Required);
-    put(dir / "theirs.txt", std::string("kuid <kuid:7:5>\n") + Required);
-    put(dir / "unscanned.txt", "kuid <kuid:321:6>\n");
+    writeFile(dir / "mine.txt", std::string("kuid <kuid:321:5>\n") + Required);
+    writeFile(dir / "theirs.txt", std::string("kuid <kuid:7:5>\n") + Required);
+    writeFile(dir / "unscanned.txt", "kuid <kuid:321:6>\n");
 
     useBase("<kuid:-2:99>");
     char err[512] = "untouched";
@@ -79,12 +76,12 @@ TEST_F(VerificationFamily, VerifyPackageAndTheDsidOfAnAsset)
 
     useBase("<kuid:321:99>");
     EXPECT_TRUE(VerifyPackage());
-    put(dir / "a/config.txt", "kuid <kuid:321:5>\n");
-    put(dir / "a/x.txt", "abcdefgh");
+    writeFile(dir / "a/config.txt", "kuid <kuid:321:5>\n");
+    writeFile(dir / "a/x.txt", "abcdefgh");
     ASSERT_TRUE(AddToPackage((dir / "a").c_str(), "a", -1));
     EXPECT_TRUE(VerifyPackage());
     // Without a local user id every asset differs, even one of user -1.
-    put(dir / "none/config.txt", "kuid <kuid:-1:5>\n");
+    writeFile(dir / "none/config.txt", "kuid <kuid:-1:5>\n");
     ASSERT_TRUE(AddToPackage((dir / "none").c_str(), "none", -1));
     fs::remove(dir / "game/settings/kuid.txt");
     KUIDGenerator::SetBuildPath(dir / "game/");
@@ -101,8 +98,8 @@ TEST_F(VerificationFamily, VerifyPackageAndTheDsidOfAnAsset)
     EXPECT_FALSE(HasFileBeenValidated(-1));
     EXPECT_FALSE(HasFileBeenValidated(3));
 
-    put(dir / "b/config.txt", "kuid <kuid:7:5>\n");
-    put(dir / "b/y.txt", "y");
+    writeFile(dir / "b/config.txt", "kuid <kuid:7:5>\n");
+    writeFile(dir / "b/y.txt", "y");
     ASSERT_TRUE(AddToPackage((dir / "b").c_str(), "b", -1));
     EXPECT_FALSE(VerifyPackage());
 }

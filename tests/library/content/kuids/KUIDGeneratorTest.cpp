@@ -30,10 +30,7 @@ namespace fs = std::filesystem;
 
 using testing_support::fileBytes;
 
-void writeFile(const std::string& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
+using testing_support::writeFile;
 
 KUID baseOnDisk(const std::string& root)
 {

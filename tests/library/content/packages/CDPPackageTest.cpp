@@ -4,6 +4,8 @@
 
 #include "TempFolder.h"
 
+#include "library/content/TagText.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -50,7 +52,7 @@ TDBContainer asset(const KUID& kuid, const std::vector<KUID>& depends = {})
     return made;
 }
 
-std::string text(const Qor::PString& s) { return s.Text() ? s.Text() : ""; }
+using tagtest::str;
 
 const KUID A = KUID::FromFields(1, 2, 0), A1 = KUID::FromFields(1, 2, 1), B = KUID::FromFields(1, 3, 0),
            C = KUID::FromFields(5, 9, 0), Local = KUID::FromFields(-2, 7, 0);
@@ -62,8 +64,8 @@ TEST(CDPPackage, TablesAreRebuiltFromTheAssets)
     TDBContainer b = asset(B, {A, C, Local});
     b.SetKUID(Qor::PString("bogey"), Local);
     b.SetKUID(Qor::PString("alias"), C);
-    ASSERT_EQ(text(PackageAddAsset(package, a)), "");
-    ASSERT_EQ(text(PackageAddAsset(package, b)), "");
+    ASSERT_EQ(str(PackageAddAsset(package, a)), "");
+    ASSERT_EQ(str(PackageAddAsset(package, b)), "");
     EXPECT_EQ(table(package, "contents-table"), (std::vector<KUID>{A, B}));
     // Each other's KUIDs go; C stays once; A1 differs from A in its version;
     // a local KUID counts inside "kuid-table" only.
@@ -75,19 +77,19 @@ TEST(CDPPackage, TablesAreRebuiltFromTheAssets)
     EXPECT_EQ(PackageFindAsset(package, A1), -1);
 
     TDBContainer again = asset(A);
-    EXPECT_EQ(text(PackageAddAsset(package, again)), "Unable to add content as an item with KUID <kuid:1:2> is already present");
+    EXPECT_EQ(str(PackageAddAsset(package, again)), "Unable to add content as an item with KUID <kuid:1:2> is already present");
     TDBContainer none = asset(A);
     none.Remove(Qor::PString("kuid"));
-    EXPECT_EQ(text(PackageAddAsset(package, none)), "Unable to add content as it doesnt not contain a valid KUID");
+    EXPECT_EQ(str(PackageAddAsset(package, none)), "Unable to add content as it doesnt not contain a valid KUID");
     EXPECT_EQ(PackageGetAssetCount(package), 2u);
 
-    EXPECT_EQ(text(PackageRemoveAsset(package, 5)), "Unable to remove specified asset");
-    ASSERT_EQ(text(PackageRemoveAsset(package, 0)), "");
-    ASSERT_EQ(text(PackageRemoveAsset(package, 0)), "");
+    EXPECT_EQ(str(PackageRemoveAsset(package, 5)), "Unable to remove specified asset");
+    ASSERT_EQ(str(PackageRemoveAsset(package, 0)), "");
+    ASSERT_EQ(str(PackageRemoveAsset(package, 0)), "");
     EXPECT_EQ(PackageGetAssetCount(package), 0u);
     EXPECT_TRUE(table(package, "contents-table").empty());
     EXPECT_TRUE(table(package, "kuid-table").empty());
-    EXPECT_EQ(text(package.GetString(Qor::PString("kind"))), "archive");
+    EXPECT_EQ(str(package.GetString(Qor::PString("kind"))), "archive");
     EXPECT_EQ(package.GetInt(Qor::PString("package-version"), 0), 1);
 }
 
@@ -97,10 +99,10 @@ TEST(CDPPackage, TablesFollowEditsBetweenAdds)
 {
     TDBContainer package;
     TDBContainer a = asset(A), b = asset(B), c = asset(C);
-    ASSERT_EQ(text(PackageAddAsset(package, a)), "");
+    ASSERT_EQ(str(PackageAddAsset(package, a)), "");
     // A caller's handle on a table keeps the table it was given.
     const TDBContainer held = package.GetContainer(Qor::PString("contents-table"));
-    ASSERT_EQ(text(PackageAddAsset(package, b)), "");
+    ASSERT_EQ(str(PackageAddAsset(package, b)), "");
     EXPECT_EQ(table(package, "contents-table"), (std::vector<KUID>{A, B}));
     KUIDList seen;
     KUIDList::FromContainer(held, seen);
@@ -111,7 +113,7 @@ TEST(CDPPackage, TablesFollowEditsBetweenAdds)
     TDBContainer contents = package.GetContainer(Qor::PString("contents-table"));
     contents.SetKUID(Qor::PString("0"), C);
     contents = TDBContainer();
-    ASSERT_EQ(text(PackageAddAsset(package, c)), "");
+    ASSERT_EQ(str(PackageAddAsset(package, c)), "");
     EXPECT_EQ(table(package, "contents-table"), (std::vector<KUID>{A, B, C}));
     EXPECT_EQ(table(package, "kuid-table"), std::vector<KUID>{A1});
 }
@@ -125,25 +127,25 @@ TEST(CDPPackage, WritesAndOpensPackageFiles)
     files.EnsureCreated();
     files.SetData(Qor::PString("config.txt"), MKBRawDataCore::CreateCopy("abcdefgh", 8));
     AssetSetFiles(a, files);
-    ASSERT_EQ(text(PackageAddAsset(package, a)), "");
-    ASSERT_EQ(text(WritePackageFile(package, (dir / "p.cdp").c_str())), "");
-    EXPECT_EQ(text(WritePackageFile(package, (dir / "p.zip").c_str())),
+    ASSERT_EQ(str(PackageAddAsset(package, a)), "");
+    ASSERT_EQ(str(WritePackageFile(package, (dir / "p.cdp").c_str())), "");
+    EXPECT_EQ(str(WritePackageFile(package, (dir / "p.zip").c_str())),
               "Unable to write archive file. Needs to be .cdp file extension");
 
     TDBContainer opened;
-    ASSERT_EQ(text(OpenPackageFile(opened, (dir / "p.cdp").c_str())), "");
+    ASSERT_EQ(str(OpenPackageFile(opened, (dir / "p.cdp").c_str())), "");
     EXPECT_EQ(PackageGetAssetCount(opened), 1u);
     EXPECT_EQ(AssetGetKUID(PackageGetAsset(opened, 0)), A);
-    EXPECT_EQ(text(AssetGetCompression(PackageGetAsset(opened, 0))), "LZSS");
+    EXPECT_EQ(str(AssetGetCompression(PackageGetAsset(opened, 0))), "LZSS");
     EXPECT_EQ(AssetGetFiles(PackageGetAsset(opened, 0)).Count(), 1u);
     EXPECT_FALSE(AssetCopyConfig(PackageGetAsset(opened, 0)).Has(Qor::PString("files")));
     // Edited after opening: an asset added, one removed, read back.
     TDBContainer b = asset(B);
-    ASSERT_EQ(text(PackageAddAsset(opened, b)), "");
-    ASSERT_EQ(text(PackageRemoveAsset(opened, 0)), "");
-    ASSERT_EQ(text(WritePackageFile(opened, (dir / "q.cdp").c_str())), "");
+    ASSERT_EQ(str(PackageAddAsset(opened, b)), "");
+    ASSERT_EQ(str(PackageRemoveAsset(opened, 0)), "");
+    ASSERT_EQ(str(WritePackageFile(opened, (dir / "q.cdp").c_str())), "");
     TDBContainer reread;
-    ASSERT_EQ(text(OpenPackageFile(reread, (dir / "q.cdp").c_str())), "");
+    ASSERT_EQ(str(OpenPackageFile(reread, (dir / "q.cdp").c_str())), "");
     EXPECT_EQ(table(reread, "contents-table"), std::vector<KUID>{B});
 
     struct Case {
@@ -162,11 +164,11 @@ TEST(CDPPackage, WritesAndOpensPackageFiles)
     for (const Case& c : cases) {
         std::ofstream(dir / "t.txt") << c.content;
         TDBContainer p = opened;
-        EXPECT_EQ(text(OpenPackageFile(p, (dir / "t.txt").c_str())), c.error) << c.what;
+        EXPECT_EQ(str(OpenPackageFile(p, (dir / "t.txt").c_str())), c.error) << c.what;
         EXPECT_EQ(p.IsNull(), *c.error != 0) << c.what;
     }
     TDBContainer p = opened;
-    EXPECT_EQ(text(OpenPackageFile(p, (dir / "missing.cdp").c_str())),
+    EXPECT_EQ(str(OpenPackageFile(p, (dir / "missing.cdp").c_str())),
               "Content could not be read, as the file is not a valid CDP");
     EXPECT_TRUE(p.IsNull());
 }

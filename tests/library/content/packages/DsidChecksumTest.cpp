@@ -24,7 +24,7 @@ TDBContainer filesOf(const std::vector<const char*>& blocks)
     return files;
 }
 
-std::string text(const DsidChecksum& sum) { return DsidText(sum).Text(); }
+std::string sumText(const DsidChecksum& sum) { return DsidText(sum).Text(); }
 
 TEST(DsidChecksum, WorkedValues)
 {
@@ -42,10 +42,10 @@ TEST(DsidChecksum, WorkedValues)
         {{"abcdefgh", "abcdefghij"}, "16:-994530144"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(text(ContainerChecksum(filesOf(c.blocks))), c.expected) << c.expected;
+        EXPECT_EQ(sumText(ContainerChecksum(filesOf(c.blocks))), c.expected) << c.expected;
 
     DsidChecksum empty;
-    EXPECT_EQ(text(empty.Add(DsidChecksum())), "0:1");
+    EXPECT_EQ(sumText(empty.Add(DsidChecksum())), "0:1");
 }
 
 TEST(DsidChecksum, CountsRawDataUnderFilesOnly)
@@ -61,17 +61,17 @@ TEST(DsidChecksum, CountsRawDataUnderFilesOnly)
     empty.EnsureCreated();
     asset.SetContainer(Qor::PString("files"), files);
     asset.SetData(Qor::PString("thumbnail"), bytes("outside files"));
-    EXPECT_EQ(text(AssetFilesChecksum(asset)), "16:-994530144");
+    EXPECT_EQ(sumText(AssetFilesChecksum(asset)), "16:-994530144");
 
     TDBContainer bare;
     bare.EnsureCreated();
-    EXPECT_EQ(text(AssetFilesChecksum(bare)), "0:0");
+    EXPECT_EQ(sumText(AssetFilesChecksum(bare)), "0:0");
     TDBContainer withEmptyFolder;
     withEmptyFolder.EnsureCreated();
     TDBContainer folders = filesOf({});
     folders.SetContainer(Qor::PString("empty"), empty);
     withEmptyFolder.SetContainer(Qor::PString("files"), folders);
-    EXPECT_EQ(text(AssetFilesChecksum(withEmptyFolder)), "0:1");
+    EXPECT_EQ(sumText(AssetFilesChecksum(withEmptyFolder)), "0:1");
 }
 
 TEST(DsidChecksum, AnAssetIsValidatedByItsExactText)

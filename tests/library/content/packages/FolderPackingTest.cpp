@@ -10,6 +10,8 @@
 #include "TempFolder.h"
 #include "FileBytes.h"
 
+#include "library/content/TagText.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -35,15 +37,11 @@ using testing_support::TempFolder;
 
 namespace {
 
-void put(const std::string& path, const std::string& bytes)
-{
-    fs::create_directories(fs::path(path).parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
-}
+using testing_support::writeFile;
 
 using testing_support::fileBytes;
 
-std::vector<std::string> names(const TDBContainer& c)
+std::vector<std::string> sortedNames(const TDBContainer& c)
 {
     std::vector<std::string> out;
     for (unsigned i = 0; i < c.Count(); ++i)
@@ -52,7 +50,7 @@ std::vector<std::string> names(const TDBContainer& c)
     return out;
 }
 
-std::string text(const Qor::PString& s) { return s.Text() ? s.Text() : ""; }
+using tagtest::str;
 
 const Qor::PString LZSS("LZSS");
 
@@ -69,18 +67,18 @@ TEST(FolderPacking, PacksPackableFilesAndRoundTrips)
     std::string big;
     for (int i = 0; i < 3000; ++i)
         big += "mesh-table line " + std::to_string(i % 17) + "\n";
-    put(dir / "asset/Main.BMP", "BM pretend bitmap");
-    put(dir / "asset/notes.doc", "not packed");
-    put(dir / "asset/config.txt", big);
-    put(dir / "asset/empty.txt", "");
-    put(dir / "asset/Sub/a.txt", "inner");
+    writeFile(dir / "asset/Main.BMP", "BM pretend bitmap");
+    writeFile(dir / "asset/notes.doc", "not packed");
+    writeFile(dir / "asset/config.txt", big);
+    writeFile(dir / "asset/empty.txt", "");
+    writeFile(dir / "asset/Sub/a.txt", "inner");
     fs::create_symlink(dir / "asset/config.txt", dir / "asset/link.txt");
-    put(dir / "outside/secret.txt", "secret");
+    writeFile(dir / "outside/secret.txt", "secret");
     fs::create_directory_symlink(dir / "outside", dir / "asset/linked");
 
     TDBContainer files;
-    EXPECT_EQ(text(AddFolderToContainer(files, (dir / "asset").c_str(), LZSS)), "");
-    EXPECT_EQ(names(files), (std::vector<std::string>{"config.txt", "empty.txt", "main.bmp", "sub"}));
+    EXPECT_EQ(str(AddFolderToContainer(files, (dir / "asset").c_str(), LZSS)), "");
+    EXPECT_EQ(sortedNames(files), (std::vector<std::string>{"config.txt", "empty.txt", "main.bmp", "sub"}));
     Ref<MKBRawDataCore> empty = files.GetData(Qor::PString("empty.txt"));
     ASSERT_TRUE(empty);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(empty->Data()), empty->Size()), std::string("\0\0\0\0\0", 5));
@@ -89,7 +87,7 @@ TEST(FolderPacking, PacksPackableFilesAndRoundTrips)
     EXPECT_LT(config->Size(), big.size() / 4);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(config->Data()), 4), le32(std::uint32_t(big.size())));
 
-    EXPECT_EQ(text(ExtractContainerToFolder(files, (dir / "copy").c_str(), LZSS, nullptr)), "");
+    EXPECT_EQ(str(ExtractContainerToFolder(files, (dir / "copy").c_str(), LZSS, nullptr)), "");
     EXPECT_EQ(fileBytes(dir / "copy/config.txt"), big);
     EXPECT_EQ(fileBytes(dir / "copy/main.bmp"), "BM pretend bitmap");
     EXPECT_EQ(fileBytes(dir / "copy/sub/a.txt"), "inner");
@@ -99,28 +97,28 @@ TEST(FolderPacking, PacksPackableFilesAndRoundTrips)
 
     // Stored without compression, and with a compression nobody knows.
     TDBContainer plain;
-    EXPECT_EQ(text(AddFolderToContainer(plain, (dir / "asset/Sub").c_str(), Qor::PString(""))), "");
+    EXPECT_EQ(str(AddFolderToContainer(plain, (dir / "asset/Sub").c_str(), Qor::PString(""))), "");
     Ref<MKBRawDataCore> a = plain.GetData(Qor::PString("a.txt"));
     ASSERT_TRUE(a);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(a->Data()), a->Size()), "inner");
     TDBContainer unknown;
-    EXPECT_EQ(text(AddFolderToContainer(unknown, (dir / "asset/Sub").c_str(), Qor::PString("lzss"))),
+    EXPECT_EQ(str(AddFolderToContainer(unknown, (dir / "asset/Sub").c_str(), Qor::PString("lzss"))),
               "Internal error: Unknown compression algorithm requested");
 }
 
 TEST(FolderPacking, FoldersThatYieldNothingSaySo)
 {
     TempFolder dir;
-    put(dir / "only-docs/a.doc", "x");
-    put(dir / "a/b/pkg/file.txt", "found");
+    writeFile(dir / "only-docs/a.doc", "x");
+    writeFile(dir / "a/b/pkg/file.txt", "found");
     TDBContainer files;
-    EXPECT_EQ(text(AddFolderToContainer(files, (dir / "missing").c_str(), LZSS)), "Unable to read from specified folder");
-    EXPECT_EQ(text(AddFolderToContainer(files, (dir / "only-docs").c_str(), LZSS)),
+    EXPECT_EQ(str(AddFolderToContainer(files, (dir / "missing").c_str(), LZSS)), "Unable to read from specified folder");
+    EXPECT_EQ(str(AddFolderToContainer(files, (dir / "only-docs").c_str(), LZSS)),
               "No content files found in specified folder");
     // Dot-dot steps above the packed folder are the caller's business.
     TDBContainer dotted;
-    EXPECT_EQ(text(AddFolderToContainer(dotted, (dir / "a/b/../b/pkg").c_str(), LZSS)), "");
-    EXPECT_EQ(names(dotted), std::vector<std::string>{"file.txt"});
+    EXPECT_EQ(str(AddFolderToContainer(dotted, (dir / "a/b/../b/pkg").c_str(), LZSS)), "");
+    EXPECT_EQ(sortedNames(dotted), std::vector<std::string>{"file.txt"});
 
     EXPECT_TRUE(IsPackablePath("a/b.TXT"));
     EXPECT_FALSE(IsPackablePath("a/b.doc"));
@@ -133,8 +131,8 @@ TEST(FolderPacking, HostileContainersWriteNothingOutsideTheirDestination)
 {
     TempFolder dir;
     Ref<MKBRawDataCore> packed;
-    put(dir / "source.txt", "evil bytes");
-    ASSERT_EQ(text(PackFileData((dir / "source.txt").c_str(), LZSS, packed)), "");
+    writeFile(dir / "source.txt", "evil bytes");
+    ASSERT_EQ(str(PackFileData((dir / "source.txt").c_str(), LZSS, packed)), "");
     fs::create_directories(dir / "dest");
     fs::create_directories(dir / "outside");
     fs::create_directory_symlink(dir / "outside", dir / "dest/linked");
@@ -145,7 +143,7 @@ TEST(FolderPacking, HostileContainersWriteNothingOutsideTheirDestination)
         TDBContainer files;
         files.EnsureCreated();
         files.GetRoot()->Add(Qor::PString(name), files.GetRoot()->Create(kMKBRaw, packed));
-        EXPECT_NE(text(ExtractContainerToFolder(files, (dir / "dest").c_str(), LZSS, nullptr)), "") << name;
+        EXPECT_NE(str(ExtractContainerToFolder(files, (dir / "dest").c_str(), LZSS, nullptr)), "") << name;
     }
     for (const char* name : {"..", "linked"}) {
         TDBContainer inner;
@@ -154,7 +152,7 @@ TEST(FolderPacking, HostileContainersWriteNothingOutsideTheirDestination)
         TDBContainer files;
         files.EnsureCreated();
         files.GetRoot()->Add(Qor::PString(name), inner.GetChunk());
-        EXPECT_NE(text(ExtractContainerToFolder(files, (dir / "dest").c_str(), LZSS, nullptr)), "") << name;
+        EXPECT_NE(str(ExtractContainerToFolder(files, (dir / "dest").c_str(), LZSS, nullptr)), "") << name;
     }
     std::vector<std::string> outside;
     for (const auto& e : fs::recursive_directory_iterator(dir / "outside"))
@@ -189,7 +187,7 @@ TEST(FolderPacking, TheExtractionFolderTakesPlainComponentsOnly)
 TEST(FolderPacking, DamagedEntriesNeverDestroyAGoodFile)
 {
     TempFolder dir;
-    put(dir / "dest/good.txt", "good content");
+    writeFile(dir / "dest/good.txt", "good content");
     // A stream of ten bytes stored, claiming other plain sizes.
     const std::string storedTen = std::string(1, '\0') + "0123456789";
     struct Case {
@@ -209,29 +207,29 @@ TEST(FolderPacking, DamagedEntriesNeverDestroyAGoodFile)
         {"an unknown compression", le32(10) + storedTen, "BZ", "Unknown compression type encountered. Content package may be damaged"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(text(UnpackFileData(block(c.bytes), (dir / "dest/good.txt").c_str(), Qor::PString(c.compression))),
+        EXPECT_EQ(str(UnpackFileData(block(c.bytes), (dir / "dest/good.txt").c_str(), Qor::PString(c.compression))),
                   c.error) << c.what;
         EXPECT_EQ(fileBytes(dir / "dest/good.txt"), "good content") << c.what;
     }
-    EXPECT_EQ(text(UnpackFileData(block(le32(10) + storedTen), (dir / "dest/good.txt").c_str(), LZSS)), "");
+    EXPECT_EQ(str(UnpackFileData(block(le32(10) + storedTen), (dir / "dest/good.txt").c_str(), LZSS)), "");
     EXPECT_EQ(fileBytes(dir / "dest/good.txt"), "0123456789");
 }
 
 TEST(FolderPacking, ProgressCountsTheTopLevelOnly)
 {
     TempFolder dir;
-    put(dir / "src/a.txt", "a");
-    put(dir / "src/b.txt", "b");
-    put(dir / "src/c.txt", "c");
-    put(dir / "src/sub/d.txt", "d");
-    put(dir / "src/sub/e.txt", "e");
+    writeFile(dir / "src/a.txt", "a");
+    writeFile(dir / "src/b.txt", "b");
+    writeFile(dir / "src/c.txt", "c");
+    writeFile(dir / "src/sub/d.txt", "d");
+    writeFile(dir / "src/sub/e.txt", "e");
     TDBContainer files;
-    ASSERT_EQ(text(AddFolderToContainer(files, (dir / "src").c_str(), LZSS)), "");
+    ASSERT_EQ(str(AddFolderToContainer(files, (dir / "src").c_str(), LZSS)), "");
     std::vector<std::pair<unsigned, long long>> sent;
     ProgressBar bar = [&](unsigned message, std::uintptr_t wParam, std::intptr_t lParam) {
         sent.push_back({message, message == PBM_SETRANGE ? (long long)lParam : (long long)wParam});
     };
-    EXPECT_EQ(text(ExtractContainerToFolder(files, (dir / "dst").c_str(), LZSS, &bar)), "");
+    EXPECT_EQ(str(ExtractContainerToFolder(files, (dir / "dst").c_str(), LZSS, &bar)), "");
     EXPECT_EQ(sent, (std::vector<std::pair<unsigned, long long>>{
                         {PBM_SETRANGE, 4 << 16}, {PBM_SETPOS, 1}, {PBM_SETPOS, 2}, {PBM_SETPOS, 3}, {PBM_SETPOS, 4}}));
     EXPECT_EQ(fileBytes(dir / "dst/sub/e.txt"), "e");
@@ -257,10 +255,10 @@ TEST(FolderPacking, NoWriteGoesThroughALinkOfAnySpelling)
 {
     TempFolder dir;
     Ref<MKBRawDataCore> packed;
-    put(dir / "source.txt", "evil bytes");
-    ASSERT_EQ(text(PackFileData((dir / "source.txt").c_str(), LZSS, packed)), "");
-    put(dir / "outside/victim.txt", "victim");
-    put(dir / "outside/inner/deep.txt", "deep victim");
+    writeFile(dir / "source.txt", "evil bytes");
+    ASSERT_EQ(str(PackFileData((dir / "source.txt").c_str(), LZSS, packed)), "");
+    writeFile(dir / "outside/victim.txt", "victim");
+    writeFile(dir / "outside/inner/deep.txt", "deep victim");
     fs::create_directories(dir / "dest/sub");
     fs::create_symlink(dir / "outside/victim.txt", dir / "dest/Victim.TXT");
     fs::create_directory_symlink(dir / "outside", dir / "dest/LinkDir");
@@ -270,7 +268,7 @@ TEST(FolderPacking, NoWriteGoesThroughALinkOfAnySpelling)
     const TDBContainer intoInner = filesHolding({}, {"deep.txt"}, packed);
     const TDBContainer sub = filesHolding({{"inner", intoInner}}, {"fine.txt"}, packed);
     const TDBContainer files = filesHolding({{"linkdir", intoLinkDir}, {"sub", sub}}, {"victim.txt", "safe.txt"}, packed);
-    const std::string error = text(ExtractContainerToFolder(files, (dir / "dest").c_str(), LZSS, nullptr));
+    const std::string error = str(ExtractContainerToFolder(files, (dir / "dest").c_str(), LZSS, nullptr));
     EXPECT_NE(error.find("refused"), std::string::npos) << error;
 
     EXPECT_EQ(fileBytes(dir / "outside/victim.txt"), "victim");
@@ -281,7 +279,7 @@ TEST(FolderPacking, NoWriteGoesThroughALinkOfAnySpelling)
     // The safe entries beside them are written all the same.
     EXPECT_EQ(fileBytes(dir / "dest/safe.txt"), "evil bytes");
     EXPECT_EQ(fileBytes(dir / "dest/sub/fine.txt"), "evil bytes");
-    EXPECT_NE(text(UnpackFileData(packed, (dir / "dest/VICTIM.txt").c_str(), LZSS)).find("refused"), std::string::npos);
+    EXPECT_NE(str(UnpackFileData(packed, (dir / "dest/VICTIM.txt").c_str(), LZSS)).find("refused"), std::string::npos);
     EXPECT_EQ(fileBytes(dir / "outside/victim.txt"), "victim");
 }
 
@@ -291,14 +289,14 @@ TEST(FolderPacking, MembersOfTheLongestNamesExtract)
 {
     TempFolder dir;
     Ref<MKBRawDataCore> packed;
-    put(dir / "source.txt", "long named");
-    ASSERT_EQ(text(PackFileData((dir / "source.txt").c_str(), LZSS, packed)), "");
+    writeFile(dir / "source.txt", "long named");
+    ASSERT_EQ(str(PackFileData((dir / "source.txt").c_str(), LZSS, packed)), "");
     std::vector<std::string> longNames;
     for (std::size_t length : {227u, 228u, 240u, 255u})
         longNames.push_back(std::string(length - 4, 'm') + ".txt");
     const TDBContainer files = filesHolding({{"sub", filesHolding({}, longNames, packed)}}, longNames, packed);
     for (int round = 0; round < 2; ++round) {
-        EXPECT_EQ(text(ExtractContainerToFolder(files, (dir / "dest").c_str(), LZSS, nullptr)), "") << round;
+        EXPECT_EQ(str(ExtractContainerToFolder(files, (dir / "dest").c_str(), LZSS, nullptr)), "") << round;
         for (const std::string& name : longNames) {
             EXPECT_EQ(fileBytes(dir / ("dest/" + name)), "long named") << name.size();
             EXPECT_EQ(fileBytes(dir / ("dest/sub/" + name)), "long named") << name.size();
@@ -360,17 +358,17 @@ TEST(FolderPacking, AClaimedSizeIsNotAllocatedBeforeTheStreamYieldsIt)
     const Ref<MKBRawDataCore> stored = block(le32(claimed) + stream);
     const std::string target = dir / "big.txt";
     EXPECT_EQ(exitUnderAddressLimit(rlim_t(512) << 20, [&] {
-        return text(UnpackFileData(stored, target.c_str(), LZSS))
+        return str(UnpackFileData(stored, target.c_str(), LZSS))
                == "Failed to decompress data. Content package may be damaged";
     }), 0);
 
     // A true size far beyond the stream still decodes: 4 MiB of one byte.
     const std::string plain(4 << 20, 'q');
-    put(dir / "zeros.txt", plain);
+    writeFile(dir / "zeros.txt", plain);
     Ref<MKBRawDataCore> packed;
-    ASSERT_EQ(text(PackFileData((dir / "zeros.txt").c_str(), LZSS, packed)), "");
+    ASSERT_EQ(str(PackFileData((dir / "zeros.txt").c_str(), LZSS, packed)), "");
     ASSERT_LT(packed->Size() * 64, plain.size());
-    EXPECT_EQ(text(UnpackFileData(packed, (dir / "copy.txt").c_str(), LZSS)), "");
+    EXPECT_EQ(str(UnpackFileData(packed, (dir / "copy.txt").c_str(), LZSS)), "");
     EXPECT_EQ(fileBytes(dir / "copy.txt"), plain);
 }
 #endif
@@ -383,14 +381,14 @@ TEST(FolderPacking, ExtractionRemovesTheFoldersStaleTemporariesOnce)
 {
     TempFolder dir;
     const std::string dest = dir / "dest";
-    put(dest + "/.other.txt.tmp-4242-00ff00ff00ff00ff", "stale");
-    put(dest + "/.held.txt.tmp-4242-0123456789abcdef", "being written");
-    put(dest + "/.notes.tmp-draft", "not a temporary");
+    writeFile(dest + "/.other.txt.tmp-4242-00ff00ff00ff00ff", "stale");
+    writeFile(dest + "/.held.txt.tmp-4242-0123456789abcdef", "being written");
+    writeFile(dest + "/.notes.tmp-draft", "not a temporary");
     const int held = ::open((dest + "/.held.txt.tmp-4242-0123456789abcdef").c_str(), O_RDONLY);
     ASSERT_GE(held, 0);
     ASSERT_EQ(::flock(held, LOCK_EX), 0);
 
-    EXPECT_EQ(text(ExtractContainerToFolder(filesHolding({}, {"a.txt"}, block(std::string(5, '\0'))), dest.c_str(),
+    EXPECT_EQ(str(ExtractContainerToFolder(filesHolding({}, {"a.txt"}, block(std::string(5, '\0'))), dest.c_str(),
                                             LZSS, nullptr)),
               "");
     EXPECT_TRUE(fs::exists(dest + "/a.txt"));
@@ -444,7 +442,7 @@ TEST(FolderPacking, ADeepChainOfLongNamesExtractsInLittleMemory)
         chain = filesHolding({{name, chain}}, {}, nullptr);
     const std::string dest = dir / "dest";
     EXPECT_EQ(exitUnderAddressLimit(rlim_t(48) << 20, [&] {
-        return text(ExtractContainerToFolder(chain, dest.c_str(), LZSS, nullptr)).empty();
+        return str(ExtractContainerToFolder(chain, dest.c_str(), LZSS, nullptr)).empty();
     }), 0);
     EXPECT_EQ(depthOfChainThenRemove(dest, name), 998);
 }

@@ -34,7 +34,7 @@ std::string recordKey(const std::string& group, const std::string& name)
     return kProducts + group + "\\" + name;
 }
 
-RegistryValue text(const std::string& s)
+RegistryValue textValue(const std::string& s)
 {
     RegistryValue v;
     v.text = s;
@@ -247,7 +247,7 @@ TEST_F(ProductRegistryTest, NewRecordTakesTheSmallestIndexNoNameReadsAs)
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const std::string group = "Group" + std::to_string(i);
         for (const std::string& name : cases[i].existing)
-            plant(group, name, {{"ProductClass", text("Brantel")}, {"ExePath", text("/games/" + name)}});
+            plant(group, name, {{"ProductClass", textValue("Brantel")}, {"ExePath", textValue("/games/" + name)}});
 
         vnl.AddThisProduct(group.c_str(), "Dapplex");
         EXPECT_EQ(records(group).size(), cases[i].existing.size() + 1) << group;
@@ -323,13 +323,13 @@ TEST_F(ProductRegistryTest, DamagedRecordsReadAsEmptyAndFailValidation)
     std::filesystem::create_directories(games / "game");
     std::ofstream(games / "game/brantel.exe") << "program";
 
-    plant("Brantel", "0", {{"ProductClass", text("Brantel")}, {"ProductInstallPath", text("/games/a")}});
-    plant("Brantel", "1", {{"ExePath", text("/games/b/brantel.exe")}});
-    plant("Brantel", "2", {{"ProductClass", text("Brantel")}, {"ExePath", text(games.path())},
-                           {"ProductBuild", text("12abc")}});
-    plant("Brantel", "3", {{"ProductClass", text("brantel")}, {"ExePath", text(games / "Game\\BRANTEL.EXE")},
+    plant("Brantel", "0", {{"ProductClass", textValue("Brantel")}, {"ProductInstallPath", textValue("/games/a")}});
+    plant("Brantel", "1", {{"ExePath", textValue("/games/b/brantel.exe")}});
+    plant("Brantel", "2", {{"ProductClass", textValue("Brantel")}, {"ExePath", textValue(games.path())},
+                           {"ProductBuild", textValue("12abc")}});
+    plant("Brantel", "3", {{"ProductClass", textValue("brantel")}, {"ExePath", textValue(games / "Game\\BRANTEL.EXE")},
                            {"ProductBuild", dword(7)}, {"ProductLanguage", dword(1)}});
-    plant("Brantel", "4", {{"ProductClass", text("Brantel")}, {"ExePath", text("/nonexistent/brantel.exe")}});
+    plant("Brantel", "4", {{"ProductClass", textValue("Brantel")}, {"ExePath", textValue("/nonexistent/brantel.exe")}});
 
     EXPECT_EQ(vnl.QueryProducts("Brantel", ""), 5);
     ASSERT_EQ(vnl.QueryProducts("Brantel", "Brantel"), 4);  // "1" has no class
@@ -358,7 +358,7 @@ TEST_F(ProductRegistryTest, ARecordReplacedWhileOpenTakesNoWrites)
 {
     vnl.AddThisProduct("Brantel", "Dapplex");
     ASSERT_TRUE(Registry::deleteKey(Hive::LocalMachine, recordKey("Brantel", "0")));
-    plant("Brantel", "0", {{"ProductClass", text("Brantel")}, {"ExePath", text("/games/brantel.exe")}});
+    plant("Brantel", "0", {{"ProductClass", textValue("Brantel")}, {"ExePath", textValue("/games/brantel.exe")}});
 
     vnl.SetProductName("mine");
     EXPECT_EQ(stored("Brantel", "0", "ProductName"), "<missing>");

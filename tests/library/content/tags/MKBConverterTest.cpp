@@ -13,7 +13,7 @@ using namespace dapplex;
 
 namespace {
 
-Ref<MKBRawDataCore> text(const char* t)
+Ref<MKBRawDataCore> textBlock(const char* t)
 {
     return MKBRawDataCore::CreateCopy(t, unsigned(std::strlen(t) + 1));
 }
@@ -51,15 +51,15 @@ TEST(MKBConverter, TextToNumbers)
 {
     int i = 0;
     float f = 0;
-    EXPECT_TRUE(single(MKBConverter::Convert(kMKBText, text("12"), kMKBInt), i));
+    EXPECT_TRUE(single(MKBConverter::Convert(kMKBText, textBlock("12"), kMKBInt), i));
     EXPECT_EQ(i, 12);
-    EXPECT_TRUE(single(MKBConverter::Convert(kMKBText, text("1.9"), kMKBInt), i));
+    EXPECT_TRUE(single(MKBConverter::Convert(kMKBText, textBlock("1.9"), kMKBInt), i));
     EXPECT_EQ(i, 1);
-    EXPECT_FALSE(MKBConverter::Convert(kMKBText, text("12abc"), kMKBInt));
-    EXPECT_TRUE(single(MKBConverter::Convert(kMKBText, text("-1.5e-3"), kMKBFloat), f));
+    EXPECT_FALSE(MKBConverter::Convert(kMKBText, textBlock("12abc"), kMKBInt));
+    EXPECT_TRUE(single(MKBConverter::Convert(kMKBText, textBlock("-1.5e-3"), kMKBFloat), f));
     EXPECT_FLOAT_EQ(f, -1.5e-3f);
     // A text that passes the test without a number in it reads as 0.
-    EXPECT_TRUE(single(MKBConverter::Convert(kMKBText, text("-  "), kMKBInt), i));
+    EXPECT_TRUE(single(MKBConverter::Convert(kMKBText, textBlock("-  "), kMKBInt), i));
     EXPECT_EQ(i, 0);
     // An absent text is the empty text: no number.
     EXPECT_FALSE(MKBConverter::Convert(kMKBText, MKBRawDataCore::CreateView(nullptr, 0, nullptr), kMKBInt));
@@ -95,14 +95,14 @@ TEST(MKBConverter, ChainsGoThroughText)
     ASSERT_TRUE(back);
     EXPECT_EQ(KUID::Unpack(back->Data()), KUID(7, 8));
     // Malformed text is the null KUID, packed.
-    back = MKBConverter::Convert(kMKBText, text("abc"), kMKBKUID);
+    back = MKBConverter::Convert(kMKBText, textBlock("abc"), kMKBKUID);
     ASSERT_TRUE(back);
     EXPECT_EQ(KUID::Unpack(back->Data()), KUID::FromFields(-1, -1, 127));
 }
 
 TEST(MKBConverter, SameTypeSharesTheBlockAndOtherPairsGiveNothing)
 {
-    Ref<MKBRawDataCore> block = text("x");
+    Ref<MKBRawDataCore> block = textBlock("x");
     EXPECT_EQ(MKBConverter::Convert(kMKBText, block, kMKBText).Get(), block.Get());
     EXPECT_EQ(MKBConverter::Convert(kMKBRaw, block, kMKBRaw).Get(), block.Get());
     EXPECT_FALSE(MKBConverter::Convert(kMKBRaw, block, kMKBText));

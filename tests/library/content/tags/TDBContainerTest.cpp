@@ -22,10 +22,7 @@ using tagtest::str;
 
 using testing_support::fileBytes;
 
-void writeFile(const std::string& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
+using testing_support::writeFile;
 
 TEST(TDBContainer, SettingATagMovesItToTheEnd)
 {
