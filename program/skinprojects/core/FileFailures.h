@@ -1,6 +1,6 @@
 // What a copy of many files could not do: the paths that failed, in order,
-// and the errno of the first failing call, which names the cause a message
-// gives (a full disk, a read-only disk, a permission refused).
+// and the cause of the first failure, which a message names (a full disk, a
+// read-only disk, a permission refused).
 #pragma once
 
 #include <string>
@@ -11,9 +11,10 @@ namespace skinprojects {
 
 struct FileFailures {
     std::vector<std::string> failures;
-    int firstError = 0;  // errno of the first failure; 0 when no call failed or none set it
+    int firstError = 0;  // cause of the first failure (host/Cause.h); 0 when none failed or it had none
     bool ok() const { return failures.empty(); }
-    // `error` is the errno of the failing call, taken at once (0: none).
+    // `error` is the cause the failing host call handed back (0: none, as for
+    // a name the copy refused itself).
     void fail(int error, std::string path)
     {
         if (failures.empty())

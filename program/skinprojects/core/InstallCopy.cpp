@@ -22,18 +22,24 @@ struct FileFacts {
     std::filesystem::perms permissions;
 };
 
-std::optional<FileFacts> factsOf(const std::string& path)
+// `cause`, when given, receives why the facts could not be read.
+std::optional<FileFacts> factsOf(const std::string& path, int* cause = nullptr)
 {
+    const auto fail = [cause](int why) {
+        if (cause)
+            *cause = why;
+        return std::nullopt;
+    };
     const auto resolved = host::resolvePath(path);
     if (!resolved)
-        return std::nullopt;
+        return fail(ENOENT);
     std::error_code error;
     const std::filesystem::file_status status = std::filesystem::status(*resolved, error);
     if (error)
-        return std::nullopt;
+        return fail(error.value());
     const auto modified = std::filesystem::last_write_time(*resolved, error);
     if (error)
-        return std::nullopt;
+        return fail(error.value());
     // Whole seconds, rounded down: the file clock's epoch lies a whole number
     // of seconds from the system's, so differences come out as the system's.
     return FileFacts{std::chrono::floor<std::chrono::seconds>(modified.time_since_epoch()), status.permissions()};
@@ -72,16 +78,16 @@ void walk(const std::string& folder, const std::string& srcBase, const std::stri
             if (entry.isSymlink)
                 continue;
             folders.push_back(entry.name);
-            errno = 0;
-            if (!host::createFolders(host::resolveForCreate(target + "/")))
-                report.fail(errno, target + "/");
+            int cause = 0;
+            if (!host::createFolders(host::resolveForCreate(target + "/"), nullptr, nullptr, &cause))
+                report.fail(cause, target + "/");
             continue;
         }
-        errno = 0;
-        switch (CopyFileByRule(from + entry.name, target, rule, callbacks)) {
+        int cause = 0;
+        switch (CopyFileByRule(from + entry.name, target, rule, callbacks, &cause)) {
         case CopyOutcome::Copied: ++report.filesCopied; break;
         case CopyOutcome::Kept: ++report.filesKept; break;
-        case CopyOutcome::Failed: report.fail(errno, target); break;
+        case CopyOutcome::Failed: report.fail(cause, target); break;
         }
         if (callbacks.fileDone)
             callbacks.fileDone();
@@ -96,18 +102,18 @@ void walk(const std::string& folder, const std::string& srcBase, const std::stri
 } // namespace
 
 CopyOutcome CopyFileByRule(const std::string& source, const std::string& target, int rule,
-                           const InstallCallbacks& callbacks)
+                           const InstallCallbacks& callbacks, int* cause)
 {
     const std::string to = host::resolveForCreate(host::normalizeSeparators(target));
-    if (!host::createFolders(host::parentFolderOf(to)))
+    if (!host::createFolders(host::parentFolderOf(to), nullptr, nullptr, cause))
         return CopyOutcome::Failed;
-    const auto sourceFacts = factsOf(source);
+    const auto sourceFacts = factsOf(source, cause);
     if (!sourceFacts)
         return CopyOutcome::Failed;
     if (const auto targetFacts = factsOf(to))
         if (!replaces(rule, *sourceFacts, *targetFacts, callbacks, to))
             return CopyOutcome::Kept;
-    if (!host::CopyFileReplacing(source, to))
+    if (!host::CopyFileReplacing(source, to, cause))
         return CopyOutcome::Failed;
     std::error_code ignored;
     std::filesystem::permissions(to, sourceFacts->permissions, ignored);

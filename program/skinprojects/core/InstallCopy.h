@@ -45,9 +45,10 @@ struct InstallCallbacks {
 
 enum class CopyOutcome { Copied, Kept, Failed };
 
-// `CopyFileByRule`. Failed leaves errno as the failing call set it.
+// `CopyFileByRule`. `cause`, when given, receives why a Failed copy failed
+// (host/Cause.h).
 CopyOutcome CopyFileByRule(const std::string& source, const std::string& target, int rule,
-                           const InstallCallbacks& callbacks = {});
+                           const InstallCallbacks& callbacks = {}, int* cause = nullptr);
 
 // `BackupAllSubFolders`: the tree below `folder` (at or below `srcBase`) to
 // the same relative place below `destBase`.

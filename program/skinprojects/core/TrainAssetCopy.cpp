@@ -6,7 +6,6 @@
 #include "host/Paths.h"
 #include "host/Text.h"
 
-#include <cerrno>
 
 namespace skinprojects {
 
@@ -32,17 +31,18 @@ std::string exchanged(const std::string& bytes, const std::string& find, const s
 
 enum class TextRule { None, Exchange, RemoveMarker };
 
+// `cause` receives why the copy failed (host/Cause.h).
 bool copyOne(const std::string& from, const std::string& to, TextRule rule, const std::string& find,
-             const std::string& replacement, host::DeferredCopies* copies)
+             const std::string& replacement, host::DeferredCopies* copies, int* cause)
 {
     if (rule == TextRule::None)
-        return copies ? copies->copy(from, to) : host::CopyFileReplacing(from, to);
+        return copies ? copies->copy(from, to, cause) : host::CopyFileReplacing(from, to, cause);
     std::string bytes;
-    if (!host::ReadWholeFile(from, bytes))
+    if (!host::ReadWholeFile(from, bytes, cause))
         return false;
     bytes = rule == TextRule::Exchange ? exchanged(bytes, find, replacement) : ReplaceAll(bytes, kTemplateMarker, "");
     bytes += "\r\n";
-    return host::ReplaceFileAtomically(to, bytes);
+    return host::ReplaceFileAtomically(to, bytes, cause);
 }
 
 TextRule ruleFor(const std::string& targetName, const std::string& sourceName, const std::string& find, bool topLevel)
@@ -84,8 +84,9 @@ CopyReport CopySkinFolder(const std::string& source, const std::string& destinat
         return report;
     }
 
-    if (!host::createFolders(host::resolveForCreate(to))) {
-        report.fail(errno, to);
+    int cause = 0;
+    if (!host::createFolders(host::resolveForCreate(to), nullptr, nullptr, &cause)) {
+        report.fail(cause, to);
         return report;
     }
     const auto files = host::listFolder(*resolved, host::ListFiles);
@@ -99,8 +100,9 @@ CopyReport CopySkinFolder(const std::string& source, const std::string& destinat
         const TextRule rule = ruleFor(name, file.name, find, true);
         if (!safeComponent(name))
             report.fail(0, *resolved + file.name);
-        else if (!copyOne(*resolved + file.name, host::resolveForCreate(to + name), rule, find, replacement, copies))
-            report.fail(errno, *resolved + file.name);
+        else if (!copyOne(*resolved + file.name, host::resolveForCreate(to + name), rule, find, replacement, copies,
+                          &cause))
+            report.fail(cause, *resolved + file.name);
         else
             ++report.filesCopied;
     }
@@ -124,10 +126,10 @@ CopyReport CopySkinFolder(const std::string& source, const std::string& destinat
             const std::string targetFolder = host::resolveForCreate(to + folderName + "/");
             if (!safeComponent(folderName) || !safeComponent(name))
                 report.fail(0, inner + file.name);
-            else if (!host::createFolders(targetFolder) ||
+            else if (!host::createFolders(targetFolder, nullptr, nullptr, &cause) ||
                      !copyOne(inner + file.name, host::resolveForCreate(targetFolder + name),
-                              ruleFor(name, file.name, find, false), find, replacement, copies))
-                report.fail(errno, inner + file.name);
+                              ruleFor(name, file.name, find, false), find, replacement, copies, &cause))
+                report.fail(cause, inner + file.name);
             else
                 ++report.filesCopied;
         }

@@ -184,6 +184,31 @@ TEST(InstallCopy, WholeTreeIsCopiedFilesBeforeSubfoldersAndFailuresAreCounted)
     EXPECT_EQ(read(other / "a/b/c/deep.txt"), "deep");
 }
 
+// The cause of a failed copy is the one the failing write handed back, not
+// what errno held after the callbacks ran (the window system's turn may
+// leave anything there); the write here fails naming none of its own (EIO).
+TEST(InstallCopy, TheCauseComesFromTheFailingWrite)
+{
+    testing_support::TempFolder set, product;
+    put(set / "top.txt", "top");
+    InstallCallbacks callbacks;
+    callbacks.pumpMessages = [] { errno = ENOSPC; };
+    callbacks.fileDone = [] { errno = ENOSPC; };
+    host::atomicWriteFault().arm([](std::size_t) { return true; });
+    InstallReport report;
+    BackupAllSubFolders(set.path(), set.path(), product.path(), 2, callbacks, report);
+    int cause = 0;
+    const CopyOutcome single = CopyFileByRule(set / "top.txt", product / "single.txt", 2, callbacks, &cause);
+    host::atomicWriteFault().disarm();
+    ASSERT_EQ(report.failures.size(), 1u);
+    EXPECT_EQ(report.firstError, EIO);
+    EXPECT_EQ(single, CopyOutcome::Failed);
+    EXPECT_EQ(cause, EIO);
+    // A source that is not there names its absence.
+    EXPECT_EQ(CopyFileByRule(set / "missing.txt", product / "missing.txt", 2, {}, &cause), CopyOutcome::Failed);
+    EXPECT_EQ(cause, ENOENT);
+}
+
 TEST(InstallDialog, CopiesTheContentSetAndFillsItsBar)
 {
     testing_support::qtTestApplication();

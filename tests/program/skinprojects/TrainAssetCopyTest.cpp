@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 
 namespace {
@@ -71,6 +72,27 @@ TEST(TrainAssetCopy, MissingSourceIsReported)
 {
     testing_support::TempFolder temp;
     EXPECT_FALSE(CopySkinFolder(temp / "none", temp / "out", "a", "b", nullptr).ok());
+}
+
+// The cause of a failure is the one the failing write handed back, not what
+// errno held after the copy's other work: the progress display leaves a full
+// disk in errno at each step, and the writes fail without naming a cause of
+// their own (EIO).
+TEST(TrainAssetCopy, TheCauseComesFromTheFailingWrite)
+{
+    struct DirtyProgress : CopyProgress {
+        void show(int, const std::string&) override { errno = ENOSPC; }
+        void update(int) override { errno = ENOSPC; }
+        void hide() override { errno = ENOSPC; }
+    } progress;
+    testing_support::TempFolder temp;
+    put(temp / "train/config.txt", "name loco\r\n");
+    put(temp / "train/main.bmp", "BM");
+    host::atomicWriteFault().arm([](std::size_t) { return true; });
+    const CopyReport report = CopySkinFolder(temp / "train", temp / "out", "loco", "loco2", &progress);
+    host::atomicWriteFault().disarm();
+    EXPECT_EQ(report.failures.size(), 2u);
+    EXPECT_EQ(report.firstError, EIO);
 }
 
 TEST(AssetConfigLines, KuidAndNameLinesAsTheProgramReadsThem)
