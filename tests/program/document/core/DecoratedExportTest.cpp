@@ -2,7 +2,7 @@
 #include "document/core/DecoratedExport.h"
 #include "document/core/ViewIndex.h"
 
-#include "ImageFixtures.h"
+#include "program/document/ImageFixtures.h"
 #include "TempFolder.h"
 
 #include "host/Bmp.h"

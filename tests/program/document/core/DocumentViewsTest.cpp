@@ -1,7 +1,7 @@
 // Painting regions across the five views, the undo and redo walk, the fill.
 #include "document/core/DocumentViews.h"
 
-#include "ImageFixtures.h"
+#include "program/document/ImageFixtures.h"
 
 #include <gtest/gtest.h>
 

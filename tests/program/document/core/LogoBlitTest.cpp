@@ -1,7 +1,7 @@
 // Clipping logos at a view's edges, mirroring them, and the magenta key.
 #include "document/core/LogoBlit.h"
 
-#include "ImageFixtures.h"
+#include "program/document/ImageFixtures.h"
 
 #include "document/core/WholeNumber.h"
 

@@ -3,7 +3,7 @@
 
 #include "document/core/PixelFormula.h"
 
-#include "ImageFixtures.h"
+#include "program/document/ImageFixtures.h"
 
 #include <gtest/gtest.h>
 
