@@ -390,8 +390,11 @@ bool ReplaceFileAtomicallyWith(std::string_view path, const std::function<bool(i
 bool ReplaceFileInFolderWith(int folderFd, std::string_view name, const std::function<bool(int fd)>& writer,
                              const InFolderReplacement& known)
 {
-    if (folderFd < 0 || name.empty() || name.find('/') != std::string_view::npos
-        || name.find('\0') != std::string_view::npos || name == "." || name == "..")
+    // One entry of the folder by the name rule of host/Paths.h; ".." among
+    // other characters ("a..b") names no other place and stays allowed, as
+    // the package extraction that writes through here allows it.
+    const FileNameFault fault = fileNameFault(name);
+    if (folderFd < 0 || name == "." || (fault != FileNameFault::None && fault != FileNameFault::DoubleDot))
         return false;
     const std::string entry(name);
     struct stat old{};

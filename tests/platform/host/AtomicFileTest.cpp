@@ -278,6 +278,36 @@ TEST(AtomicFile, TargetsOfTheLongestNamesAreReplaced)
 
 // The names of temporaries carry the writer's process id and a part that
 // never repeats, in a forked child as in its parent.
+// A file replaced inside an open folder is one entry of it by the host's
+// name rule, with "a..b" allowed; a refused name writes nothing, and the
+// writer is never asked.
+TEST(AtomicFile, AFileInAnOpenFolderIsOneEntryByTheNameRule)
+{
+    testing_support::TempFolder root;
+    const int folder = ::open(root.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    const struct {
+        std::string name;
+        bool taken;
+    } cases[] = {{"plain.txt", true}, {"a..b", true},   {"", false},    {".", false},       {"..", false},
+                 {"...", false},      {"a/b", false},   {"a\\b", false}, {"c:d", false}, {"a\x01" "b", false}};
+    for (const auto& c : cases) {
+        bool asked = false;
+        const bool replaced = host::ReplaceFileInFolderWith(folder, c.name, [&](int fd) {
+            asked = true;
+            return host::writeAllBytes(fd, "x");
+        });
+        EXPECT_EQ(replaced, c.taken) << c.name;
+        EXPECT_EQ(asked, c.taken) << c.name;
+    }
+    ::close(folder);
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(root.path()))
+        left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"a..b", "plain.txt"}));
+}
+
 TEST(AtomicFile, TemporaryNamesAreNewInEveryProcess)
 {
     testing_support::TempFolder root;
