@@ -1,9 +1,15 @@
 // The scratch name of a fuzz target: a file or folder of this process in
-// /dev/shm when it can be written (so that no run wears a disk), else in /tmp.
+// /dev/shm when it can be written (so that no run wears a disk), else in /tmp;
+// and a scratch folder made once, for a target that builds a tree in it.
 #pragma once
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <vector>
+#include <stdlib.h>
 #include <unistd.h>
 
 namespace fuzz_support {
@@ -13,6 +19,26 @@ inline std::string scratchPath(std::string_view what, std::string_view suffix = 
 {
     const char* folder = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
     return std::string(folder) + "/dapplex-fuzz-" + std::string(what) + "-" + std::to_string(::getpid()) + std::string(suffix);
+}
+
+// A new folder of this process, "/tmp/dapplex-fuzz-<what>-" and six
+// characters that make it unique, removed with everything in it when the
+// process ends; the process aborts when it cannot be made.
+inline std::string scratchFolder(std::string_view what)
+{
+    std::string folder = "/tmp/dapplex-fuzz-" + std::string(what) + "-XXXXXX";
+    if (!::mkdtemp(folder.data()))
+        std::abort();
+    static std::vector<std::string> made;
+    if (made.empty())
+        std::atexit([] {
+            for (const std::string& each : made) {
+                std::error_code ignored;
+                std::filesystem::remove_all(each, ignored);
+            }
+        });
+    made.push_back(folder);
+    return folder;
 }
 
 } // namespace fuzz_support

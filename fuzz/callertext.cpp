@@ -18,6 +18,7 @@
 #include "dapplex_tags.h"
 
 #include "host/ProgramFolder.h"
+#include "FuzzScratch.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -177,14 +178,7 @@ void checkNothingOutside()
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    char folder[] = "/tmp/dapplex-fuzz-callers-XXXXXX";
-    if (!::mkdtemp(folder))
-        std::abort();
-    base = folder;
-    std::atexit([] {
-        std::error_code ignored;
-        fs::remove_all(base, ignored);
-    });
+    base = fuzz_support::scratchFolder("callers");
     inside = base / "inside";
     fs::create_directories(inside);
     workingFolder = entriesOf(fs::current_path());

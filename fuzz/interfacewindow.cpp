@@ -12,6 +12,7 @@
 #include "host/ProgramFolder.h"
 #include "window/Dialogs.h"
 #include "window/PictureBox.h"
+#include "FuzzScratch.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -49,15 +50,8 @@ void writeBitmap(const std::string& name, int width, int height, std::uint32_t p
 // the interface's bitmaps, each a few frames of a few pixels.
 void prepareFolders()
 {
-    std::string base = (std::filesystem::temp_directory_path() / "dapplex-fuzz-XXXXXX").string();
-    if (!::mkdtemp(base.data()))
-        std::abort();
-    baseFolder = base;
-    std::atexit([] {
-        std::error_code ignored;
-        std::filesystem::remove_all(baseFolder, ignored);
-    });
-    base += '/';
+    baseFolder = fuzz_support::scratchFolder("window");
+    std::string base = baseFolder + '/';
     ::setenv("DAPPLEX_REGISTRY_DIR", (base + "registry").c_str(), 1);
     host::overrideProgramFolder(base + "program/");
     interfaceFolder = base + "program/Interfaces/" + kInterface + "/";

@@ -15,6 +15,7 @@
 #include "host/Paths.h"
 
 #include "Qor/Tarvik/files/FilePath.h"
+#include "FuzzScratch.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -172,14 +173,7 @@ void edits(const std::string& name, const std::string& script)
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     // A tree of mixed-case names beside one another, made once.
-    char folder[] = "/tmp/dapplex-fuzz-paths-XXXXXX";
-    if (!::mkdtemp(folder))
-        std::abort();
-    root = std::string(folder) + "/";
-    std::atexit([] {
-        std::error_code ignored;
-        std::filesystem::remove_all(root, ignored);
-    });
+    root = fuzz_support::scratchFolder("paths") + "/";
     for (const char* dir : {"Dir", "dir2", "Dir/Sub", "Dir/sub2", "DIR3", "Dir/Sub/Deep"})
         ::mkdir((root + dir).c_str(), 0700);
     for (const char* file : {"File.txt", "Dir/a.TXT", "Dir/Sub/Config.txt", "Dir/Sub/config.TXT", "dir2/x", "DIR3/.hidden"})

@@ -3,6 +3,7 @@
 // pointers. The library stays loaded for the whole run, as a program's
 // would.
 #include "TempFolder.h"
+#include "FileBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -214,8 +215,7 @@ TEST_F(TagContainerFamily, WritesAndOpensTextTagFiles)
     EXPECT_FALSE(t.write(h, ""));
     EXPECT_FALSE(t.write(nullptr, path.c_str()));
 
-    std::ifstream in(path, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    const std::string bytes = testing_support::fileBytes(path);
     EXPECT_EQ(bytes, "\xEF\xBB\xBF\r\nname\t\t\t\t\t\t\t\"Caf\xc3\xa9 'Express'\"\r\nn\t\t\t\t\t\t\t7\r\n");
 
     std::ofstream(folder / "other.cfg", std::ios::binary) << "Name \"caf\xe9\"\n";

@@ -11,6 +11,7 @@
 #include "window/ListView.h"
 #include "window/PictureBox.h"
 #include "window/StandardControls.h"
+#include "FileBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -140,9 +141,7 @@ TEST_F(LocalisedForm, WrittenLinesLoadBackIntoAFreshForm)
     table.SaveAllStringsToFile(original.form, path, false);
     table.SaveAllStringsToFile(original.form, path, true);
 
-    std::string bytes;
-    std::ifstream in(path, std::ios::binary);
-    bytes.assign(std::istreambuf_iterator<char>(in), {});
+    const std::string bytes = testing_support::fileBytes(path);
     EXPECT_NE(bytes.find("frmTest.Form.Caption=Caf\xe9 window\r\n"), std::string::npos); // Windows-1252
     const std::vector<std::string> lines = frame::decodeLanguageFile(bytes);
     const auto has = [&](const std::string& line) { return std::count(lines.begin(), lines.end(), line); };

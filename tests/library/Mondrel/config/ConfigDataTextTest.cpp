@@ -4,6 +4,7 @@
 #include "Qor/Mondrel/config/ConfigData.h"
 
 #include "TempFolder.h"
+#include "FileBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -27,8 +28,7 @@ std::string Written(const ConfigData& root, bool* result = nullptr)
     if (result)
         *result = ok;
     f.Close();
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return testing_support::fileBytes(path);
 }
 
 // Forty integers from 1000, long enough to wrap twice.
@@ -90,8 +90,7 @@ TEST(ConfigDataText, WritesTheGoldenFile)
     bool ok = false;
     const std::string text = Written(root, &ok);
     EXPECT_TRUE(ok);
-    std::ifstream golden(DAPPLEX_TEST_SOURCE_DIR "/fixtures/tree.txt", std::ios::binary);
-    const std::string expected{std::istreambuf_iterator<char>(golden), std::istreambuf_iterator<char>()};
+    const std::string expected = testing_support::fileBytes(DAPPLEX_TEST_SOURCE_DIR "/fixtures/tree.txt");
     ASSERT_FALSE(expected.empty());
     EXPECT_EQ(text, expected);
 }

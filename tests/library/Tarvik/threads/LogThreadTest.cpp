@@ -6,6 +6,7 @@
 #include "Qor/Tarvik/settings/Options.h"
 #include "TempFolder.h"
 #include "host/ProgramFolder.h"
+#include "FileBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -56,10 +57,7 @@ TEST(LogThreads, ChannelsAreUniqueAndLinesWhole)
     Qor::Log::Done();
     Qor::Debugger::SetSink(nullptr, nullptr);
 
-    std::ifstream in(program / "QorLog.txt", std::ios::binary);
-    std::ostringstream all;
-    all << in.rdbuf();
-    std::istringstream lines(all.str());
+    std::istringstream lines(testing_support::fileBytes(program / "QorLog.txt"));
     std::string line;
     int written = 0;
     const std::regex whole("\\? [0-9A-F]{8} Warn +[0-9]+:[0-9]{2}\\.[0-9] shared          : thread [0-9]+ line [0-9]+\r");

@@ -9,6 +9,7 @@
 #include "content/assets/AssetSearch.h"
 
 #include "Qor/Tarvik/files/File.h"
+#include "FileBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -40,8 +41,7 @@ TEST(AssetSearch, ReadsCompressedConfigAndSkipsDamagedOnes)
     {
         // A compressed file cut short after its header and a little data.
         writeCompressed(root / "items/broken/config.txt", configText("<kuid:7:2>", std::string(5000, 'x')));
-        std::ifstream in(root / "items/broken/config.txt", std::ios::binary);
-        header.assign(std::istreambuf_iterator<char>(in), {});
+        header = testing_support::fileBytes(root / "items/broken/config.txt");
         ASSERT_EQ(header.substr(0, 4), "CFIL");
         writeFile(root / "items/broken/config.txt", header.substr(0, header.size() / 2));
     }

@@ -9,6 +9,7 @@
 #include "Qor/Tarvik/files/File.h"
 
 #include "Qor/Tarvik/text/DynamicBuffer.h"
+#include "FileBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -72,8 +73,7 @@ TEST(TStream, FileStreamsWriteAtTheLogicalPositionAndKnowTheirEnd)
         s.Unget(); // nothing at the end
         EXPECT_EQ(s.Tell(), 10u);
     }
-    std::ifstream in(folder / "ten.bin", std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "01234xy789");
+    EXPECT_EQ(testing_support::fileBytes(folder / "ten.bin"), "01234xy789");
 }
 
 TEST(TStream, LongReadsBypassTheReadAheadAndShortOnesFillIt)

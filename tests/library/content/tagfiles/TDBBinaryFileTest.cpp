@@ -8,6 +8,7 @@
 #include "content/tagfiles/TDBBinarySoup.h"
 #include "content/tagfiles/TDBDataChunk.h"
 #include "content/values/KUID.h"
+#include "FileBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -259,9 +260,7 @@ TEST(TDBBinaryFile, LoadAndSaveChooseTheBinaryFormByExtension)
         SCOPED_TRACE(name);
         const std::string path = folder / name;
         ASSERT_TRUE(tags.Save(nullptr, path.c_str()));
-        std::ifstream in(path, std::ios::binary);
-        const std::string bytes(std::istreambuf_iterator<char>(in), {});
-        EXPECT_EQ(bytes, bintest::write(tags));
+        EXPECT_EQ(testing_support::fileBytes(path), bintest::write(tags));
 
         TDBContainer back;
         ASSERT_TRUE(back.Load(nullptr, path.c_str(), nullptr));

@@ -4,6 +4,7 @@
 #include "library/content/TagText.h"
 
 #include "content/tags/FlatDynamicArray.h"
+#include "FileBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -20,8 +21,7 @@ using tagtest::writeTags;
 
 std::string fixture(const char* name)
 {
-    std::ifstream in(std::string(DAPPLEX_TEST_SOURCE_DIR) + "/fixtures/" + name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    return testing_support::fileBytes(std::string(DAPPLEX_TEST_SOURCE_DIR) + "/fixtures/" + name);
 }
 
 TextValueKind kindOf(const std::string& afterName)
