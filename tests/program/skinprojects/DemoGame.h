@@ -1,6 +1,7 @@
-// A demo game folder made by the demo generator in a temporary folder, with
-// a registry of its own that lists it as a product, the program folder
-// (with its "_inst" content set) beside it, and the real libdapplex.so bound.
+// A demo game folder in a temporary folder, as the demo generator drew it
+// (a copy of what it drew once for the build), with a registry of its own
+// that lists it as a product, the program folder (with its "_inst" content
+// set) beside it, and the real libdapplex.so bound.
 #pragma once
 
 #include "demo/core/DemoContent.h"
@@ -20,6 +21,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -32,9 +34,10 @@ public:
     {
         ::setenv("DAPPLEX_REGISTRY_DIR", registry.path().c_str(), 1);
         game = root.path() + "Demo Game/";
-        EXPECT_TRUE(demo::installGameFolder(game).ok());
+        // The content the demo generator drew once for the build, copied.
+        copyTree(std::string(DAPPLEX_TEST_DEMO_DIR) + "/game", game);
         EXPECT_TRUE(demo::registerGame(game));
-        EXPECT_TRUE(demo::generateProgramFolder(program.path()).ok());
+        copyTree(std::string(DAPPLEX_TEST_DEMO_DIR) + "/program", program.path());
         host::overrideProgramFolder(program.path());
         frame::DapplexLibrary::instance().setLibraryPath(std::string(DAPPLEX_BIN_DIR) + "/libdapplex.so");
         frame::resetProgramState();
@@ -49,6 +52,15 @@ public:
         frame::resetProgramState();
         host::overrideProgramFolder("");
         ::unsetenv("DAPPLEX_REGISTRY_DIR");
+    }
+
+    // Every file and folder below `from` made again below `to`, as new files.
+    static void copyTree(const std::string& from, const std::string& to)
+    {
+        std::error_code error;
+        std::filesystem::create_directories(to, error);
+        std::filesystem::copy(from, to, std::filesystem::copy_options::recursive, error);
+        EXPECT_FALSE(error) << from << ": " << error.message();
     }
 
     // Every file below `folder`, relative, with its bytes.

@@ -296,9 +296,14 @@ TEST(File, MixedTransfersAgreeWithAModelOfTheBytes)
         case 0:
         case 1:
         case 2: { // write
+            // The four bytes of each draw in turn.
             std::vector<std::uint8_t> data(sizeOf());
-            for (auto& b : data)
-                b = std::uint8_t(rng());
+            std::uint32_t bits = 0;
+            for (std::size_t i = 0; i < data.size(); ++i) {
+                if (i % 4 == 0)
+                    bits = rng();
+                data[i] = std::uint8_t(bits >> (8 * (i % 4)));
+            }
             ASSERT_EQ(f.Write(data.data(), data.size(), 1), data.size());
             if (model.size() < pos + data.size())
                 model.resize(pos + data.size());
