@@ -55,12 +55,6 @@ Answer nextAnswer(std::deque<Answer>& answers, std::vector<Request>& requests, c
     return answer;
 }
 
-std::uint32_t colourValueOf(const QColor& colour)
-{
-    return static_cast<std::uint32_t>(colour.red()) | (static_cast<std::uint32_t>(colour.green()) << 8) |
-           (static_cast<std::uint32_t>(colour.blue()) << 16);
-}
-
 // "Bitmaps|*.bmp" as Qt writes the same filter: "Bitmaps (*.bmp)"; Qt takes
 // the patterns from the parentheses that end the text. A description that
 // already ends with its patterns in parentheses, as "Bitmaps (*.bmp)" in
@@ -170,7 +164,7 @@ std::optional<std::uint32_t> QtDialogService::chooseColour(const ColourRequest& 
     setTitleWhenGiven(dialog, request.title);
     if (dialog.exec() != QDialog::Accepted || !dialog.selectedColor().isValid())
         return std::nullopt;
-    return colourValueOf(dialog.selectedColor());
+    return colourValueFromQColour(dialog.selectedColor());
 }
 
 std::optional<FontChoice> QtDialogService::chooseFont(const FontRequest& request)

@@ -10,6 +10,12 @@ class QWidget;
 
 namespace window {
 
+inline constexpr int kDefaultPointer = 0;
+inline constexpr int kArrowPointer = 1;
+inline constexpr int kCrossPointer = 2;
+inline constexpr int kHourglassPointer = 11;
+inline constexpr int kCustomPointer = 99;
+
 void setMousePointer(QWidget& widget, int pointer, const Picture& customIcon = {});
 
 } // namespace window

@@ -2,6 +2,7 @@
 #include "window/PictureBox.h"
 
 #include "window/Form.h"
+#include "window/Surface.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -12,24 +13,14 @@
 
 namespace window {
 
-namespace {
-
-std::uint32_t colourValueOf(const QColor& colour)
-{
-    return static_cast<std::uint32_t>(colour.red()) | (static_cast<std::uint32_t>(colour.green()) << 8) |
-           (static_cast<std::uint32_t>(colour.blue()) << 16);
-}
-
-} // namespace
-
 std::uint32_t buttonFaceColour()
 {
-    return colourValueOf(QApplication::palette().color(QPalette::Button));
+    return colourValueFromQColour(QApplication::palette().color(QPalette::Button));
 }
 
 std::uint32_t buttonTextColour()
 {
-    return colourValueOf(QApplication::palette().color(QPalette::ButtonText));
+    return colourValueFromQColour(QApplication::palette().color(QPalette::ButtonText));
 }
 
 PictureBox::PictureBox(Form& form, std::string name, QWidget* parent, int index)

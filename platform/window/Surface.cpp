@@ -63,6 +63,12 @@ QColor qColourFromColourValue(std::uint32_t colour)
                   static_cast<int>((colour >> 16) & 0xFF));
 }
 
+std::uint32_t colourValueFromQColour(const QColor& colour)
+{
+    return static_cast<std::uint32_t>(colour.red()) | (static_cast<std::uint32_t>(colour.green()) << 8) |
+           (static_cast<std::uint32_t>(colour.blue()) << 16);
+}
+
 Surface::Surface(int width, int height, std::uint32_t pixel)
     : image_(std::max(0, width), std::max(0, height), pixel & kPixelMask)
 {

@@ -135,7 +135,8 @@ private:
     DrawMode drawMode_ = DrawMode::CopyPen;
 };
 
-// The Qt colour of a colour value (0x00BBGGRR).
+// The Qt colour of a colour value (0x00BBGGRR), and back.
 QColor qColourFromColourValue(std::uint32_t colour);
+std::uint32_t colourValueFromQColour(const QColor& colour);
 
 } // namespace window

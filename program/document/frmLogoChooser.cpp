@@ -25,7 +25,7 @@ namespace document {
 
 namespace {
 
-constexpr const char* kWindow = "frmLogoChooser";
+constexpr const char* kLogoChooserForm = "frmLogoChooser";
 
 std::string textOf(const QTreeWidgetItem* item)
 {
@@ -35,7 +35,7 @@ std::string textOf(const QTreeWidgetItem* item)
 } // namespace
 
 frmLogoChooser::frmLogoChooser(LayerDialogOwner& owner)
-    : window::Form(kWindow), cmdBrowse(*this, "cmdBrowse", this), TV(this), picPreview(*this, "picPreview", this),
+    : window::Form(kLogoChooserForm), cmdBrowse(*this, "cmdBrowse", this), TV(this), picPreview(*this, "picPreview", this),
       fraImageProperties(*this, "fraImageProperties", this), chkHoriz(*this, "chkHoriz", &fraImageProperties),
       chkVert(*this, "chkVert", &fraImageProperties), fraCloneOptions(*this, "fraCloneOptions", this),
       optnMirror([this](int index) { return new window::OptionButton(*this, "optnMirror", &fraCloneOptions, index); }),
@@ -115,8 +115,8 @@ void frmLogoChooser::onLoad()
 {
     parts_.loadTexts();
     RefreshLogos();
-    parts_.finishLoad(kWindow, {{&cmdBrowse, "tipBrowse"}, {&cmdok, "tipCmdOk"}});
-    TV.setToolTip(QString::fromUtf8(frame::localisedText("tipTreeView", kWindow, "").c_str()));
+    parts_.finishLoad(kLogoChooserForm, {{&cmdBrowse, "tipBrowse"}, {&cmdok, "tipCmdOk"}});
+    TV.setToolTip(QString::fromUtf8(frame::localisedText("tipTreeView", kLogoChooserForm, "").c_str()));
 }
 
 void frmLogoChooser::onUnload(bool&)
@@ -207,7 +207,7 @@ void frmLogoChooser::RefreshLogos()
     ProgBar.setVisible(false);
     lblRefreshing.setVisible(false);
     if (TV.topLevelItemCount() == 0) {
-        new QTreeWidgetItem(&TV, QStringList{QString::fromUtf8(frame::localisedText("noLogosFound", kWindow, "No logos found").c_str())});
+        new QTreeWidgetItem(&TV, QStringList{QString::fromUtf8(frame::localisedText("noLogosFound", kLogoChooserForm, "No logos found").c_str())});
         TV.setEnabled(false);
         logo_.reset();
         drawPreview();

@@ -17,7 +17,7 @@ namespace document {
 
 namespace {
 
-constexpr const char* kWindow = "frmTextDesigner";
+constexpr const char* kTextDesignerForm = "frmTextDesigner";
 constexpr std::uint32_t kNoBackColour = 0xFFFFFFFFu; // -1
 
 QString cssColour(std::uint32_t colour)
@@ -51,7 +51,7 @@ private:
 } // namespace
 
 frmTextDesigner::frmTextDesigner(LayerDialogOwner& owner)
-    : window::Form(kWindow), txtText(*this, "txtText", this), picForeColor(*this, "picForeColor", this),
+    : window::Form(kTextDesignerForm), txtText(*this, "txtText", this), picForeColor(*this, "picForeColor", this),
       picBackColor(*this, "picBackColor", this), chkBackColor(*this, "chkBackColor", this),
       fraQuickFont(*this, "fraQuickFont", this), chkBold(*this, "chkBold", &fraQuickFont),
       chkItalic(*this, "chkItalic", &fraQuickFont), chkUnderline(*this, "chkUnderline", &fraQuickFont),
@@ -119,7 +119,7 @@ void frmTextDesigner::onLoad()
     picForeColor.setBackColour(0x000000);
     picBackColor.setBackColour(0xFFFFFF);
     showTextColours();
-    parts_.finishLoad(kWindow, {{&cmdFonts, "tipcmdFonts"},
+    parts_.finishLoad(kTextDesignerForm, {{&cmdFonts, "tipcmdFonts"},
                                 {&chkBackColor, "tipchkBackColor"},
                                 {&chkBold, "tipchkBold"},
                                 {&chkItalic, "tipchkItalic"},
@@ -287,7 +287,7 @@ void frmTextDesigner::ok()
 
 void frmTextDesigner::closeAndReset()
 {
-    txtText.setCaption(frame::localisedText("TypeYourTextHere", kWindow, "Type your text here"));
+    txtText.setCaption(frame::localisedText("TypeYourTextHere", kTextDesignerForm, "Type your text here"));
     Hide();
 }
 

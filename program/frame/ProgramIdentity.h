@@ -1,8 +1,8 @@
 // The program's name and version as the user and the stored files see them:
 // the title that language files substitute for "%APPTITLE%", the prefix of
-// the language file names, the application name under which its settings are
-// kept, and the version the splash, the chooser and the product registry
-// show.
+// the language file names, the application name and section under which its
+// settings are kept, and the version the splash, the chooser and the product
+// registry show.
 #pragma once
 
 #include <string>
@@ -10,6 +10,7 @@
 namespace frame {
 
 inline constexpr const char* kProgramTitle = "Brantel Dapplex";
+inline constexpr const char* kSettingsSection = "Settings";
 inline constexpr int kProgramMajor = 1;
 inline constexpr int kProgramMinor = 6;
 inline constexpr int kProgramRevision = 33;

@@ -30,7 +30,6 @@ namespace frame {
 
 namespace {
 
-constexpr const char* kSettingsSection = "Settings";
 constexpr const char* kLastInterfaceKey = "LastInterface";
 constexpr const char* kAlwaysLoadKey = "AlwaysLoad";
 constexpr const char* kDefaultInterface = "Default  800";

@@ -31,7 +31,6 @@ namespace {
 constexpr const char* kRegistryGroup = "Brantel";
 constexpr const char* kGameClass = "Brantel";
 constexpr const char* kOwnClass = "Dapplex";
-constexpr const char* kSettingsSection = "Settings";
 constexpr const char* kLastProductKey = "LastProduct";
 constexpr std::size_t kMaxLanguageCode = 16;
 

@@ -40,7 +40,6 @@ namespace mainwindow {
 namespace {
 
 constexpr const char* kGameAppPath = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\malvek.exe";
-constexpr int kCrossPointer = 2, kCustomPointer = 99, kArrowPointer = 1;
 
 struct Place {
     int left, top, width, height; // twips
@@ -297,7 +296,7 @@ void frmMainNew::restoreSwatchesAndOnTop()
     showCellColour(SecondaryColorIndex);
     DrawPrimaryMarker(PrimaryColorIndex);
     DrawSecondaryMarker(SecondaryColorIndex);
-    cmdOnTop->setChecked(readsTrue(window::getSetting(frame::kProgramTitle, "Settings", "OnTop", "False")));
+    cmdOnTop->setChecked(readsTrue(window::getSetting(frame::kProgramTitle, frame::kSettingsSection, "OnTop", "False")));
     if (cmdOnTop->checked())
         frame::SetOnTop(*this, true, false);
 }
@@ -315,7 +314,7 @@ void frmMainNew::onUnload(bool&)
     for (window::Form* form : window::Form::loadedForms())
         if (form != this)
             form->Unload(window::UnloadMode::FormOwner);
-    window::saveSetting(frame::kProgramTitle, "Settings", "OnTop", cmdOnTop->checked() ? "True" : "False");
+    window::saveSetting(frame::kProgramTitle, frame::kSettingsSection, "OnTop", cmdOnTop->checked() ? "True" : "False");
     savePaletteSettings();
 }
 
@@ -376,8 +375,8 @@ void frmMainNew::onKeyDown(int& keyCode, int shift)
         else if (keyCode == window::kKeyY && shift == window::kCtrlMask)
             RedoLastCommand();
         if (shift & window::kCtrlMask) {
-            setViewPointers(kCustomPointer);
-            window::setMousePointer(*this, kArrowPointer);
+            setViewPointers(window::kCustomPointer);
+            window::setMousePointer(*this, window::kArrowPointer);
         }
     }
     if (frame::InterfaceDesignMode && keyCode == window::kKeyF5) {
@@ -390,7 +389,7 @@ void frmMainNew::onKeyDown(int& keyCode, int shift)
 void frmMainNew::onKeyUp(int&, int shift)
 {
     if (ActiveForm && !(shift & window::kCtrlMask))
-        setViewPointers(kCrossPointer);
+        setViewPointers(window::kCrossPointer);
 }
 
 void frmMainNew::onKeyPress(int& keyAscii)

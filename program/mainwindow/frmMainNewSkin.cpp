@@ -178,7 +178,7 @@ void frmMainNew::refuseInterface()
     close.raise();
     // Loading it by itself at the next start would only bring the user back
     // here: the chooser is shown instead.
-    window::saveSetting(frame::kProgramTitle, "Settings", "AlwaysLoad", "0");
+    window::saveSetting(frame::kProgramTitle, frame::kSettingsSection, "AlwaysLoad", "0");
 }
 
 void frmMainNew::applyInterfaceLine(InterfaceBitmaps& bitmaps, const InterfaceLine& line)

@@ -40,8 +40,6 @@ mainwindow::RoadResult MainWindowRoads::AskSaveChanges(mainwindow::frmMainNew& m
 
 namespace {
 
-constexpr int kArrow = 0;
-constexpr int kHourglass = 11;
 
 // Offers to save the open document and closes it; false when the user
 // cancelled, and the document then stays.
@@ -59,11 +57,11 @@ bool closeOpenDocument(mainwindow::frmMainNew& main)
 bool choose(mainwindow::frmMainNew& main, frmOpen& dialog, OpenMode mode)
 {
     dialog.setMode(mode);
-    window::setMousePointer(main, kHourglass);
-    window::setMousePointer(dialog, kHourglass);
+    window::setMousePointer(main, window::kHourglassPointer);
+    window::setMousePointer(dialog, window::kHourglassPointer);
     dialog.RefreshFolders();
-    window::setMousePointer(main, kArrow);
-    window::setMousePointer(dialog, kArrow);
+    window::setMousePointer(main, window::kDefaultPointer);
+    window::setMousePointer(dialog, window::kDefaultPointer);
     dialog.Show(window::ShowMode::Modal, &main);
     main.repaint();
     return !dialog.tag().empty() && dialog.chosenFields().size() == 3;

@@ -28,7 +28,6 @@ namespace {
 
 constexpr int kNodeRole = Qt::UserRole;
 constexpr int kKeyRole = Qt::UserRole + 1;
-constexpr int kArrow = 0;
 
 // The preview area, in pixels of 15 twips.
 constexpr int px(int twips) { return twips / 15; }
@@ -202,7 +201,7 @@ void frmOpen::RefreshFolders()
     imgPreviewFront.setVisible(masks);
     imgPreviewSide.setVisible(masks);
     TV.update();
-    window::setMousePointer(*this, kArrow);
+    window::setMousePointer(*this, window::kDefaultPointer);
 }
 
 void frmOpen::listSavedProjects()

@@ -27,11 +27,9 @@ namespace skinprojects {
 
 namespace {
 
-constexpr const char* kSection = "Settings";
-
 std::string setting(const char* key, const char* fallback)
 {
-    return window::getSetting(frame::kProgramTitle, kSection, key, fallback);
+    return window::getSetting(frame::kProgramTitle, frame::kSettingsSection, key, fallback);
 }
 
 window::MessageAnswer ask(const std::string& text, window::MessageButtons buttons, window::MessageIcon icon,
@@ -242,9 +240,9 @@ void frmSave::SaveCheck()
 
     const std::string trains = host::resolveForCreate(host::joinPath(P, "World/Custom/Trains/"));
     host::createFolders(trains);
-    window::saveSetting(frame::kProgramTitle, kSection, "Company", txtCompany.caption());
-    window::saveSetting(frame::kProgramTitle, kSection, "Origin", cmboCountry.text());
-    window::saveSetting(frame::kProgramTitle, kSection, "Era", txtEra.caption());
+    window::saveSetting(frame::kProgramTitle, frame::kSettingsSection, "Company", txtCompany.caption());
+    window::saveSetting(frame::kProgramTitle, frame::kSettingsSection, "Origin", cmboCountry.text());
+    window::saveSetting(frame::kProgramTitle, frame::kSettingsSection, "Era", txtEra.caption());
 
     if (name.empty()) {
         // No folder has an empty name: the save road takes this as a cancel.

@@ -7,8 +7,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace testing_support {
@@ -17,8 +18,13 @@ namespace testing_support {
 // line-end change); "" when there is no file to read.
 inline std::string fileBytes(const std::filesystem::path& path)
 {
+    // Through the stream buffer in one go: the tests compile unoptimised, and
+    // a loop over the bytes here would take seconds for a file of megabytes.
     std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::ostringstream bytes;
+    if (in)
+        bytes << in.rdbuf();
+    return std::move(bytes).str();
 }
 
 // The same bytes as unsigned values, for the tests of binary formats.

@@ -120,10 +120,12 @@ TEST(OptimalRects, StaysDisjointAndExactOnRandomSequences)
                 ASSERT_TRUE(s.width >= 1 && s.height >= 1 && s.x >= 0 && s.y >= 0 && s.Right() < kSide &&
                             s.Bottom() < kSide)
                     << "sequence " << sequence << " step " << step;
+                // A plain test per pixel: an assertion per pixel would be most
+                // of the run of this unoptimised test.
                 for (int y = s.y; y <= s.Bottom(); ++y)
                     for (int x = s.x; x <= s.Right(); ++x)
-                        ASSERT_EQ(++covered[y * kSide + x], 1)
-                            << "overlap at " << x << "," << y << " sequence " << sequence << " step " << step;
+                        if (++covered[y * kSide + x] != 1)
+                            FAIL() << "overlap at " << x << "," << y << " sequence " << sequence << " step " << step;
             }
             ASSERT_EQ(count, set.Count());
             ASSERT_EQ(covered, model) << "sequence " << sequence << " step " << step;

@@ -280,6 +280,9 @@ TEST(File, MixedTransfersAgreeWithAModelOfTheBytes)
     std::mt19937 rng(20240601);
     std::vector<std::uint8_t> model;
     std::uint32_t pos = 0;
+    // As one block: the tests compile unoptimised, and the model grows to
+    // megabytes.
+    auto modelBytes = [&] { return std::string(reinterpret_cast<const char*>(model.data()), model.size()); };
     auto sizeOf = [&] {
         switch (rng() % 4) {
         case 0: return std::size_t(rng() % 8);
@@ -342,7 +345,7 @@ TEST(File, MixedTransfersAgreeWithAModelOfTheBytes)
         default:
             if (rng() % 4 == 0) {
                 ASSERT_TRUE(f.Close().Succeeded());
-                ASSERT_EQ(fileBytes(path), std::string(model.begin(), model.end())) << "step " << step;
+                ASSERT_EQ(fileBytes(path), modelBytes()) << "step " << step;
                 ASSERT_TRUE(f.Open(path.c_str(), 0x021).Succeeded());
                 pos = 0;
             }
@@ -352,7 +355,7 @@ TEST(File, MixedTransfersAgreeWithAModelOfTheBytes)
         ASSERT_EQ(f.Size(), std::max<std::size_t>(model.size(), 0));
     }
     f.Close();
-    EXPECT_EQ(fileBytes(path), std::string(model.begin(), model.end()));
+    EXPECT_EQ(fileBytes(path), modelBytes());
 }
 
 TEST(File, SeeksAndShortReads)
