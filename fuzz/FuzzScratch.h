@@ -1,8 +1,11 @@
 // The scratch name of a fuzz target: a file or folder of this process in
 // /dev/shm when it can be written (so that no run wears a disk), else in /tmp;
-// and a scratch folder made once, for a target that builds a tree in it.
+// the input written there for a reader of files; and a scratch folder made
+// once, for a target that builds a tree in it.
 #pragma once
 
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -19,6 +22,18 @@ inline std::string scratchPath(std::string_view what, std::string_view suffix = 
 {
     const char* folder = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
     return std::string(folder) + "/dapplex-fuzz-" + std::string(what) + "-" + std::to_string(::getpid()) + std::string(suffix);
+}
+
+// Writes the input as the whole of the file at `path`; false when it cannot
+// be written (the target then skips the input).
+inline bool writeInput(const std::string& path, const std::uint8_t* data, std::size_t size)
+{
+    FILE* out = std::fopen(path.c_str(), "wb");
+    if (!out)
+        return false;
+    std::fwrite(data, 1, size, out);
+    std::fclose(out);
+    return true;
 }
 
 // A new folder of this process, "/tmp/dapplex-fuzz-<what>-" and six

@@ -10,7 +10,6 @@
 #include "FuzzScratch.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <unistd.h>
@@ -50,11 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size > 1 << 18)
         return 0;
     const std::string& path = scratchPath();
-    FILE* out = std::fopen(path.c_str(), "wb");
-    if (!out)
+    if (!fuzz_support::writeInput(path, data, size))
         return 0;
-    std::fwrite(data, 1, size, out);
-    std::fclose(out);
 
     const Qor::PString subst("fuzzarc");
     Qor::File::Subst(subst, path.c_str(), true);

@@ -185,12 +185,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     const std::string& path = scratchPath();
     const std::string input(reinterpret_cast<const char*>(data), size);
-    if (FILE* out = std::fopen(path.c_str(), "wb")) {
-        std::fwrite(input.data(), 1, input.size(), out);
-        std::fclose(out);
-    } else {
+    if (!fuzz_support::writeInput(path, data, size))
         return 0;
-    }
     const std::map<std::string, std::string> before = members(path);
 
     bool opened = false;

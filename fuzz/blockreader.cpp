@@ -7,7 +7,6 @@
 #include "FuzzScratch.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
 namespace {
@@ -53,12 +52,8 @@ void Walk(Qor::BlockReader& r, int depth, unsigned& budget)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string& path = scratchPath();
-    if (FILE* out = std::fopen(path.c_str(), "wb")) {
-        std::fwrite(data, 1, size, out);
-        std::fclose(out);
-    } else {
+    if (!fuzz_support::writeInput(path, data, size))
         return 0;
-    }
     Qor::File f;
     if (f.Open(path.c_str(), 0x10ul).Failed())
         return 0;

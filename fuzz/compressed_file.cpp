@@ -8,7 +8,6 @@
 #include "FuzzScratch.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
 namespace {
@@ -47,12 +46,8 @@ void exercise(Qor::File& f, const std::uint8_t* data, std::size_t size)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string& path = scratchPath();
-    if (FILE* out = std::fopen(path.c_str(), "wb")) {
-        std::fwrite(data, 1, size, out);
-        std::fclose(out);
-    } else {
+    if (!fuzz_support::writeInput(path, data, size))
         return 0;
-    }
     for (unsigned long mode : {0x10ul, 0x30ul}) {
         Qor::File f;
         if (f.Open(path.c_str(), mode).Failed())
