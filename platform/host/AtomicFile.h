@@ -45,9 +45,9 @@ struct InFolderReplacement {
 
 // Same, for the file `name` inside the folder open at `folderFd`, spelled as
 // given: one entry by the name rule of host/Paths.h, which "a..b" passes
-// here (anything else refused fails the replacement). Nothing is written through a symbolic
-// link: a link, a folder or any other non-regular file standing at `name`
-// fails the replacement, and the link stays as it was.
+// here (anything else refused fails the replacement). Nothing is written
+// through a symbolic link: a link, a folder or any other non-regular file
+// standing at `name` fails the replacement, and the link stays as it was.
 bool ReplaceFileInFolderWith(int folderFd, std::string_view name, const std::function<bool(int fd)>& writer,
                              const InFolderReplacement& known = {});
 

@@ -89,7 +89,7 @@ frmDocument::frmDocument(DocumentHost& host, QWidget* parent)
 
     for (int i = 0; i < kViewCount; ++i) {
         frame::DirectView& view = DV.Load(i);
-        view.setMousePointer(kCrossPointer);
+        view.setMousePointer(window::kCrossPointer);
         connect(&view, &frame::DirectView::MouseDown, this,
                 [this, i](int b, int s, float x, float y) { paneMouseDown(i, b, s, x, y); });
         connect(&view, &frame::DirectView::MouseMove, this,
@@ -331,7 +331,7 @@ void frmDocument::onKeyUp(int& keyCode, int shift)
     if (keyCode == window::kKeyDelete)
         deleteSelectedLayer();
     if (!(shift & window::kCtrlMask))
-        setPanePointers(kCrossPointer);
+        setPanePointers(window::kCrossPointer);
 }
 
 void frmDocument::paneKeyDown(int, int keyCode, int shift)

@@ -18,6 +18,7 @@
 #include "frame/DirectView.h"
 #include "window/ControlArray.h"
 #include "window/Form.h"
+#include "window/MousePointer.h"
 
 #include <array>
 #include <cstdint>
@@ -108,9 +109,8 @@ private:
     void repaintViews(const std::vector<int>& views);
     void drawSelectionBox(window::Surface& surface, int x1, int y1, int x2, int y2) const;
 
-    static constexpr int kCrossPointer = 2;
-    static constexpr int kArrowPointer = 1;
-    static constexpr int kPipettePointer = 99;
+    // The pipette is the views' custom pointer.
+    static constexpr int kPipettePointer = window::kCustomPointer;
 
     DocumentHost& host_;
     DocumentViews views_;

@@ -40,7 +40,6 @@ mainwindow::RoadResult MainWindowRoads::AskSaveChanges(mainwindow::frmMainNew& m
 
 namespace {
 
-
 // Offers to save the open document and closes it; false when the user
 // cancelled, and the document then stays.
 bool closeOpenDocument(mainwindow::frmMainNew& main)

@@ -6,7 +6,6 @@
 #include "host/Paths.h"
 #include "host/Text.h"
 
-
 namespace skinprojects {
 
 namespace {
