@@ -59,7 +59,7 @@ TEST(BPE, RoundTripsAcrossManyPackedBlocks)
 {
     std::mt19937 random(4);
     Bytes text;
-    const char* words[] = {"kuid ", "config ", "trainz ", "bogey ", "livery ", "\r\n"};
+    const char* words[] = {"kuid ", "config ", "train ", "bogey ", "livery ", "\r\n"};
     while (text.size() < 16384) {
         const char* w = words[random() % 6];
         text.insert(text.end(), w, w + std::char_traits<char>::length(w));
