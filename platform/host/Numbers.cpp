@@ -88,8 +88,11 @@ double leadingDouble(std::string_view text, std::size_t& used, bool& outOfRange)
     std::from_chars_result result{};
     bool hex = text.size() - at >= 2 && text[at] == '0' && (text[at + 1] == 'x' || text[at + 1] == 'X');
     if (hex) {
-        result = std::from_chars(begin + 2, end, value, std::chars_format::hex);
-        if (result.ec == std::errc::invalid_argument) {
+        // from_chars takes a sign of its own, which has no place after "0x".
+        const bool signAfterPrefix = text.size() - at > 2 && (text[at + 2] == '-' || text[at + 2] == '+');
+        if (!signAfterPrefix)
+            result = std::from_chars(begin + 2, end, value, std::chars_format::hex);
+        if (signAfterPrefix || result.ec == std::errc::invalid_argument) {
             // "0x" without hex digits reads as the number 0 followed by "x".
             used = at + 1;
             return negative ? -0.0 : 0.0;

@@ -18,7 +18,9 @@ TEST(Numbers, ScanAgreesWithTheCLibraryInTheCLocale)
 {
     const char* doubles[] = {"2.5", "  -2.5e3xyz", "+.5", "5.", "1e", "1e+", "0x1p4", "0X.8", "0x", "-0xg",
                              "inf", "-Infinity!", "nan", "NAN(123)", "1e999", "-1e-999", "4.9e-324",
-                             "+-1", "-", ".", "abc", "", "\t\n 7", "1,5", "00012.50"};
+                             "+-1", "-", ".", "abc", "", "\t\n 7", "1,5", "00012.50",
+                             // a sign after "0x" ends the number at the "0"
+                             "0x-1.5", "0X+8", "-0x-1", "0x-"};
     locale_t c = newlocale(LC_ALL_MASK, "C", locale_t(0));
     for (const char* text : doubles) {
         char* end = nullptr;
@@ -63,7 +65,7 @@ TEST(Numbers, ParseTakesTheWholeTextOnly)
     EXPECT_EQ(host::parseDouble("0x1p4"), 16.0);
     EXPECT_EQ(host::parseDouble("1e-400"), 0.0); // underflow keeps the nearest value
     EXPECT_TRUE(std::isinf(*host::parseDouble("-inf")));
-    for (const char* refused : {"", " 2.5", "2.5 ", "2,5", "1e999", "+-1", "abc", "0x"})
+    for (const char* refused : {"", " 2.5", "2.5 ", "2,5", "1e999", "+-1", "abc", "0x", "0x-1"})
         EXPECT_FALSE(host::parseDouble(refused).has_value()) << '"' << refused << '"';
 
     EXPECT_EQ(host::parseInt("42"), 42);
