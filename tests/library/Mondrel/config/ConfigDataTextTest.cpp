@@ -1,6 +1,7 @@
 // The configuration tree's text form: a golden file holding every kind of
 // line (values, arrays, quoting, nameless nodes, blocks with and without a
-// value), the wrapping of long arrays, deep indents and an empty root.
+// value), the wrapping of long arrays, deep indents, an empty root, and the
+// writes whose failure does or does not count.
 #include "Qor/Mondrel/config/ConfigData.h"
 
 #include "TempFolder.h"
@@ -151,4 +152,40 @@ TEST(ConfigDataText, ClosesEveryBlockOfADeepTree)
     EXPECT_EQ(opened, std::size_t(kDepth));
     EXPECT_EQ(closed, std::size_t(kDepth));
     EXPECT_EQ(text.substr(text.size() - 3), "}\r\n");
+}
+
+TEST(ConfigDataText, AFailedIndentLeavesTheBlockWhole)
+{
+    ConfigData root;
+    root(PString("a"))(PString("b"))(PString("v")) << 1;
+    const std::string whole = "a\r\n{\r\n  b\r\n  {\r\n    v = 1;\r\n  }\r\n}\r\n";
+    ASSERT_EQ(Written(root), whole);
+
+    // The indents of a block's header and brace lines do not count: the
+    // text goes on without them. The braces themselves count.
+    const struct {
+        const char* piece;
+        std::size_t at;
+        std::size_t length;
+        bool result;
+    } cases[] = {
+        {"header indent", whole.find("  b"), 2, true},
+        {"opening brace indent", whole.find("  {"), 2, true},
+        {"closing brace indent", whole.find("  }"), 2, true},
+        {"closing brace", whole.rfind('}'), 1, false},
+    };
+    for (const auto& c : cases) {
+        bool failed = false;
+        ConfigData::textWriteFault().arm([&](std::size_t position) {
+            if (failed || position != c.at)
+                return false;
+            return failed = true;
+        });
+        bool ok = !c.result;
+        const std::string text = Written(root, &ok);
+        ConfigData::textWriteFault().disarm();
+        EXPECT_TRUE(failed) << c.piece;
+        EXPECT_EQ(ok, c.result) << c.piece;
+        EXPECT_EQ(text, std::string(whole).erase(c.at, c.length)) << c.piece;
+    }
 }

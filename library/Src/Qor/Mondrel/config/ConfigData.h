@@ -37,6 +37,7 @@
 #include "Qor/Tarvik/memory/FastDynamicArray.h"
 #include "Qor/Tarvik/text/PString.h"
 #include "Qor/Tarvik/text/String.h"
+#include "host/FaultPoint.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -210,6 +211,10 @@ public:
     // CR LF line ends (the node's own name and data are not written); false
     // when a write failed. There is no reader for the text.
     bool Write(File& file) const;
+    // The fault point before each piece of the text goes to the file,
+    // measured in the file's position there: a failure leaves the piece
+    // unwritten and counts as that piece's failed write.
+    static host::FaultPoint& textWriteFault();
 
     // The binary file "CD": the magic 0x4443, the version 0x0101, then the
     // records of this node and its subtree. Reading replaces the node's

@@ -1,8 +1,8 @@
 // The configuration tree's text form: one line per value, blocks in braces,
 // long arrays wrapped near column 100. The tree is walked with a list of
 // open blocks instead of recursion. Line breaks between and after children
-// and the indents of a block's brace lines do not count towards the result;
-// every other piece does, and a failed child ends its list.
+// and the indents of a block's header and brace lines do not count towards
+// the result; every other piece does, and a failed child ends its list.
 
 // Under AddressSanitizer the list of open blocks marks its unused capacity,
 // so a read of a level after it was taken off the list is reported. The
@@ -23,7 +23,11 @@ namespace {
 
 bool Put(File& file, const char* text, std::size_t length)
 {
-    return length == 0 || file.Write(text, length, 1) == length;
+    if (length == 0)
+        return true;
+    if (ConfigData::textWriteFault().fails(file.Tell()))
+        return false;
+    return file.Write(text, length, 1) == length;
 }
 
 bool Put(File& file, const char* text) { return Put(file, text, std::strlen(text)); }
@@ -37,6 +41,12 @@ bool Put(File& file, const String& text)
 std::string Blanks(long count) { return std::string(std::size_t(count > 0 ? count : 0), ' '); }
 
 } // namespace
+
+host::FaultPoint& ConfigData::textWriteFault()
+{
+    static host::FaultPoint point;
+    return point;
+}
 
 String ConfigData::FormatText(const PString& text)
 {
@@ -186,9 +196,11 @@ bool ConfigData::Write(File& file) const
             open.pop_back();
             if (open.empty())
                 return !failed;
-            // The block's closing brace; the failure of its own list does
-            // not count for it.
-            const bool closed = WriteTabs(file, depth - 1) && Put(file, "}");
+            // The block's closing brace; neither its indent nor the failure
+            // of its own list counts for it, and a failed indent still
+            // leaves the brace written.
+            WriteTabs(file, depth - 1);
+            const bool closed = Put(file, "}");
             Put(file, "\r\n");
             if (!closed)
                 open.back().failed = true;
