@@ -29,7 +29,10 @@ unsigned childCount(const TDBContainer& container, const Qor::PString& name)
 
 // Calls `each(asset)` for each entry of the package's assets in order, as
 // PackageGetAsset gives it (an empty handle for an entry that is no
-// container); stops when `each` returns false.
+// container); stops when `each` returns false. The tables take an empty
+// handle as an asset without tags: it stands in "contents-table" as the null
+// KUID, so that the table keeps one entry for each entry of "assets" and
+// what is written opens again.
 template <class Each>
 void forEachAsset(const TDBContainer& package, Each&& each)
 {
@@ -318,8 +321,6 @@ Qor::PString PackageAddAsset(TDBContainer& package, TDBContainer& asset)
     PackageTables tables;
     bool present = false;
     forEachAsset(package, [&](const TDBContainer& held) {
-        if (held.IsNull())
-            return true;
         const AssetTags tags(held);
         const KUID heldKUID = TDBContainer::TagKUID(tags.kuid, kNullKUID);
         if (heldKUID == kuid) {
@@ -385,10 +386,8 @@ void PackageRebuildTables(TDBContainer& package)
     package.EnsureCreated();
     PackageTables tables;
     forEachAsset(package, [&tables](const TDBContainer& asset) {
-        if (!asset.IsNull()) {
-            const AssetTags tags(asset);
-            tables.Take(tags, TDBContainer::TagKUID(tags.kuid, kNullKUID));
-        }
+        const AssetTags tags(asset);
+        tables.Take(tags, TDBContainer::TagKUID(tags.kuid, kNullKUID));
         return true;
     });
     tables.Write(package);
