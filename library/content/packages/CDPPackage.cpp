@@ -281,7 +281,13 @@ Qor::PString OpenPackageFile(TDBContainer& package, const char* path)
 
 Qor::PString WritePackageFile(const TDBContainer& package, const char* path)
 {
-    if (!path || package.IsNull() || !package.Save(nullptr, path))
+    // A package that nothing was added to or set on is written as a package
+    // without assets (its tables, "kind" and "package-version"), which opens
+    // again; the package itself stays as it is.
+    TDBContainer written = package;
+    if (written.IsNull())
+        PackageRebuildTables(written);
+    if (!path || !written.Save(nullptr, path))
         return text("Unable to write archive file. Needs to be .cdp file extension");
     return text("");
 }

@@ -1,5 +1,6 @@
 // The package family's tags as callers name them: a name given in capitals
-// is the lower-case tag, set once however often and found again.
+// is the lower-case tag, set once however often and found again; and a
+// package never filled is written as a package without assets.
 #include "dapplex_packages.h"
 
 #include "content/exports/CurrentPackage.h"
@@ -81,6 +82,23 @@ TEST(PackageFamilyTags, NamesInCapitalsAreTheLowerCaseTags)
     }
     EXPECT_EQ(packageTagsNamed(dapplex::PackageGetAsset(package, 0), "thumbnail"), 1u);
     EXPECT_EQ(packageDataOf(0, "THUMBNAIL"), "PNG");
+    ClosePackage();
+}
+
+// A package that nothing was added to or set on is written as a package
+// without assets, which opens again.
+TEST(PackageFamilyTags, APackageNeverFilledIsWrittenWithoutAssets)
+{
+    TempFolder dir;
+    for (const char* file : {"empty.cdp", "empty.txt"}) {
+        dapplex::CurrentPackage().package = dapplex::TDBContainer(); // as the library loads
+        CreatePackage((dir / file).c_str());
+        EXPECT_TRUE(WritePackage()) << file;
+        EXPECT_TRUE(dapplex::CurrentPackage().package.IsNull()) << file; // the write changes nothing
+        char err[512] = {};
+        EXPECT_TRUE(OpenPackage((dir / file).c_str(), err)) << file << ": " << err;
+        EXPECT_EQ(GetCount(), 0) << file;
+    }
     ClosePackage();
 }
 
