@@ -7,8 +7,6 @@
 #include "content/assets/AssetSearch.h"
 #include "content/exports/ExportBoundary.h"
 
-#include "host/Text.h"
-
 #include <string>
 
 using namespace dapplex;
@@ -35,12 +33,6 @@ void copyField(int index, char* out, Field field, const char* function = __built
 std::string_view textOf(const Qor::PString& text)
 {
     return text.Text() ? std::string_view(text.Text(), text.Length()) : std::string_view();
-}
-
-Qor::PString tagName(const char* tag)
-{
-    const std::string lowered = host::asciiLowered(dapplex::callerText(tag));
-    return Qor::PString(lowered.data(), unsigned(lowered.size()));
 }
 
 } // namespace
@@ -94,7 +86,7 @@ DAPPLEX_API void GetAssetTagString(int index, const char* tag, char* out)
     copyField(index, out, [&](const AssetInfo& r) {
         if (!tag || !*tag)
             return std::string();
-        return std::string(textOf(r.config.GetString(tagName(tag))));
+        return std::string(textOf(r.config.GetString(dapplex::callerTagName(tag))));
     });
 }
 
@@ -104,7 +96,7 @@ DAPPLEX_API TDBHandle GetAssetTagContainer(int index, const char* tag)
         const AssetInfo* record = assets().At(index);
         if (!record || !tag || !*tag)
             return nullptr;
-        const TDBContainer child = record->config.GetContainer(tagName(tag));
+        const TDBContainer child = record->config.GetContainer(dapplex::callerTagName(tag));
         if (child.Count() == 0)
             return nullptr;
         return new TDBContainer(child);

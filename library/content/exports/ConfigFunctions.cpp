@@ -15,7 +15,6 @@
 #include "content/tags/TagNames.h"
 
 #include "host/Paths.h"
-#include "host/Text.h"
 
 #include <string>
 
@@ -45,8 +44,7 @@ DAPPLEX_API void SetConfigValue(const char* configPath, const char* tag, const c
         TDBContainer tags;
         if (!configPath || name.empty() || !loadForEdit(configPath, tags))
             return;
-        const std::string lowered = host::asciiLowered(name);
-        tags.SetString(Qor::PString(lowered.c_str()), Qor::PString(text ? text : ""));
+        tags.SetString(dapplex::callerTagName(tag), Qor::PString(text ? text : ""));
         tags.Save(nullptr, configPath);
     });
 }

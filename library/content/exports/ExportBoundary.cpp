@@ -1,12 +1,22 @@
-// The log line of an exception stopped at the library's edge.
+// The log line of an exception stopped at the library's edge, and the
+// caller's tag names as the tags hold them.
 #include "content/exports/ExportBoundary.h"
 
 #include "Qor/Tarvik/diagnostics/Exception.h"
 #include "Qor/Tarvik/diagnostics/Log.h"
 
+#include "host/Text.h"
+
 #include <exception>
+#include <string>
 
 namespace dapplex {
+
+Qor::PString callerTagName(const char* name)
+{
+    const std::string lowered = host::asciiLowered(callerText(name));
+    return Qor::PString(lowered.data(), unsigned(lowered.size()));
+}
 
 void logSwallowedException(const char* function) noexcept
 {

@@ -6,6 +6,8 @@
 
 #include "DapplexExport.h"
 
+#include "Qor/Tarvik/text/PString.h"
+
 #include <cstring>
 #include <string_view>
 #include <utility>
@@ -28,6 +30,10 @@ inline std::string_view callerText(const char* text)
 {
     return text ? std::string_view(text) : std::string_view();
 }
+
+// A caller's tag name as tags are stored and found: in lower case. A null
+// pointer reads as the empty name.
+Qor::PString callerTagName(const char* name);
 
 // Writes the exception being handled to the log's "Export" channel as an
 // error, with the name of the exported function it stopped. Called only

@@ -1,7 +1,8 @@
 // The package family of the exported functions, over the current package of
 // the process (CDPPackage, FolderPacking). Progress windows of the caller are
 // opaque here: the library has no window layer to send their messages to, so
-// the bars are not driven (the internal walk takes a receiver instead).
+// the bars are not driven (the internal walk takes a receiver instead). Tag
+// names that callers give are lower-cased, as the tags are stored and found.
 #include "dapplex_packages.h"
 
 #include "content/exports/CurrentPackage.h"
@@ -322,7 +323,8 @@ DAPPLEX_API void SetStringData(const char* tag, const char* text)
         if (!tag)
             return;
         current().package.EnsureCreated();
-        current().package.SetString(Qor::PString(tag), Qor::PString(std::string(dapplex::callerText(text)).c_str()));
+        current().package.SetString(dapplex::callerTagName(tag),
+                                    Qor::PString(std::string(dapplex::callerText(text)).c_str()));
     });
 }
 
@@ -331,11 +333,12 @@ DAPPLEX_API void SetStringDataForAllAssets(const char* tag, const char* text)
     dapplex::guardedVoid([&] {
         if (!tag)
             return;
+        const Qor::PString name = dapplex::callerTagName(tag);
         const unsigned count = PackageGetAssetCount(current().package);
         for (unsigned i = 0; i < count; ++i) {
             TDBContainer asset = PackageGetAsset(current().package, i);
             if (!asset.IsNull())
-                asset.SetString(Qor::PString(tag), Qor::PString(std::string(dapplex::callerText(text)).c_str()));
+                asset.SetString(name, Qor::PString(std::string(dapplex::callerText(text)).c_str()));
         }
     });
 }
@@ -345,7 +348,7 @@ DAPPLEX_API bool GetStringData(const char* tag, char* out)
     return dapplex::guarded(false, [&] {
         if (!tag || current().package.IsNull())
             return false;
-        const std::string text = textOf(current().package.GetString(Qor::PString(tag)));
+        const std::string text = textOf(current().package.GetString(dapplex::callerTagName(tag)));
         if (text.empty())
             return false;
         dapplex::copyToCallerBuffer(out, text);
@@ -359,7 +362,7 @@ DAPPLEX_API void SetFileData(const char* tag, const void* data, unsigned size)
         if (!tag)
             return;
         current().package.EnsureCreated();
-        current().package.SetData(Qor::PString(tag), copyOf(data, size));
+        current().package.SetData(dapplex::callerTagName(tag), copyOf(data, size));
     });
 }
 
@@ -368,7 +371,7 @@ DAPPLEX_API bool GetFileDataCopy(const char* tag, void** data, unsigned* size)
     return dapplex::guarded(false, [&] {
         Ref<MKBRawDataCore> block;
         if (tag && !current().package.IsNull())
-            block = current().package.GetData(Qor::PString(tag));
+            block = current().package.GetData(dapplex::callerTagName(tag));
         return copyData(block, data, size);
     });
 }
@@ -381,7 +384,7 @@ DAPPLEX_API bool GetFileDataCopyFromIndex(int index, const char* tag, void** dat
         TDBContainer asset;
         Ref<MKBRawDataCore> block;
         if (tag && assetAt(index, asset))
-            block = asset.GetData(Qor::PString(tag));
+            block = asset.GetData(dapplex::callerTagName(tag));
         return copyData(block, data, size);
     });
 }
@@ -393,7 +396,7 @@ DAPPLEX_API void SetAssetFileData(int index, const char* tag, const void* data, 
     dapplex::guardedVoid([&] {
         TDBContainer asset;
         if (tag && assetAt(index, asset))
-            asset.SetData(Qor::PString(tag), copyOf(data, size));
+            asset.SetData(dapplex::callerTagName(tag), copyOf(data, size));
     });
 }
 

@@ -8,9 +8,7 @@
 #include "content/tags/TDBContainer.h"
 #include "content/tags/TagNames.h"
 
-#include "host/Text.h"
-
-#include <string>
+#include <string_view>
 
 using namespace dapplex;
 
@@ -24,12 +22,6 @@ TDBContainer* container(TDBHandle handle)
 bool hasText(const char* text)
 {
     return text && *text;
-}
-
-Qor::PString loweredName(const char* name)
-{
-    const std::string lowered = host::asciiLowered(name);
-    return Qor::PString(lowered.data(), unsigned(lowered.size()));
 }
 
 // The name of the tag at `index`, or null when there is no such tag.
@@ -75,7 +67,7 @@ void getNamedNumber(TDBHandle handle, const char* name, Value* out, Get get,
             return;
         *out = 0;
         if (container(handle) && hasText(name))
-            *out = get(*container(handle), loweredName(name));
+            *out = get(*container(handle), dapplex::callerTagName(name));
     }, function);
 }
 
@@ -84,7 +76,7 @@ void setNamed(TDBHandle handle, const char* name, Set set, const char* function 
 {
     dapplex::guardedVoid([&] {
         if (container(handle) && hasText(name))
-            set(*container(handle), loweredName(name));
+            set(*container(handle), dapplex::callerTagName(name));
     }, function);
 }
 
@@ -157,7 +149,7 @@ DAPPLEX_API void TDB_GetNamedTagAsString(TDBHandle handle, const char* name, cha
 {
     dapplex::guardedVoid([&] {
         const bool known = container(handle) && hasText(name);
-        copyText(out, known ? container(handle)->GetString(loweredName(name)) : Qor::PString());
+        copyText(out, known ? container(handle)->GetString(dapplex::callerTagName(name)) : Qor::PString());
     });
 }
 
@@ -174,7 +166,7 @@ DAPPLEX_API void TDB_GetNamedTagAsKUIDString(TDBHandle handle, const char* name,
     dapplex::guardedVoid([&] {
         KUID kuid;
         if (container(handle) && hasText(name))
-            kuid = container(handle)->GetKUID(loweredName(name), kNullKUID);
+            kuid = container(handle)->GetKUID(dapplex::callerTagName(name), kNullKUID);
         copyText(out, kuid.IsNull() ? Qor::PString() : kuid.GetText());
     });
 }
@@ -212,7 +204,7 @@ DAPPLEX_API TDBHandle TDB_GetNamedTagAsTagContainer(TDBHandle handle, const char
     return dapplex::guarded<TDBHandle>(nullptr, [&]() -> TDBHandle {
         if (!container(handle) || !hasText(name))
             return nullptr;
-        return handleOnChild(container(handle)->GetContainer(loweredName(name)));
+        return handleOnChild(container(handle)->GetContainer(dapplex::callerTagName(name)));
     });
 }
 

@@ -29,7 +29,10 @@ unsigned childCount(const TDBContainer& container, const Qor::PString& name)
 
 // Calls `each(asset)` for each entry of the package's assets in order, as
 // PackageGetAsset gives it (an empty handle for an entry that is no
-// container); stops when `each` returns false.
+// container); stops when `each` returns false. The tables take an empty
+// handle as an asset without tags: it stands in "contents-table" as the null
+// KUID, so that the table keeps one entry for each entry of "assets" and
+// what is written opens again.
 template <class Each>
 void forEachAsset(const TDBContainer& package, Each&& each)
 {
@@ -278,7 +281,13 @@ Qor::PString OpenPackageFile(TDBContainer& package, const char* path)
 
 Qor::PString WritePackageFile(const TDBContainer& package, const char* path)
 {
-    if (!path || package.IsNull() || !package.Save(nullptr, path))
+    // A package that nothing was added to or set on is written as a package
+    // without assets (its tables, "kind" and "package-version"), which opens
+    // again; the package itself stays as it is.
+    TDBContainer written = package;
+    if (written.IsNull())
+        PackageRebuildTables(written);
+    if (!path || !written.Save(nullptr, path))
         return text("Unable to write archive file. Needs to be .cdp file extension");
     return text("");
 }
@@ -318,8 +327,6 @@ Qor::PString PackageAddAsset(TDBContainer& package, TDBContainer& asset)
     PackageTables tables;
     bool present = false;
     forEachAsset(package, [&](const TDBContainer& held) {
-        if (held.IsNull())
-            return true;
         const AssetTags tags(held);
         const KUID heldKUID = TDBContainer::TagKUID(tags.kuid, kNullKUID);
         if (heldKUID == kuid) {
@@ -385,10 +392,8 @@ void PackageRebuildTables(TDBContainer& package)
     package.EnsureCreated();
     PackageTables tables;
     forEachAsset(package, [&tables](const TDBContainer& asset) {
-        if (!asset.IsNull()) {
-            const AssetTags tags(asset);
-            tables.Take(tags, TDBContainer::TagKUID(tags.kuid, kNullKUID));
-        }
+        const AssetTags tags(asset);
+        tables.Take(tags, TDBContainer::TagKUID(tags.kuid, kNullKUID));
         return true;
     });
     tables.Write(package);

@@ -173,4 +173,31 @@ TEST(CDPPackage, WritesAndOpensPackageFiles)
     EXPECT_TRUE(p.IsNull());
 }
 
+// An entry of "assets" that is no container stands in the tables as an
+// asset without a KUID does: an add keeps "contents-table" as long as
+// "assets", so what is written opens again.
+TEST(CDPPackage, AnAssetEntryThatIsNoContainerKeepsTheTablesInStep)
+{
+    TempFolder dir;
+    std::ofstream(dir / "odd.txt") << "kind \"archive\"\npackage-version 1\n"
+                                      "contents-table\n{\n  0 <kuid:1:2>\n}\nassets\n{\n  x 1\n}\n";
+    for (const char* written : {"back.txt", "back.cdp"}) {
+        TDBContainer package;
+        ASSERT_EQ(str(OpenPackageFile(package, (dir / "odd.txt").c_str())), "");
+        ASSERT_EQ(PackageGetAssetCount(package), 1u);
+        TDBContainer b = asset(B);
+        ASSERT_EQ(str(PackageAddAsset(package, b)), "");
+        const TDBContainer contents = package.GetContainer(Qor::PString("contents-table"));
+        ASSERT_EQ(contents.Count(), 2u) << written;
+        EXPECT_EQ(contents.GetKUID(Qor::PString("1"), kNullKUID), B) << written;
+        ASSERT_EQ(str(WritePackageFile(package, (dir / written).c_str())), "");
+        TDBContainer reread;
+        ASSERT_EQ(str(OpenPackageFile(reread, (dir / written).c_str())), "") << written;
+        EXPECT_EQ(PackageGetAssetCount(reread), 2u) << written;
+        EXPECT_EQ(PackageFindAsset(reread, B), 1) << written;
+        ASSERT_EQ(str(PackageRemoveAsset(reread, 1)), "");
+        EXPECT_EQ(reread.GetContainer(Qor::PString("contents-table")).Count(), 1u) << written;
+    }
+}
+
 } // namespace
