@@ -87,8 +87,7 @@ DAPPLEX_API int GetMyKUID(void)
 DAPPLEX_API void SetMyKUID(int user)
 {
     dapplex::guardedVoid([&] {
-        if (user != KUIDGenerator::GetOwnUserId())
-            KUIDGenerator::SaveBaseKUID(KUID(user, 100000));
+        KUIDGenerator::SetOwnUserId(user, 100000);
     });
 }
 

@@ -119,6 +119,20 @@ KUID laterBase(const KUID& held, const KUID& onDisk)
     return onDisk;
 }
 
+// The base "settings/kuid.txt" holds, read while `lock` is held; the null
+// KUID without the lock (a refused root, or no "settings" folder).
+KUID baseOnDiskLocked(const std::string& root, const host::ExclusiveFileLock& lock)
+{
+    return lock.held() ? readBaseKUID(settingsPathUnder(root, kKuidFile)) : kNullKUID;
+}
+
+int ownUserIdOf(const KUID& base)
+{
+    if (base.IsNull())
+        return -1;
+    return base.user > 0 || base.user < -9 ? base.user : -1;
+}
+
 // Writes the base under the lock; false when the lock or the write fails
 // (and always under a refused root: no lock is taken there).
 bool writeBaseLocked(const std::string& root, const KUID& base, const host::ExclusiveFileLock& lock)
@@ -208,10 +222,7 @@ void KUIDGenerator::LoadSettings()
 
 int KUIDGenerator::GetOwnUserId()
 {
-    const KUID base = GetBaseKUID();
-    if (base.IsNull())
-        return -1;
-    return base.user > 0 || base.user < -9 ? base.user : -1;
+    return ownUserIdOf(GetBaseKUID());
 }
 
 KUID KUIDGenerator::GetBaseKUID()
@@ -229,8 +240,7 @@ KUID KUIDGenerator::NewUniqueKUID(bool* written)
     const host::ExclusiveFileLock fileLock = settingsLock(s, root);
 
     // Another process may have allocated since this one last looked.
-    if (fileLock.held())
-        s.baseKUID = laterBase(s.baseKUID, readBaseKUID(settingsPathUnder(root, kKuidFile)));
+    s.baseKUID = laterBase(s.baseKUID, baseOnDiskLocked(root, fileLock));
 
     if (s.baseKUID.IsNull())
         s.baseKUID = KUID(KUID::kLocalUser, int((kuidRandom(s).GetRandom() >> 1) & 0x3FFFFFFFu));
@@ -256,6 +266,31 @@ bool KUIDGenerator::SaveBaseKUID(const KUID& base)
     const host::ExclusiveFileLock fileLock = settingsLock(s, root);
     s.baseKUID = base;
     return writeBaseLocked(root, base, fileLock);
+}
+
+void KUIDGenerator::SetOwnUserId(int user, int firstContent)
+{
+    GeneratorState& s = state();
+    std::lock_guard<std::mutex> hold(s.lock);
+    const std::string root = rootOf(s);
+    const host::ExclusiveFileLock fileLock = settingsLock(s, root);
+
+    // This mends a choice once made from the base this process last saw:
+    // when another process had chosen the user and counted on meanwhile,
+    // the user was started afresh and its KUIDs were handed out again. The
+    // file decides now, and a base of the user is never moved back.
+    const KUID held = s.baseKUID;
+    const KUID onDisk = baseOnDiskLocked(root, fileLock);
+    s.baseKUID = laterBase(held, onDisk);
+    if (ownUserIdOf(s.baseKUID) == user)
+        return;
+
+    // A user outside the valid range gives the null base.
+    KUID base(user, firstContent);
+    if (!base.IsNull())
+        base = laterBase(held, laterBase(onDisk, base));
+    s.baseKUID = base;
+    writeBaseLocked(root, base, fileLock);
 }
 
 std::size_t KUIDGenerator::AliasCount()

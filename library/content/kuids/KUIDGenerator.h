@@ -13,7 +13,8 @@
 //   re-reads the base from the file, and replaces the file (temporary and
 //   rename) before letting the lock go;
 // - a base never moves backwards: a file base of the same user that lags
-//   behind the one held (because a write failed) does not replace it;
+//   behind the one held (because a write failed) does not replace it, and
+//   choosing a user never starts the count of that user afresh;
 // - the first base of a root without one is drawn from a generator seeded
 //   from the system's random source.
 //
@@ -70,6 +71,13 @@ public:
     static KUID NewUniqueKUID(bool* written = nullptr);
     // Makes `base` the base and writes "settings/kuid.txt"; true when written.
     static bool SaveBaseKUID(const KUID& base);
+    // Makes `user` the local user with the base (user, firstContent), unless
+    // it is the local user already. Decided under the lock from what
+    // "settings/kuid.txt" holds then, not from the base this process last
+    // saw: another process may have chosen that user and counted on since.
+    // A base of that user held here or in the file that is ahead of
+    // firstContent is kept, so no KUID of the user is handed out again.
+    static void SetOwnUserId(int user, int firstContent);
 
     // What the settings loads kept; nothing in the library looks them up.
     static std::size_t AliasCount();

@@ -5,6 +5,7 @@
 #include "library/content/BinaryTags.h"
 #include "library/content/TagText.h"
 #include "TempFolder.h"
+#include "ChildProcess.h"
 
 #include "content/kuids/KUIDGenerator.h"
 #include "dapplex_config.h"
@@ -203,6 +204,46 @@ TEST_F(KUIDGeneratorTest, FirstBaseDrawnByProcessesAtOnceIsShared)
     EXPECT_EQ(distinct.size(), 8u);
     EXPECT_EQ(*distinct.rbegin() - *distinct.begin(), 7);
     EXPECT_EQ(baseOnDisk(root).content, *distinct.rbegin());
+}
+
+// This process (A) chooses its user after another process (B) has counted on
+// from a base: A decides from what "settings/kuid.txt" holds then, and a
+// base of A's user is never moved back.
+TEST_F(KUIDGeneratorTest, SetMyKuidAfterAnotherProcessCountedNeverRepeatsAKuid)
+{
+    struct Case {
+        const char* name;
+        int userOfA, allocatedByA; // before B runs; user 0: none chosen
+        int userOfB, allocatedByB;
+        KUID nextOfA; // after A chooses 523
+    } cases[] = {
+        // A set the root before any local user existed.
+        {"same user", 0, 0, 523, 10, KUID(523, 100011)},
+        // B chose another user after A had counted to 100020.
+        {"other user", 523, 20, 777, 1, KUID(523, 100021)},
+    };
+    for (const Case& c : cases) {
+        const std::string root = temp / (std::string(c.name) + "/");
+        fs::create_directories(root + "settings");
+        KUIDGenerator::SetBuildPath(root);
+        if (c.userOfA)
+            SetMyKUID(c.userOfA);
+        for (int n = 0; n < c.allocatedByA; ++n)
+            KUIDGenerator::NewUniqueKUID();
+        ASSERT_EQ(testing_support::runInChild([&] {
+            SetMyKUID(c.userOfB);
+            for (int n = 0; n < c.allocatedByB; ++n)
+                if (GetNewUniqueKUID() != 100001 + n)
+                    return 1;
+            return 0;
+        }),
+                  0)
+            << c.name;
+        SetMyKUID(523);
+        EXPECT_EQ(GetMyKUID(), 523) << c.name;
+        EXPECT_EQ(KUIDGenerator::NewUniqueKUID(), c.nextOfA) << c.name;
+        EXPECT_EQ(baseOnDisk(root), c.nextOfA) << c.name;
+    }
 }
 
 TEST_F(KUIDGeneratorTest, FailedRecordKeepsTheBaseAdvancedAndSaysSo)
