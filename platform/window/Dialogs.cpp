@@ -6,18 +6,24 @@
 #include "window/Surface.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QColorDialog>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDialog>
 #include <QFontInfo>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLayout>
 #include <QMessageBox>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -98,6 +104,36 @@ private:
     QPointer<QWidget> owner_;
 };
 
+// A message box that keeps each path on a line of its own whole, widening
+// for it up to the widest size the screen allows. A path wider than that
+// Qt would wrap anywhere past that width and reckon the label's height for
+// another wrapping, cutting the message's last lines off; once the box
+// knows its width, such a path is parted after its "/"s into lines that fit.
+class PathMessageBox : public QMessageBox {
+public:
+    void setMessage(const QString& message)
+    {
+        message_ = message;
+        setText(withPathLinesKeptWhole(message));
+    }
+
+protected:
+    void showEvent(QShowEvent* event) override
+    {
+        QMessageBox::showEvent(event);
+        auto* label = findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        if (!label || !layout())
+            return;
+        layout()->activate();
+        const QString fitted = withPathLinesKeptWhole(message_, QFontMetrics(label->font()), label->contentsRect().width());
+        if (fitted != text())
+            setText(fitted);
+    }
+
+private:
+    QString message_;
+};
+
 // Qt's colour and font dialogs have a title of their own; a request's title,
 // when it has one, takes its place.
 void setTitleWhenGiven(QDialog& dialog, const std::string& title)
@@ -124,12 +160,10 @@ std::unique_ptr<DialogService> installDialogs(std::unique_ptr<DialogService> ser
 
 MessageAnswer QtDialogService::messageBox(const MessageRequest& request)
 {
-    Centred<QMessageBox> box;
+    Centred<PathMessageBox> box;
     QString text = QString::fromUtf8(request.text.c_str());
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    // The box wraps its text; a folder or file named on a line of its own
-    // is read whole.
-    box.setText(withPathLinesKeptWhole(text));
+    box.setMessage(text);
     box.setWindowTitle(QString::fromUtf8(request.title.c_str()));
     switch (request.icon) {
     case MessageIcon::None: box.setIcon(QMessageBox::NoIcon); break;
@@ -172,7 +206,23 @@ std::optional<FontChoice> QtDialogService::chooseFont(const FontRequest& request
     QFont font = toQFont(request.font);
     font.setStyleStrategy(QFont::PreferDefault);
     Centred<QFontDialog> dialog(font);
+    dialog.setOption(QFontDialog::DontUseNativeDialog);
     setTitleWhenGiven(dialog, request.title);
+    // The dialog's effects (strikeout, underline) are the caller's own
+    // buttons, which the choice does not carry: they are not offered here,
+    // where ticking them would change the sample and nothing else. The
+    // sample keeps the height it shared with them.
+    int effectsHeight = 0;
+    for (QCheckBox* effect : dialog.findChildren<QCheckBox*>()) {
+        effect->hide();
+        if (auto* group = qobject_cast<QGroupBox*>(effect->parentWidget())) {
+            effectsHeight = std::max(effectsHeight, group->sizeHint().height());
+            group->hide();
+        }
+    }
+    for (QGroupBox* group : dialog.findChildren<QGroupBox*>())
+        if (!group->isHidden())
+            group->setMinimumHeight(std::max(group->minimumHeight(), effectsHeight));
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     const QFont chosen = dialog.selectedFont();
@@ -187,8 +237,8 @@ std::optional<FontChoice> QtDialogService::chooseFont(const FontRequest& request
     choice.font.points = std::round(pixels * 72.0 / 96.0);
     choice.font.bold = chosen.bold();
     choice.font.italic = chosen.italic();
-    choice.font.underline = chosen.underline();
-    choice.font.strikeout = chosen.strikeOut();
+    choice.font.underline = request.font.underline;
+    choice.font.strikeout = request.font.strikeout;
     choice.colour = request.colour;
     return choice;
 }

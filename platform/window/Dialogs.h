@@ -57,8 +57,10 @@ public:
     virtual MessageAnswer messageBox(const MessageRequest& request) = 0;
     // Each chooser gives nothing when the user cancels.
     virtual std::optional<std::uint32_t> chooseColour(const ColourRequest& request) = 0;
-    // The chosen font keeps the request's name while the user keeps the
-    // family that name stands for on this machine.
+    // The dialog offers the family, the style and the size; underline and
+    // strikeout are answered as the request gave them. The chosen font keeps
+    // the request's name while the user keeps the family that name stands
+    // for on this machine.
     virtual std::optional<FontChoice> chooseFont(const FontRequest& request) = 0;
     virtual std::optional<std::string> openFile(const OpenFileRequest& request) = 0;
     virtual void beep() = 0;

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+class QFontMetrics;
+
 namespace window {
 
 enum class PathBreaks {
@@ -18,7 +20,10 @@ enum class PathBreaks {
 QString pathForWrapping(const QString& path, PathBreaks breaks);
 
 // `text` with every line that is a path alone (it begins with "/") kept
-// whole, as message boxes show their texts.
+// whole, as message boxes show their texts. With `metrics` and a `width`, a
+// path wider than `width` is first parted into lines that each fit it,
+// after its "/"s (a single name wider than that between its characters).
 QString withPathLinesKeptWhole(const QString& text);
+QString withPathLinesKeptWhole(const QString& text, const QFontMetrics& metrics, int width);
 
 } // namespace window

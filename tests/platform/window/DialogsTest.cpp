@@ -6,11 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QCheckBox>
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QMessageBox>
 #include <QScreen>
 #include <QTimer>
@@ -108,6 +111,66 @@ TEST(QtDialogs, MessageBoxKeepsAPathLineWhole)
     EXPECT_GE(labelWidth, pathWidth);
 }
 
+// A path wider than the widest box the screen allows goes on to the next
+// line only after a "/", and every line of the message shows: the path's
+// pieces each fit the text's width, the label is as tall as its text at
+// that width, and the box stays on the screen with its buttons.
+TEST(QtDialogs, MessageBoxBreaksALongPathAfterItsSeparatorsAndShowsEveryLine)
+{
+    testing_support::qtTestApplication();
+    const std::string path = "/home/someone/games/The game folder of the Brantel Demo Railway installed here/"
+                             "with-a-second-long-folder.name and blanks in it/game";
+    const std::pair<std::string, window::MessageButtons> cases[] = {
+        {"The game in\r\n" + path + "\r\nhas not been prepared for Brantel Dapplex skins yet.\r\n"
+             "Do you want to install the Brantel Dapplex content into it now?",
+         window::MessageButtons::YesNo},
+        {"The skin was not saved: the game in\r\n" + path + "\r\nhas not been prepared for Brantel Dapplex skins.",
+         window::MessageButtons::Ok},
+        {"The help page could not be opened here. It is the file\r\n" + path + "/Dapplex.html\r\nOpen it with a web browser.",
+         window::MessageButtons::Ok},
+    };
+    window::QtDialogService dialogs;
+    for (const auto& [text, buttons] : cases) {
+        QString shown;
+        QStringList tooWide;
+        int labelHeight = 0, neededHeight = -1, buttonsShown = 0;
+        QRect box, screen;
+        QTimer::singleShot(200, [&] {
+            auto* dialog = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            dialog->layout()->activate();
+            if (auto* label = dialog->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+                shown = label->text();
+                const QFontMetrics metrics(label->font());
+                for (const QString& line : shown.split(u'\n'))
+                    if (line.contains(u'/') && metrics.horizontalAdvance(line) > label->contentsRect().width())
+                        tooWide << line;
+                labelHeight = label->height();
+                neededHeight = label->heightForWidth(label->width());
+            }
+            for (QAbstractButton* button : dialog->buttons())
+                buttonsShown += button->isVisible() ? 1 : 0;
+            box = dialog->frameGeometry();
+            screen = dialog->screen()->availableGeometry();
+            dialog->close();
+        });
+        dialogs.messageBox({text, "Brantel Dapplex", buttons, window::MessageIcon::Question});
+        ASSERT_FALSE(shown.isEmpty()) << text;
+        // The text as the user reads it: the line breaks given, and others
+        // only after a "/" of the path.
+        QString read = shown;
+        read.remove(QChar(0x2060)).remove(QChar(0x200B)).replace(QChar(0x00A0), u' ');
+        EXPECT_EQ(read.replace(QStringLiteral("/\n"), QStringLiteral("/")).toStdString(),
+                  QString::fromStdString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).toStdString());
+        EXPECT_NE(shown.count(u'\n'), QString::fromStdString(text).count(u'\n')) << "the path was not broken";
+        EXPECT_TRUE(tooWide.isEmpty()) << tooWide.join(u'|').toStdString();
+        EXPECT_LE(neededHeight, labelHeight) << text;
+        EXPECT_EQ(buttonsShown, buttons == window::MessageButtons::YesNo ? 2 : 1) << text;
+        EXPECT_TRUE(screen.contains(box)) << text;
+    }
+}
+
 // The font dialog, left with OK, answers the name it was given, not the
 // family that name found on this machine; a family the user picks is
 // answered as that family.
@@ -142,6 +205,34 @@ TEST(QtDialogs, TheFontKeepsItsNameUnlessTheUserPicksAnotherFamily)
         EXPECT_EQ(chosen->font.name, c.answered) << c.asked << " / " << (c.picked ? c.picked : "unchanged");
         EXPECT_EQ(chosen->font.points, 12) << c.asked;
         EXPECT_TRUE(chosen->font.bold) << c.asked;
+    }
+}
+
+// The font dialog offers no effect: strikeout and underline are the
+// caller's own buttons, and the choice answers them as they were asked.
+TEST(QtDialogs, TheFontDialogOffersNoEffectsAndAnswersTheAskedOnes)
+{
+    testing_support::qtTestApplication();
+    window::QtDialogService dialogs;
+    for (const bool underline : {false, true}) {
+        QStringList offered;
+        QTimer::singleShot(200, [&] {
+            if (auto* dialog = qobject_cast<QFontDialog*>(QApplication::activeModalWidget())) {
+                for (QCheckBox* box : dialog->findChildren<QCheckBox*>())
+                    if (box->isVisible()) {
+                        offered << box->text();
+                        box->setChecked(!box->isChecked());
+                    }
+                dialog->accept();
+            }
+        });
+        window::FontSpec asked{"Arial", 12, true};
+        asked.underline = underline;
+        const auto chosen = dialogs.chooseFont({asked, 0, ""});
+        EXPECT_TRUE(offered.isEmpty()) << offered.join(u'|').toStdString();
+        ASSERT_TRUE(chosen.has_value());
+        EXPECT_EQ(chosen->font.underline, underline);
+        EXPECT_FALSE(chosen->font.strikeout);
     }
 }
 
