@@ -4,13 +4,13 @@
 // began. Each case runs in a child process of its own, so a section left
 // held ends in the time limit instead of hanging the suite.
 #include "ChildProcess.h"
+#include "NullRead.h"
 #include "Qor/Tarvik/diagnostics/ExceptionHandler.h"
 #include "Qor/Tarvik/threads/CriticalSection.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdint>
 #include <thread>
 
 namespace {
@@ -28,19 +28,14 @@ struct AbandonedRunSections {
     CriticalSection inner{"inner"};
 };
 
-// Enters `outer` twice and `inner` once, then reads through a null pointer
-// with an instruction of its own (no sanitizer check stands before it).
+// Enters `outer` twice and `inner` once, then faults.
 __attribute__((noinline)) int FaultInsideSections(void* argument)
 {
     auto* sections = static_cast<AbandonedRunSections*>(argument);
     sections->outer.Lock();
     sections->outer.Lock();
     sections->inner.Lock();
-    static volatile std::uintptr_t address = 0;
-    const std::uintptr_t where = address;
-    int value;
-    asm volatile("movl (%1), %0" : "=r"(value) : "r"(where) : "memory");
-    return value + 1;
+    return testing_support::readThroughNullPointer() + 1;
 }
 
 // Whether another thread can enter both sections and leave them again.

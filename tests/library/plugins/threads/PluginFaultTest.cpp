@@ -8,6 +8,7 @@
 #include "Qor/Tarvik/cipher/Encrypt.h"
 #include "Qor/Tarvik/codecs/Compress.h"
 #include "Qor/Tarvik/diagnostics/ExceptionHandler.h"
+#include "Qor/Tarvik/plugins/PluginRegistry.h"
 #include "Qor/Tarvik/plugins/PluginSystem.h"
 #include "Qor/Tarvik/plugins/PluginType.h"
 
@@ -42,9 +43,8 @@ protected:
         PluginFolder::SetUp();
         WriteIni(StandardIni() + "+Plugin=FaultingPlugin:Faulty:" FAULTING_ID ":" COMPRESS_GROUP_ID "\n");
         CopyLibrary("CodecPlugins.so");
-        faulting = CopyLibrary("FaultingPlugin.so");
+        CopyLibrary("FaultingPlugin.so");
     }
-    std::string faulting;
 };
 
 struct FaultingLookup {
@@ -91,7 +91,8 @@ TEST_P(PluginFaultLookupTest, IsReportedAndTheLibraryGivenUpWithTheLockFree)
                 return 1;
             if (answered != int(100 + c.expected) || faultReports != 1)
                 return 2;
-            if (IsLoaded(faulting))
+            const Qor::PluginLibrary* record = PluginBase::System()->EntryById(UId(FAULTING_ID))->GetLibrary();
+            if (record->IsLoaded() || !record->HasFailed())
                 return 3;
             // Failed: not tried again, so no second report.
             Qor::PluginType* again = nullptr;
@@ -103,7 +104,7 @@ TEST_P(PluginFaultLookupTest, IsReportedAndTheLibraryGivenUpWithTheLockFree)
         5);
     EXPECT_EQ(status, 0) << "-1: the other thread's lookup waited for a lock that stayed held; 1: it found "
                             "nothing; 2: the run was abandoned or not reported once; 3: the faulting library "
-                            "stayed loaded; 4: it was tried again";
+                            "stayed loaded or was not marked failed; 4: it was tried again";
 }
 
 INSTANTIATE_TEST_SUITE_P(Lookups, PluginFaultLookupTest,
