@@ -50,12 +50,12 @@ bool NamesThisObject(const char* name, int fd)
 
 // Lets go of `fd`, removing the name when no other process holds the object:
 // only a process that gets the exclusive lock may remove it, and only while
-// the name is still this object's.
-void LetGo(const char* name, int fd)
+// the name is still this object's. False when the close fails.
+bool LetGo(const char* name, int fd)
 {
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && NamesThisObject(name, fd))
         ::shm_unlink(name);
-    ::close(fd);
+    return ::close(fd) == 0;
 }
 
 } // namespace
@@ -114,9 +114,9 @@ bool SharedMemory::ProcessDetach()
 {
     if (!data)
         return true;
-    const bool ok = ::munmap(data, size) == 0;
+    bool ok = ::munmap(data, size) == 0;
     data = nullptr;
-    LetGo(name, mapping);
+    ok = LetGo(name, mapping) && ok;
     mapping = -1;
     return ok;
 }

@@ -23,7 +23,8 @@ public:
     // readable and writable; false when that fails.
     bool ProcessAttach();
     // Unmaps and closes, removing the name when no other process holds the
-    // object; false when the unmapping fails. True when nothing is mapped.
+    // object; false when the unmapping or the close fails. True when
+    // nothing is mapped.
     bool ProcessDetach();
     void* Data() const { return data; }
     unsigned Size() const { return size; }
