@@ -15,16 +15,23 @@
 
 namespace testing_support {
 
-// The child's exit status of `work` run in a forked child: `work`'s answer
-// (0 for success), or -1 when the child had not finished within `seconds`
-// (it is killed then) or died of a signal.
-inline int runInChild(const std::function<int()>& work, int seconds = 10)
+// Starts `work` in a forked child that runs beside the caller; its id, or
+// -1 when no child could be made. The caller waits for it with waitForChild.
+inline pid_t startInChild(const std::function<int()>& work)
 {
     const pid_t child = ::fork();
-    if (child < 0)
-        return -1;
     if (child == 0)
         ::_exit(work());
+    return child < 0 ? -1 : child;
+}
+
+// The exit status of the child of startInChild: `work`'s answer (0 for
+// success), or -1 when the child had not finished within `seconds` (it is
+// killed then), died of a signal or was never made.
+inline int waitForChild(pid_t child, int seconds = 10)
+{
+    if (child < 0)
+        return -1;
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     int status = 0;
     while (::waitpid(child, &status, WNOHANG) == 0) {
@@ -36,6 +43,13 @@ inline int runInChild(const std::function<int()>& work, int seconds = 10)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The child's exit status of `work` run in a forked child, as waitForChild
+// gives it.
+inline int runInChild(const std::function<int()>& work, int seconds = 10)
+{
+    return waitForChild(startInChild(work), seconds);
 }
 
 // Lets the calling process's address space grow by at most `room` bytes

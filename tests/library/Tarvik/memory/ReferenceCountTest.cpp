@@ -2,10 +2,15 @@
 #include "Qor/Tarvik/memory/ReferenceCount.h"
 #include "Qor/Tarvik/memory/SharedMemory.h"
 
+#include "ChildProcess.h"
+
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <string>
+#include <sys/mman.h>
 #include <unistd.h>
 
 namespace {
@@ -46,4 +51,50 @@ TEST(SharedMemory, TwoAttachmentsOfOneNameShareTheirBytes)
 
     Qor::SharedMemory empty("", 16);
     EXPECT_FALSE(empty.ProcessAttach());
+}
+
+// The creator detaches first, while another process still holds the block:
+// a third process that attaches then gets the holder's bytes, and the name
+// goes with the last process that lets go.
+TEST(SharedMemory, ANamedBlockLastsWhileAnyProcessHoldsIt)
+{
+    const std::string name = "QorSharedHeld" + std::to_string(::getpid());
+    const char* const created = "written by the creator";
+    const char* const kept = "kept by a holder";
+    int ready[2], go[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(go), 0);
+
+    Qor::SharedMemory creator(name.c_str(), 4096);
+    ASSERT_TRUE(creator.ProcessAttach());
+    std::strcpy(static_cast<char*>(creator.Data()), created);
+    const pid_t holder = testing_support::startInChild([&] {
+        Qor::SharedMemory block(name.c_str(), 4096);
+        if (!block.ProcessAttach() || std::strcmp(static_cast<const char*>(block.Data()), created) != 0)
+            return 1;
+        std::strcpy(static_cast<char*>(block.Data()), kept);
+        char signal = 'r';
+        if (::write(ready[1], &signal, 1) != 1 || ::read(go[0], &signal, 1) != 1)
+            return 2;
+        return block.ProcessDetach() ? 0 : 3;
+    });
+    char signal = 0;
+    ASSERT_EQ(::read(ready[0], &signal, 1), 1);
+    EXPECT_TRUE(creator.ProcessDetach());
+
+    const int reader = testing_support::runInChild([&] {
+        Qor::SharedMemory block(name.c_str(), 4096);
+        if (!block.ProcessAttach())
+            return 1;
+        return std::strcmp(static_cast<const char*>(block.Data()), kept) == 0 ? 0 : 2;
+    });
+    EXPECT_EQ(reader, 0) << "a process that attached after the creator let go did not get the holder's bytes";
+
+    EXPECT_EQ(::write(go[1], &signal, 1), 1);
+    EXPECT_EQ(testing_support::waitForChild(holder), 0);
+    errno = 0;
+    EXPECT_EQ(::shm_open(("/" + name).c_str(), O_RDONLY, 0), -1);
+    EXPECT_EQ(errno, ENOENT) << "the name outlived the last process that held it";
+    for (int fd : {ready[0], ready[1], go[0], go[1]})
+        ::close(fd);
 }

@@ -9,6 +9,7 @@
 
 #include "Qor/Tarvik/base/Format.h"
 #include "Qor/Tarvik/diagnostics/FaultRecord.h"
+#include "Qor/Tarvik/diagnostics/HeldLocks.h"
 #include "Qor/Tarvik/diagnostics/Log.h"
 
 #include <atomic>
@@ -68,10 +69,12 @@ ExceptionHandler::Shutdown* criticalStartup = nullptr;
 std::atomic<bool> shutdownRunning{false};
 std::atomic<bool> startupRunning{false};
 
-// Where a fault of this thread goes back to: the innermost Main.
+// Where a fault of this thread goes back to: the innermost Main, with the
+// kernel locks the thread held when that Main began.
 struct Frame {
     sigjmp_buf jump;
     Frame* outer;
+    HeldLocks::Mark held;
 };
 
 thread_local Frame* innermost = nullptr;
@@ -402,6 +405,7 @@ int ExceptionHandler::Main(int (*function)(void*), void* argument)
     } leave{innermost};
     Frame frame;
     frame.outer = innermost;
+    HeldLocks::Take(frame.held);
     int result = 0;
     if (sigsetjmp(frame.jump, 1) == 0) {
         innermost = &frame;
@@ -410,6 +414,10 @@ int ExceptionHandler::Main(int (*function)(void*), void* argument)
         innermost = frame.outer;
         result = 0;
         HandlerAccess::ReportCapturedFault();
+        // The jump passed the scoped holders of the locks the run had
+        // entered: leave them here, once the report was answered, so that
+        // no other thread waits on them for ever.
+        HeldLocks::GiveBackTo(frame.held);
     }
     return result;
 }

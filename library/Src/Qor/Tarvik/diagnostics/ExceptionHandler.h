@@ -10,7 +10,8 @@
 //   faulted), Main runs nothing more and later faults are not reported;
 // - a fault never resumes at the faulting instruction: the function run by
 //   the innermost Main of the faulting thread is abandoned and that Main
-//   returns 0, whatever the report answered; a fault outside any Main gets
+//   returns 0, whatever the report answered, after leaving the kernel locks
+//   that the run had entered (Qor::HeldLocks); a fault outside any Main gets
 //   the action that was in place before the handler (by default the
 //   process ends with the signal);
 // - the handler's lock is made once and lives for the process; the nesting

@@ -1,7 +1,8 @@
 // Named memory shared between processes. The name is copied; a name is
 // turned into a host object name by replacing every "/" and "\" with "_".
-// The process that created the object removes its name when it detaches, so
-// names do not outlive the programs that made them.
+// The object lasts while any process has it attached, whichever made it; the
+// last process to detach removes its name, so a name does not outlive the
+// programs that hold it.
 #pragma once
 
 #include "Qor/Tarvik/base/QorApi.h"
@@ -21,8 +22,9 @@ public:
     // Creates or opens the named object of `size` bytes and maps all of it,
     // readable and writable; false when that fails.
     bool ProcessAttach();
-    // Unmaps and closes; false when either fails. True when nothing is
-    // mapped.
+    // Unmaps and closes, removing the name when no other process holds the
+    // object; false when the unmapping or the close fails. True when
+    // nothing is mapped.
     bool ProcessDetach();
     void* Data() const { return data; }
     unsigned Size() const { return size; }
@@ -32,7 +34,6 @@ private:
     char* name = nullptr;
     unsigned size;
     int mapping = -1;
-    bool created = false;
 };
 
 } // namespace Qor

@@ -5,6 +5,7 @@
 // register on this thread.
 #include "Qor/Tarvik/plugins/PluginSystem.h"
 
+#include "Qor/Tarvik/diagnostics/ExceptionHandler.h"
 #include "Qor/Tarvik/plugins/DynamicLibrary.h"
 #include "Qor/Tarvik/plugins/PluginRegistry.h"
 #include "Qor/Tarvik/text/PlainFileName.h"
@@ -45,6 +46,27 @@ public:
 private:
     SingleLock lock;
 };
+
+// Runs a library's entry point under the fatal-error handler of its own, so
+// that a fault or an exception in it is reported and abandons only the entry
+// point, inside this frame: the lookup that loads the library goes on and
+// lets go of the system's lock as usual. False when the entry point did not
+// return. While the handler runs nothing more, the entry point is called
+// plainly.
+bool RunEntryPoint(void* entry)
+{
+    if (ExceptionHandler::IsIgnoring()) {
+        reinterpret_cast<void (*)()>(entry)();
+        return true;
+    }
+    return ExceptionHandler::Main(
+               [](void* function) {
+                   reinterpret_cast<void (*)()>(function)();
+                   return 1;
+               },
+               entry)
+           == 1;
+}
 
 UId Remapped(const PluginSystem& system, const UId& id)
 {
@@ -166,8 +188,15 @@ PluginLibrary::Code PluginLibrary::Load()
     PluginSystem& system = *PluginBase::System();
     PluginLibrary* outer = system.loading;
     system.loading = this;
-    reinterpret_cast<void (*)()>(entry)();
+    const bool ran = RunEntryPoint(entry);
     system.loading = outer;
+    if (!ran) {
+        // A library whose entry point faults or throws cannot be used: the
+        // types it registered so far go with it, and it is not tried again.
+        Unload();
+        failed = true;
+        return RES_ENTRYPOINTNOTFOUND;
+    }
     return OK;
 }
 

@@ -43,7 +43,8 @@ public:
     PluginLibrary& operator=(const PluginLibrary&) = delete;
 
     // Loads the library and runs its entry point; a library that failed
-    // once is not tried again.
+    // once is not tried again. An entry point that faults or throws is
+    // reported, and the library is unloaded and marked failed (code 2).
     Code Load();
     // Destroys the types it registered, then frees the module.
     virtual void Unload();

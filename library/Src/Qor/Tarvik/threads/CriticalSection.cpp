@@ -10,13 +10,20 @@ CriticalSection::~CriticalSection() = default;
 bool CriticalSection::Lock(unsigned long)
 {
     section.lock();
+    NoteEntered();
     return true;
 }
 
 bool CriticalSection::Unlock()
 {
+    NoteLeaving();
     section.unlock();
     return true;
+}
+
+void CriticalSection::LeaveAbandoned()
+{
+    section.unlock();
 }
 
 bool CriticalSection::Unlock(unsigned long)
