@@ -292,6 +292,23 @@ TEST(ResourceSystem, TheMemoryCheckEvictsToTheBudget)
         rs->CheckMemoryBudget(0.2); // at the budget now
         EXPECT_EQ(binned(), 10);
         EXPECT_EQ(rs->ResourceBytes() - rs->BinnedBytes(), 10000000u);
+        // Two taken back from the bin (and so touched last of all) put the
+        // memory in use 2,000,000 bytes above the budget while eight still
+        // lie in the bin: the check gives up those two and no more, since
+        // what the bin holds no longer counts as in use.
+        for (int i = 0; i < 2; ++i) {
+            Resource* r = db->Get("r" + std::to_string(i) + ".tex", ResourceDatabase::kNoCache);
+            ASSERT_EQ(r, items[std::size_t(i)]);
+            ASSERT_EQ(r->Lock(db.get()), Resource::RES_OK);
+            r->Unlock();
+            r->ReleaseReference();
+        }
+        ASSERT_EQ(binned(), 8);
+        rs->CheckMemoryBudget(0.2);
+        EXPECT_EQ(binned(), 10);
+        EXPECT_EQ(items[0]->GetStatus(), Status::Inactive);
+        EXPECT_EQ(items[1]->GetStatus(), Status::Inactive);
+        EXPECT_EQ(rs->ResourceBytes() - rs->BinnedBytes(), 10000000u);
     }
 }
 

@@ -12,6 +12,11 @@
 //   atomics: threads that use a resource change them without a lock;
 // - a resource that lost its owner (its database went away, or its type was
 //   removed) is deleted by its last external release;
+// - the internal reference a resource is made with (its database's) is
+//   dropped once, by whichever step claims the deletion first: the bin's
+//   pass, a removal, or the last external release; a thread that looks at a
+//   resource that may just have lost its last external reference holds an
+//   internal reference meanwhile;
 // - a redirect is owned by the redirect list of its target: deleting the
 //   target deletes its redirects, and a deleted redirect leaves that list;
 // - identities are not copied: copy construction and assignment are deleted;
@@ -112,7 +117,7 @@ public:
 
     // Name and identity.
     const std::string& GetName() const { return name; }
-    const ResourceDatabase* GetOwner() const { return owner.load(std::memory_order_acquire); }
+    const ResourceDatabase* GetOwner() const { return owner.load(std::memory_order_seq_cst); }
     const std::string& GetOwnerName() const;
     bool operator==(const std::string& other) const { return name == other; }
     bool operator!=(const std::string& other) const { return name != other; }
@@ -128,8 +133,12 @@ public:
     void AttachType(const ResourceTypeBase* value);
 
     // Status.
-    Status GetStatus() const { return status.load(std::memory_order_acquire); }
-    void SetStatus(Status value) { status.store(value, std::memory_order_release); }
+    // Sequentially consistent, as are the owner and the external count: a
+    // step that marks a resource (Delete, no owner) and then reads the count
+    // and a release that drops the count and then reads the mark never both
+    // miss each other's write, so one of them claims the deletion.
+    Status GetStatus() const { return status.load(std::memory_order_seq_cst); }
+    void SetStatus(Status value) { status.store(value, std::memory_order_seq_cst); }
     // Sets the status only when it is still `expected` (a lock and a queueing
     // thread both claiming a Ready resource: one of them wins).
     bool ExchangeStatus(Status expected, Status desired)
@@ -156,7 +165,7 @@ public:
     // Reference counts.
     void AddReference() { references.fetch_add(1, std::memory_order_acq_rel); }
     bool ReleaseReference();
-    int GetReferenceCount() const { return references.load(std::memory_order_acquire); }
+    int GetReferenceCount() const { return references.load(std::memory_order_seq_cst); }
     void InternalAddReference() { internalReferences.fetch_add(1, std::memory_order_acq_rel); }
     bool InternalReleaseReference();
     int GetInternalReferenceCount() const { return internalReferences.load(std::memory_order_acquire); }
@@ -220,14 +229,13 @@ public:
 
     static void LogStats() {}
 
-    // Once the bin has given a resource up, the bin's pass and the last
-    // release may both want to drop the database's reference: the first to
-    // claim it does.
+    // The bin's pass, a removal and the last release may each want to drop
+    // the database's reference: the first to claim it does.
     bool ClaimDeletion() { return !deletionClaimed.exchange(true); }
 
 protected:
     friend class ResourceDatabase;
-    void SetOwner(const ResourceDatabase* value) { owner.store(value, std::memory_order_release); }
+    void SetOwner(const ResourceDatabase* value) { owner.store(value, std::memory_order_seq_cst); }
 
 private:
     static constexpr unsigned kCounted = 1, kAliased = 2, kTxt = 4, kRedir = 8;

@@ -241,6 +241,7 @@ void ResourceDatabase::Remove(const std::string& resourceName) const
         if (it == table.end() || it->second.empty())
             return;
         found = it->second.front();
+        found->InternalAddReference(); // Detach's hold
         ResourceSystemLink* rs = Resource::GetRS();
         if (found->GetStatus() == Resource::Status::Inactive && rs && rs->GetBin())
             rs->GetBin()->TakeBack(found);
@@ -252,11 +253,19 @@ void ResourceDatabase::Remove(const std::string& resourceName) const
 
 void ResourceDatabase::Detach(Resource* resource) const
 {
-    // Out of the table; a resource that callers still hold keeps its
-    // internal reference and goes with their last release.
+    // Out of the table; a resource that callers still hold keeps the table's
+    // internal reference and goes with their last release. The bin's pass
+    // and that last release may reach the same resource on other threads at
+    // the same time, so the table's reference is dropped only by the step
+    // that claims the deletion first, and the count is read only after the
+    // owner is cleared (a release that finds no owner claims it itself).
+    // Dropping it here unclaimed would free a resource twice. The caller's
+    // hold, taken while the resource still stood in the table, keeps it
+    // alive until this step is done with it, and goes last.
     Remove(resource);
-    if (resource->GetReferenceCount() == 0)
+    if (resource->GetReferenceCount() == 0 && resource->ClaimDeletion())
         resource->InternalReleaseReference();
+    resource->InternalReleaseReference();
 }
 
 void ResourceDatabase::Remove(const ResourceTypeBase* type)
@@ -266,8 +275,10 @@ void ResourceDatabase::Remove(const ResourceTypeBase* type)
         std::lock_guard<std::recursive_mutex> guard(lock);
         for (auto& [key, bucket] : table)
             for (Resource* r : bucket)
-                if (r->GetType() == type)
+                if (r->GetType() == type) {
+                    r->InternalAddReference(); // Detach's hold
                     ofType.push_back(r);
+                }
         ResourceSystemLink* rs = Resource::GetRS();
         for (Resource* r : ofType) {
             if (r->GetStatus() == Resource::Status::Inactive && rs && rs->GetBin())
@@ -397,6 +408,7 @@ ResourceDatabase::~ResourceDatabase()
                 break;
             auto& bucket = table.begin()->second;
             next = bucket.front();
+            next->InternalAddReference(); // Detach's hold
             if (next->GetStatus() == Resource::Status::Inactive && rs && rs->GetBin())
                 rs->GetBin()->Forget(next);
             if (rs)

@@ -148,6 +148,8 @@ private:
     void Enter(Resource* resource, int status) const;
     Resource* FindLive(const std::string& name) const;
     bool HasAncestor(const ResourceDatabase* other) const;
+    // Takes the resource out of the table and lets go of the internal
+    // reference the caller took on it while it stood there.
     void Detach(Resource* resource) const;
     std::vector<Resource*> Candidates() const;
 

@@ -167,8 +167,12 @@ Resource* ResourceDatabase::GetOneFromThis(const std::string& resourceName, Visi
             Resource* t = Final(e);
             if (t->IsInvalid())
                 return e;
-            bool live = true;
-            if (t->GetStatus() == Resource::Status::Inactive) {
+            // The bin's pass marks what it holds for deletion under its own
+            // lock, not this one: the status is read once, so that a
+            // resource marked between two reads is never handed out.
+            const Resource::Status seen = t->GetStatus();
+            bool live = seen != Resource::Status::Delete;
+            if (seen == Resource::Status::Inactive) {
                 ResourceSystemLink* rs = Resource::GetRS();
                 ResourceBin* bin = rs ? rs->GetBin() : nullptr;
                 if (bin && bin->TakeBack(t)) {

@@ -21,8 +21,18 @@ const std::string& Resource::GetOwnerName() const
 
 bool Resource::ReleaseReference()
 {
-    if (references.fetch_sub(1, std::memory_order_acq_rel) != 1)
+    // Once the external count reaches 0, a bin pass or a removal on another
+    // thread may give the resource up and delete it at once. The releasing
+    // thread therefore holds an internal reference of its own across the
+    // release and what it reads afterwards (owner, status, touch time), and
+    // whoever drops the last internal reference deletes the resource, this
+    // thread included: without that hold the release would read and write a
+    // resource that another thread had already deleted.
+    InternalAddReference();
+    if (references.fetch_sub(1, std::memory_order_seq_cst) != 1) {
+        InternalReleaseReference();
         return false;
+    }
     const ResourceDatabase* db = GetOwner();
     if (db) {
         Touch();
@@ -31,9 +41,14 @@ bool Resource::ReleaseReference()
             db->Remove(this);
             InternalReleaseReference();
         }
-        return true;
+    } else if (ClaimDeletion()) {
+        // Free-standing, or taken out of its database while it was held:
+        // the reference its maker or its database kept goes now, unless a
+        // removal that saw no holder dropped it already.
+        InternalReleaseReference();
     }
-    return InternalReleaseReference();
+    const bool deleted = InternalReleaseReference();
+    return db || deleted;
 }
 
 void Resource::Inactive()

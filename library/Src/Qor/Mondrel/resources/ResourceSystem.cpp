@@ -144,6 +144,11 @@ void ResourceSystem::CheckMemoryBudget(double seconds)
         return;
     const long long inUse = static_cast<long long>(ResourceBytes() + LoadedBytes()) -
                             static_cast<long long>(BinnedBytes());
+    // Mends the excess to what is in use above the budget: the binned bytes
+    // stay out of it as they stay out of the memory in use. Counted in (size
+    // total plus data total minus budget), they would make the databases
+    // give up the bin's bytes a second time and bin far more than the budget
+    // asks.
     long long excess = inUse - static_cast<long long>(budget);
     if (excess > 0) {
         std::vector<ResourceDatabase*> list;
