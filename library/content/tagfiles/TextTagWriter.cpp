@@ -15,7 +15,7 @@
 // something else: every "}", at which the reader ends the name and then
 // the block, losing the tags after it; and a "{" that begins a name, which
 // the reader takes for the block of a tag before it that has no value
-// (a bare name), so that every tag after it moved into that block. A "{"
+// (a bare name), into which every tag after it would then move. A "{"
 // further into a name is read as a byte of the name and written as itself.
 // Of several tags with one name, the first is written each time, as a
 // lookup by name sees the tree.
