@@ -44,6 +44,12 @@ DAPPLEX_API void SetAssetFileData(int index, const char* tag, const void* data, 
 DAPPLEX_API bool HasScreenShot(int index);
 DAPPLEX_API int GetCount(void);
 DAPPLEX_API bool ClosePackage(void);
+// Writes the current package to the remembered path in the form its suffix
+// names (".cdp" and ".chump" binary, ".txt" text). False when no path was
+// remembered, the suffix is another, the write fails, or the binary form
+// cannot hold the package whole: it holds a name of 255 bytes or more (a
+// member file or folder so named, or such a tag). The file on disk then
+// stays as it was.
 DAPPLEX_API bool WritePackage(void);
 DAPPLEX_API int GetIndexFromFilename(const char* name);
 DAPPLEX_API void GetFilenameFromIndex(int index, char* name, int* folderIcon, bool* hasObsolete);

@@ -27,8 +27,10 @@ DAPPLEX_API TDBHandle TDB_CreateTagContainer(void);
 /* Reads the file with the text syntax whatever its extension; 0 when it
  * cannot be read or holds no tag. */
 DAPPLEX_API TDBHandle TDB_OpenTagContainer(const char* path);
-/* ".txt" writes the text form; false for another suffix or a failed write
- * (the old file then stays as it was). */
+/* The suffix chooses the form: ".txt" writes the text form, ".chump" and
+ * ".cdp" the binary form. False for another suffix, for a failed write, and
+ * for a tree that the form cannot hold whole: in the binary form a tag
+ * whose name is 255 bytes or more (the old file then stays as it was). */
 DAPPLEX_API bool TDB_WriteTagContainer(TDBHandle handle, const char* path);
 DAPPLEX_API void TDB_CloseTagContainer(TDBHandle handle);
 

@@ -65,9 +65,9 @@ bool BinaryTagBodyIsWhole(const unsigned char* body, std::uint32_t size);
 // The file is built in memory and handed to the stream in one write. False,
 // with nothing written, when the tree does not fit the format's 32-bit
 // lengths, holds a container with tags deeper than the views follow (at
-// depth kBinaryTagMaxDepth or more, the root's children at depth 0), or
-// memory runs out. Names of 255 bytes or more cannot be stored:
-// such a tag is left out with its subtree.
+// depth kBinaryTagMaxDepth or more, the root's children at depth 0), holds
+// a tag whose name is 255 bytes or more (the name's length byte counts its
+// NUL, so such a name cannot be stored), or memory runs out.
 bool WriteBinaryTagFile(const TDBContainer& source, TStream& stream);
 
 } // namespace dapplex

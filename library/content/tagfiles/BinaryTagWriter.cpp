@@ -84,9 +84,14 @@ private:
 
     void Record(const MKBChunk& chunk, const Qor::PString& name, unsigned depth)
     {
+        // The name's length byte counts its NUL: a name of 255 bytes or
+        // more has no place in the file. Leaving the tag out would answer
+        // a write that lost it as a success, so the tree is refused.
         const std::size_t nameLength = name.Length() + 1;
-        if (nameLength > 255)
+        if (nameLength > 255) {
+            ok = false;
             return;
+        }
         const std::size_t start = memory.GetSize();
         PutUInt32(0xFFFFFFFFu);
         const unsigned char lengthByte = static_cast<unsigned char>(nameLength);

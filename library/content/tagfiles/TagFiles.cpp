@@ -152,7 +152,7 @@ bool TDBContainer::Save(const char* substitution, const char* path) const
         return false;
     // Both writers build the whole file first: false from them means
     // nothing was written (a tree deeper than the readers follow, one too
-    // large for the format).
+    // large for the format, a name the binary form cannot hold).
     const auto write = [this, text](TStream& stream) {
         return text ? WriteTextTagFile(*this, stream) : WriteBinaryTagFile(*this, stream);
     };

@@ -17,6 +17,8 @@
 // last), but without their lookups: each distinct name is interned once per
 // read, and the read keeps, for each name, whether the block being read
 // holds it already, so that only a name met twice in one block costs a scan.
+// The read's table of names places them by the keyed hash of the pooled
+// strings, so that no file's names can be made to crowd one part of it.
 #include "content/tagfiles/TextTagFile.h"
 
 #include "content/streams/TStream.h"
@@ -26,6 +28,8 @@
 #include "content/tags/TagSlab.h"
 #include "content/values/KUID.h"
 #include "content/values/NumberScan.h"
+
+#include "Qor/Tarvik/text/KeyedTextHash.h"
 
 #include "host/Text.h"
 
@@ -148,33 +152,13 @@ std::uint64_t zeroBytes(std::uint64_t word)
     return (word - kOnes) & ~word & kHighs;
 }
 
-std::uint64_t mixName(std::uint64_t h, std::uint64_t word)
-{
-    h = (h ^ word) * 0x9E3779B97F4A7C15u;
-    return h ^ (h >> 32);
-}
-
-// A name's hash for the read's own table, from whole words of it.
+// A name's hash for the read's own table: the keyed hash of the pooled
+// strings. A file comes from outside, and under a hash fixed in the code it
+// could hold names made to take one run of the table's slots, each of which
+// a new name then walks, so that the read took time quadratic in the names.
 std::uint32_t hashName(const char* bytes, unsigned length)
 {
-    std::uint64_t h = 0x243F6A8885A308D3u ^ length;
-    if (length >= 8) {
-        const char* const last = bytes + length - 8;
-        for (; bytes < last; bytes += 8)
-            h = mixName(h, load8(bytes));
-        h = mixName(h, load8(last));
-    } else if (length >= 4) {
-        h = mixName(h, load4(bytes) | std::uint64_t(load4(bytes + length - 4)) << 32);
-    } else if (length > 0) {
-        const unsigned char* b = reinterpret_cast<const unsigned char*>(bytes);
-        h = mixName(h, b[0] | unsigned(b[length / 2]) << 8 | unsigned(b[length - 1]) << 16);
-    }
-    // The table takes the low bits, which a product draws from the low
-    // bits of the word alone: the last bytes of a name (its number, in
-    // "block-1" and "block-2") would not reach them. Every bit is spread
-    // over the low ones first.
-    h ^= h >> 29;
-    h *= 0xBF58476D1CE4E5B9u;
+    const std::uint64_t h = Qor::KeyedTextHash(bytes, length);
     return std::uint32_t(h ^ (h >> 32));
 }
 

@@ -10,9 +10,13 @@
 // ordinary bytes. The format has no escape for a backslash, so a backslash
 // followed by "n" in a text reads back as a line feed, as the reader (and
 // the game) take it, and the next rewrite writes that line feed. A name is
-// written with "_" for every blank, control byte, byte of 0x80 and above,
-// and brace: a brace in a name would read back as the start or end of a
-// block and shift every tag after it.
+// written with "_" for every blank, control byte and byte of 0x80 and
+// above. Two braces go the same way, to mend names that read back as
+// something else: every "}", at which the reader ends the name and then
+// the block, losing the tags after it; and a "{" that begins a name, which
+// the reader takes for the block of a tag before it that has no value
+// (a bare name), into which every tag after it would then move. A "{"
+// further into a name is read as a byte of the name and written as itself.
 // Of several tags with one name, the first is written each time, as a
 // lookup by name sees the tree.
 //
@@ -55,7 +59,7 @@ struct NameBytes {
     constexpr NameBytes() : byte()
     {
         for (int c = 0; c < 256; ++c)
-            byte[c] = c <= 0x20 || c >= 0x80 || c == '{' || c == '}' ? '_' : char(c);
+            byte[c] = c <= 0x20 || c >= 0x80 || c == '}' ? '_' : char(c);
     }
 };
 constexpr NameBytes kNameBytes;
@@ -167,6 +171,8 @@ char* Writer::Name(char* p, const Qor::PString& name)
     const unsigned char* text = reinterpret_cast<const unsigned char*>(name.Text());
     for (std::size_t i = 0; i < n; ++i)
         p[i] = kNameBytes.byte[text[i]];
+    if (n > 0 && p[0] == '{')
+        p[0] = '_';
     return p + n;
 }
 

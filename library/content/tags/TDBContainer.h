@@ -89,8 +89,11 @@ public:
     void SetContainer(const Qor::PString& name, TDBContainer& child);
 
     // Tag files by extension: "txt" is the text form, "chump" and "cdp" the
-    // binary form. False only for a file that cannot be opened or written
-    // and for an extension not handled. `readWhole`, when given, tells
+    // binary form. False only for a file that cannot be opened or written,
+    // for an extension not handled, and for a tree that the form cannot
+    // hold whole (WriteTextTagFile, WriteBinaryTagFile: among them, in the
+    // binary form, a name of 255 bytes or more); a plain disk path then
+    // keeps its old file. `readWhole`, when given, tells
     // whether the tree holds all of the file (ReadTextTagFile,
     // TDBBinaryFile::ReadWhole): a tree read in part may be looked at, but
     // written back it would lose the rest of the file. A binary file of an

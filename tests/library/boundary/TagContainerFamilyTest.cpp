@@ -232,6 +232,28 @@ TEST_F(TagContainerFamily, WritesAndOpensTextTagFiles)
     t.close(h);
 }
 
+// ".chump" and ".cdp" write the binary form, whose names hold at most 254
+// bytes: a longer one fails the write, and the file stays as it was.
+TEST_F(TagContainerFamily, BinaryFormsRefuseANameTheyCannotHold)
+{
+    const TagFunctions& t = tdb();
+    testing_support::TempFolder folder;
+    for (const char* file : {"config.chump", "pack.cdp"}) {
+        SCOPED_TRACE(file);
+        const std::string path = folder / file;
+        Handle h = t.create();
+        t.setInt(h, std::string(254, 'n').c_str(), 1);
+        ASSERT_TRUE(t.write(h, path.c_str()));
+        const std::string before = testing_support::fileBytes(path);
+        EXPECT_EQ(before.substr(0, 4), "MKB$");
+        t.setInt(h, std::string(255, 'n').c_str(), 2);
+        EXPECT_FALSE(t.write(h, path.c_str()));
+        EXPECT_EQ(testing_support::fileBytes(path), before);
+        EXPECT_TRUE(t.write(h, (folder / "config.txt").c_str())); // the text form holds it
+        t.close(h);
+    }
+}
+
 TEST_F(TagContainerFamily, NullHandlesNamesAndOutOfRangeIndexesAnswerDefaults)
 {
     const TagFunctions& t = tdb();

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -178,6 +179,28 @@ TEST_F(ConfigFamily, RootLongerThanAPathHoldsIsRefused)
     setRoot(makeRoot("base-kuid <kuid:321:99>\n").c_str());
     EXPECT_EQ(myKUID(), 321);
     EXPECT_EQ(newUniqueKUID(), 100);
+}
+
+// A tag the binary form cannot hold (a name of 255 bytes or more) is set in
+// no ".chump": the file stays as it was, not rewritten without the tag, and
+// a missing one is not made.
+TEST_F(ConfigFamily, ATagNameTooLongForABinaryFileLeavesTheFileAsItWas)
+{
+    const std::string chump = temp / "config.chump", missing = temp / "missing.chump";
+    setConfigValue(chump.c_str(), "username", "Blue Coach");
+    const std::string before = fileBytes(chump);
+    ASSERT_NE(before.find("Blue Coach"), std::string::npos);
+    struct stat old {};
+    ASSERT_EQ(::stat(chump.c_str(), &old), 0);
+
+    const std::string tooLong(255, 'n');
+    setConfigValue(chump.c_str(), tooLong.c_str(), "lost");
+    struct stat now {};
+    ASSERT_EQ(::stat(chump.c_str(), &now), 0);
+    EXPECT_EQ(now.st_ino, old.st_ino) << "the file was replaced";
+    EXPECT_EQ(fileBytes(chump), before);
+    setConfigValue(missing.c_str(), tooLong.c_str(), "lost");
+    EXPECT_FALSE(fs::exists(missing));
 }
 
 TEST_F(ConfigFamily, TestReturnValueAnswersItsFixedText)

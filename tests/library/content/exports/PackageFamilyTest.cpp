@@ -130,6 +130,32 @@ TEST(PackageFamily, ScanConfigChecksTheRequiredTags)
     EXPECT_STREQ(name, "unknown (no username or name tag)");
 }
 
+// A member file whose name the package file cannot hold (255 bytes, as a
+// Linux file name may be; packed from a folder given relative to the
+// working folder, so that its path fits): the write answers false and the
+// package written before stays on disk as it was.
+TEST(PackageFamily, AMemberNameThePackageCannotHoldFailsTheWrite)
+{
+    TempFolder dir;
+    writeFile(dir / "loco/config.txt", "kuid <kuid:523:1000>\nusername \"Blue Loco\"\n");
+    writeFile(dir / "l/config.txt", "kuid <kuid:523:1001>\nname \"Long\"\n");
+    writeFile(dir / ("l/" + std::string(251, 'm') + ".txt"), "long named");
+    const fs::path working = fs::current_path();
+    fs::current_path(dir.path());
+
+    ClosePackage();
+    CreatePackage("out.cdp");
+    EXPECT_TRUE(AddToPackage("loco", "loco", -1));
+    EXPECT_TRUE(WritePackage());
+    const std::string before = fileBytes(dir / "out.cdp");
+    EXPECT_TRUE(AddToPackage("l", "long", -1));
+    EXPECT_EQ(GetCount(), 2);
+    EXPECT_FALSE(WritePackage());
+    EXPECT_EQ(fileBytes(dir / "out.cdp"), before);
+    ClosePackage();
+    fs::current_path(working);
+}
+
 } // namespace
 
 #include "content/kuids/KUIDGenerator.h"

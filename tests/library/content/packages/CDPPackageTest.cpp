@@ -2,6 +2,7 @@
 // assets, and opening files that are or are not packages.
 #include "content/packages/CDPPackage.h"
 
+#include "FileBytes.h"
 #include "TempFolder.h"
 
 #include "library/content/TagText.h"
@@ -116,6 +117,27 @@ TEST(CDPPackage, TablesFollowEditsBetweenAdds)
     ASSERT_EQ(str(PackageAddAsset(package, c)), "");
     EXPECT_EQ(table(package, "contents-table"), (std::vector<KUID>{A, B, C}));
     EXPECT_EQ(table(package, "kuid-table"), std::vector<KUID>{A1});
+}
+
+// A member name of 255 bytes has no place in the package file: the write
+// answers its text and leaves the file as it was.
+TEST(CDPPackage, AMemberNameTheFileCannotHoldFailsTheWrite)
+{
+    TempFolder dir;
+    const std::string path = dir / "p.cdp";
+    TDBContainer package;
+    TDBContainer a = asset(A);
+    ASSERT_EQ(str(PackageAddAsset(package, a)), "");
+    ASSERT_EQ(str(WritePackageFile(package, path.c_str())), "");
+    const std::string before = testing_support::fileBytes(path);
+    TDBContainer b = asset(B);
+    TDBContainer files;
+    files.EnsureCreated();
+    files.SetData(Qor::PString(std::string(255, 'm').c_str()), MKBRawDataCore::CreateCopy("abcdefgh", 8));
+    AssetSetFiles(b, files);
+    ASSERT_EQ(str(PackageAddAsset(package, b)), "");
+    EXPECT_EQ(str(WritePackageFile(package, path.c_str())), "Unable to write archive file. Needs to be .cdp file extension");
+    EXPECT_EQ(testing_support::fileBytes(path), before);
 }
 
 TEST(CDPPackage, WritesAndOpensPackageFiles)

@@ -274,6 +274,39 @@ TEST(TDBBinaryFile, LoadAndSaveChooseTheBinaryFormByExtension)
     EXPECT_EQ(bad.Count(), 0u);
 }
 
+// A name's length byte counts its NUL, so 254 bytes is the longest name the
+// form holds. A tree with a longer one, at the top, deeper down or added to
+// a file's view, is refused whole rather than written without that tag, and
+// the file on disk stays as it was.
+TEST(TDBBinaryFile, ATreeWithANameTooLongForTheFormIsNotWritten)
+{
+    const std::string longest(254, 'n'), tooLong(255, 'n');
+    TDBContainer fits;
+    fits.SetInt(longest.c_str(), 1);
+    const std::string written = bintest::write(fits);
+    EXPECT_EQ(written, file(record(longest, kFileInt, intBytes(1))));
+    EXPECT_EQ(bintest::read(written).GetInt(longest.c_str(), 0), 1);
+
+    testing_support::TempFolder folder;
+    const std::string path = folder / "config.chump";
+    ASSERT_TRUE(fits.Save(nullptr, path.c_str()));
+    TDBContainer loaded;
+    ASSERT_TRUE(loaded.Load(nullptr, path.c_str(), nullptr));
+
+    TDBContainer atTop, deeper, inner;
+    atTop.SetInt("a", 1);
+    atTop.SetString(tooLong.c_str(), "lost");
+    inner.SetString(std::string(300, 'd').c_str(), "lost");
+    deeper.SetContainer("box", inner);
+    loaded.SetString(tooLong.c_str(), "lost");
+    for (const TDBContainer* tree : {&atTop, &deeper, &loaded}) {
+        SCOPED_TRACE(tree == &atTop ? "at the top" : tree == &deeper ? "in a container" : "added to a file's view");
+        EXPECT_EQ(bintest::write(*tree), "");
+        EXPECT_FALSE(tree->Save(nullptr, path.c_str()));
+        EXPECT_EQ(testing_support::fileBytes(path), written);
+    }
+}
+
 // The one-pass walk gives what asking each index for its name and child
 // gives: the first child of each name, for a file view with repeats, an
 // unnamed record, a removed record and added children, and for a container

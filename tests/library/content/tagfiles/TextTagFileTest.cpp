@@ -115,16 +115,27 @@ TEST(TextTagFile, WritesTheFixedBytes)
     EXPECT_EQ(writeTags(TDBContainer()), "");
 }
 
-TEST(TextTagFile, BracesInNamesAreWrittenAsUnderscores)
+// A "{" inside a name is a byte of the name and is written so. One that
+// begins a name would open a block of the bare tag before it, and a "}"
+// would end the name and the block: both are written as "_", so that every
+// tag reads back, in its place.
+TEST(TextTagFile, BracesInNamesAreWrittenOnlyWhereTheyReadBackAsTheName)
 {
     TDBContainer c;
     c.SetEmpty("flag");
     c.SetInt("{a", 1);
-    c.SetInt("b}c", 2);
-    c.SetInt("after", 3);
+    c.SetEmpty("b}c");
+    c.SetInt("d{e", 2);
+    c.SetEmpty("f{");
+    c.SetInt("{", 3);
+    c.SetInt("after", 4);
     const std::string written = writeTags(c);
     EXPECT_NE(written.find("\r\n_a\t"), std::string::npos);
-    EXPECT_EQ(namesOf(readTags(written)), "flag _a b_c after");
+    EXPECT_NE(written.find("\r\nd{e\t"), std::string::npos);
+    const TDBContainer back = readTags(written);
+    EXPECT_EQ(namesOf(back), "flag _a b_c d{e f{ _ after");
+    EXPECT_EQ(back.GetInt("d{e", 0), 2);
+    EXPECT_EQ(writeTags(back), written);
 }
 
 TEST(TextTagFile, FloatsThatPrintWithoutADotReadBackAsOtherKinds)

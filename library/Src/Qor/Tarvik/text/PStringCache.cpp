@@ -4,9 +4,9 @@
 #include "Qor/Tarvik/text/PStringCache.h"
 
 #include "Qor/Tarvik/base/Format.h"
+#include "Qor/Tarvik/text/KeyedTextHash.h"
 #include "Qor/Tarvik/text/Utf16.h"
 #include "host/Numbers.h"
-#include "host/SystemRandom.h"
 #include "host/Text.h"
 
 #include <cstring>
@@ -80,84 +80,17 @@ unsigned PStringCache::GetHash(const unsigned char* text, unsigned length)
 
 namespace {
 
-// The bucket hash's key: 128 bits drawn once per process, so that no text
-// file can be made whose names all fall into one bucket.
-struct BucketKey {
-    std::uint64_t k0 = 0, k1 = 0;
-};
-
-const BucketKey& TheBucketKey()
-{
-    static const BucketKey key = [] {
-        BucketKey drawn;
-        drawn.k0 = host::randomSeed(false);
-        drawn.k1 = host::randomSeed(false);
-        return drawn;
-    }();
-    return key;
-}
-
-std::uint64_t Rotl(std::uint64_t x, int bits)
-{
-    return (x << bits) | (x >> (64 - bits));
-}
-
-// SipHash-1-3 of the text under the process's key: a keyed hash made to
-// withstand texts chosen to collide by someone who does not know the key,
-// eight bytes a step. The low four bits of the last byte take no part:
-// they are added to the result afterwards, so that texts that differ only
-// there (a running number's last digit) take neighbouring buckets, as a
-// file holding many of them fills the table in order. Every other bit of
-// every byte goes through the key, so at most sixteen texts share a keyed
-// placement, and those spread over the sixteen buckets from it.
+// The keyed hash of the text (KeyedTextHash), under the process's key. The
+// low four bits of the last byte take no part: they are added to the result
+// afterwards, so that texts that differ only there (a running number's last
+// digit) take neighbouring buckets, as a file holding many of them fills
+// the table in order. Every other bit of every byte goes through the key,
+// so at most sixteen texts share a keyed placement, and those spread over
+// the sixteen buckets from it.
 [[gnu::always_inline]] inline std::uint32_t BucketHash(const char* text, std::uint32_t length)
 {
-    const BucketKey& key = TheBucketKey();
-    std::uint64_t v0 = key.k0 ^ 0x736F6D6570736575ull, v1 = key.k1 ^ 0x646F72616E646F6Dull;
-    std::uint64_t v2 = key.k0 ^ 0x6C7967656E657261ull, v3 = key.k1 ^ 0x7465646279746573ull;
-    auto round = [&] {
-        v0 += v1;
-        v1 = Rotl(v1, 13);
-        v1 ^= v0;
-        v0 = Rotl(v0, 32);
-        v2 += v3;
-        v3 = Rotl(v3, 16);
-        v3 ^= v2;
-        v0 += v3;
-        v3 = Rotl(v3, 21);
-        v3 ^= v0;
-        v2 += v1;
-        v1 = Rotl(v1, 17);
-        v1 ^= v2;
-        v2 = Rotl(v2, 32);
-    };
-    auto absorb = [&](std::uint64_t word) {
-        v3 ^= word;
-        round();
-        v0 ^= word;
-    };
-    // The last byte's low bits, taken out of the word that holds it.
     const unsigned lastLow = length ? static_cast<unsigned char>(text[length - 1]) & 15u : 0;
-    std::uint32_t at = 0;
-    for (; at + 8 <= length; at += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, text + at, 8);
-        if (at + 8 == length)
-            word &= ~(std::uint64_t(15) << 56);
-        absorb(word);
-    }
-    std::uint64_t last = std::uint64_t(length) << 56;
-    if (const std::uint32_t rest = length - at; rest > 0) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, text + at, rest);
-        last |= word & ~(std::uint64_t(15) << (8 * (rest - 1)));
-    }
-    absorb(last);
-    v2 ^= 0xFF;
-    round();
-    round();
-    round();
-    const std::uint64_t h = v0 ^ v1 ^ v2 ^ v3;
+    const std::uint64_t h = KeyedTextHash(text, length, 4);
     return std::uint32_t(h ^ (h >> 32)) + lastLow;
 }
 
