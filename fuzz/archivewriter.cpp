@@ -12,10 +12,12 @@
 #include "FuzzScratch.h"
 
 #include <cctype>
+#include <cerrno>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <set>
@@ -27,8 +29,12 @@ namespace {
 
 const std::string& scratchPath()
 {
+    // In a folder of its own, which the temporaries beside the archive
+    // share: one of a writer killed half way stays until the next write.
     static const std::string path = [] {
-        return fuzz_support::scratchPath("archw", ".qa");
+        const std::string folder = fuzz_support::scratchPath("archw");
+        std::filesystem::create_directories(folder);
+        return folder + "/a.qa";
     }();
     return path;
 }
@@ -148,8 +154,15 @@ void appendBehindAKilledWriter(const std::string& path, std::uint32_t seed)
         writeWhole("fuzzarcw-killed:killed half way", std::string(killedSize, 'k'), 0x101);
         ::_exit(0);
     }
+    // The fuzzer's timer signal may interrupt the wait: it is taken up again.
     int status = 0;
-    if (child < 0 || ::waitpid(child, &status, 0) != child)
+    pid_t waited = -1;
+    if (child >= 0) {
+        do
+            waited = ::waitpid(child, &status, 0);
+        while (waited < 0 && errno == EINTR);
+    }
+    if (waited != child)
         __builtin_trap();
     // Killed, or refused by an archive nothing may be appended to.
     if (!(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) && !(WIFEXITED(status) && WEXITSTATUS(status) == 0))

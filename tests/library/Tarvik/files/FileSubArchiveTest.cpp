@@ -3,11 +3,13 @@
 // exact member names, damaged archives read as far as they are sound, an
 // append killed half way and members appended behind it by a layer that
 // held the archive open, failed member writes (a full disk), appends of
-// several processes at once, the temporaries, the cut of a torn tail, and
-// names at the length limit.
+// several processes at once, the temporaries, the cut of a torn tail,
+// names at the length limit, and the warnings only where the log takes them.
 #include "Qor/Tarvik/packing/CompressedBlocks.h"
 #include "ChildProcess.h"
+#include "Qor/Tarvik/base/Debugger.h"
 #include "Qor/Tarvik/diagnostics/Exception.h"
+#include "Qor/Tarvik/diagnostics/Log.h"
 #include "Qor/Tarvik/files/File.h"
 #include "Qor/Tarvik/files/FileSubArchive.h"
 #include "Qor/Tarvik/packing/Crc.h"
@@ -664,38 +666,94 @@ TEST(FileSubArchive, AWritableOpenCutsOnlyATornMemberChunkAtTheEnd)
         const char* what;
         std::string bytes;
         std::string afterOpen; // what a writable open leaves
-        bool writable;
+        bool appendable;
+        const char* first;     // what the member "first" reads as through a writable layer
+        bool open = true;
     };
     // An append killed half way leaves its chunk head with the length its
     // entry gives; a chunk whose length disagrees with its entry is damage.
+    // Damage keeps the archive readable up to it, and nothing is appended.
     const std::string torn = Chunk{"torn", std::string(5000, 't')}.bytes();
     const std::string wrongLength = Chunk{"torn", "xyz", 0xFFFFFFFF, 0, 5000}.bytes();
     const std::string damagedMiddle = whole + Chunk{"second", "two", 0xFFFFFFFF, 0, 1 << 20}.bytes() + Chunk{"third", pattern(5000, 2)}.bytes();
+    const std::string wraps = "ARCHXTRA" + le32(0xFFFFFFF8) + whole.substr(4);
     const Case cases[] = {
-        {"torn member chunk", whole + torn.substr(0, 8 + 288 + 100), whole, true},
-        {"torn member chunk before its entry is whole", whole + torn.substr(0, 8 + 100), whole, true},
-        {"part of a chunk head", whole + "FIL", whole, true},
-        {"a chunk past the end whose length disagrees with its entry", whole + wrongLength, whole + wrongLength, false},
-        {"a chunk in the middle whose length reaches past the end", damagedMiddle, damagedMiddle, false},
-        {"damaged information record", badInfo, badInfo, false},
-        {"information record one byte past the end", infoPastEnd, infoPastEnd, false},
-        {"a chunk of another kind past the end", whole + "XTRA" + le32(5000) + "abc", whole + "XTRA" + le32(5000) + "abc", false},
-        {"a length that wraps before the information record", "ARCHXTRA" + le32(0xFFFFFFF8) + whole.substr(4),
-         "ARCHXTRA" + le32(0xFFFFFFF8) + whole.substr(4), false},
+        {"torn member chunk", whole + torn.substr(0, 8 + 288 + 100), whole, true, "one"},
+        {"torn member chunk before its entry is whole", whole + torn.substr(0, 8 + 100), whole, true, "one"},
+        {"part of a chunk head", whole + "FIL", whole, true, "one"},
+        {"a chunk past the end whose length disagrees with its entry", whole + wrongLength, whole + wrongLength, false, "one"},
+        {"a chunk in the middle whose length reaches past the end", damagedMiddle, damagedMiddle, false, "one"},
+        {"damaged information record", badInfo, badInfo, false, "<none>"},
+        {"information record one byte past the end", infoPastEnd, infoPastEnd, false, "<none>"},
+        {"a chunk of another kind past the end", whole + "XTRA" + le32(5000) + "abc", whole + "XTRA" + le32(5000) + "abc",
+         false, "one"},
+        {"a length that wraps before the information record", wraps, wraps, false, "<none>", false},
     };
     for (const Case& c : cases) {
         TempFolder dir;
         writeDisk(dir / "c.qa", c.bytes);
         {
             FileSubArchive layer((dir / "c.qa").c_str(), false);
-            EXPECT_EQ(layer.IsOpen(), c.writable) << c.what;
+            EXPECT_EQ(layer.IsOpen(), c.open) << c.what;
         }
         EXPECT_EQ(fileBytes(dir / "c.qa"), c.afterOpen) << c.what;
         ScopedSubst arc("arc-cut");
         arc.Add(dir / "c.qa");
-        EXPECT_EQ(writeThrough(arc("new.txt"), "new"), c.writable) << c.what;
-        EXPECT_EQ(readThrough(arc("new.txt")), c.writable ? "new" : "<none>") << c.what;
+        EXPECT_EQ(readThrough(arc("first")), c.first) << c.what;
+        EXPECT_EQ(writeThrough(arc("new.txt"), "new"), c.appendable) << c.what;
+        EXPECT_EQ(readThrough(arc("new.txt")), c.appendable ? "new" : "<none>") << c.what;
+        if (!c.appendable) {
+            EXPECT_EQ(fileBytes(dir / "c.qa"), c.afterOpen) << c.what;
+        }
     }
+}
+
+// The lines the debugger output gets while a writable layer opens an
+// archive damaged at its end and reads past its sound member, and another
+// layer appends to an archive damaged behind its back after it opened: one
+// warning for each.
+std::vector<std::string> archiveWarningLines()
+{
+    std::vector<std::string> lines;
+    Qor::Debugger::SetSink([](const char* line, void* into) { static_cast<std::vector<std::string>*>(into)->push_back(line); },
+                           &lines);
+    TempFolder dir;
+    const std::string whole = archiveStart() + Chunk{"first", "one"}.bytes();
+    writeDisk(dir / "damaged.qa", whole + Chunk{"torn", "xyz", 0xFFFFFFFF, 0, 5000}.bytes());
+    writeDisk(dir / "sound.qa", whole);
+    {
+        ScopedSubst damaged("arc-warn-damaged");
+        damaged.Add(dir / "damaged.qa");
+        EXPECT_EQ(readThrough(damaged("missing")), "<none>");
+        ScopedSubst sound("arc-warn-sound");
+        sound.Add(dir / "sound.qa");
+        std::ofstream(dir / "sound.qa", std::ios::binary | std::ios::app) << "XTRA" + le32(5000) + "abc";
+        EXPECT_FALSE(writeThrough(sound("new.txt"), "new"));
+    }
+    Qor::Debugger::SetSink(nullptr, nullptr);
+    return lines;
+}
+
+TEST(FileSubArchive, WarningsGoOutOnlyWhereTheLogTakesThem)
+{
+    Qor::LogClient* channel = Qor::Log::GetClient("Archive");
+    const unsigned level = channel->level;
+    const std::vector<std::string> lines = archiveWarningLines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_NE(lines[0].find("not opened for writing"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[1].find("skipped: the chunk reaches past the end"), std::string::npos) << lines[1];
+    EXPECT_NE(lines[2].find("new.txt not appended"), std::string::npos) << lines[2];
+    for (const std::string& line : lines)
+        EXPECT_EQ(line.rfind("? ", 0), 0u) << "a warning: " << line;
+
+    channel->level = Qor::LogClient::LevelNone;
+    EXPECT_EQ(archiveWarningLines(), std::vector<std::string>{}) << "the channel at level None";
+    channel->level = Qor::LogClient::LevelErr;
+    EXPECT_EQ(archiveWarningLines(), std::vector<std::string>{}) << "the channel taking errors only";
+    channel->level = level;
+    Qor::LogClient::disabled = true;
+    EXPECT_EQ(archiveWarningLines(), std::vector<std::string>{}) << "logging switched off";
+    Qor::LogClient::disabled = false;
 }
 
 TEST(FileSubArchive, NamesAtAndPastTheLengthLimit)

@@ -143,6 +143,18 @@ char fold(char c)
 
 const char* skipSeparator(const char* name) { return name && (*name == '/' || *name == '\\') ? name + 1 : name; }
 
+// The archive channel, set to the warning level, when the log writes a
+// warning there now; nullptr when it would not (a channel at a lower level,
+// no output, or logging switched off).
+LogClient* warnings()
+{
+    LogClient* log = Log::GetClient("Archive");
+    if (!log || !log->Accepts(LogClient::LevelWarn))
+        return nullptr;
+    log->messageLevel = LogClient::LevelWarn;
+    return log;
+}
+
 } // namespace
 
 bool FileSubArchive::SameName(const char* a, const char* b)
@@ -170,11 +182,12 @@ FileSubArchive::FileSubArchive(const char* path, bool readOnly) : readOnly_(read
         appendable = cutTornTail();
     }
     if (!appendable) {
-        if (LogClient* log = Log::GetClient("Archive"))
+        // The members before the damage stay readable: the layer is left
+        // open and becomes read-only, so that nothing is ever appended
+        // behind the damage (closing it would hide every sound member).
+        if (LogClient* log = warnings())
             log->OutputString("Archive %s: damaged where members would be appended; not opened for writing", path_);
-        ::close(descriptor_);
-        descriptor_ = -1;
-        version_ = 0;
+        readOnly_ = true;
     }
 }
 
@@ -322,7 +335,7 @@ void FileSubArchive::report(std::uint64_t offset, const char* why)
         return;
     reportedUpTo_ = offset + 1;
     ++skipped_;
-    if (LogClient* log = Log::GetClient("Archive"))
+    if (LogClient* log = warnings())
         log->OutputString("Archive %s: chunk at %llu skipped: %s", path_, (unsigned long long)offset, why);
 }
 
@@ -594,7 +607,7 @@ bool FileSubArchive::append(const Pending& pending, int temporary, std::uint32_t
     // way goes first: behind it the new chunk would lie inside its claim.
     FileLockHold exclusive(descriptor_, LOCK_EX);
     if (!cutTornTail()) {
-        if (LogClient* log = Log::GetClient("Archive"))
+        if (LogClient* log = warnings())
             log->OutputString("Archive %s: damaged where members would be appended; %s not appended", path_, pending.name);
         return false;
     }

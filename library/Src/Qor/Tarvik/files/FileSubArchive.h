@@ -20,7 +20,8 @@
 //   when a writable layer opens the archive and before every append; an
 //   archive whose end is damaged otherwise (its header or information
 //   record above all, or a chunk whose length disagrees with its entry) is
-//   left untouched, not opened for writing, and appended to by nobody;
+//   left untouched and appended to by nobody: a writable layer over it
+//   turns read-only and reads what lies before the damage;
 // - a member whose writes failed is never appended, and its close fails;
 // - appends of several processes never overlap, and none goes behind a
 //   torn one: each holds the archive file's advisory lock from the look at
@@ -51,8 +52,9 @@ public:
     // Opens the archive at `path`, or creates it when it is missing and the
     // layer is writable; a writable layer that can create nothing throws
     // Qor::FileEx "Substitute() Open new archive failed". A file that is not
-    // an archive leaves the layer closed, and so does, for a writable layer,
-    // an archive damaged where members would be appended (left untouched).
+    // an archive leaves the layer closed. An archive damaged where members
+    // would be appended makes a writable layer read-only: it is left
+    // untouched, and the members before the damage read as in any layer.
     FileSubArchive(const char* path, bool readOnly);
     ~FileSubArchive() override;
 
