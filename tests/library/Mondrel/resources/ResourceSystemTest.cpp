@@ -647,7 +647,10 @@ TEST(ResourceLoader, TeardownPausesTheLoaderWithLoadingOff)
     r.Cache(false);
     rs->EnableResourceThread(false);
     rs->ResumeLoader();
-    ASSERT_TRUE(WaitFor([&] { return r.GetStatus() == Status::Loaded; }));
+    // The loader marks the resource loaded before it lists it as complete:
+    // wait for the end of its step, or the removal below may come first.
+    ASSERT_TRUE(WaitFor([&] { return rs->GetLoader()->GetLoadedCount() == 1; }));
+    ASSERT_EQ(r.GetStatus(), Status::Loaded);
     rs->RemoveLoadComplete(r);
 
     rs->EnableResourceThread(true);
