@@ -19,13 +19,13 @@
 #include "Qor/Tarvik/memory/Alloc.h"
 
 #include "host/Paths.h"
+#include "host/Text.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
-#include <strings.h>
 
 using namespace dapplex;
 
@@ -440,7 +440,7 @@ DAPPLEX_API int GetIndexFromFilename(const char* name)
             return -1;
         const unsigned count = PackageGetAssetCount(current().package);
         for (unsigned i = 0; i < count; ++i)
-            if (strcasecmp(displayName(PackageGetAsset(current().package, i)).c_str(), name) == 0)
+            if (host::asciiEqualNoCase(displayName(PackageGetAsset(current().package, i)).c_str(), name))
                 return int(i);
         return -1;
     });

@@ -7,10 +7,11 @@
 #include "content/tags/TDBContainerTag.h"
 #include "content/tags/TagNames.h"
 
+#include "host/Text.h"
+
 #include <charconv>
 #include <cstdio>
 #include <cstring>
-#include <strings.h>
 #include <typeinfo>
 
 namespace dapplex {
@@ -259,7 +260,7 @@ Qor::PString OpenPackageFile(TDBContainer& package, const char* path)
         return invalid;
     }
     const Qor::PString kind = loaded.GetString(names().kind);
-    if (!kind.Text() || strcasecmp(kind.Text(), "archive") != 0) {
+    if (!kind.Text() || !host::asciiEqualNoCase(kind.Text(), "archive")) {
         package.Clear();
         return invalid;
     }

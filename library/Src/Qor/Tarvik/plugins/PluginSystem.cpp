@@ -10,8 +10,7 @@
 #include "Qor/Tarvik/plugins/PluginRegistry.h"
 #include "Qor/Tarvik/text/PlainFileName.h"
 #include "Qor/Tarvik/threads/SingleLock.h"
-
-#include <strings.h>
+#include "host/Text.h"
 
 namespace Qor {
 
@@ -147,9 +146,9 @@ PluginLibrary::~PluginLibrary()
 PString PluginLibrary::FileName(const char* name)
 {
     const char* dot = name ? std::strrchr(name, '.') : nullptr;
-    if (dot && strcasecmp(dot, ".exe") == 0)
+    if (dot && host::asciiEqualNoCase(dot, ".exe"))
         return PString(name);
-    if (dot && (strcasecmp(dot, ".dll") == 0 || strcasecmp(dot, ".so") == 0))
+    if (dot && (host::asciiEqualNoCase(dot, ".dll") || host::asciiEqualNoCase(dot, ".so")))
         return PString(name, unsigned(dot - name)) + ".so";
     return PString(name ? name : "") + ".so";
 }

@@ -6,6 +6,7 @@
 #include "Qor/Tarvik/settings/Options.h"
 #include "Qor/Tarvik/tasks/OS.h"
 #include "host/ProgramFolder.h"
+#include "host/Text.h"
 
 #include <cfloat>
 #include <cmath>
@@ -225,7 +226,7 @@ void TaskManager::LoadSoundServer()
     if (!options->Get("Orvane", value))
         return;
     const char* text = value;
-    if (!text || strcasecmp(text, "On") != 0)
+    if (!text || !host::asciiEqualNoCase(text, "On"))
         return;
     soundServer = os->CreateDynamicLibrary();
     // Only a plain name, only from the program's own folder; whether it
