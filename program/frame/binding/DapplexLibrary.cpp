@@ -2,7 +2,7 @@
 // Each function is bound with the type its declaration in the library's
 // headers gives it, so a call that does not fit the library's signature does
 // not compile.
-#include "frame/DapplexLibrary.h"
+#include "frame/binding/DapplexLibrary.h"
 
 #include "dapplex_assets.h"
 #include "dapplex_config.h"

@@ -14,7 +14,7 @@
 // produce none (the arrows, Home, End ...) move in the list as usual.
 #pragma once
 
-#include "frame/cTooltips.h"
+#include "frame/tooltips/cTooltips.h"
 #include "window/ControlArray.h"
 #include "window/Form.h"
 #include "window/Picture.h"

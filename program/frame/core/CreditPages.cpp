@@ -1,5 +1,5 @@
 // The words and pages of the splash window.
-#include "frame/CreditPages.h"
+#include "frame/core/CreditPages.h"
 
 namespace frame {
 

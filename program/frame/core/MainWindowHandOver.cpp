@@ -1,5 +1,5 @@
 // Holds the one main-window launcher the chooser hands over to.
-#include "frame/MainWindowHandOver.h"
+#include "frame/core/MainWindowHandOver.h"
 
 #include <utility>
 

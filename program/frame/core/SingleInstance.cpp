@@ -1,5 +1,5 @@
 // The instance lock: one lock file per user, held for the process's life.
-#include "frame/SingleInstance.h"
+#include "frame/core/SingleInstance.h"
 
 #include "host/ExclusiveFileLock.h"
 #include "host/Paths.h"

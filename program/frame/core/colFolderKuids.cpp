@@ -1,5 +1,5 @@
 // The folder-to-KUID cache's collection.
-#include "frame/colFolderKuids.h"
+#include "frame/core/colFolderKuids.h"
 
 namespace frame {
 

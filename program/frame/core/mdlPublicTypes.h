@@ -4,11 +4,10 @@
 // it). These functions work on UTF-8 texts and treat "/" as the only
 // separator: paths that come in from files or callers with "\" are converted
 // where they enter, never here. None of them reports a failure: the folder
-// functions ignore what they cannot create, the picture loader gives nothing,
-// and the text functions cannot fail.
+// functions ignore what they cannot create, and the text functions cannot
+// fail. (The picture loader that goes with them, which needs the window
+// layer, is pictures/PictureLoading.h.)
 #pragma once
-
-#include "window/Picture.h"
 
 #include <string>
 #include <string_view>
@@ -27,11 +26,6 @@ std::string GetParentFolder(std::string_view path);
 // Without the separator (or with an empty one) the whole text is returned
 // and `text` becomes empty, so a loop over SplitToken always ends.
 std::string SplitToken(std::string& text, std::string_view separator);
-
-// The picture in the file, or no picture (empty) when there is no such file
-// (matched without regard to case) or it cannot be read. BMP files go through the
-// program's own reader; other formats through the platform's image reader.
-window::Picture LoadPictureIfExists(std::string_view path);
 
 // Create every missing folder along the path (with or without its trailing
 // "/"), reusing folders that exist in another case; failures are ignored.

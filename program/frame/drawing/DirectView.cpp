@@ -1,7 +1,7 @@
 // The drawing-surface control over window-layer surfaces. The primary
 // surface stands for the control's area of the screen: the widget shows it,
 // and its blit is where lost surfaces come to light.
-#include "frame/DirectView.h"
+#include "frame/drawing/DirectView.h"
 
 #include "window/Dialogs.h"
 #include "window/Display.h"

@@ -1,9 +1,9 @@
 // Opening the help page, with the message that stands in for it.
-#include "frame/ProgramHelp.h"
+#include "frame/help/ProgramHelp.h"
 
-#include "frame/LocalisedText.h"
-#include "frame/ProgramIdentity.h"
-#include "frame/ProgramState.h"
+#include "frame/localisation/LocalisedText.h"
+#include "frame/core/ProgramIdentity.h"
+#include "frame/state/ProgramState.h"
 
 #include "host/ProgramFolder.h"
 #include "window/Dialogs.h"

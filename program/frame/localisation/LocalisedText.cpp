@@ -1,7 +1,7 @@
 // Localised texts with their fallback.
-#include "frame/LocalisedText.h"
+#include "frame/localisation/LocalisedText.h"
 
-#include "frame/ProgramState.h"
+#include "frame/state/ProgramState.h"
 
 namespace frame {
 

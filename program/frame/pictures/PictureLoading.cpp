@@ -2,7 +2,7 @@
 // own reader (which refuses truncated and oversized files), other formats
 // through Qt's image reader, whose allocation limit bounds what a file can
 // make it allocate.
-#include "frame/mdlPublicTypes.h"
+#include "frame/pictures/PictureLoading.h"
 
 #include "host/AtomicFile.h"
 #include "host/Bmp.h"

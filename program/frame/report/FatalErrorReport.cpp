@@ -1,10 +1,10 @@
 // The "Fatal Error" report window. Its layout is given in dialog units of its
 // font (Verdana 8 pt): a horizontal unit is a quarter of the font's average
 // character width, a vertical one an eighth of its height.
-#include "frame/FatalErrorReport.h"
+#include "frame/report/FatalErrorReport.h"
 
-#include "frame/DapplexLibrary.h"
-#include "frame/ProgramIcon.h"
+#include "frame/binding/DapplexLibrary.h"
+#include "frame/windowtools/ProgramIcon.h"
 
 #include "window/InputCodes.h"
 

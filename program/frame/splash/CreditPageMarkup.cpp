@@ -1,5 +1,5 @@
 // The credit-page markup.
-#include "frame/CreditPageMarkup.h"
+#include "frame/splash/CreditPageMarkup.h"
 
 #include "host/Numbers.h"
 #include "host/Text.h"

@@ -8,7 +8,7 @@
 // language file.
 #pragma once
 
-#include "frame/DirectView.h"
+#include "frame/drawing/DirectView.h"
 #include "window/Form.h"
 #include "window/Picture.h"
 

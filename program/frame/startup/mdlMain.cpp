@@ -4,16 +4,16 @@
 // goes on; only the library's absence is reported. After it, a missing
 // language file ends the program with a message and a second instance ends
 // it silently.
-#include "frame/mdlMain.h"
+#include "frame/startup/mdlMain.h"
 
-#include "frame/DapplexLibrary.h"
-#include "frame/LanguageFile.h"
-#include "frame/ProgramIdentity.h"
-#include "frame/ProgramState.h"
-#include "frame/SingleInstance.h"
-#include "frame/frmIntro.h"
-#include "frame/frmSplash.h"
-#include "frame/mdlPublicTypes.h"
+#include "frame/binding/DapplexLibrary.h"
+#include "frame/core/LanguageFile.h"
+#include "frame/core/ProgramIdentity.h"
+#include "frame/state/ProgramState.h"
+#include "frame/core/SingleInstance.h"
+#include "frame/chooser/frmIntro.h"
+#include "frame/splash/frmSplash.h"
+#include "frame/core/mdlPublicTypes.h"
 #include "host/Paths.h"
 #include "host/ProgramFolder.h"
 #include "host/Text.h"

@@ -1,5 +1,5 @@
 // The program-wide state.
-#include "frame/ProgramState.h"
+#include "frame/state/ProgramState.h"
 
 #include "window/Form.h"
 

@@ -4,8 +4,8 @@
 // file.
 #pragma once
 
-#include "frame/colFolderKuids.h"
-#include "frame/colLocalisationVariables.h"
+#include "frame/core/colFolderKuids.h"
+#include "frame/core/colLocalisationVariables.h"
 
 #include <memory>
 #include <string>

@@ -1,5 +1,5 @@
 // Laying out and drawing the balloon.
-#include "frame/TooltipBalloon.h"
+#include "frame/tooltips/TooltipBalloon.h"
 
 #include <QApplication>
 #include <QFontMetrics>

@@ -1,7 +1,7 @@
 // The balloon tooltip object: its tools, timers and settings.
-#include "frame/cTooltips.h"
+#include "frame/tooltips/cTooltips.h"
 
-#include "frame/TooltipBalloon.h"
+#include "frame/tooltips/TooltipBalloon.h"
 #include "window/Control.h"
 
 #include <QApplication>

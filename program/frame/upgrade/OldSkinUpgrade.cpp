@@ -1,11 +1,11 @@
 // The upgrade of old skins: copy everything first, then fix the KUID, and
 // only then move the old files into the backup.
-#include "frame/OldSkinUpgrade.h"
+#include "frame/upgrade/OldSkinUpgrade.h"
 
-#include "frame/DapplexLibrary.h"
-#include "frame/ProgramState.h"
-#include "frame/mdlPublicTypes.h"
-#include "frame/mdlRegistry.h"
+#include "frame/binding/DapplexLibrary.h"
+#include "frame/state/ProgramState.h"
+#include "frame/core/mdlPublicTypes.h"
+#include "frame/core/mdlRegistry.h"
 #include "host/AtomicFile.h"
 #include "host/FolderListing.h"
 #include "host/Paths.h"

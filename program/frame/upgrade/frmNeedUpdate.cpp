@@ -1,11 +1,11 @@
 // The upgrade window: questions and progress around OldSkinUpgrade.
-#include "frame/frmNeedUpdate.h"
+#include "frame/upgrade/frmNeedUpdate.h"
 
-#include "frame/LocalisedText.h"
-#include "frame/OldSkinUpgrade.h"
-#include "frame/ProgramIdentity.h"
-#include "frame/ProgramState.h"
-#include "frame/mdlPublicTypes.h"
+#include "frame/localisation/LocalisedText.h"
+#include "frame/upgrade/OldSkinUpgrade.h"
+#include "frame/core/ProgramIdentity.h"
+#include "frame/state/ProgramState.h"
+#include "frame/core/mdlPublicTypes.h"
 #include "host/FolderListing.h"
 #include "host/Paths.h"
 #include "host/ProgramFolder.h"

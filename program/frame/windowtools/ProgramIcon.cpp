@@ -1,7 +1,7 @@
 // The program's icon: a locomotive's side on a rounded green tile, with a
 // stroke of fresh paint across its body. Drawn as vector shapes on a 32-unit
 // grid and scaled to each size, so small sizes stay crisp enough to read.
-#include "frame/ProgramIcon.h"
+#include "frame/windowtools/ProgramIcon.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,5 +1,5 @@
 // The progress display's state and drawing.
-#include "frame/mdlFloodPctBar.h"
+#include "frame/windowtools/mdlFloodPctBar.h"
 
 #include "window/PictureBox.h"
 

@@ -1,5 +1,5 @@
 // The monitor measurement kept for the interface chooser.
-#include "frame/mdlMultiMonSizeDetect.h"
+#include "frame/windowtools/mdlMultiMonSizeDetect.h"
 
 #include "window/Display.h"
 

@@ -1,5 +1,5 @@
 // Topmost state through the window layer.
-#include "frame/mdlOnTop.h"
+#include "frame/windowtools/mdlOnTop.h"
 
 #include "window/WindowState.h"
 

@@ -1,5 +1,5 @@
 // The caption bar switch through the window layer.
-#include "frame/mdlTitleBar.h"
+#include "frame/windowtools/mdlTitleBar.h"
 
 #include "window/WindowState.h"
 

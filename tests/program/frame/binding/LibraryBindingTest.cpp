@@ -1,6 +1,6 @@
 // The program's binding of the library and the start-up check for it.
-#include "frame/DapplexLibrary.h"
-#include "frame/mdlMain.h"
+#include "frame/binding/DapplexLibrary.h"
+#include "frame/startup/mdlMain.h"
 #include "window/Dialogs.h"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 // The interface chooser offscreen: which interfaces it lists, what it keeps
 // in the settings store, when it continues by itself, its keys, and the way
 // back from the main window with a list built afresh.
-#include "frame/MainWindowHandOver.h"
-#include "frame/ProgramState.h"
-#include "frame/SingleInstance.h"
-#include "frame/frmIntro.h"
+#include "frame/core/MainWindowHandOver.h"
+#include "frame/state/ProgramState.h"
+#include "frame/core/SingleInstance.h"
+#include "frame/chooser/frmIntro.h"
 
 #include "TempFolder.h"
 #include "host/Bmp.h"

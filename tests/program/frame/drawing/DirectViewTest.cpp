@@ -1,7 +1,7 @@
 // The drawing-surface control: its surfaces and colour packing, the order of
 // its events, keyed blits on its surfaces, and the rebuild after lost
 // surfaces.
-#include "frame/DirectView.h"
+#include "frame/drawing/DirectView.h"
 
 #include "host/Bmp.h"
 #include "window/Dialogs.h"

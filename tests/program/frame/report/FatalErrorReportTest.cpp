@@ -1,7 +1,7 @@
 // The "Fatal Error" report window: laid out in dialog units of its font,
 // filled with the report's lines, and answering Continue (0), Terminate (1)
 // or closing (1) when its window is used; the library hands it its reports.
-#include "frame/FatalErrorReport.h"
+#include "frame/report/FatalErrorReport.h"
 
 #include "QtTestApplication.h"
 

@@ -1,10 +1,10 @@
 // The splash window offscreen: its picture and version, closing on its
 // timer and on a click, the typed words that open credit pages, and the
 // credit-page markup drawn into a view surface (pixels checked).
-#include "frame/CreditPageMarkup.h"
-#include "frame/CreditPages.h"
-#include "frame/ProgramState.h"
-#include "frame/frmSplash.h"
+#include "frame/splash/CreditPageMarkup.h"
+#include "frame/core/CreditPages.h"
+#include "frame/state/ProgramState.h"
+#include "frame/splash/frmSplash.h"
 
 #include "TempFolder.h"
 #include "host/Bmp.h"

@@ -1,10 +1,10 @@
 // Every road of start-up, against the real libdapplex.so with a temporary
 // registry, a temporary program folder and scripted message boxes.
-#include "frame/DapplexLibrary.h"
-#include "frame/ProgramState.h"
-#include "frame/SingleInstance.h"
-#include "frame/mdlMain.h"
-#include "frame/mdlPublicTypes.h"
+#include "frame/binding/DapplexLibrary.h"
+#include "frame/state/ProgramState.h"
+#include "frame/core/SingleInstance.h"
+#include "frame/startup/mdlMain.h"
+#include "frame/core/mdlPublicTypes.h"
 
 #include "TempFolder.h"
 #include "host/Paths.h"

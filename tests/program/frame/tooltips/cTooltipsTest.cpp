@@ -1,8 +1,8 @@
 // Balloon tooltips: the title with its icon over a control's text, and the
 // rules before and between Create calls.
-#include "frame/cTooltips.h"
+#include "frame/tooltips/cTooltips.h"
 
-#include "frame/TooltipBalloon.h"
+#include "frame/tooltips/TooltipBalloon.h"
 #include "window/Form.h"
 #include "window/StandardControls.h"
 

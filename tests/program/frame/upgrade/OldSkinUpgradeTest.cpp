@@ -2,10 +2,10 @@
 // against the real libdapplex.so: the new layout and the backup, a copy made
 // to fail, a base-skin line that leads out of the skins folder, the KUID
 // line, and KUIDs from the upgraded game's own "settings/kuid.txt".
-#include "frame/DapplexLibrary.h"
-#include "frame/OldSkinUpgrade.h"
-#include "frame/ProgramState.h"
-#include "frame/frmNeedUpdate.h"
+#include "frame/binding/DapplexLibrary.h"
+#include "frame/upgrade/OldSkinUpgrade.h"
+#include "frame/state/ProgramState.h"
+#include "frame/upgrade/frmNeedUpdate.h"
 
 #include "TempFolder.h"
 #include "host/AtomicFile.h"

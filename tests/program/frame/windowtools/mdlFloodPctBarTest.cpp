@@ -1,6 +1,6 @@
 // The progress bar: the full half copied over the empty one, the caption,
 // and the calls that must draw nothing.
-#include "frame/mdlFloodPctBar.h"
+#include "frame/windowtools/mdlFloodPctBar.h"
 
 #include "window/Form.h"
 #include "window/PictureBox.h"

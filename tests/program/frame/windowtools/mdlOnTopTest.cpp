@@ -1,8 +1,8 @@
 // Topmost state with its show flag, the caption bar switch and the monitor
 // measurement.
-#include "frame/mdlMultiMonSizeDetect.h"
-#include "frame/mdlOnTop.h"
-#include "frame/mdlTitleBar.h"
+#include "frame/windowtools/mdlMultiMonSizeDetect.h"
+#include "frame/windowtools/mdlOnTop.h"
+#include "frame/windowtools/mdlTitleBar.h"
 
 #include "window/Display.h"
 #include "window/WindowState.h"
