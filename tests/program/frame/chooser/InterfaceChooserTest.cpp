@@ -5,6 +5,7 @@
 #include "frame/state/ProgramState.h"
 #include "frame/core/SingleInstance.h"
 #include "frame/chooser/frmIntro.h"
+#include "program/frame/FrameProgramTest.h"
 
 #include "TempFolder.h"
 #include "host/Bmp.h"
@@ -44,28 +45,20 @@ std::string setting(const char* key)
     return window::getSetting("Brantel Dapplex", "Settings", key, "<none>");
 }
 
-class Chooser : public ::testing::Test {
+class Chooser : public frame_testing::FrameProgramTest {
 protected:
+    Chooser() : FrameProgramTest(Lock::OwnRuntimeFolder) {}
     void SetUp() override
     {
-        testing_support::qtTestApplication();
-        ::setenv("DAPPLEX_REGISTRY_DIR", registry.path().c_str(), 1);
-        ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
-        host::overrideProgramFolder(program.path());
+        FrameProgramTest::SetUp();
         window::overrideMonitorSize(QSize(1024, 768));
-        frame::resetProgramState();
-        frame::releaseSingleInstance();
         frame::setMainWindowLauncher(std::make_unique<RecordingLauncher>(opened));
     }
     void TearDown() override
     {
         frame::setMainWindowLauncher(nullptr);
         window::overrideMonitorSize(std::nullopt);
-        frame::releaseSingleInstance();
-        frame::resetProgramState();
-        host::overrideProgramFolder("");
-        ::unsetenv("DAPPLEX_REGISTRY_DIR");
-        ::unsetenv("XDG_RUNTIME_DIR");
+        FrameProgramTest::TearDown();
     }
 
     void addInterface(const std::string& name, const std::string& text, const std::string& fileName = "Interface.txt")
@@ -110,9 +103,6 @@ protected:
         }
     }
 
-    testing_support::TempFolder registry;
-    testing_support::TempFolder runtime;
-    testing_support::TempFolder program;
     std::vector<std::string> opened;
 };
 

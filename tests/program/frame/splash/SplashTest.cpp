@@ -5,6 +5,7 @@
 #include "frame/core/CreditPages.h"
 #include "frame/state/ProgramState.h"
 #include "frame/splash/frmSplash.h"
+#include "program/frame/FrameProgramTest.h"
 
 #include "TempFolder.h"
 #include "host/Bmp.h"
@@ -26,23 +27,14 @@
 
 namespace {
 
-class Splash : public ::testing::Test {
+class Splash : public frame_testing::FrameProgramTest {
 protected:
     void SetUp() override
     {
-        testing_support::qtTestApplication();
-        ::setenv("DAPPLEX_REGISTRY_DIR", registry.path().c_str(), 1);
-        host::overrideProgramFolder(program.path());
-        frame::resetProgramState();
+        FrameProgramTest::SetUp();
         std::filesystem::create_directories(program / "Interfaces");
         host::Image picture(200, 120);
         std::ofstream(program / "Interfaces/splash.bmp", std::ios::binary) << host::encodeBmp24(picture);
-    }
-    void TearDown() override
-    {
-        frame::resetProgramState();
-        host::overrideProgramFolder("");
-        ::unsetenv("DAPPLEX_REGISTRY_DIR");
     }
     void type(QWidget* widget, const std::string& text)
     {
@@ -51,8 +43,6 @@ protected:
             QApplication::sendEvent(widget, &press);
         }
     }
-    testing_support::TempFolder registry;
-    testing_support::TempFolder program;
 };
 
 TEST_F(Splash, ShowsItsPictureAndClosesOnItsTimer)

@@ -5,6 +5,7 @@
 #include "frame/core/SingleInstance.h"
 #include "frame/startup/mdlMain.h"
 #include "frame/core/mdlPublicTypes.h"
+#include "program/frame/FrameProgramTest.h"
 
 #include "TempFolder.h"
 #include "host/Paths.h"
@@ -42,17 +43,13 @@ struct Record {
     bool programExists = false; // what validation looks at
 };
 
-class Startup : public ::testing::Test {
+class Startup : public frame_testing::FrameProgramTest {
 protected:
+    Startup() : FrameProgramTest(Lock::OwnRuntimeFolder) {}
     void SetUp() override
     {
-        testing_support::qtTestApplication();
-        ::setenv("DAPPLEX_REGISTRY_DIR", registry.path().c_str(), 1);
-        ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
-        host::overrideProgramFolder(program.path());
+        FrameProgramTest::SetUp();
         frame::DapplexLibrary::instance().setLibraryPath(std::string(DAPPLEX_BIN_DIR) + "/libdapplex.so");
-        frame::resetProgramState();
-        frame::releaseSingleInstance();
         scripted = new window::ScriptedDialogService;
         previous = window::installDialogs(std::unique_ptr<window::DialogService>(scripted));
         // The windows themselves have tests of their own.
@@ -64,11 +61,7 @@ protected:
         window::installDialogs(std::move(previous));
         frame::DapplexLibrary::instance().VNL_Shutdown();
         frame::DapplexLibrary::instance().setLibraryPath("");
-        frame::releaseSingleInstance();
-        frame::resetProgramState();
-        host::overrideProgramFolder("");
-        ::unsetenv("DAPPLEX_REGISTRY_DIR");
-        ::unsetenv("XDG_RUNTIME_DIR");
+        FrameProgramTest::TearDown();
     }
 
     // A product record as an installer leaves it; each has a program file of its own.
@@ -97,9 +90,6 @@ protected:
         return frame::GetFileName(frame::Localisation().LocalizationFilename());
     }
 
-    testing_support::TempFolder registry;
-    testing_support::TempFolder runtime;
-    testing_support::TempFolder program;
     window::ScriptedDialogService* scripted = nullptr;
     std::unique_ptr<window::DialogService> previous;
     int startupWindowsShown = 0;

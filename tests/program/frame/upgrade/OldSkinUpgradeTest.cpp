@@ -6,6 +6,7 @@
 #include "frame/upgrade/OldSkinUpgrade.h"
 #include "frame/state/ProgramState.h"
 #include "frame/upgrade/frmNeedUpdate.h"
+#include "program/frame/FrameProgramTest.h"
 
 #include "TempFolder.h"
 #include "host/AtomicFile.h"
@@ -56,14 +57,11 @@ std::string baseKuid(const std::string& path)
     return at == std::string::npos ? std::string() : text.substr(at, text.find('>', at) - at + 1);
 }
 
-class Upgrade : public ::testing::Test {
+class Upgrade : public frame_testing::FrameProgramTest {
 protected:
     void SetUp() override
     {
-        testing_support::qtTestApplication();
-        ::setenv("DAPPLEX_REGISTRY_DIR", registry.path().c_str(), 1);
-        host::overrideProgramFolder(program.path());
-        frame::resetProgramState();
+        FrameProgramTest::SetUp();
         frame::DapplexLibrary::instance().setLibraryPath(std::string(DAPPLEX_BIN_DIR) + "/libdapplex.so");
 
         write(program / "skins/base1/train/config.txt", "kuid\t\t\t\t<kuid:294117:101>\r\nusername\t\t\"Base\"\r\n");
@@ -89,13 +87,9 @@ protected:
         host::atomicWriteFault().disarm();
         window::installDialogs(nullptr);
         frame::DapplexLibrary::instance().setLibraryPath("");
-        frame::resetProgramState();
-        host::overrideProgramFolder("");
-        ::unsetenv("DAPPLEX_REGISTRY_DIR");
+        FrameProgramTest::TearDown();
     }
 
-    testing_support::TempFolder registry;
-    testing_support::TempFolder program;
     testing_support::TempFolder game;
     testing_support::TempFolder startupGame;
 };
