@@ -65,34 +65,40 @@ void colLocalisationVariables::Remove(std::string_view key)
     entries_.removeKey(key);
 }
 
-void colLocalisationVariables::LoadGlobalStrings()
+namespace {
+
+// Hands each line of the language file that is not empty, cut into its
+// pieces (its value with the substitutions when `substitute` asks for them),
+// to `take`; a file that cannot be read has no lines.
+template <class Take>
+void forEachLanguageFileLine(const std::string& filename, bool substitute, Take take)
 {
-    const auto lines = readLanguageFile(filename_);
+    const auto lines = readLanguageFile(filename);
     if (!lines)
         return;
-    for (const std::string& line : *lines) {
-        if (line.empty())
-            continue;
-        const LanguageFileLine cut = cutLanguageFileLine(line, true);
+    for (const std::string& line : *lines)
+        if (!line.empty())
+            take(cutLanguageFileLine(line, substitute));
+}
+
+} // namespace
+
+void colLocalisationVariables::LoadGlobalStrings()
+{
+    forEachLanguageFileLine(filename_, true, [this](const LanguageFileLine& cut) {
         if (host::asciiEqualNoCase(cut.windowName, "global") && host::asciiEqualNoCase(cut.controlName, "LocalisationVariable"))
             Add(cut.property, cut.value, cut.windowName);
-    }
+    });
 }
 
 void colLocalisationVariables::ReadLocalisationVariables(std::string_view windowName)
 {
-    const auto lines = readLanguageFile(filename_);
-    if (!lines)
-        return;
-    for (const std::string& line : *lines) {
-        if (line.empty())
-            continue;
-        // Here the first piece is the marker and the second the window.
-        const LanguageFileLine cut = cutLanguageFileLine(line, false);
+    // Here the first piece is the marker and the second the window.
+    forEachLanguageFileLine(filename_, false, [this, windowName](const LanguageFileLine& cut) {
         if (!cut.hasIndex && host::asciiEqualNoCase(cut.windowName, "LocalisationVariable") &&
             host::asciiEqualNoCase(cut.controlName, windowName))
             Add(cut.property, cut.value, cut.controlName);
-    }
+    });
 }
 
 } // namespace frame
