@@ -7,7 +7,7 @@
 // Runs offscreen, with an empty registry in a temporary folder.
 #include "mainwindow/frmMainNew.h"
 
-#include "frame/mdlPublicTypes.h"
+#include "frame/pictures/PictureLoading.h"
 #include "host/ProgramFolder.h"
 #include "window/Dialogs.h"
 

@@ -3,9 +3,9 @@
 // that the interface chooser hands over to, the skin-project roads its
 // commands run, its layer dialogs, palette files and interface designer, and
 // runs the loop; faults are reported in the fatal-error window.
-#include "frame/FatalErrorReport.h"
-#include "frame/MainWindowHandOver.h"
-#include "frame/mdlMain.h"
+#include "frame/report/FatalErrorReport.h"
+#include "frame/core/MainWindowHandOver.h"
+#include "frame/startup/mdlMain.h"
 #include "mainwindow/DocumentLayerDialogs.h"
 #include "mainwindow/InterfaceInfoDesigner.h"
 #include "mainwindow/MainWindowLauncher.h"

@@ -1,12 +1,12 @@
 // The layer dialogs' common parts.
 #include "document/LayerDialogParts.h"
 
-#include "frame/LocalisedText.h"
-#include "frame/ProgramIcon.h"
-#include "frame/ProgramIdentity.h"
-#include "frame/ProgramState.h"
-#include "frame/cTooltips.h"
-#include "frame/mdlOnTop.h"
+#include "frame/localisation/LocalisedText.h"
+#include "frame/windowtools/ProgramIcon.h"
+#include "frame/core/ProgramIdentity.h"
+#include "frame/state/ProgramState.h"
+#include "frame/tooltips/cTooltips.h"
+#include "frame/windowtools/mdlOnTop.h"
 
 #include <QLayout>
 

@@ -15,7 +15,7 @@
 #include "document/core/DocumentViews.h"
 #include "document/core/ViewLayout.h"
 
-#include "frame/DirectView.h"
+#include "frame/drawing/DirectView.h"
 #include "window/ControlArray.h"
 #include "window/Form.h"
 #include "window/MousePointer.h"

@@ -5,8 +5,8 @@
 #include "document/core/ViewIndex.h"
 #include "document/frmDocument.h"
 
-#include "frame/LocalisedText.h"
-#include "frame/ProgramIdentity.h"
+#include "frame/localisation/LocalisedText.h"
+#include "frame/core/ProgramIdentity.h"
 
 #include "host/Paths.h"
 #include "host/Text.h"

@@ -4,7 +4,7 @@
 #include "document/core/ViewIndex.h"
 #include "document/frmDocument.h"
 
-#include "frame/LocalisedText.h"
+#include "frame/localisation/LocalisedText.h"
 
 #include "window/Dialogs.h"
 

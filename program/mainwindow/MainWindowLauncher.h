@@ -2,7 +2,7 @@
 // launcher the program installs in the frame before start-up.
 #pragma once
 
-#include "frame/MainWindowHandOver.h"
+#include "frame/core/MainWindowHandOver.h"
 
 namespace mainwindow {
 

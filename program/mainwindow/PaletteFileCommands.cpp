@@ -4,8 +4,8 @@
 #include "mainwindow/core/PaletteFile.h"
 #include "mainwindow/frmMainNew.h"
 
-#include "frame/LocalisedText.h"
-#include "frame/ProgramIdentity.h"
+#include "frame/localisation/LocalisedText.h"
+#include "frame/core/ProgramIdentity.h"
 
 #include "window/Dialogs.h"
 

@@ -4,8 +4,8 @@
 #include "mainwindow/core/InterfacePositionRewrite.h"
 #include "mainwindow/frmMainNew.h"
 
-#include "frame/ProgramIdentity.h"
-#include "frame/ProgramState.h"
+#include "frame/core/ProgramIdentity.h"
+#include "frame/state/ProgramState.h"
 
 #include "window/Dialogs.h"
 

@@ -10,13 +10,13 @@
 
 #include "document/frmDocument.h"
 
-#include "frame/ProgramIdentity.h"
-#include "frame/frmIntro.h"
-#include "frame/ProgramState.h"
-#include "frame/mdlFloodPctBar.h"
-#include "frame/mdlOnTop.h"
-#include "frame/mdlPublicTypes.h"
-#include "frame/mdlRegistry.h"
+#include "frame/core/ProgramIdentity.h"
+#include "frame/chooser/frmIntro.h"
+#include "frame/state/ProgramState.h"
+#include "frame/windowtools/mdlFloodPctBar.h"
+#include "frame/windowtools/mdlOnTop.h"
+#include "frame/core/mdlPublicTypes.h"
+#include "frame/core/mdlRegistry.h"
 
 #include "window/Dialogs.h"
 #include "window/InputCodes.h"

@@ -9,7 +9,7 @@
 
 #include "document/frmDocument.h"
 
-#include "frame/mdlFloodPctBar.h"
+#include "frame/windowtools/mdlFloodPctBar.h"
 
 #include "window/Twips.h"
 

@@ -7,7 +7,7 @@
 #include "mainwindow/LayerDialogs.h"
 #include "mainwindow/frmMainNew.h"
 
-#include "frame/mdlFloodPctBar.h"
+#include "frame/windowtools/mdlFloodPctBar.h"
 
 namespace mainwindow {
 

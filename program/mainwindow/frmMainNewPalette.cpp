@@ -6,8 +6,8 @@
 #include "mainwindow/InterfaceDesigner.h"
 #include "mainwindow/PaletteFiles.h"
 
-#include "frame/ProgramIdentity.h"
-#include "frame/ProgramState.h"
+#include "frame/core/ProgramIdentity.h"
+#include "frame/state/ProgramState.h"
 
 #include "window/InputCodes.h"
 #include "window/Settings.h"

@@ -9,11 +9,11 @@
 // application). Sizes and places are bounded (interfaceSide, interfacePlace).
 #include "mainwindow/frmMainNew.h"
 
-#include "frame/LocalisedText.h"
-#include "frame/ProgramIdentity.h"
-#include "frame/mdlFloodPctBar.h"
-#include "frame/mdlPublicTypes.h"
-#include "frame/mdlTitleBar.h"
+#include "frame/localisation/LocalisedText.h"
+#include "frame/core/ProgramIdentity.h"
+#include "frame/windowtools/mdlFloodPctBar.h"
+#include "frame/pictures/PictureLoading.h"
+#include "frame/windowtools/mdlTitleBar.h"
 
 #include "window/Dialogs.h"
 #include "window/Fonts.h"

@@ -14,10 +14,10 @@
 
 #include "document/frmDocument.h"
 
-#include "frame/LocalisedText.h"
-#include "frame/ProgramHelp.h"
-#include "frame/ProgramIdentity.h"
-#include "frame/mdlOnTop.h"
+#include "frame/localisation/LocalisedText.h"
+#include "frame/help/ProgramHelp.h"
+#include "frame/core/ProgramIdentity.h"
+#include "frame/windowtools/mdlOnTop.h"
 
 #include "window/Dialogs.h"
 #include "window/InputCodes.h"

@@ -4,10 +4,10 @@
 #include "mainwindow/core/PaletteFile.h"
 #include "mainwindow/frmMainNew.h"
 
-#include "frame/LocalisedText.h"
-#include "frame/ProgramIdentity.h"
-#include "frame/ProgramState.h"
-#include "frame/mdlOnTop.h"
+#include "frame/localisation/LocalisedText.h"
+#include "frame/core/ProgramIdentity.h"
+#include "frame/state/ProgramState.h"
+#include "frame/windowtools/mdlOnTop.h"
 
 #include "host/Paths.h"
 #include "host/ProgramFolder.h"

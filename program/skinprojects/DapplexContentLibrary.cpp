@@ -1,7 +1,7 @@
 // The content library of a save, through the program's binding.
 #include "skinprojects/DapplexContentLibrary.h"
 
-#include "frame/DapplexLibrary.h"
+#include "frame/binding/DapplexLibrary.h"
 
 namespace skinprojects {
 

@@ -1,7 +1,7 @@
 // Naming the cause of a failed file operation.
 #include "skinprojects/FailureCause.h"
 
-#include "frame/LocalisedText.h"
+#include "frame/localisation/LocalisedText.h"
 
 #include <cerrno>
 

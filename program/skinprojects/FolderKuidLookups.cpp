@@ -3,7 +3,7 @@
 
 #include "skinprojects/core/AssetConfigLines.h"
 
-#include "frame/ProgramState.h"
+#include "frame/state/ProgramState.h"
 
 #include "host/Paths.h"
 #include "host/Text.h"

@@ -1,8 +1,8 @@
 // The list choosers' common form.
 #include "skinprojects/ListChooser.h"
 
-#include "frame/LocalisedText.h"
-#include "frame/ProgramState.h"
+#include "frame/localisation/LocalisedText.h"
+#include "frame/state/ProgramState.h"
 
 #include <QVBoxLayout>
 

@@ -11,8 +11,8 @@
 
 #include "document/frmDocument.h"
 
-#include "frame/LocalisedText.h"
-#include "frame/ProgramIdentity.h"
+#include "frame/localisation/LocalisedText.h"
+#include "frame/core/ProgramIdentity.h"
 
 #include "host/Paths.h"
 #include "window/Dialogs.h"

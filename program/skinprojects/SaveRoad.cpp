@@ -7,9 +7,9 @@
 
 #include "document/frmDocument.h"
 
-#include "frame/LocalisedText.h"
-#include "frame/ProgramIdentity.h"
-#include "frame/mdlFloodPctBar.h"
+#include "frame/localisation/LocalisedText.h"
+#include "frame/core/ProgramIdentity.h"
+#include "frame/windowtools/mdlFloodPctBar.h"
 
 #include "window/Dialogs.h"
 

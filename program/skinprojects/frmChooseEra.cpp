@@ -1,7 +1,7 @@
 // The era chooser.
 #include "skinprojects/frmChooseEra.h"
 
-#include "frame/LocalisedText.h"
+#include "frame/localisation/LocalisedText.h"
 
 #include "host/Text.h"
 

@@ -1,7 +1,7 @@
 // The existing-name chooser.
 #include "skinprojects/frmChooseExisting.h"
 
-#include "frame/LocalisedText.h"
+#include "frame/localisation/LocalisedText.h"
 
 #include "host/FolderListing.h"
 #include "host/Paths.h"

@@ -4,10 +4,10 @@
 #include "skinprojects/FailureCause.h"
 #include "skinprojects/LocalText.h"
 
-#include "frame/LocalisedText.h"
-#include "frame/ProgramIcon.h"
-#include "frame/ProgramIdentity.h"
-#include "frame/ProgramState.h"
+#include "frame/localisation/LocalisedText.h"
+#include "frame/windowtools/ProgramIcon.h"
+#include "frame/core/ProgramIdentity.h"
+#include "frame/state/ProgramState.h"
 
 #include "host/ProgramFolder.h"
 #include "window/Dialogs.h"

@@ -3,13 +3,13 @@
 
 #include "skinprojects/FolderKuidLookups.h"
 
-#include "frame/DapplexLibrary.h"
-#include "frame/LocalisedText.h"
-#include "frame/ProgramIdentity.h"
-#include "frame/ProgramState.h"
-#include "frame/mdlMain.h"
-#include "frame/mdlOnTop.h"
-#include "frame/mdlPublicTypes.h"
+#include "frame/binding/DapplexLibrary.h"
+#include "frame/localisation/LocalisedText.h"
+#include "frame/core/ProgramIdentity.h"
+#include "frame/state/ProgramState.h"
+#include "frame/startup/mdlMain.h"
+#include "frame/windowtools/mdlOnTop.h"
+#include "frame/pictures/PictureLoading.h"
 
 #include "host/Paths.h"
 #include "host/ProgramFolder.h"

@@ -10,11 +10,11 @@
 #include "skinprojects/frmChooseExisting.h"
 #include "skinprojects/frmInstall.h"
 
-#include "frame/LocalisedText.h"
-#include "frame/ProgramIdentity.h"
-#include "frame/ProgramState.h"
-#include "frame/mdlMain.h"
-#include "frame/mdlOnTop.h"
+#include "frame/localisation/LocalisedText.h"
+#include "frame/core/ProgramIdentity.h"
+#include "frame/state/ProgramState.h"
+#include "frame/startup/mdlMain.h"
+#include "frame/windowtools/mdlOnTop.h"
 
 #include "host/Paths.h"
 #include "host/Text.h"

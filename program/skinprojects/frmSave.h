@@ -12,7 +12,7 @@
 
 #include "skinprojects/SaveRoadWindow.h"
 
-#include "frame/cTooltips.h"
+#include "frame/tooltips/cTooltips.h"
 #include "window/ControlArray.h"
 #include "window/Form.h"
 #include "window/StandardControls.h"

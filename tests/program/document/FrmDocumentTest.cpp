@@ -5,8 +5,8 @@
 #include "ImageFixtures.h"
 #include "TempFolder.h"
 
-#include "frame/ProgramIcon.h"
-#include "frame/ProgramState.h"
+#include "frame/windowtools/ProgramIcon.h"
+#include "frame/state/ProgramState.h"
 #include "host/Bmp.h"
 #include "host/ProgramFolder.h"
 #include "window/Dialogs.h"

@@ -10,11 +10,11 @@
 
 #include "document/frmDocument.h"
 
-#include "frame/MainWindowHandOver.h"
-#include "frame/ProgramState.h"
-#include "frame/SingleInstance.h"
-#include "frame/frmIntro.h"
-#include "frame/mdlFloodPctBar.h"
+#include "frame/core/MainWindowHandOver.h"
+#include "frame/state/ProgramState.h"
+#include "frame/core/SingleInstance.h"
+#include "frame/chooser/frmIntro.h"
+#include "frame/windowtools/mdlFloodPctBar.h"
 #include "host/Registry.h"
 #include "window/Display.h"
 #include "window/InputCodes.h"

@@ -5,7 +5,7 @@
 
 #include "document/frmDocument.h"
 
-#include "frame/ProgramState.h"
+#include "frame/state/ProgramState.h"
 #include "window/InputCodes.h"
 #include "window/Settings.h"
 #include "window/WindowState.h"

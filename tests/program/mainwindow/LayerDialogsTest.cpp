@@ -11,7 +11,7 @@
 #include "document/frmLogoChooser.h"
 #include "document/frmTextDesigner.h"
 
-#include "frame/ProgramState.h"
+#include "frame/state/ProgramState.h"
 #include "host/AtomicFile.h"
 #include "FileBytes.h"
 

@@ -10,7 +10,7 @@
 #include "mainwindow/frmInterfaceInfo.h"
 #include "mainwindow/frmPalette.h"
 
-#include "frame/ProgramState.h"
+#include "frame/state/ProgramState.h"
 #include "FileBytes.h"
 
 #include <QEventLoop>

@@ -7,8 +7,8 @@
 #include "demo/core/DemoContent.h"
 #include "demo/core/DemoIdentity.h"
 
-#include "frame/DapplexLibrary.h"
-#include "frame/ProgramState.h"
+#include "frame/binding/DapplexLibrary.h"
+#include "frame/state/ProgramState.h"
 
 #include "FileBytes.h"
 #include "TempFolder.h"

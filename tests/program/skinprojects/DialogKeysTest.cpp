@@ -14,7 +14,7 @@
 #include "document/frmLogoChooser.h"
 #include "document/frmTextDesigner.h"
 
-#include "frame/frmNeedUpdate.h"
+#include "frame/upgrade/frmNeedUpdate.h"
 
 #include "DialogFixture.h"
 

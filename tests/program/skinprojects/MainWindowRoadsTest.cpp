@@ -9,7 +9,7 @@
 #include "mainwindow/frmMainNew.h"
 
 #include "document/frmDocument.h"
-#include "frame/DapplexLibrary.h"
+#include "frame/binding/DapplexLibrary.h"
 
 #include "DemoGame.h"
 #include "QtTestApplication.h"

@@ -4,7 +4,7 @@
 #include "skinprojects/core/AssetConfigLines.h"
 #include "skinprojects/core/TrainAssetCopy.h"
 
-#include "frame/ProgramState.h"
+#include "frame/state/ProgramState.h"
 
 #include "TempFolder.h"
 

@@ -1,0 +1,272 @@
+// The upgrade of old skins: copy everything first, then fix the KUID, and
+// only then move the old files into the backup.
+#include "frame/upgrade/OldSkinUpgrade.h"
+
+#include "frame/binding/DapplexLibrary.h"
+#include "frame/state/ProgramState.h"
+#include "frame/core/mdlPublicTypes.h"
+#include "frame/core/mdlRegistry.h"
+#include "host/AtomicFile.h"
+#include "host/FolderListing.h"
+#include "host/Paths.h"
+#include "host/Text.h"
+
+#include <filesystem>
+
+namespace frame {
+
+namespace {
+
+constexpr const char* kGameAppPath = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\brantel.exe";
+
+bool endsWithNoCase(std::string_view text, std::string_view end)
+{
+    return text.size() >= end.size() && host::asciiEqualNoCase(text.substr(text.size() - end.size()), end);
+}
+
+// The lines of a text without their line breaks (CR LF or LF).
+std::vector<std::string> linesOf(std::string_view text)
+{
+    std::vector<std::string> lines;
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        lines.emplace_back(line);
+        if (end == std::string_view::npos)
+            break;
+        text.remove_prefix(end + 1);
+    }
+    return lines;
+}
+
+std::optional<std::string> existing(const std::string& path)
+{
+    std::optional<std::string> found = host::resolvePath(path);
+    std::error_code error;
+    if (!found || !std::filesystem::is_regular_file(*found, error))
+        return std::nullopt;
+    return found;
+}
+
+// A move that falls back to copy-then-delete across file systems; the source
+// goes only once the copy is complete.
+bool moveFile(const std::string& source, const std::string& target)
+{
+    const std::string to = host::resolveForCreate(target);
+    std::error_code error;
+    std::filesystem::remove(to, error);
+    std::filesystem::rename(source, to, error);
+    if (!error)
+        return true;
+    if (!host::CopyFileReplacing(source, to))
+        return false;
+    return std::filesystem::remove(source, error);
+}
+
+void removeEmptyFolder(const std::string& folder)
+{
+    std::error_code error;
+    std::filesystem::remove(host::withoutLastSlash(folder), error); // fails unless empty
+}
+
+} // namespace
+
+std::string upgradeGameFolder()
+{
+    const std::string folder = host::normalizeSeparators(GetRegString(RegistryRoot::LocalMachine, kGameAppPath, "Path"));
+    return host::withTrailingSlashUnlessEmpty(folder);
+}
+
+bool hasOldSkins(const std::string& gameFolder)
+{
+    if (gameFolder.empty())
+        return false;
+    const std::string base = gameFolder + "Custom/Trains/";
+    for (const host::FolderEntry& entry : host::listFolder(base, host::ListFolders))
+        if (existing(base + entry.name + "/skin.dat"))
+            return true;
+    return false;
+}
+
+bool isKuidLine(std::string_view line)
+{
+    line = host::trimBlanks(line);
+    const std::size_t end = line.find_first_of(" \t");
+    if (end == std::string_view::npos || !host::asciiEqualNoCase(line.substr(0, end), "kuid"))
+        return false;
+    const std::string_view value = host::trimBlanks(line.substr(end));
+    return value.size() >= 5 && host::asciiEqualNoCase(value.substr(0, 5), "<kuid");
+}
+
+std::string withKuidLine(std::string configText, std::string_view kuidLine)
+{
+    for (const std::string& line : linesOf(configText))
+        if (isKuidLine(line))
+            return configText;
+    if (kuidLine.empty())
+        return configText;
+    if (!configText.empty() && configText.back() != '\n')
+        configText += "\r\n";
+    configText.append(kuidLine);
+    configText += "\r\n";
+    return configText;
+}
+
+std::string baseSkinFolderOf(std::string_view line2, const std::string& skinsFolder, bool& ok)
+{
+    ok = false;
+    const std::string line = host::normalizeSeparators(host::trimBlanks(line2));
+    const std::string parent = GetParentFolder(line);
+    if (!parent.empty() && parent.front() == '/')
+        return {};
+    std::string relative;
+    std::string rest = parent;
+    while (!rest.empty()) {
+        const std::string part = SplitToken(rest, "/");
+        if (part.empty() || part == ".")
+            continue;
+        if (part == "..")
+            return {};
+        for (unsigned char c : part)
+            if (c < 0x20 || c == ':')
+                return {};
+        relative += part + "/";
+    }
+    ok = true;
+    return skinsFolder + relative;
+}
+
+OldSkinUpgrade::OldSkinUpgrade(std::string gameFolder, std::string programFolder, UpgradeProgress* progress)
+    : game_(std::move(gameFolder)), program_(std::move(programFolder)), progress_(progress)
+{
+}
+
+OldSkinUpgrade::~OldSkinUpgrade()
+{
+    if (rootSet_ && !StartupGameFolder.empty())
+        DapplexLibrary::instance().MKB_SetBrantelBuildPath(StartupGameFolder);
+}
+
+OldSkinUpgrade::KuidFix OldSkinUpgrade::fixKuid(const std::string& oldFolder, const std::string& newFolder,
+                                                const std::string& configPath)
+{
+    std::optional<std::string> skinDat = existing(newFolder + "skin.dat");
+    if (!skinDat)
+        skinDat = existing(oldFolder + "skin.dat");
+    std::string bytes;
+    if (skinDat)
+        (void)host::ReadWholeFile(*skinDat, bytes);
+    const std::vector<std::string> lines = linesOf(bytes);
+    bool inside = false;
+    const std::string base = baseSkinFolderOf(lines.size() > 1 ? lines[1] : std::string(), program_ + "skins/", inside);
+    if (!inside)
+        return KuidFix::Failed;
+    const std::optional<std::string> baseConfig = existing(base + "train/config.txt");
+    if (!baseConfig)
+        return KuidFix::NoBaseSkin;
+
+    std::string baseText;
+    (void)host::ReadWholeFile(*baseConfig, baseText);
+    std::string kept;
+    for (const std::string& line : linesOf(baseText))
+        if (isKuidLine(line)) {
+            kept = line;
+            break;
+        }
+    std::string config;
+    if (!host::ReadWholeFile(configPath, config))
+        return KuidFix::Failed;
+    const std::string fixed = withKuidLine(config, kept);
+    if (fixed != config && !host::ReplaceFileAtomically(configPath, fixed))
+        return KuidFix::Failed;
+
+    DapplexLibrary& library = DapplexLibrary::instance();
+    if (!rootSet_) {
+        if (!library.MKB_SetBrantelBuildPath(game_))
+            return KuidFix::Failed;
+        rootSet_ = true;
+    }
+    return library.SaveNewAssetKUID(configPath) ? KuidFix::Done : KuidFix::Failed;
+}
+
+bool OldSkinUpgrade::UpgradeFolder(const std::string& oldFolder, const std::string& newFolder)
+{
+    const std::string name = GetFileName(host::withoutLastSlash(oldFolder));
+    const auto fail = [&] {
+        failed_.push_back(name);
+        return false;
+    };
+    const std::string& caption = oldFolder;
+
+    // A skin whose base-skin line leads out of the skins folder is left alone.
+    if (const std::optional<std::string> skinDat = existing(oldFolder + "skin.dat")) {
+        std::string bytes;
+        (void)host::ReadWholeFile(*skinDat, bytes);
+        const std::vector<std::string> lines = linesOf(bytes);
+        bool inside = false;
+        (void)baseSkinFolderOf(lines.size() > 1 ? lines[1] : std::string(), program_ + "skins/", inside);
+        if (!inside)
+            return fail();
+    }
+
+    const std::vector<host::FolderEntry> files = host::listFolder(oldFolder, host::ListFiles);
+    const std::vector<host::FolderEntry> folders = host::listFolder(oldFolder, host::ListFolders);
+    bool copied = host::createFolders(newFolder);
+    std::string config;
+    int done = 0;
+    for (const host::FolderEntry& file : files) {
+        if (progress_)
+            progress_->skinStep(caption, ++done, int(files.size()));
+        copied = host::CopyFileReplacing(oldFolder + file.name, newFolder + file.name) && copied;
+        if (host::asciiEqualNoCase(file.name, "config.txt"))
+            config = host::resolveForCreate(newFolder + file.name);
+    }
+    done = 0;
+    for (const host::FolderEntry& folder : folders) {
+        if (progress_)
+            progress_->skinStep(caption, ++done, int(folders.size()));
+        const std::string source = oldFolder + folder.name + "/";
+        const bool body = endsWithNoCase(folder.name, "_body");
+        const bool shadow = endsWithNoCase(folder.name, "_shadow");
+        if (shadow)
+            continue;
+        if (!body)
+            copied = host::createFolders(newFolder + folder.name + "/") && copied;
+        for (const host::FolderEntry& file : host::listFolder(source, host::ListFiles)) {
+            if (body) {
+                if (host::asciiEqualNoCase(file.name, "main.bmp") || host::asciiEqualNoCase(file.name, "main.texture.txt"))
+                    copied = host::CopyFileReplacing(source + file.name, newFolder + file.name) && copied;
+            } else {
+                copied = host::CopyFileReplacing(source + file.name, newFolder + folder.name + "/" + file.name) && copied;
+            }
+        }
+    }
+    if (!copied)
+        return fail();
+    if (!config.empty() && fixKuid(oldFolder, newFolder, config) == KuidFix::Failed)
+        return fail();
+
+    moveToBackup(oldFolder, game_ + "Obsolete/" + name + "/");
+    return true;
+}
+
+bool OldSkinUpgrade::moveToBackup(const std::string& oldFolder, const std::string& backup)
+{
+    bool moved = host::createFolders(backup);
+    for (const host::FolderEntry& file : host::listFolder(oldFolder, host::ListFiles))
+        moved = moveFile(oldFolder + file.name, backup + file.name) && moved;
+    for (const host::FolderEntry& folder : host::listFolder(oldFolder, host::ListFolders)) {
+        const std::string source = oldFolder + folder.name + "/";
+        const std::string target = backup + folder.name + "/";
+        moved = host::createFolders(target) && moved;
+        for (const host::FolderEntry& file : host::listFolder(source, host::ListFiles))
+            moved = moveFile(source + file.name, target + file.name) && moved;
+        removeEmptyFolder(source);
+    }
+    removeEmptyFolder(oldFolder);
+    return moved;
+}
+
+} // namespace frame

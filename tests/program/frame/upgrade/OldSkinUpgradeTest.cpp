@@ -1,0 +1,219 @@
+// The upgrade of old skins on a small old-layout game folder made here,
+// against the real libdapplex.so: the new layout and the backup, a copy made
+// to fail, a base-skin line that leads out of the skins folder, the KUID
+// line, and KUIDs from the upgraded game's own "settings/kuid.txt".
+#include "frame/binding/DapplexLibrary.h"
+#include "frame/upgrade/OldSkinUpgrade.h"
+#include "frame/state/ProgramState.h"
+#include "frame/upgrade/frmNeedUpdate.h"
+#include "program/frame/FrameProgramTest.h"
+
+#include "TempFolder.h"
+#include "host/AtomicFile.h"
+#include "host/ProgramFolder.h"
+#include "host/Registry.h"
+#include "window/Dialogs.h"
+
+#include <gtest/gtest.h>
+
+#include "QtTestApplication.h"
+#include "FileBytes.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+namespace {
+
+using testing_support::foundFileBytes;
+
+namespace fs = std::filesystem;
+
+void write(const std::string& path, const std::string& bytes)
+{
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+
+// Every file below a folder with its bytes, by relative path.
+std::map<std::string, std::string> snapshot(const std::string& folder)
+{
+    std::map<std::string, std::string> files;
+    if (!fs::exists(folder))
+        return files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        if (entry.is_regular_file())
+            files[fs::relative(entry.path(), folder).string()] = foundFileBytes(entry.path().string());
+    return files;
+}
+
+// The value of the "base-kuid" tag of a settings file.
+std::string baseKuid(const std::string& path)
+{
+    const std::string text = foundFileBytes(path);
+    const std::size_t at = text.find("<kuid");
+    return at == std::string::npos ? std::string() : text.substr(at, text.find('>', at) - at + 1);
+}
+
+class Upgrade : public frame_testing::FrameProgramTest {
+protected:
+    void SetUp() override
+    {
+        FrameProgramTest::SetUp();
+        frame::DapplexLibrary::instance().setLibraryPath(std::string(DAPPLEX_BIN_DIR) + "/libdapplex.so");
+
+        write(program / "skins/base1/train/config.txt", "kuid\t\t\t\t<kuid:294117:101>\r\nusername\t\t\"Base\"\r\n");
+        write(game / "settings/kuid.txt", "base-kuid <kuid:382021:5>\r\n");
+        // Start-up chose another game, with identifiers of its own.
+        write(startupGame / "settings/kuid.txt", "base-kuid <kuid:777:9>\r\n");
+        frame::StartupGameFolder = startupGame.path();
+        frame::DapplexLibrary::instance().MKB_SetBrantelBuildPath(startupGame.path());
+
+        const std::string blue = game / "Custom/Trains/Blue/";
+        write(blue + "skin.dat", "1\r\nbase1\\left.bmp\r\n");
+        write(blue + "config.txt", "username \"Blue\"");
+        write(blue + "preview.bmp", "preview");
+        write(blue + "loco_body/main.bmp", "body main");
+        write(blue + "loco_body/MAIN.texture.txt", "texture");
+        write(blue + "loco_body/other.bmp", "other");
+        write(blue + "loco_shadow/shadow.bmp", "shadow");
+        write(blue + "extra/notes.txt", "notes");
+        write(blue + ".hidden", "hidden");
+    }
+    void TearDown() override
+    {
+        host::atomicWriteFault().disarm();
+        window::installDialogs(nullptr);
+        frame::DapplexLibrary::instance().setLibraryPath("");
+        FrameProgramTest::TearDown();
+    }
+
+    testing_support::TempFolder game;
+    testing_support::TempFolder startupGame;
+};
+
+TEST_F(Upgrade, MovesAnOldSkinIntoTheNewLayoutWithABackupAndAKuidOfTheGame)
+{
+    EXPECT_TRUE(frame::hasOldSkins(game.path()));
+    frame::OldSkinUpgrade upgrade(game.path(), program.path());
+    ASSERT_TRUE(upgrade.UpgradeFolder(game / "Custom/Trains/Blue/", game / "World/Custom/Trains/Blue/"));
+    EXPECT_TRUE(upgrade.failedSkins().empty());
+
+    const auto upgraded = snapshot(game / "World/Custom/Trains/Blue/");
+    std::vector<std::string> names;
+    for (const auto& [name, bytes] : upgraded)
+        names.push_back(name);
+    EXPECT_EQ(names, (std::vector<std::string>{"MAIN.texture.txt", "config.txt", "extra/notes.txt", "main.bmp", "preview.bmp",
+                                               "skin.dat"}));
+    EXPECT_EQ(upgraded.at("main.bmp"), "body main");
+
+    const auto backup = snapshot(game / "Obsolete/Blue/");
+    EXPECT_EQ(backup.size(), 8u);
+    EXPECT_EQ(backup.at("loco_shadow/shadow.bmp"), "shadow");
+    EXPECT_EQ(backup.at("loco_body/other.bmp"), "other");
+    EXPECT_EQ(backup.at("config.txt"), "username \"Blue\"");
+    // Only the hidden file is left of the old folder.
+    EXPECT_EQ(snapshot(game / "Custom/Trains/Blue/"), (std::map<std::string, std::string>{{".hidden", "hidden"}}));
+    EXPECT_FALSE(frame::hasOldSkins(game.path()));
+
+    // The new KUID is the upgraded game's next one; the base skin's stays as alias.
+    const std::string config = upgraded.at("config.txt");
+    const std::string allocated = baseKuid(game / "settings/kuid.txt");
+    EXPECT_NE(allocated, "<kuid:382021:5>");
+    EXPECT_NE(config.find(allocated), std::string::npos) << config;
+    EXPECT_NE(config.find("<kuid:294117:101>"), std::string::npos) << config;
+    EXPECT_NE(config.find("alias"), std::string::npos) << config;
+    EXPECT_EQ(baseKuid(startupGame / "settings/kuid.txt"), "<kuid:777:9>");
+}
+
+TEST_F(Upgrade, ASkinWithAFailedCopyKeepsItsOldFolderAndIsReported)
+{
+    const std::string red = game / "Custom/Trains/Red/";
+    write(red + "skin.dat", "1\r\nbase1\\left.bmp\r\n");
+    write(red + "config.txt", "username \"Red\"\r\n");
+    write(red + "big.bin", std::string(777, 'r'));
+    write(red + "part/x.txt", "x");
+    const auto before = snapshot(red);
+    // Every write that reaches 777 bytes fails: the copy of big.bin.
+    host::atomicWriteFault().arm([](std::size_t written) { return written == 777; });
+
+    frame::OldSkinUpgrade upgrade(game.path(), program.path());
+    EXPECT_FALSE(upgrade.UpgradeFolder(red, game / "World/Custom/Trains/Red/"));
+    EXPECT_TRUE(upgrade.UpgradeFolder(game / "Custom/Trains/Blue/", game / "World/Custom/Trains/Blue/"));
+    EXPECT_EQ(upgrade.failedSkins(), std::vector<std::string>{"Red"});
+    EXPECT_EQ(snapshot(red), before);
+    EXPECT_FALSE(fs::exists(game / "Obsolete/Red"));
+    EXPECT_TRUE(fs::exists(game / "Obsolete/Blue/skin.dat"));
+}
+
+TEST_F(Upgrade, ABaseSkinLineLeadingOutOfTheSkinsFolderIsRefused)
+{
+    for (const char* line : {"..\\..\\etc\\left.bmp", "/etc/left.bmp", "base1/../../x/left.bmp", "c:\\x\\left.bmp"}) {
+        SCOPED_TRACE(line);
+        const std::string odd = game / "Custom/Trains/Odd/";
+        write(odd + "skin.dat", std::string("1\r\n") + line + "\r\n");
+        write(odd + "config.txt", "username \"Odd\"\r\n");
+        const auto before = snapshot(odd);
+        frame::OldSkinUpgrade upgrade(game.path(), program.path());
+        EXPECT_FALSE(upgrade.UpgradeFolder(odd, game / "World/Custom/Trains/Odd/"));
+        EXPECT_EQ(upgrade.failedSkins(), std::vector<std::string>{"Odd"});
+        EXPECT_EQ(snapshot(odd), before);
+        EXPECT_FALSE(fs::exists(game / "World/Custom/Trains/Odd"));
+    }
+    bool ok = false;
+    EXPECT_EQ(frame::baseSkinFolderOf("base1\\sub\\left.bmp", "/p/skins/", ok), "/p/skins/base1/sub/");
+    EXPECT_TRUE(ok);
+}
+
+TEST_F(Upgrade, TheKuidLineStartsALineOfItsOwnAndIsNotAddedTwice)
+{
+    struct Case {
+        const char* config;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"username \"a\"", "username \"a\"\r\nkuid <kuid:1:2>\r\n"},
+        {"username \"a\"\r\n", "username \"a\"\r\nkuid <kuid:1:2>\r\n"},
+        {"kuid <kuid:3:4>\r\n", "kuid <kuid:3:4>\r\n"},
+        {"a 1\r\nkuid\t\t\t<kuid2:3:4:1>\r\n", "a 1\r\nkuid\t\t\t<kuid2:3:4:1>\r\n"}, // the library's own writer
+        {"kuidx <kuid:3:4>\r\n", "kuidx <kuid:3:4>\r\nkuid <kuid:1:2>\r\n"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(frame::withKuidLine(c.config, "kuid <kuid:1:2>"), c.expected) << c.config;
+}
+
+TEST_F(Upgrade, TheWindowAsksBeforeReplacingAndNamesTheSkinsLeftBehind)
+{
+    ASSERT_TRUE(host::Registry::setString(host::Hive::LocalMachine,
+                                          "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\brantel.exe", "Path",
+                                          game.path().substr(0, game.path().size() - 1)));
+    write(game / "World/Custom/Trains/Blue/config.txt", "username \"new Blue\"\r\n");
+    const std::string odd = game / "Custom/Trains/Odd/";
+    write(odd + "skin.dat", "1\r\n..\\..\\left.bmp\r\n");
+    auto* scripted = new window::ScriptedDialogService;
+    window::installDialogs(std::unique_ptr<window::DialogService>(scripted));
+    scripted->answers = {window::MessageAnswer::No};
+
+    frame::frmNeedUpdate form;
+    form.Load();
+    form.UpgradeAll();
+    ASSERT_EQ(scripted->shown.size(), 2u);
+    EXPECT_EQ(scripted->shown[0].buttons, window::MessageButtons::YesNoCancel);
+    EXPECT_EQ(scripted->shown[0].text.substr(0, 5), "Blue ");
+    EXPECT_NE(scripted->shown[1].text.find("Odd"), std::string::npos);
+    EXPECT_FALSE(form.isLoaded());
+    EXPECT_TRUE(fs::exists(game / "Custom/Trains/Blue/skin.dat")); // No: left as it was
+
+    // Cancel stops at once and keeps the window open.
+    scripted->answers = {window::MessageAnswer::Cancel};
+    scripted->shown.clear();
+    form.Load();
+    form.UpgradeAll();
+    EXPECT_EQ(scripted->shown.size(), 1u);
+    EXPECT_TRUE(form.isLoaded());
+    form.Unload();
+}
+
+} // namespace
