@@ -61,7 +61,7 @@ public:
     std::unique_ptr<document::frmDocument> document;
 };
 
-const std::string kFixtures = std::string(DAPPLEX_TEST_SOURCE_DIR) + "/fixtures/";
+const std::string kSaveRoadFixtures = std::string(DAPPLEX_SOURCE_ROOT) + "/tests/program/skinprojects/fixtures/";
 
 class SaveRoad : public ::testing::Test {
 protected:
@@ -113,7 +113,7 @@ protected:
         });
     }
 
-    std::string fixture(const std::string& name) { return testing_support::DemoGame::read(kFixtures + name); }
+    std::string fixture(const std::string& name) { return testing_support::DemoGame::read(kSaveRoadFixtures + name); }
 
     testing_support::DemoGame demo;
     StandInMainWindow main;

@@ -91,7 +91,8 @@ TEST(ConfigDataText, WritesTheGoldenFile)
     bool ok = false;
     const std::string text = Written(root, &ok);
     EXPECT_TRUE(ok);
-    const std::string expected = testing_support::fileBytes(DAPPLEX_TEST_SOURCE_DIR "/fixtures/tree.txt");
+    const std::string expected =
+        testing_support::fileBytes(DAPPLEX_SOURCE_ROOT "/tests/library/Mondrel/config/fixtures/tree.txt");
     ASSERT_FALSE(expected.empty());
     EXPECT_EQ(text, expected);
 }

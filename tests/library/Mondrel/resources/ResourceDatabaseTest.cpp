@@ -12,7 +12,7 @@
 
 using namespace Qor;
 using resource_kit::WriteFile;
-using Status = Resource::Status;
+using resource_kit::Status;
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 using namespace Qor;
 using resource_kit::Counted;
-using Status = Resource::Status;
+using resource_kit::Status;
 
 static_assert(!std::is_copy_constructible_v<Resource> && !std::is_copy_assignable_v<Resource>);
 static_assert(!std::is_copy_constructible_v<ResourceDatabase> && !std::is_copy_assignable_v<ResourceDatabase>);

@@ -23,7 +23,7 @@
 
 using namespace Qor;
 using resource_kit::Counted;
-using Status = Resource::Status;
+using resource_kit::Status;
 
 namespace {
 

@@ -1,6 +1,7 @@
-// What the resource suites share: a resource class that counts its loads
-// and reports a chosen size, its type, and a resource system installed for
-// the length of a test with a cache bin of a fixed seed.
+// What the resource suites share: a resource's status under a short name, a
+// resource class that counts its loads and reports a chosen size, its type,
+// and a resource system installed for the length of a test with a cache bin
+// of a fixed seed.
 #pragma once
 
 #include "Qor/Mondrel/resources/Resource.h"
@@ -18,6 +19,8 @@
 #include <vector>
 
 namespace resource_kit {
+
+using Status = Qor::Resource::Status;
 
 class Counted : public Qor::Resource {
 public:

@@ -61,7 +61,7 @@ std::pair<Matrix4, double> Reference(const Matrix4& in)
     return {out, det};
 }
 
-void ExpectNear(const Matrix4& got, const Matrix4& want, float tolerance)
+void ExpectMatrixNear(const Matrix4& got, const Matrix4& want, float tolerance)
 {
     for (int i = 0; i < 16; ++i)
         EXPECT_NEAR(got[i], want[i], tolerance) << "element " << i;
@@ -94,7 +94,7 @@ TEST(Matrix4, InvertsAndMeasuresTheReferenceMatrices)
     Matrix4 diagonal = FromRows({2, 0, 0, 0, 0, 4, 0, 0, 0, 0, 5, 0, 0, 0, 0, 10});
     EXPECT_FLOAT_EQ(diagonal.GetDeterminant(), 400);
     diagonal.Invert();
-    ExpectNear(diagonal, FromRows({0.5f, 0, 0, 0, 0, 0.25f, 0, 0, 0, 0, 0.2f, 0, 0, 0, 0, 0.1f}), 1e-7f);
+    ExpectMatrixNear(diagonal, FromRows({0.5f, 0, 0, 0, 0, 0.25f, 0, 0, 0, 0, 0.2f, 0, 0, 0, 0, 0.1f}), 1e-7f);
 
     // Small whole numbers with two equal rows: exactly singular, and the
     // inverse is not finite.
@@ -112,10 +112,11 @@ TEST(Matrix4, InvertsAndMeasuresTheReferenceMatrices)
     const Matrix4 start = rigid;
     EXPECT_NEAR(rigid.GetDeterminant(), 1.0f, 1e-6f);
     rigid.Invert();
-    ExpectNear(rigid, FromRows({c, -s, 0, 0, s, c, 0, 0, 0, 0, 1, 0, -3 * c + 2 * s, 3 * s + 2 * c, -7, 1}), 1e-6f);
-    ExpectNear(start * rigid, Matrix4::Identity(), 1e-6f);
+    ExpectMatrixNear(rigid, FromRows({c, -s, 0, 0, s, c, 0, 0, 0, 0, 1, 0, -3 * c + 2 * s, 3 * s + 2 * c, -7, 1}),
+                     1e-6f);
+    ExpectMatrixNear(start * rigid, Matrix4::Identity(), 1e-6f);
     rigid.Invert();
-    ExpectNear(rigid, start, 1e-6f);
+    ExpectMatrixNear(rigid, start, 1e-6f);
 }
 
 TEST(Matrix4, AgreesWithEliminationOnRandomMatrices)
@@ -137,7 +138,7 @@ TEST(Matrix4, AgreesWithEliminationOnRandomMatrices)
         float scale = 0;
         for (float v : inverse.m)
             scale = std::max(scale, std::fabs(v));
-        ExpectNear(ours, inverse, 1e-4f * scale);
+        ExpectMatrixNear(ours, inverse, 1e-4f * scale);
     }
     EXPECT_GT(tried, 300);
 }

@@ -14,7 +14,7 @@ namespace {
 
 const float kPi = std::acos(-1.0f);
 
-void ExpectNear(const Quaternion& got, const Quaternion& want, float tolerance = 1e-4f)
+void ExpectQuaternionNear(const Quaternion& got, const Quaternion& want, float tolerance = 1e-4f)
 {
     EXPECT_NEAR(got.x, want.x, tolerance);
     EXPECT_NEAR(got.y, want.y, tolerance);
@@ -39,10 +39,10 @@ Quaternion FromEuler(float ax, float ay, float az)
 
 TEST(Quaternion, IsSetFromEulerAnglesAboutTheFixedAxes)
 {
-    ExpectNear(FromEuler(kPi / 2, 0, 0), {0.7071f, 0, 0, 0.7071f});
-    ExpectNear(FromEuler(0, kPi / 2, 0), {0, 0.7071f, 0, 0.7071f});
-    ExpectNear(FromEuler(0, 0, kPi / 2), {0, 0, 0.7071f, 0.7071f});
-    ExpectNear(FromEuler(0.3f, 0.2f, 0.1f), {0.1436f, 0.1060f, 0.0343f, 0.9833f});
+    ExpectQuaternionNear(FromEuler(kPi / 2, 0, 0), {0.7071f, 0, 0, 0.7071f});
+    ExpectQuaternionNear(FromEuler(0, kPi / 2, 0), {0, 0.7071f, 0, 0.7071f});
+    ExpectQuaternionNear(FromEuler(0, 0, kPi / 2), {0, 0, 0.7071f, 0.7071f});
+    ExpectQuaternionNear(FromEuler(0.3f, 0.2f, 0.1f), {0.1436f, 0.1060f, 0.0343f, 0.9833f});
 
     std::mt19937 random(11);
     std::uniform_real_distribution<float> angle(-3, 3);
@@ -52,7 +52,7 @@ TEST(Quaternion, IsSetFromEulerAnglesAboutTheFixedAxes)
         const Quaternion q = FromEuler(ax, ay, az);
         if (product.w * q.w + product.x * q.x + product.y * q.y + product.z * q.z < 0)
             product = {-product.x, -product.y, -product.z, -product.w};
-        ExpectNear(q, product, 1e-5f);
+        ExpectQuaternionNear(q, product, 1e-5f);
     }
 }
 
@@ -99,12 +99,12 @@ TEST(Quaternion, IsSetFromAMatrix)
     EXPECT_EQ(q, Quaternion(0, 0, 0, 1));
     // A half turn about Z has trace -1.
     q.Set(Matrix3({-1, 0, 0}, {0, -1, 0}, {0, 0, 1}));
-    ExpectNear(q, {0, 0, 1, 0}, 1e-7f);
+    ExpectQuaternionNear(q, {0, 0, 1, 0}, 1e-7f);
     // Half turns about X and Y reach the other two branches.
     q.Set(Matrix3({1, 0, 0}, {0, -1, 0}, {0, 0, -1}));
-    ExpectNear(q, {1, 0, 0, 0}, 1e-7f);
+    ExpectQuaternionNear(q, {1, 0, 0, 0}, 1e-7f);
     q.Set(Matrix3({-1, 0, 0}, {0, 1, 0}, {0, 0, -1}));
-    ExpectNear(q, {0, 1, 0, 0}, 1e-7f);
+    ExpectQuaternionNear(q, {0, 1, 0, 0}, 1e-7f);
     // A scaled matrix still gives a unit quaternion.
     q.Set(Matrix3({2, 0, 0}, {0, 2, 0}, {0, 0, 2}));
     EXPECT_NEAR(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w, 1, 1e-6f);
@@ -116,9 +116,9 @@ TEST(Quaternion, SlerpsAlongTheShorterArc)
     const Quaternion quarter = About({0, 0, 1}, kPi / 2);
     Quaternion q;
     EXPECT_EQ(&q.Slerp(identity, quarter, 0.5f), &q);
-    ExpectNear(q, {0, 0, 0.3827f, 0.9239f});
-    ExpectNear(q.Slerp(identity, quarter, 0), identity, 1e-6f);
-    ExpectNear(q.Slerp(identity, quarter, 1), quarter, 1e-6f);
+    ExpectQuaternionNear(q, {0, 0, 0.3827f, 0.9239f});
+    ExpectQuaternionNear(q.Slerp(identity, quarter, 0), identity, 1e-6f);
+    ExpectQuaternionNear(q.Slerp(identity, quarter, 1), quarter, 1e-6f);
 
     // b is turned round: the dot becomes 1 and the blend is linear.
     EXPECT_EQ(q.Slerp({0, 0, 0, 1}, {0, 0, 0, -1}, 0.5f), Quaternion(0, 0, 0, 1));
@@ -127,36 +127,36 @@ TEST(Quaternion, SlerpsAlongTheShorterArc)
     EXPECT_EQ(q.Slerp(a, a, 7.0f), a);
     // The blend may be written over one of its ends.
     Quaternion self = identity;
-    ExpectNear(self.Slerp(self, quarter, 0.5f), {0, 0, 0.3827f, 0.9239f});
+    ExpectQuaternionNear(self.Slerp(self, quarter, 0.5f), {0, 0, 0.3827f, 0.9239f});
 }
 
 TEST(Quaternion, AdvancesByAnAngularVelocity)
 {
     Quaternion q;
     EXPECT_EQ(&q.Update({0, 0, 1}, 0.1f), &q);
-    ExpectNear(q, {0, 0, 0.05f, 1}, 1e-7f);
+    ExpectQuaternionNear(q, {0, 0, 0.05f, 1}, 1e-7f);
     // In the fixed frame: about X after a quarter turn about Z.
     Quaternion turned = About({0, 0, 1}, kPi / 2);
     const Quaternion start = turned;
     turned.Update({1, 0, 0}, 0.2f);
     const Quaternion spin = Quaternion(1, 0, 0, 0) * start;
-    ExpectNear(turned, {start.x + 0.1f * spin.x, start.y + 0.1f * spin.y, start.z + 0.1f * spin.z,
-                        start.w + 0.1f * spin.w},
-               1e-7f);
+    ExpectQuaternionNear(turned, {start.x + 0.1f * spin.x, start.y + 0.1f * spin.y, start.z + 0.1f * spin.z,
+                                  start.w + 0.1f * spin.w},
+                         1e-7f);
 }
 
 TEST(Quaternion, BuildsFramesFromAnAxisAndAHint)
 {
     Quaternion q(1, 1, 1, 1);
-    ExpectNear(q.SetXAxis({1, 0, 0}, {0, 0, 1}), {0, 0, 0, 1}, 1e-7f);
-    ExpectNear(q.SetYAxis({0, 1, 0}, {0, 0, 1}), {0, 0, 0, 1}, 1e-7f);
-    ExpectNear(q.SetZAxis({0, 0, 1}, {1, 0, 0}), {0, 0, 0, 1}, 1e-7f);
-    ExpectNear(q.SetViewVector({0, 0, -1}, {0, 1, 0}), {0, 0, 0, 1}, 1e-7f);
+    ExpectQuaternionNear(q.SetXAxis({1, 0, 0}, {0, 0, 1}), {0, 0, 0, 1}, 1e-7f);
+    ExpectQuaternionNear(q.SetYAxis({0, 1, 0}, {0, 0, 1}), {0, 0, 0, 1}, 1e-7f);
+    ExpectQuaternionNear(q.SetZAxis({0, 0, 1}, {1, 0, 0}), {0, 0, 0, 1}, 1e-7f);
+    ExpectQuaternionNear(q.SetViewVector({0, 0, -1}, {0, 1, 0}), {0, 0, 0, 1}, 1e-7f);
     // Axes that need normalising give the same frames.
-    ExpectNear(q.SetZAxis({0, 0, 5}, {3, 0, 0}), {0, 0, 0, 1}, 1e-7f);
+    ExpectQuaternionNear(q.SetZAxis({0, 0, 5}, {3, 0, 0}), {0, 0, 0, 1}, 1e-7f);
 
     // Axis and hint along each other: the fixed fallback axes.
-    ExpectNear(q.SetZAxis({0, 0, 1}, {0, 0, 1}), {0, 0, 0, 1}, 1e-7f);
+    ExpectQuaternionNear(q.SetZAxis({0, 0, 1}, {0, 0, 1}), {0, 0, 0, 1}, 1e-7f);
     Quaternion fallback;
     fallback.Set(Matrix3({0, 0, 1}, {0, 1, 0}, {1, 0, 0}));
     EXPECT_EQ(q.SetXAxis({0, 0, 1}, {0, 0, 1}), fallback);
@@ -165,5 +165,5 @@ TEST(Quaternion, BuildsFramesFromAnAxisAndAHint)
     q.SetViewVector({2, 0, 0}, {0, 0, 1});
     Quaternion expected;
     expected.Set(Matrix3({0, -1, 0}, {0, 0, 1}, {-1, 0, 0}));
-    ExpectNear(q, expected, 1e-6f);
+    ExpectQuaternionNear(q, expected, 1e-6f);
 }

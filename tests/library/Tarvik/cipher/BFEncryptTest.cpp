@@ -4,6 +4,7 @@
 // held to golden vectors worked out independently of this code, for every
 // length of a last partial block.
 #include "Qor/Tarvik/cipher/BFEncrypt.h"
+#include "library/Tarvik/ByteValues.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,7 @@
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
+using tarvik_test::Bytes;
 
 Bytes FromHex(const std::string& hex)
 {

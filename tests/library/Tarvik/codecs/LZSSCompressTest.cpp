@@ -4,6 +4,7 @@
 #include "Qor/Tarvik/codecs/AdaptiveHuffmanTree.h"
 #include "Qor/Tarvik/codecs/LZSSCompress.h"
 #include "Qor/Tarvik/packing/Crc.h"
+#include "library/Tarvik/ByteValues.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,7 @@
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using tarvik_test::Bytes;
 
 Bytes compress(const Bytes& plain, int level, std::size_t room = 0)
 {

@@ -2,6 +2,7 @@
 // unpacker that refuses damaged streams instead of reading or writing past the
 // areas it is given.
 #include "Qor/Tarvik/packing/BPE.h"
+#include "library/Tarvik/ByteValues.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,7 @@
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using tarvik_test::Bytes;
 
 Bytes pack(const Bytes& plain)
 {

@@ -3,6 +3,7 @@
 // their sizes.
 #include "Qor/Tarvik/packing/BPE.h"
 #include "Qor/Tarvik/packing/CompressedBlocks.h"
+#include "library/Tarvik/ByteValues.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,7 @@
 namespace {
 
 namespace cb = Qor::CompressedBlocks;
-using Bytes = std::vector<std::uint8_t>;
+using tarvik_test::Bytes;
 
 std::uint16_t wordAt(const Bytes& file, std::size_t at) { return std::uint16_t(file[at] | file[at + 1] << 8); }
 

@@ -13,7 +13,7 @@
 using Qor::DynamicBuffer;
 
 namespace {
-std::vector<unsigned char> Bytes(const DynamicBuffer& b)
+std::vector<unsigned char> BufferBytes(const DynamicBuffer& b)
 {
     return std::vector<unsigned char>(b.GetData(), b.GetData() + b.GetSize());
 }
@@ -65,7 +65,7 @@ TEST(DynamicBuffer, TypedValuesUseTheirFixedWidths)
     EXPECT_TRUE(b.Write(true));
     EXPECT_TRUE(b.Write(1.0f));
     const std::vector<unsigned char> want = {0xAB, 0xFE, 0xFF, 0x04, 0x03, 0x02, 0x01, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x80, 0x3F};
-    EXPECT_EQ(Bytes(b), want);
+    EXPECT_EQ(BufferBytes(b), want);
 
     b.Rewind();
     unsigned char c = 0;
@@ -91,7 +91,7 @@ TEST(DynamicBuffer, StoredTextsAreACountAndTheirBytes)
 {
     DynamicBuffer b;
     EXPECT_TRUE(b.Write(Qor::String("hello")));
-    EXPECT_EQ(Bytes(b), (std::vector<unsigned char>{0x05, 0x00, 0x00, 0x00, 'h', 'e', 'l', 'l', 'o'}));
+    EXPECT_EQ(BufferBytes(b), (std::vector<unsigned char>{0x05, 0x00, 0x00, 0x00, 'h', 'e', 'l', 'l', 'o'}));
     EXPECT_TRUE(b.Write(Qor::String()));
     EXPECT_TRUE(b.Write(Qor::PString("kuid")));
     EXPECT_TRUE(b.Write(Qor::PString()));
@@ -161,11 +161,11 @@ TEST(DynamicBuffer, CopiesOwnTheirBytesWhileReadOnlyCopiesShare)
     a.Write("abc", 3, 1);
     DynamicBuffer copy(a);
     EXPECT_NE(copy.GetData(), a.GetData());
-    EXPECT_EQ(Bytes(copy), Bytes(a));
+    EXPECT_EQ(BufferBytes(copy), BufferBytes(a));
     EXPECT_EQ(copy.GetCurrentPos(), 3u);
     const DynamicBuffer& itself = copy;
     copy = itself;
-    EXPECT_EQ(Bytes(copy), Bytes(a));
+    EXPECT_EQ(BufferBytes(copy), BufferBytes(a));
 
     unsigned char wrapped[2] = {9, 8};
     const DynamicBuffer view(wrapped, 2, true);
@@ -176,5 +176,5 @@ TEST(DynamicBuffer, CopiesOwnTheirBytesWhileReadOnlyCopiesShare)
 
     const DynamicBuffer cloned(wrapped, 2, false);
     EXPECT_NE(cloned.GetData(), wrapped);
-    EXPECT_EQ(Bytes(cloned), (std::vector<unsigned char>{9, 8}));
+    EXPECT_EQ(BufferBytes(cloned), (std::vector<unsigned char>{9, 8}));
 }

@@ -22,9 +22,9 @@
 
 namespace {
 
-void Quiet(const char*, void*) {}
+void QuietHostedSink(const char*, void*) {}
 
-bool Record(void* context, const Qor::Window::MessageRecord& message, std::intptr_t&)
+bool RecordHostedMessage(void* context, const Qor::Window::MessageRecord& message, std::intptr_t&)
 {
     static_cast<std::vector<Qor::Window::MessageRecord>*>(context)->push_back(message);
     return false;
@@ -42,7 +42,7 @@ protected:
         savedDriver = before ? before : "";
         hadDriver = before != nullptr;
         setenv("SDL_VIDEODRIVER", "x11", 1);
-        Qor::Debugger::SetSink(Quiet, nullptr);
+        Qor::Debugger::SetSink(QuietHostedSink, nullptr);
         const int screen = x->XDefaultScreen(display);
         parent = x->XCreateSimpleWindow(display, RootWindow(display, screen), 50, 60, 300, 200, 0,
                                         x->XBlackPixel(display, screen), x->XBlackPixel(display, screen));
@@ -146,7 +146,7 @@ TEST_F(HostedWindowTest, MouseAndKeyInputGoesOnToTheParentAfterTheHooks)
 {
     Qor::Window hosted(ParentHandle());
     std::vector<Qor::Window::MessageRecord> seen;
-    hosted.RegisterWindowHook(Record, &seen);
+    hosted.RegisterWindowHook(RecordHostedMessage, &seen);
     ASSERT_TRUE(hosted.Open("Hosted"));
     ASSERT_TRUE(hosted.CreateDefault());
     const ::Window child = ChildOf(hosted);
@@ -197,7 +197,7 @@ TEST_F(HostedWindowTest, WhenTheParentGoesTheWindowIsForgottenAndTheLoopGoesOn)
 {
     Qor::Window hosted(ParentHandle());
     std::vector<Qor::Window::MessageRecord> seen;
-    hosted.RegisterWindowHook(Record, &seen);
+    hosted.RegisterWindowHook(RecordHostedMessage, &seen);
     ASSERT_TRUE(hosted.Open("Hosted"));
     ASSERT_TRUE(hosted.CreateDefault());
     x->XDestroyWindow(display, parent);
@@ -222,7 +222,7 @@ TEST_F(HostedWindowTest, FullScreenLiftsItOverTheScreenAndWindowedPutsItBack)
 {
     Qor::Window hosted(ParentHandle());
     std::vector<Qor::Window::MessageRecord> seen;
-    hosted.RegisterWindowHook(Record, &seen);
+    hosted.RegisterWindowHook(RecordHostedMessage, &seen);
     ASSERT_TRUE(hosted.Open("Hosted"));
     ASSERT_TRUE(hosted.CreateDefault());
     const int screen = x->XDefaultScreen(display);

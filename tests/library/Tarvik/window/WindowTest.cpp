@@ -39,7 +39,7 @@ struct Seen {
     }
 };
 
-bool Record(void* context, const Window::MessageRecord& message, std::intptr_t& result)
+bool RecordWindowMessage(void* context, const Window::MessageRecord& message, std::intptr_t& result)
 {
     auto* seen = static_cast<Seen*>(context);
     seen->messages.push_back(message);
@@ -50,14 +50,14 @@ bool Record(void* context, const Window::MessageRecord& message, std::intptr_t& 
     return false;
 }
 
-void Quiet(const char*, void*) {}
+void QuietWindowSink(const char*, void*) {}
 
 class WindowTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        Debugger::SetSink(Quiet, nullptr);
+        Debugger::SetSink(QuietWindowSink, nullptr);
         ASSERT_TRUE(window.Open("Engine")) << "the window system could not start";
     }
     void TearDown() override
@@ -81,8 +81,8 @@ TEST_F(WindowTest, MadeShownAndPumpedWithHooksSeeingPostedMessages)
     EXPECT_GT(window.GetHostBitsPerPixel(), 0);
 
     Seen first, second;
-    window.RegisterWindowHook(Record, &first);
-    window.RegisterWindowHook(Record, &second);
+    window.RegisterWindowHook(RecordWindowMessage, &first);
+    window.RegisterWindowHook(RecordWindowMessage, &second);
     ASSERT_TRUE(window.PostMessage(Window::WM_USER + 5, 7, -9));
     EXPECT_TRUE(window.HandleMessages());
     const Window::MessageRecord* m = first.Find(Window::WM_USER + 5);
@@ -123,7 +123,7 @@ TEST_F(WindowTest, FullScreenIsToggledAndReported)
 {
     ASSERT_TRUE(window.CreateWindowedHost(0, 0, 200, 100));
     Seen seen;
-    window.RegisterWindowHook(Record, &seen);
+    window.RegisterWindowHook(RecordWindowMessage, &seen);
     ASSERT_TRUE(window.SetHostState(true));
     EXPECT_TRUE(window.GetHostState());
     const Window::MessageRecord* m = seen.Find(Window::WM_MODE_CHANGED);
@@ -229,7 +229,7 @@ TEST_F(WindowTest, EventsOfTheWindowSystemReachTheHooksAsMessages)
     const sdl::Api* api = sdl::IfLoaded();
     ASSERT_NE(api, nullptr);
     Seen seen;
-    window.RegisterWindowHook(Record, &seen);
+    window.RegisterWindowHook(RecordWindowMessage, &seen);
     SDL_Event key{};
     key.type = SDL_KEYDOWN;
     key.key.keysym.sym = SDLK_a;

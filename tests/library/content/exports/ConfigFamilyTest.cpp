@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 
 using testing_support::fileBytes;
 
-const std::string kFixtures = std::string(DAPPLEX_TEST_SOURCE_DIR) + "/fixtures/save-road/";
+const std::string kFixtures = std::string(DAPPLEX_SOURCE_ROOT) + "/tests/library/content/exports/fixtures/save-road/";
 
 class ConfigFamily : public ::testing::Test {
 protected:

@@ -21,7 +21,8 @@ using tagtest::writeTags;
 
 std::string fixture(const char* name)
 {
-    return testing_support::fileBytes(std::string(DAPPLEX_TEST_SOURCE_DIR) + "/fixtures/" + name);
+    const std::string folder = std::string(DAPPLEX_SOURCE_ROOT) + "/tests/library/content/tagfiles/fixtures/";
+    return testing_support::fileBytes(folder + name);
 }
 
 TextValueKind kindOf(const std::string& afterName)

@@ -10,8 +10,8 @@ namespace {
 using document::DocumentViews;
 using document::Rgb;
 
-constexpr std::uint32_t A = 0x00100000u, B = 0x00002000u, C = 0x00000030u;
-constexpr Rgb kA = Rgb::fromPixel(A), kB = Rgb::fromPixel(B), kC = Rgb::fromPixel(C);
+constexpr std::uint32_t kMaskA = 0x00100000u, kMaskB = 0x00002000u, kMaskC = 0x00000030u;
+constexpr Rgb kA = Rgb::fromPixel(kMaskA), kB = Rgb::fromPixel(kMaskB), kC = Rgb::fromPixel(kMaskC);
 constexpr Rgb kRed{255, 0, 0}, kBlue{0, 0, 255}, kGreen{0, 255, 0};
 
 // Five views of white shading; every view shows regions A and B, the front
@@ -22,7 +22,7 @@ DocumentViews fixtureViews()
     for (int i = 0; i < document::kViewCount; ++i) {
         auto& v = d.views[std::size_t(i)];
         v.source = host::Image(4, 1, 0xFFFFFF);
-        v.mask = fixtures::imageOf({{A, B, i == document::ViewFront ? C : 0, 0}});
+        v.mask = fixtures::imageOf({{kMaskA, kMaskB, i == document::ViewFront ? kMaskC : 0, 0}});
         v.working = v.source;
         v.rect = document::Rect::of(*v.source);
     }

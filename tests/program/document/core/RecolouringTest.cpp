@@ -15,8 +15,8 @@ using document::Rgb;
 using fixtures::imageOf;
 using fixtures::rgbOf;
 
-constexpr std::uint32_t A = 0x00C80000u;  // a mask region
-constexpr std::uint32_t B = 0x000C8007u;  // another
+constexpr std::uint32_t kMaskRegionA = 0x00C80000u;  // a mask region
+constexpr std::uint32_t kMaskRegionB = 0x000C8007u;  // another
 
 struct RecordedUpdates : document::Progress {
     std::vector<int> updates;
@@ -30,9 +30,9 @@ TEST(Recolouring, RectangleThroughTheColourMap)
     // Black in the top-left corner has no entry, like region B: both keep the
     // shading exactly as it is.
     const host::Image shading = imageOf({{0x808080, 0x808080, 0x646464}, {0xFFFFFF, 0xFFFFFF, 0x102030}});
-    const host::Image mask = imageOf({{0, A, A}, {A, B, B}});
+    const host::Image mask = imageOf({{0, kMaskRegionA, kMaskRegionA}, {kMaskRegionA, kMaskRegionB, kMaskRegionB}});
     document::ColourMap map;
-    map.set(Rgb::fromPixel(A), {255, 0, 128});
+    map.set(Rgb::fromPixel(kMaskRegionA), {255, 0, 128});
     host::Image out(3, 2, 0xEE000000u);
     EXPECT_EQ(ColouringResult::Done,
               document::ColourSurfaceFromColourMap(&out, Rect::of(out), &shading, Rect::of(shading), &mask, map));
@@ -81,17 +81,17 @@ TEST(Recolouring, WideRowsAgreeWithThePixelFormula)
 TEST(Recolouring, MaskMissingOrOfAnotherSizeIsReportedAndNothingChanges)
 {
     const host::Image shading(4, 4, 0x808080);
-    const host::Image smaller(4, 3, A);
-    const host::Image wider(5, 4, A);
+    const host::Image smaller(4, 3, kMaskRegionA);
+    const host::Image wider(5, 4, kMaskRegionA);
     document::ColourMap map;
-    map.set(Rgb::fromPixel(A), {0, 0, 0});
+    map.set(Rgb::fromPixel(kMaskRegionA), {0, 0, 0});
     for (const host::Image* mask : {static_cast<const host::Image*>(nullptr), &smaller, &wider}) {
         host::Image out(4, 4, 0x123456);
         EXPECT_EQ(ColouringResult::MaskUnusable,
                   document::ColourSurfaceFromColourMap(&out, Rect::of(out), &shading, Rect::of(shading), mask, map));
         EXPECT_EQ(ColouringResult::MaskUnusable,
                   document::RecolourMaskRegion(&out, Rect::of(out), &shading, Rect::of(shading), mask, {1, 2, 3},
-                                               Rgb::fromPixel(A)));
+                                               Rgb::fromPixel(kMaskRegionA)));
         EXPECT_EQ(std::vector<std::uint32_t>(16, 0x123456), rgbOf(out));
     }
     host::Image out(4, 4);
@@ -102,9 +102,10 @@ TEST(Recolouring, MaskMissingOrOfAnotherSizeIsReportedAndNothingChanges)
 TEST(Recolouring, MaskRegionTakesOneColourAndBlackNone)
 {
     const host::Image shading = imageOf({{0xFFFFFF, 0xFFFFFF, 0xFFFFFF}});
-    const host::Image mask = imageOf({{A, B, 0}});
+    const host::Image mask = imageOf({{kMaskRegionA, kMaskRegionB, 0}});
     host::Image out = imageOf({{1, 2, 3}});
-    document::RecolourMaskRegion(&out, Rect::of(out), &shading, Rect::of(shading), &mask, {9, 8, 7}, Rgb::fromPixel(B));
+    document::RecolourMaskRegion(&out, Rect::of(out), &shading, Rect::of(shading), &mask, {9, 8, 7},
+                                 Rgb::fromPixel(kMaskRegionB));
     EXPECT_EQ((std::vector<std::uint32_t>{1, 0x090807, 3}), rgbOf(out));
     document::RecolourMaskRegion(&out, Rect::of(out), &shading, Rect::of(shading), &mask, {9, 8, 7}, {0, 0, 0});
     EXPECT_EQ((std::vector<std::uint32_t>{1, 0x090807, 3}), rgbOf(out));
@@ -113,9 +114,9 @@ TEST(Recolouring, MaskRegionTakesOneColourAndBlackNone)
 TEST(Recolouring, RectanglesAreClippedAndNegativeOnesRefused)
 {
     const host::Image shading(3, 3, 0xFFFFFF);
-    const host::Image mask(3, 3, A);
+    const host::Image mask(3, 3, kMaskRegionA);
     document::ColourMap map;
-    map.set(Rgb::fromPixel(A), {1, 1, 1});
+    map.set(Rgb::fromPixel(kMaskRegionA), {1, 1, 1});
     host::Image out(2, 2, 0);
     // A rectangle reaching past the destination colours only what lies inside.
     document::ColourSurfaceFromColourMap(&out, {1, 1, 3, 3}, &shading, Rect::of(shading), &mask, map);
@@ -128,7 +129,7 @@ TEST(Recolouring, RectanglesAreClippedAndNegativeOnesRefused)
 TEST(Recolouring, ProgressEverySixteenRows)
 {
     const host::Image shading(2, 40, 0xFFFFFF);
-    const host::Image mask(2, 40, A);
+    const host::Image mask(2, 40, kMaskRegionA);
     host::Image out(2, 40);
     RecordedUpdates progress;
     document::ColourSurfaceFromColourMap(&out, Rect::of(out), &shading, Rect::of(shading), &mask, {}, &progress);

@@ -19,12 +19,13 @@ using document::clsFontLayers;
 using document::clsFontProperties;
 using document::clsImageLayers;
 
-const std::string kFixtures = std::string(DAPPLEX_TEST_SOURCE_DIR) + "/fixtures/";
+const std::string kSkinProjectFixtures =
+    std::string(DAPPLEX_SOURCE_ROOT) + "/tests/program/skinprojects/core/fixtures/";
 
 std::string fixture(const std::string& name)
 {
     std::string bytes;
-    EXPECT_TRUE(host::ReadWholeFile(kFixtures + name, bytes)) << name;
+    EXPECT_TRUE(host::ReadWholeFile(kSkinProjectFixtures + name, bytes)) << name;
     return bytes;
 }
 
