@@ -50,6 +50,7 @@ public:
     T* First() const { return static_cast<T*>(first); }
     T* Last() const { return static_cast<T*>(last); }
     static T* Next(const T* item) { return static_cast<T*>(item->DLListNode::Next()); }
+    static T* Prev(const T* item) { return static_cast<T*>(item->DLListNode::Prev()); }
     unsigned Count() const { return count; }
     bool Empty() const { return count == 0; }
 
