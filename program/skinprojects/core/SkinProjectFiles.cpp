@@ -50,6 +50,21 @@ void writeLink(LineWriter& out, const Record* linked)
     out.single(linked->Y);
 }
 
+// One list of "skin.dat": its count, then for each layer its text and view,
+// the fields that `writeFields` writes, its mirror style and its link block.
+template <class Layers, class WriteFields>
+void writeLayers(LineWriter& out, const Layers& layers, WriteFields writeFields)
+{
+    out.whole(long(layers.Count()));
+    for (const auto& layer : layers) {
+        out.text(layer.LayerText);
+        out.whole(layer.DisplayView);
+        writeFields(layer);
+        out.single(layer.MirrorStyle);
+        writeLink(out, layer.LinkedLayer);
+    }
+}
+
 class LineReader {
 public:
     explicit LineReader(std::string_view bytes) : bytes_(bytes) {}
@@ -182,10 +197,7 @@ std::string SkinFileBytes(const std::string& templateKuid, const std::string& ba
     LineWriter out;
     out.text(kProjectFileVersion);
     out.text(templateKuid + "\\" + baseKuid);
-    out.whole(long(fonts.Count()));
-    for (const clsFontProperties& layer : fonts) {
-        out.text(layer.LayerText);
-        out.whole(layer.DisplayView);
+    writeLayers(out, fonts, [&](const clsFontProperties& layer) {
         out.boolean(layer.FontBold);
         out.whole(long(std::int32_t(layer.FontColor)));
         out.whole(long(std::int32_t(layer.BackColor)));
@@ -198,21 +210,14 @@ std::string SkinFileBytes(const std::string& templateKuid, const std::string& ba
         out.text(layer.Key);
         out.single(layer.X);
         out.single(layer.Y);
-        out.single(layer.MirrorStyle);
-        writeLink(out, layer.LinkedLayer);
-    }
-    out.whole(long(images.Count()));
-    for (const clsImageProperties& layer : images) {
-        out.text(layer.LayerText);
-        out.whole(layer.DisplayView);
+    });
+    writeLayers(out, images, [&](const clsImageProperties& layer) {
         out.text(layer.Key);
         out.text(layer.path);
         out.single(layer.Mirroring);
         out.single(layer.X);
         out.single(layer.Y);
-        out.single(layer.MirrorStyle);
-        writeLink(out, layer.LinkedLayer);
-    }
+    });
     return out.take();
 }
 
