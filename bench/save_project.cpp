@@ -4,6 +4,7 @@
 // and the colour map, edits config.txt through the content library and
 // writes every file through a temporary and a rename, so the ratio
 // (save / cp -r) is what that work costs on top of moving the bytes.
+#include "skinprojects/core/CoreExporter.h"
 #include "skinprojects/core/SkinProjectSave.h"
 
 #include "dapplex_config.h"
@@ -84,20 +85,6 @@ public:
     }
 };
 
-class CoreExporter : public skinprojects::BitmapExporter {
-public:
-    document::ExportResult SaveBMPFile(const std::string& srcpath, const std::string& tmppath,
-                                       const std::string& filename, const std::string& destfile,
-                                       bool saveDecoration) override
-    {
-        const document::ExportRequest request{srcpath, tmppath, filename, destfile, saveDecoration, srcpath};
-        return document::SaveBMPFile(request, colourMap, fonts, images, nullptr, nullptr);
-    }
-    document::ColourMap colourMap;
-    document::clsFontLayers fonts;
-    document::clsImageLayers images;
-};
-
 skinprojects::SaveRequest Request()
 {
     skinprojects::SaveRequest r;
@@ -122,7 +109,7 @@ void BM_SaveSkinProject(benchmark::State& state)
 {
     EnsureSources();
     LinkedLibrary library;
-    CoreExporter exporter;
+    skinprojects::CoreExporter exporter;
     exporter.colourMap.add("64\t0\t0\t200\t0\t0");
     exporter.colourMap.add("0\t64\t0\t0\t0\t200");
     for (auto _ : state) {
@@ -138,7 +125,7 @@ void BM_CopyWithCpR(benchmark::State& state)
 {
     EnsureSources();
     LinkedLibrary library;
-    CoreExporter exporter;
+    skinprojects::CoreExporter exporter;
     skinprojects::SaveSkinProject(Request(), library, exporter);
     const std::string command = "cp -r '" + Project() + "' '" + Scratch() + "copy'";
     for (auto _ : state) {

@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Qor::Options options;
     options.ProcessFileBytes(data, size);
     unsigned counted = 0;
-    for (const Qor::Options::Entry* e = options.First(); e; e = e->next) {
+    for (const Qor::Options::Entry* e = options.First(); e; e = e->Next()) {
         ++counted;
         if (e->name.Length() == 0)
             __builtin_trap();
@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (counted != options.Count())
         __builtin_trap();
 
-    for (const Qor::Options::Entry* e = options.First(); e; e = e->next) {
+    for (const Qor::Options::Entry* e = options.First(); e; e = e->Next()) {
         const Qor::String name(e->name);
         bool flag;
         int number;

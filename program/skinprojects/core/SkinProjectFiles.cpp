@@ -50,6 +50,21 @@ void writeLink(LineWriter& out, const Record* linked)
     out.single(linked->Y);
 }
 
+// One list of "skin.dat": its count, then for each layer its text and view,
+// the fields that `writeFields` writes, its mirror style and its link block.
+template <class Layers, class WriteFields>
+void writeLayers(LineWriter& out, const Layers& layers, WriteFields writeFields)
+{
+    out.whole(long(layers.Count()));
+    for (const auto& layer : layers) {
+        out.text(layer.LayerText);
+        out.whole(layer.DisplayView);
+        writeFields(layer);
+        out.single(layer.MirrorStyle);
+        writeLink(out, layer.LinkedLayer);
+    }
+}
+
 class LineReader {
 public:
     explicit LineReader(std::string_view bytes) : bytes_(bytes) {}
@@ -140,6 +155,31 @@ std::optional<LayerLinkPlaceholder> readLink(LineReader& in)
     return link;
 }
 
+// One list of "skin.dat": its count, then for each layer (up to the count,
+// or the end of the bytes) the layer's text and view, the fields that
+// `readFields` reads, and in the newer files its mirror style and link
+// block. Each layer starts unlinked, with its placeholder in `links`.
+template <class Layers, class ReadFields>
+void readLayers(LineReader& in, bool newer, Layers& layers, std::vector<std::optional<LayerLinkPlaceholder>>& links,
+                ReadFields readFields)
+{
+    const long count = in.count();
+    for (long i = 0; i < count && !in.atEnd(); ++i) {
+        std::string text;
+        in.text(text);
+        auto& layer = *layers.Add("", text);
+        in.view(layer.DisplayView);
+        readFields(layer);
+        layer.LinkedLayer = nullptr;
+        std::optional<LayerLinkPlaceholder> link;
+        if (newer) {
+            in.single(layer.MirrorStyle);
+            link = readLink(in);
+        }
+        links.push_back(std::move(link));
+    }
+}
+
 } // namespace
 
 std::string ColourMapFileBytes(const std::vector<std::string>& entries)
@@ -157,10 +197,7 @@ std::string SkinFileBytes(const std::string& templateKuid, const std::string& ba
     LineWriter out;
     out.text(kProjectFileVersion);
     out.text(templateKuid + "\\" + baseKuid);
-    out.whole(long(fonts.Count()));
-    for (const clsFontProperties& layer : fonts) {
-        out.text(layer.LayerText);
-        out.whole(layer.DisplayView);
+    writeLayers(out, fonts, [&](const clsFontProperties& layer) {
         out.boolean(layer.FontBold);
         out.whole(long(std::int32_t(layer.FontColor)));
         out.whole(long(std::int32_t(layer.BackColor)));
@@ -173,21 +210,14 @@ std::string SkinFileBytes(const std::string& templateKuid, const std::string& ba
         out.text(layer.Key);
         out.single(layer.X);
         out.single(layer.Y);
-        out.single(layer.MirrorStyle);
-        writeLink(out, layer.LinkedLayer);
-    }
-    out.whole(long(images.Count()));
-    for (const clsImageProperties& layer : images) {
-        out.text(layer.LayerText);
-        out.whole(layer.DisplayView);
+    });
+    writeLayers(out, images, [&](const clsImageProperties& layer) {
         out.text(layer.Key);
         out.text(layer.path);
         out.single(layer.Mirroring);
         out.single(layer.X);
         out.single(layer.Y);
-        out.single(layer.MirrorStyle);
-        writeLink(out, layer.LinkedLayer);
-    }
+    });
     return out.take();
 }
 
@@ -210,12 +240,7 @@ SkinFileContents ParseSkinFile(std::string_view bytes)
     in.text(out.kuidLine);
     const bool newer = CarriesVersion12Fields(out.version);
 
-    const long fontCount = in.count();
-    for (long i = 0; i < fontCount && !in.atEnd(); ++i) {
-        std::string text;
-        in.text(text);
-        clsFontProperties& layer = *out.fonts.Add("", text);
-        in.view(layer.DisplayView);
+    readLayers(in, newer, out.fonts, out.fontLinks, [&](clsFontProperties& layer) {
         in.boolean(layer.FontBold);
         in.colour(layer.FontColor);
         in.colour(layer.BackColor);
@@ -229,34 +254,14 @@ SkinFileContents ParseSkinFile(std::string_view bytes)
         in.text(layer.Key);
         in.single(layer.X);
         in.single(layer.Y);
-        layer.LinkedLayer = nullptr;
-        std::optional<LayerLinkPlaceholder> link;
-        if (newer) {
-            in.single(layer.MirrorStyle);
-            link = readLink(in);
-        }
-        out.fontLinks.push_back(std::move(link));
-    }
-
-    const long imageCount = in.count();
-    for (long i = 0; i < imageCount && !in.atEnd(); ++i) {
-        std::string text;
-        in.text(text);
-        clsImageProperties& layer = *out.images.Add("", text);
-        in.view(layer.DisplayView);
+    });
+    readLayers(in, newer, out.images, out.imageLinks, [&](clsImageProperties& layer) {
         in.text(layer.Key);
         in.text(layer.path);
         in.single(layer.Mirroring);
         in.single(layer.X);
         in.single(layer.Y);
-        layer.LinkedLayer = nullptr;
-        std::optional<LayerLinkPlaceholder> link;
-        if (newer) {
-            in.single(layer.MirrorStyle);
-            link = readLink(in);
-        }
-        out.imageLinks.push_back(std::move(link));
-    }
+    });
     return out;
 }
 

@@ -4,6 +4,7 @@
 
 #include "ImageFixtures.h"
 #include "TempFolder.h"
+#include "program/DocumentHostStandIn.h"
 
 #include "frame/windowtools/ProgramIcon.h"
 #include "frame/state/ProgramState.h"
@@ -32,7 +33,7 @@ QApplication& application()
     return *app;
 }
 
-class StandInHost : public DocumentHost {
+class StandInHost : public testing_support::DocumentHostStandIn {
 public:
     OpenSkin& skin() override { return model; }
     int CurrentStep() const override { return step; }
@@ -40,21 +41,11 @@ public:
     std::uint32_t secondaryColour() const override { return secondary; }
     void setPrimaryColour(std::uint32_t c) override { primary = c; }
     void setSecondaryColour(std::uint32_t c) override { secondary = c; }
-    int viewportWidth() const override { return 800; }
-    int viewportHeight() const override { return 600; }
-    window::Picture viewportPicture() const override { return {}; }
-    int verticalScrollBarWidth() const override { return 16; }
-    int horizontalScrollBarHeight() const override { return 16; }
-    void bringScrollBarsToFront(bool) override {}
-    void bringToForeground() override {}
     void FloodShow(int, const std::string& caption) override
     {
         ++floodShows;
         floodCaptions.push_back(caption);
     }
-    void FloodUpdate(int) override {}
-    void FloodHide() override {}
-    void editFontLayer(clsFontProperties&) override {}
     void editImageLayer(clsImageProperties&, const std::string& name) override { editedLogo = name; }
     void closeDocument() override { closed = true; }
 

@@ -5,6 +5,7 @@
 #include "skinprojects/DapplexContentLibrary.h"
 #include "skinprojects/SaveRoad.h"
 #include "skinprojects/core/AssetConfigLines.h"
+#include "skinprojects/core/CoreExporter.h"
 #include "skinprojects/core/SkinProjectSave.h"
 #include "skinprojects/core/StagedFolder.h"
 
@@ -25,20 +26,6 @@ namespace {
 
 using namespace skinprojects;
 namespace fs = std::filesystem;
-
-class CoreExporter : public BitmapExporter {
-public:
-    document::ExportResult SaveBMPFile(const std::string& srcpath, const std::string& tmppath,
-                                       const std::string& filename, const std::string& destfile,
-                                       bool saveDecoration) override
-    {
-        const document::ExportRequest request{srcpath, tmppath, filename, destfile, saveDecoration, srcpath};
-        return document::SaveBMPFile(request, colourMap, fonts, images, nullptr, nullptr);
-    }
-    document::ColourMap colourMap;
-    document::clsFontLayers fonts;
-    document::clsImageLayers images;
-};
 
 class SaveProject : public ::testing::Test {
 protected:

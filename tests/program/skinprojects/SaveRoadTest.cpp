@@ -11,6 +11,7 @@
 #include "CloneLayers.h"
 #include "DemoGame.h"
 #include "QtTestApplication.h"
+#include "program/DocumentHostStandIn.h"
 
 #include "host/Paths.h"
 #include "window/Dialogs.h"
@@ -27,7 +28,7 @@ namespace {
 using namespace skinprojects;
 namespace fs = std::filesystem;
 
-class StandInMainWindow : public SaveRoadWindow, public document::DocumentHost {
+class StandInMainWindow : public SaveRoadWindow, public testing_support::DocumentHostStandIn {
 public:
     // Both
     document::OpenSkin& skin() override { return model; }
@@ -44,17 +45,7 @@ public:
     std::uint32_t secondaryColour() const override { return 0xFFFFFF; }
     void setPrimaryColour(std::uint32_t) override {}
     void setSecondaryColour(std::uint32_t) override {}
-    int viewportWidth() const override { return 800; }
-    int viewportHeight() const override { return 600; }
-    window::Picture viewportPicture() const override { return {}; }
-    int verticalScrollBarWidth() const override { return 16; }
-    int horizontalScrollBarHeight() const override { return 16; }
-    void bringScrollBarsToFront(bool) override {}
-    void bringToForeground() override {}
     void FloodShow(int, const std::string&) override {}
-    void FloodUpdate(int) override {}
-    void FloodHide() override {}
-    void editFontLayer(document::clsFontProperties&) override {}
     void editImageLayer(document::clsImageProperties&, const std::string&) override {}
 
     document::OpenSkin model{.TrainsPath = "/"};

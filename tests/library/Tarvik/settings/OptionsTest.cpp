@@ -27,7 +27,7 @@ std::string OptionText(const Qor::String& s)
 Rows RowsOf(const Qor::Options& options)
 {
     Rows rows;
-    for (const Qor::Options::Entry* e = options.First(); e; e = e->next)
+    for (const Qor::Options::Entry* e = options.First(); e; e = e->Next())
         rows.emplace_back(OptionText(e->name), OptionText(e->value));
     return rows;
 }

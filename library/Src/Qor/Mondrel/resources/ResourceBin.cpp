@@ -129,6 +129,15 @@ void ResourceBinCache::Finish(const std::vector<Resource*>& taken)
     }
 }
 
+void ResourceBinCache::TakeLast(std::vector<Resource*>& taken)
+{
+    Resource* r = list.back();
+    list.pop_back();
+    r->InternalAddReference();
+    Expire(r);
+    taken.push_back(r);
+}
+
 void ResourceBinCache::Update(double seconds)
 {
     std::vector<Resource*> taken;
@@ -149,13 +158,8 @@ void ResourceBinCache::Update(double seconds)
         else
             limit = std::size_t(std::max(mostDeleted, 0));
         std::size_t take = std::min(list.size(), limit);
-        while (taken.size() < take && !list.empty() && list.back()->GetPriority() - scale <= clock) {
-            Resource* r = list.back();
-            list.pop_back();
-            r->InternalAddReference();
-            Expire(r);
-            taken.push_back(r);
-        }
+        while (taken.size() < take && !list.empty() && list.back()->GetPriority() - scale <= clock)
+            TakeLast(taken);
     }
     Finish(taken);
 }
@@ -174,13 +178,8 @@ void ResourceBinCache::Empty()
     std::vector<Resource*> taken;
     {
         std::lock_guard<std::recursive_mutex> guard(lock);
-        while (!list.empty()) {
-            Resource* r = list.back();
-            list.pop_back();
-            r->InternalAddReference();
-            Expire(r);
-            taken.push_back(r);
-        }
+        while (!list.empty())
+            TakeLast(taken);
     }
     Finish(taken);
 }

@@ -68,6 +68,9 @@ public:
 
 private:
     bool RemoveFromList(Resource* resource);
+    // Under the lock: takes the list's last resource into `taken`, with the
+    // bin's internal reference that Finish drops, and expires it.
+    void TakeLast(std::vector<Resource*>& taken);
     static void Finish(const std::vector<Resource*>& taken);
 
     mutable std::recursive_mutex lock;

@@ -40,9 +40,7 @@ struct LogState {
     // configures channels, which looks them up, under the channel lock.
     std::recursive_mutex channelLock;
     std::recursive_mutex fileLock;
-    LogClient* first = nullptr;
-    LogClient* last = nullptr;
-    unsigned count = 0;
+    DLList<LogClient> channels;
     int fd = -1;
     std::atomic<double> startTime{0.0};
     std::atomic<bool> flush{true};
@@ -126,7 +124,7 @@ int OpenLogFile(const std::string& path)
 LogClient* FindLocked(LogState& s, const char* name, unsigned length)
 {
     const std::string_view wanted(name, length);
-    for (LogClient* c = s.first; c; c = c->next)
+    for (LogClient* c = s.channels.First(); c; c = DLList<LogClient>::Next(c))
         if (host::asciiEqualNoCase(std::string_view(c->name, c->name.Length()), wanted))
             return c;
     return nullptr;
@@ -180,13 +178,7 @@ LogClient* Log::GetClient(const char* name, unsigned length)
     if (LogClient* found = FindLocked(s, name, length))
         return found;
     LogClient* made = new LogClient(String(name, length));
-    made->previous = s.last;
-    if (s.last)
-        s.last->next = made;
-    else
-        s.first = made;
-    s.last = made;
-    ++s.count;
+    s.channels.Append(made);
     return made;
 }
 
@@ -335,13 +327,8 @@ void Log::Done()
             CloseLocked(s);
         }
     }
-    for (LogClient* c = s.first; c;) {
-        LogClient* next = c->next;
+    while (LogClient* c = s.channels.PopFront())
         delete c;
-        c = next;
-    }
-    s.first = s.last = nullptr;
-    s.count = 0;
     s.startTime.store(0.0);
 }
 

@@ -16,6 +16,7 @@
 
 #include "Qor/Tarvik/base/QorApi.h"
 #include "Qor/Tarvik/memory/Alloc.h"
+#include "Qor/Tarvik/memory/ListNode.h"
 #include "Qor/Tarvik/text/String.h"
 
 #include <atomic>
@@ -45,7 +46,7 @@ struct LogSettings {
     std::vector<String> channels;
 };
 
-class QOR_API LogClient {
+class QOR_API LogClient : public DLListNode {
 public:
     enum Level : unsigned { LevelNone = 0, LevelErr = 1, LevelWarn = 2, LevelDiag = 3, LevelProg = 4 };
     enum Output : unsigned { OutputFile = 1u, OutputDebugger = 2u, OutputWindow = 8u };
@@ -62,8 +63,6 @@ public:
                outputFlags.load(std::memory_order_relaxed) != 0 && !disabled.load(std::memory_order_relaxed);
     }
 
-    LogClient* next = nullptr;
-    LogClient* previous = nullptr;
     String name;
     String unused;
     // Settings are plain assignments for their users; they are atomic so

@@ -1,7 +1,8 @@
 // The bases of the kernel's intrusive lists: a doubly linked node whose list
 // head is a node of its own (tasks, resource databases), a singly linked one,
 // and a doubly linked link with null ends held in a list of first node, last
-// node and count (jobs, timed events, rectangle sets). All start unlinked.
+// node and count (jobs, timed events, rectangle sets, log channels, option
+// entries, the pooled strings' buckets). All start unlinked.
 //
 // Invariants of DLList:
 // - first and last are both null exactly when count is 0;
@@ -50,6 +51,7 @@ public:
     T* First() const { return static_cast<T*>(first); }
     T* Last() const { return static_cast<T*>(last); }
     static T* Next(const T* item) { return static_cast<T*>(item->DLListNode::Next()); }
+    static T* Prev(const T* item) { return static_cast<T*>(item->DLListNode::Prev()); }
     unsigned Count() const { return count; }
     bool Empty() const { return count == 0; }
 

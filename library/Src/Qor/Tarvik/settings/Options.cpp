@@ -94,17 +94,14 @@ const char* Options::DefaultText()
 
 Options::~Options()
 {
-    for (Entry* e = first; e;) {
-        Entry* next = e->next;
+    while (Entry* e = entries.PopFront())
         delete e;
-        e = next;
-    }
 }
 
 Options::Entry* Options::Find(const char* name) const
 {
     const String lowered = Lowered(name);
-    for (Entry* e = first; e; e = e->next)
+    for (Entry* e = entries.First(); e; e = e->Next())
         if (e->name == lowered)
             return e;
     return nullptr;
@@ -112,17 +109,12 @@ Options::Entry* Options::Find(const char* name) const
 
 Options::Entry& Options::FindOrAdd(const String& loweredName)
 {
-    for (Entry* e = first; e; e = e->next)
+    for (Entry* e = entries.First(); e; e = e->Next())
         if (e->name == loweredName)
             return *e;
     Entry* e = new Entry;
     e->name = loweredName;
-    if (last)
-        last->next = e;
-    else
-        first = e;
-    last = e;
-    ++count;
+    entries.Append(e);
     return *e;
 }
 
@@ -505,7 +497,7 @@ bool Options::Get(const char* name, StringArray& out, const char* separators)
 void Options::Dump() const
 {
     const auto text = [](const String& s) { return s.Length() ? static_cast<const char*>(s) : ""; };
-    for (const Entry* e = first; e; e = e->next)
+    for (const Entry* e = entries.First(); e; e = e->Next())
         std::printf("[%s] = [%s]\n", text(e->name), text(e->value));
 }
 

@@ -18,6 +18,7 @@
 #include "Qor/Tarvik/base/Range.h"
 #include "Qor/Tarvik/memory/Alloc.h"
 #include "Qor/Tarvik/memory/DynamicArray.h"
+#include "Qor/Tarvik/memory/ListNode.h"
 #include "Qor/Tarvik/text/PString.h"
 #include "Qor/Tarvik/text/String.h"
 
@@ -27,8 +28,11 @@ namespace Qor {
 
 class QOR_API Options {
 public:
-    struct Entry {
-        Entry* next = nullptr;
+    struct Entry : DLListNode {
+        // The entry after this one, null for the last.
+        const Entry* Next() const { return DLList<Entry>::Next(this); }
+        Entry* Next() { return DLList<Entry>::Next(this); }
+
         String name;
         String value;
         String separators;
@@ -85,8 +89,8 @@ public:
     // Every entry as "[name] = [value]" lines on standard output.
     void Dump() const;
 
-    const Entry* First() const { return first; }
-    unsigned Count() const { return count; }
+    const Entry* First() const { return entries.First(); }
+    unsigned Count() const { return entries.Count(); }
 
     // The built-in default option text that an engine program parses first.
     static const char* DefaultText();
@@ -99,9 +103,7 @@ private:
     void Store(const String& name, const String& value, bool append);
     void ReadStandardSources(const char* application, const char* programPath);
 
-    Entry* first = nullptr;
-    Entry* last = nullptr;
-    unsigned count = 0;
+    DLList<Entry> entries;
 };
 
 } // namespace Qor

@@ -58,12 +58,9 @@ PStringCache::PStringCache(unsigned count)
 PStringCache::~PStringCache()
 {
     for (unsigned i = 0; i < bucketCount; ++i) {
-        Node* n = buckets[i].first;
-        while (n) {
-            Node* next = n->next;
+        while (Node* n = buckets[i].PopFront()) {
             n->~Node();
             Alloc::Delete(n);
-            n = next;
         }
     }
     Alloc::Delete(buckets);
@@ -106,31 +103,14 @@ inline PStringCache::Bucket& PStringCache::BucketOf(const char* text, std::uint3
 void PStringCache::Unlink(Node* n)
 {
     departures.store(departures.load(std::memory_order_relaxed) + 1, std::memory_order_release);
-    Bucket& b = BucketOf(n->Text(), n->length);
-    if (n->previous)
-        n->previous->next = n->next;
-    else
-        b.first = n->next;
-    if (n->next)
-        n->next->previous = n->previous;
-    else
-        b.last = n->previous;
-    n->next = n->previous = nullptr;
-    --b.count;
+    BucketOf(n->Text(), n->length).Remove(n);
     --nodesInTable;
 }
 
 void PStringCache::PushFront(Node* n)
 {
     Bucket& b = BucketOf(n->Text(), n->length);
-    n->previous = nullptr;
-    n->next = b.first;
-    if (b.first)
-        b.first->previous = n;
-    else
-        b.last = n;
-    b.first = n;
-    ++b.count;
+    b.InsertBefore(n, b.First());
     ++nodesInTable;
 }
 
@@ -179,8 +159,8 @@ void PStringCache::Grow()
     // From the last node of each bucket to the first, so that nodes that
     // land in one bucket keep their order: the most recently found first.
     for (unsigned i = 0; i < oldCount; ++i) {
-        for (Node* n = old[i].last; n;) {
-            Node* previous = n->previous;
+        for (Node* n = old[i].Last(); n;) {
+            Node* previous = Bucket::Prev(n);
             PushFront(n);
             n = previous;
         }
@@ -200,21 +180,14 @@ unsigned PStringCache::BucketCount() const
 inline Node* PStringCache::Lookup(const char* text, std::uint32_t length)
 {
     Bucket& b = BucketOf(text, length);
-    for (Node* n = b.first; n; n = n->next) {
+    for (Node* n = b.First(); n; n = Bucket::Next(n)) {
         // Whole bytes compared, so texts that differ behind a NUL stay apart.
         if (n->length == length && std::memcmp(n->Text(), text, length) == 0) {
-            if (n != b.first) {
+            if (n != b.First()) {
                 // To the front of the bucket already found, without hashing
                 // the text again as Unlink and PushFront would.
-                n->previous->next = n->next;
-                if (n->next)
-                    n->next->previous = n->previous;
-                else
-                    b.last = n->previous;
-                n->previous = nullptr;
-                n->next = b.first;
-                b.first->previous = n;
-                b.first = n;
+                b.Remove(n);
+                b.InsertBefore(n, b.First());
             }
             ++hits;
             return n;
@@ -230,11 +203,10 @@ Node* PStringCache::MakeNode(std::uint32_t length)
         throw std::bad_alloc();
     const std::uint32_t capacity = CapacityFor(length);
     void* raw = Alloc::NewOrThrow(std::size_t(kNodeHeader) + capacity);
-    Node* n = static_cast<Node*>(raw);
-    n->next = n->previous = nullptr;
+    Node* n = ::new (raw) Node;
     n->length = 0;
     n->capacity = capacity;
-    new (&n->count) std::atomic<std::int32_t>(1);
+    n->count.store(1, std::memory_order_relaxed);
     n->id = 0;
     n->Text()[0] = '\0';
     n->Text()[length] = '\0';
@@ -344,7 +316,7 @@ T PStringCache::SumOverNodes(Term term) const
     std::lock_guard<std::mutex> guard(lock);
     T sum = 0;
     for (unsigned i = 0; i < bucketCount; ++i)
-        for (const Node* n = buckets[i].first; n; n = n->next)
+        for (const Node* n = buckets[i].First(); n; n = Bucket::Next(n))
             sum += term(n->count.load(std::memory_order_relaxed));
     return sum;
 }
@@ -551,7 +523,7 @@ void PStringCache::ClearIDs()
 {
     std::lock_guard<std::mutex> guard(lock);
     for (unsigned i = 0; i < bucketCount; ++i)
-        for (Node* n = buckets[i].first; n; n = n->next)
+        for (Node* n = buckets[i].First(); n; n = Bucket::Next(n))
             n->id = 0;
 }
 
@@ -559,11 +531,11 @@ Node* PStringCache::Next()
 {
     std::lock_guard<std::mutex> guard(lock);
     if (walkNode)
-        walkNode = walkNode->next;
+        walkNode = Bucket::Next(walkNode);
     else if (walkBucket == 0)
-        walkNode = buckets[0].first;
+        walkNode = buckets[0].First();
     while (!walkNode && ++walkBucket < bucketCount)
-        walkNode = buckets[walkBucket].first;
+        walkNode = buckets[walkBucket].First();
     if (!walkNode)
         walkBucket = 0;
     return walkNode;
@@ -575,8 +547,8 @@ void PStringCache::CollectGarbage()
     for (unsigned k = bucketCount / 32; k > 0; --k) {
         sweepPosition = sweepPosition == 0 ? bucketCount - 1 : sweepPosition - 1;
         Bucket& b = buckets[sweepPosition];
-        for (Node* n = b.last; n;) {
-            Node* previous = n->previous;
+        for (Node* n = b.Last(); n;) {
+            Node* previous = Bucket::Prev(n);
             if (n->count.load(std::memory_order_acquire) == 0) {
                 Unlink(n);
                 n->~Node();
@@ -594,7 +566,7 @@ void PStringCache::Dump()
     std::lock_guard<std::mutex> guard(lock);
     std::uint32_t nodes = 0;
     for (unsigned i = 0; i < bucketCount; ++i)
-        for (Node* n = buckets[i].first; n; n = n->next)
+        for (Node* n = buckets[i].First(); n; n = Bucket::Next(n))
             ++nodes;
     (void)nodes;
 }

@@ -28,6 +28,7 @@
 
 #include "Qor/Tarvik/base/QorApi.h"
 #include "Qor/Tarvik/memory/Alloc.h"
+#include "Qor/Tarvik/memory/ListNode.h"
 
 #include <atomic>
 #include <cstdarg>
@@ -39,9 +40,8 @@ namespace Qor {
 
 class QOR_API PStringCache {
 public:
-    struct Node {
-        Node* next;
-        Node* previous;
+    // Linked into its bucket's list, the most recently found first.
+    struct Node : DLListNode {
         std::uint32_t length;   // bytes of text
         std::uint32_t capacity; // bytes for text and NUL
         std::atomic<std::int32_t> count;
@@ -59,11 +59,7 @@ public:
     static constexpr std::uint32_t kMaxLength = 0xFFFFFFFFu - 64;
     static constexpr unsigned kDefaultBuckets = 4093;
 
-    struct Bucket {
-        Node* first = nullptr;
-        Node* last = nullptr;
-        std::uint32_t count = 0;
-    };
+    using Bucket = DLList<Node>;
 
     explicit PStringCache(unsigned buckets = kDefaultBuckets);
     ~PStringCache();
