@@ -308,7 +308,7 @@ void syncFolderOf(const Place& place)
 // The replacement itself, once the place is fixed. `old` describes the file
 // being replaced when `replacing`.
 bool replaceAt(const Place& place, bool replacing, const struct stat& old, const std::function<bool(int fd)>& writer,
-               StaleTemporaries stale = StaleTemporaries::Remove, bool flushFolder = true)
+               StaleTemporaries stale = StaleTemporaries::Remove, bool flushAfter = true)
 {
     if (stale == StaleTemporaries::Remove)
         removeStaleTemporaries(place);
@@ -337,14 +337,14 @@ bool replaceAt(const Place& place, bool replacing, const struct stat& old, const
         return false;
     }
     ::close(fd);
-    if (flushFolder)
+    if (flushAfter)
         syncFolderOf(place);
     return true;
 }
 
 } // namespace
 
-int CreateTemporaryBeside(std::string_view target, std::string& temporary)
+int createTemporaryBeside(std::string_view target, std::string& temporary)
 {
     const std::string path = normalizeSeparators(target);
     const Place place{AT_FDCWD, parentFolderOf(path), fileNameOf(path)};
@@ -374,7 +374,7 @@ bool writeAllBytes(int fd, std::string_view bytes)
     return true;
 }
 
-bool ReplaceFileAtomicallyWith(std::string_view path, const std::function<bool(int fd)>& writer)
+bool replaceFileAtomicallyWith(std::string_view path, const std::function<bool(int fd)>& writer)
 {
     std::string given = normalizeSeparators(path);
     if (given.empty() || given.back() == '/')
@@ -387,7 +387,7 @@ bool ReplaceFileAtomicallyWith(std::string_view path, const std::function<bool(i
     return replaceAt(Place{AT_FDCWD, parentFolderOf(target), fileNameOf(target)}, replacing, old, writer);
 }
 
-bool ReplaceFileInFolderWith(int folderFd, std::string_view name, const std::function<bool(int fd)>& writer,
+bool replaceFileInFolderWith(int folderFd, std::string_view name, const std::function<bool(int fd)>& writer,
                              const InFolderReplacement& known)
 {
     // One entry of the folder by the name rule of host/Paths.h; ".." among
@@ -410,25 +410,25 @@ bool ReplaceFileInFolderWith(int folderFd, std::string_view name, const std::fun
                      !known.folderFlushedByCaller);
 }
 
-bool FlushFolder(int folderFd)
+bool flushFolder(int folderFd)
 {
     return folderFd >= 0 && ::fsync(folderFd) == 0;
 }
 
-void RemoveStaleTemporariesInFolder(int folderFd)
+void removeStaleTemporariesInFolder(int folderFd)
 {
     if (folderFd >= 0)
         removeStaleTemporaries(Place{folderFd, std::string(), std::string()}, isAnyTemporaryName);
 }
 
-bool ReplaceFileAtomically(std::string_view path, std::string_view bytes, int* cause)
+bool replaceFileAtomically(std::string_view path, std::string_view bytes, int* cause)
 {
     return withCause(cause, [&] {
-        return ReplaceFileAtomicallyWith(path, [bytes](int fd) { return writeAllBytes(fd, bytes); });
+        return replaceFileAtomicallyWith(path, [bytes](int fd) { return writeAllBytes(fd, bytes); });
     });
 }
 
-NamedCopyReplacement ReplaceFileThroughNamedCopy(std::string_view target, std::string_view copyName, std::string_view bytes,
+NamedCopyReplacement replaceFileThroughNamedCopy(std::string_view target, std::string_view copyName, std::string_view bytes,
                                                  const std::function<bool(const std::string& copyPath)>& beforeRename)
 {
     const std::string path(target);
@@ -440,7 +440,7 @@ NamedCopyReplacement ReplaceFileThroughNamedCopy(std::string_view target, std::s
     if (fd >= 0)
         written = ::close(fd) == 0 && written;
     std::string check;
-    if (!written || !ReadWholeFile(copy, check) || check != bytes) {
+    if (!written || !readWholeFile(copy, check) || check != bytes) {
         ::unlink(copy.c_str());
         return NamedCopyReplacement::CopyNotWritten;
     }
@@ -455,7 +455,7 @@ NamedCopyReplacement ReplaceFileThroughNamedCopy(std::string_view target, std::s
 
 namespace {
 
-bool copyFileReplacing(std::string_view source, std::string_view target)
+bool copyThroughTemporary(std::string_view source, std::string_view target)
 {
     std::optional<std::string> from = resolvePath(source);
     if (!from)
@@ -467,7 +467,7 @@ bool copyFileReplacing(std::string_view source, std::string_view target)
         int fd;
         ~CloseOnExit() { ::close(fd); }
     } closeSource{in};
-    return ReplaceFileAtomicallyWith(target, [in](int out) {
+    return replaceFileAtomicallyWith(target, [in](int out) {
         std::string buffer(kChunk, '\0');
         for (;;) {
             ssize_t n = ::read(in, buffer.data(), buffer.size());
@@ -485,14 +485,14 @@ bool copyFileReplacing(std::string_view source, std::string_view target)
 
 } // namespace
 
-bool CopyFileReplacing(std::string_view source, std::string_view target, int* cause)
+bool copyFileReplacing(std::string_view source, std::string_view target, int* cause)
 {
-    return withCause(cause, [&] { return copyFileReplacing(source, target); });
+    return withCause(cause, [&] { return copyThroughTemporary(source, target); });
 }
 
 namespace {
 
-bool readWholeFile(std::string_view path, std::string& out)
+bool readWholeFileInto(std::string_view path, std::string& out)
 {
     out.clear();
     std::optional<std::string> resolved = resolvePath(path);
@@ -526,9 +526,9 @@ bool readWholeFile(std::string_view path, std::string& out)
 
 } // namespace
 
-bool ReadWholeFile(std::string_view path, std::string& out, int* cause)
+bool readWholeFile(std::string_view path, std::string& out, int* cause)
 {
-    return withCause(cause, [&] { return readWholeFile(path, out); });
+    return withCause(cause, [&] { return readWholeFileInto(path, out); });
 }
 
 FaultPoint& atomicWriteFault()

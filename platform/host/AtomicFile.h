@@ -15,15 +15,15 @@ namespace host {
 // variants, when missing). False on any failure; the old file is untouched.
 // `cause`, when given, tells why it failed (host/Cause.h), as it does for
 // the copy and the read below.
-bool ReplaceFileAtomically(std::string_view path, std::string_view bytes, int* cause = nullptr);
+bool replaceFileAtomically(std::string_view path, std::string_view bytes, int* cause = nullptr);
 
 // Same, with the content produced by `writer` into an open descriptor; a
 // writer that returns false aborts the replacement.
-bool ReplaceFileAtomicallyWith(std::string_view path, const std::function<bool(int fd)>& writer);
+bool replaceFileAtomicallyWith(std::string_view path, const std::function<bool(int fd)>& writer);
 
 // Whether a replacement first removes the stale temporaries beside its
 // target (a listing of the folder), or its caller has removed those of the
-// whole folder already (RemoveStaleTemporariesInFolder), as one that writes
+// whole folder already (removeStaleTemporariesInFolder), as one that writes
 // many files into one folder does: a listing per file would cost time that
 // grows with the square of the files.
 enum class StaleTemporaries { Remove, RemovedAlready };
@@ -39,7 +39,7 @@ struct InFolderReplacement {
     // through, or fails the rename when it is a folder.
     bool knownAbsent = false;
     // The caller flushes the folder once after its last replacement
-    // (FlushFolder) rather than after each one.
+    // (flushFolder) rather than after each one.
     bool folderFlushedByCaller = false;
 };
 
@@ -48,16 +48,16 @@ struct InFolderReplacement {
 // here (anything else refused fails the replacement). Nothing is written
 // through a symbolic link: a link, a folder or any other non-regular file
 // standing at `name` fails the replacement, and the link stays as it was.
-bool ReplaceFileInFolderWith(int folderFd, std::string_view name, const std::function<bool(int fd)>& writer,
+bool replaceFileInFolderWith(int folderFd, std::string_view name, const std::function<bool(int fd)>& writer,
                              const InFolderReplacement& known = {});
 
 // Flushes the folder open at `folderFd`, for a caller whose replacements
 // left that to it; false when the flush fails.
-bool FlushFolder(int folderFd);
+bool flushFolder(int folderFd);
 
 // Removes, in one listing, the temporaries of every target in the folder
 // open at `folderFd` that no writer holds.
-void RemoveStaleTemporariesInFolder(int folderFd);
+void removeStaleTemporariesInFolder(int folderFd);
 
 // Creates a temporary of the replacements' scheme beside the file `target`
 // (a disk path as it stands), for writers that put its bytes somewhere
@@ -67,7 +67,7 @@ void RemoveStaleTemporariesInFolder(int folderFd);
 // writers beside `target` are removed first. The descriptor, or -1;
 // `temporary` receives the path. The caller removes the temporary, then
 // closes it.
-int CreateTemporaryBeside(std::string_view target, std::string& temporary);
+int createTemporaryBeside(std::string_view target, std::string& temporary);
 
 // How a replacement through a named copy ended.
 enum class NamedCopyReplacement { Replaced, CopyNotWritten, NotRenamed };
@@ -81,19 +81,19 @@ enum class NamedCopyReplacement { Replaced, CopyNotWritten, NotRenamed };
 // given, is called with the copy's path once the copy checks out, and false
 // stops there (NotRenamed). Every failure removes the copy and leaves the
 // target byte for byte.
-NamedCopyReplacement ReplaceFileThroughNamedCopy(std::string_view target, std::string_view copyName, std::string_view bytes,
+NamedCopyReplacement replaceFileThroughNamedCopy(std::string_view target, std::string_view copyName, std::string_view bytes,
                                                  const std::function<bool(const std::string& copyPath)>& beforeRename = {});
 
 // Writes all of `bytes` to `fd`, in chunks, retrying short writes; it checks
 // the fault point below after each chunk. Writers given to
-// ReplaceFileAtomicallyWith write through it.
+// replaceFileAtomicallyWith write through it.
 bool writeAllBytes(int fd, std::string_view bytes);
 
 // Copies `source` over `target` through the same temporary-and-rename.
-bool CopyFileReplacing(std::string_view source, std::string_view target, int* cause = nullptr);
+bool copyFileReplacing(std::string_view source, std::string_view target, int* cause = nullptr);
 
 // Reads a whole file (resolved without regard to case); false when it cannot.
-bool ReadWholeFile(std::string_view path, std::string& out, int* cause = nullptr);
+bool readWholeFile(std::string_view path, std::string& out, int* cause = nullptr);
 
 // The fault point after each chunk the atomic writers write, measured in the
 // bytes that have gone to the temporary so far: a failure there fails that

@@ -45,7 +45,7 @@ const char* rootNameOf(Hive hive)
 RegistryHive readHiveFile(Hive hive, const std::string& path, bool* readable = nullptr)
 {
     std::string text;
-    const bool read = ReadWholeFile(path, text);
+    const bool read = readWholeFile(path, text);
     if (readable)
         *readable = read || !resolvePath(path);
     RegistryHive parsed = read ? RegistryHive::parse(text, rootNameOf(hive)) : RegistryHive();
@@ -87,7 +87,7 @@ bool Registry::update(Hive hive, const std::function<bool(RegistryHive&)>& chang
         return false;
     if (!change(current))
         return true;
-    return ReplaceFileAtomically(path, current.serialise());
+    return replaceFileAtomically(path, current.serialise());
 }
 
 namespace {

@@ -209,8 +209,8 @@ TEST_F(RegistryFolder, SectionsOfAnotherRootAreKeptAndNeverReadAsTheHives)
     const std::string file = "REGEDIT4\n\n" + machine + "\n" + classes + "\n" + user + "\n"
                              + "[hkey_local_machine\\Software\\Lower]\n\"v\"=\"1\"\n";
     ASSERT_TRUE(host::createFolders(temp_ / "Registry"));
-    ASSERT_TRUE(host::ReplaceFileAtomically(temp_ / "Registry/machine.reg", file));
-    ASSERT_TRUE(host::ReplaceFileAtomically(temp_ / "Registry/user.reg", file));
+    ASSERT_TRUE(host::replaceFileAtomically(temp_ / "Registry/machine.reg", file));
+    ASSERT_TRUE(host::replaceFileAtomically(temp_ / "Registry/user.reg", file));
 
     const std::string products = "SOFTWARE\\Kelmor\\Products\\Brantel";
     EXPECT_EQ(Registry::subkeys(Hive::LocalMachine, ""), std::vector<std::string>{"SOFTWARE"});
@@ -221,7 +221,7 @@ TEST_F(RegistryFolder, SectionsOfAnotherRootAreKeptAndNeverReadAsTheHives)
 
     ASSERT_TRUE(Registry::setDword(Hive::LocalMachine, "Software\\Other", "Count", 3));
     std::string written;
-    ASSERT_TRUE(host::ReadWholeFile(temp_ / "Registry/machine.reg", written));
+    ASSERT_TRUE(host::readWholeFile(temp_ / "Registry/machine.reg", written));
     EXPECT_NE(written.find(classes), std::string::npos) << written;
     EXPECT_NE(written.find(user), std::string::npos) << written;
     EXPECT_NE(written.find(machine), std::string::npos) << written;
@@ -252,12 +252,12 @@ TEST_F(RegistryFolder, LinesTheReaderCannotReadSurviveTheNextWrite)
                              + "\r\n" + unread[1] + "\r\n" + unread[2] + "\r\n" + unread[3] + "\r\n" + unread[4] + "\r\n\r\n"
                              + unread[5] + "\r\n\r\n" + unread[6] + "\r\n";
     ASSERT_TRUE(host::createFolders(temp_ / "Registry"));
-    ASSERT_TRUE(host::ReplaceFileAtomically(temp_ / "Registry/machine.reg", file));
+    ASSERT_TRUE(host::replaceFileAtomically(temp_ / "Registry/machine.reg", file));
     EXPECT_EQ(Registry::read(Hive::LocalMachine).valueNames("Software\\Tool"), std::vector<std::string>{"Name"});
 
     ASSERT_TRUE(Registry::setDword(Hive::LocalMachine, "Software\\Other", "Count", 3));
     std::string written;
-    ASSERT_TRUE(host::ReadWholeFile(temp_ / "Registry/machine.reg", written));
+    ASSERT_TRUE(host::readWholeFile(temp_ / "Registry/machine.reg", written));
     for (std::string line : unread) {
         for (std::size_t at; (at = line.find("\r")) != std::string::npos;)
             line.erase(at, 1);
@@ -271,7 +271,7 @@ TEST_F(RegistryFolder, LinesTheReaderCannotReadSurviveTheNextWrite)
 
     // A value set under the name of a kept line takes its place.
     ASSERT_TRUE(Registry::setString(Hive::LocalMachine, "Software\\Tool", "nine", "now a text"));
-    ASSERT_TRUE(host::ReadWholeFile(temp_ / "Registry/machine.reg", written));
+    ASSERT_TRUE(host::readWholeFile(temp_ / "Registry/machine.reg", written));
     EXPECT_EQ(written.find(unread[3]), std::string::npos);
     EXPECT_NE(written.find(unread[2]), std::string::npos);
 }
@@ -319,7 +319,7 @@ TEST_F(RegistryFolder, AHiveThatCannotBeReadIsNotReplacedByTheChangeAlone)
     ASSERT_TRUE(Registry::setString(Hive::LocalMachine, "Software\\Brantel", "Kept", "yes"));
     const std::string hive = temp_ / "Registry/machine.reg";
     std::string before;
-    ASSERT_TRUE(host::ReadWholeFile(hive, before));
+    ASSERT_TRUE(host::readWholeFile(hive, before));
     ASSERT_EQ(::chmod(temp_.path().c_str(), 0755), 0);
     ASSERT_EQ(::chmod((temp_ / "Registry").c_str(), 0777), 0);
     ASSERT_EQ(::chmod(hive.c_str(), 0), 0);
@@ -334,7 +334,7 @@ TEST_F(RegistryFolder, AHiveThatCannotBeReadIsNotReplacedByTheChangeAlone)
         GTEST_SKIP() << "no other user to run as";
     EXPECT_EQ(answer, 0) << "the change was written over a hive it could not read";
     std::string after;
-    ASSERT_TRUE(host::ReadWholeFile(hive, after));
+    ASSERT_TRUE(host::readWholeFile(hive, after));
     EXPECT_EQ(after, before);
 }
 
@@ -353,10 +353,10 @@ TEST_F(RegistryFolder, MissingFolderReadsEmptyAndWritesCreateIt)
     EXPECT_EQ(Registry::subkeys(Hive::LocalMachine, "Software\\Brantel"), std::vector<std::string>{"Products"});
 
     std::string machine;
-    ASSERT_TRUE(host::ReadWholeFile(temp_ / "Registry/machine.reg", machine));
+    ASSERT_TRUE(host::readWholeFile(temp_ / "Registry/machine.reg", machine));
     EXPECT_EQ(machine.rfind("REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE]", 0), 0u) << machine;
     std::string user;
-    ASSERT_TRUE(host::ReadWholeFile(temp_ / "Registry/user.reg", user));
+    ASSERT_TRUE(host::readWholeFile(temp_ / "Registry/user.reg", user));
     EXPECT_NE(user.find("[HKEY_CURRENT_USER\\Software\\Brantel\\Painter]\n\"Zoom\"=dword:000000c8\n"), std::string::npos);
 
     EXPECT_TRUE(Registry::deleteValue(Hive::CurrentUser, "Software\\Brantel\\Painter", "ZOOM"));

@@ -367,7 +367,7 @@ bool File::RewriteCompressed()
 {
     const std::uint32_t plainLength = length_;
     std::unique_ptr<std::uint8_t[]> plain(new std::uint8_t[kBufferSize]);
-    return host::ReplaceFileAtomicallyWith(name_, [&](int out) {
+    return host::replaceFileAtomicallyWith(name_, [&](int out) {
         std::uint8_t header[cb::HeaderSize];
         cb::WriteHeader(header, plainLength);
         if (!host::writeAllBytes(out, {reinterpret_cast<const char*>(header), sizeof header}))
