@@ -211,8 +211,12 @@ bool OldSkinUpgrade::UpgradeFolder(const std::string& oldFolder, const std::stri
             return fail();
     }
 
-    const std::vector<host::FolderEntry> files = host::listFolder(oldFolder, host::ListFiles);
-    const std::vector<host::FolderEntry> folders = host::listFolder(oldFolder, host::ListFolders);
+    // A folder that cannot be listed fails the skin as a failed copy does:
+    // what it holds would be left behind.
+    std::vector<host::FolderEntry> files;
+    std::vector<host::FolderEntry> folders;
+    if (!host::listFolder(oldFolder, files, host::ListFiles) || !host::listFolder(oldFolder, folders, host::ListFolders))
+        return fail();
     bool copied = host::createFolders(newFolder);
     std::string config;
     int done = 0;
@@ -234,7 +238,10 @@ bool OldSkinUpgrade::UpgradeFolder(const std::string& oldFolder, const std::stri
             continue;
         if (!body)
             copied = host::createFolders(newFolder + folder.name + "/") && copied;
-        for (const host::FolderEntry& file : host::listFolder(source, host::ListFiles)) {
+        std::vector<host::FolderEntry> inside;
+        if (!host::listFolder(source, inside, host::ListFiles))
+            return fail();
+        for (const host::FolderEntry& file : inside) {
             if (body) {
                 if (host::asciiEqualNoCase(file.name, "main.bmp") || host::asciiEqualNoCase(file.name, "main.texture.txt"))
                     copied = host::copyFileReplacing(source + file.name, newFolder + file.name) && copied;
