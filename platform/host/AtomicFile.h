@@ -18,8 +18,9 @@ namespace host {
 bool replaceFileAtomically(std::string_view path, std::string_view bytes, int* cause = nullptr);
 
 // Same, with the content produced by `writer` into an open descriptor; a
-// writer that returns false aborts the replacement.
-bool replaceFileAtomicallyWith(std::string_view path, const std::function<bool(int fd)>& writer);
+// writer that returns false aborts the replacement (its cause the errno it
+// left, EIO when it left none).
+bool replaceFileAtomicallyWith(std::string_view path, const std::function<bool(int fd)>& writer, int* cause = nullptr);
 
 // Whether a replacement first removes the stale temporaries beside its
 // target (a listing of the folder), or its caller has removed those of the
@@ -48,12 +49,13 @@ struct InFolderReplacement {
 // here (anything else refused fails the replacement). Nothing is written
 // through a symbolic link: a link, a folder or any other non-regular file
 // standing at `name` fails the replacement, and the link stays as it was.
+// `cause` as above.
 bool replaceFileInFolderWith(int folderFd, std::string_view name, const std::function<bool(int fd)>& writer,
-                             const InFolderReplacement& known = {});
+                             const InFolderReplacement& known = {}, int* cause = nullptr);
 
 // Flushes the folder open at `folderFd`, for a caller whose replacements
-// left that to it; false when the flush fails.
-bool flushFolder(int folderFd);
+// left that to it; false when the flush fails, `cause` why.
+bool flushFolder(int folderFd, int* cause = nullptr);
 
 // Removes, in one listing, the temporaries of every target in the folder
 // open at `folderFd` that no writer holds.
@@ -64,10 +66,10 @@ void removeStaleTemporariesInFolder(int folderFd);
 // themselves: a new name, never a link followed, open for reading and
 // writing and locked while it is open, so that the next call beside the same
 // target removes it only once its writer is gone. The leftovers of killed
-// writers beside `target` are removed first. The descriptor, or -1;
-// `temporary` receives the path. The caller removes the temporary, then
-// closes it.
-int createTemporaryBeside(std::string_view target, std::string& temporary);
+// writers beside `target` are removed first. The descriptor, or -1 with
+// `cause` telling why; `temporary` receives the path. The caller removes the
+// temporary, then closes it.
+int createTemporaryBeside(std::string_view target, std::string& temporary, int* cause = nullptr);
 
 // How a replacement through a named copy ended.
 enum class NamedCopyReplacement { Replaced, CopyNotWritten, NotRenamed };
@@ -80,9 +82,11 @@ enum class NamedCopyReplacement { Replaced, CopyNotWritten, NotRenamed };
 // target in one step; the folder is flushed after. `beforeRename`, when
 // given, is called with the copy's path once the copy checks out, and false
 // stops there (NotRenamed). Every failure removes the copy and leaves the
-// target byte for byte.
+// target byte for byte; `cause` tells why it failed (EIO for a copy that
+// read back other bytes, or a stop by `beforeRename` that named none).
 NamedCopyReplacement replaceFileThroughNamedCopy(std::string_view target, std::string_view copyName, std::string_view bytes,
-                                                 const std::function<bool(const std::string& copyPath)>& beforeRename = {});
+                                                 const std::function<bool(const std::string& copyPath)>& beforeRename = {},
+                                                 int* cause = nullptr);
 
 // Writes all of `bytes` to `fd`, in chunks, retrying short writes; it checks
 // the fault point below after each chunk. Writers given to

@@ -123,6 +123,19 @@ TEST(AtomicFile, FailuresHandBackTheirOwnCause)
         {"copy a missing file", [&](int* cause) { return host::copyFileReplacing(root / "missing", root / "to", cause); }},
         {"read a missing file", [&](int* cause) { return host::readWholeFile(root / "missing", bytes, cause); }},
         {"make folders under a file", [&](int* cause) { return host::createFolders(underFile, nullptr, nullptr, cause); }},
+        {"replace with a writer under a file",
+            [&](int* cause) { return host::replaceFileAtomicallyWith(underFile, [](int) { return true; }, cause); }},
+        {"replace in no folder",
+            [&](int* cause) { return host::replaceFileInFolderWith(-1, "a.txt", [](int) { return true; }, {}, cause); }},
+        {"flush no folder", [&](int* cause) { return host::flushFolder(-1, cause); }},
+        {"make a temporary under a file", [&](int* cause) {
+             std::string temporary;
+             return host::createTemporaryBeside(underFile, temporary, cause) >= 0;
+         }},
+        {"replace through a copy under a file", [&](int* cause) {
+             return host::replaceFileThroughNamedCopy(underFile, "~inner.txt", "x", {}, cause)
+                    == host::NamedCopyReplacement::Replaced;
+         }},
     };
     for (const auto& [what, call] : calls) {
         errno = EDQUOT;
@@ -141,6 +154,49 @@ TEST(AtomicFile, FailuresHandBackTheirOwnCause)
     EXPECT_EQ(cause, 0);
     EXPECT_TRUE(host::readWholeFile(root / "ok.txt", bytes, &cause));
     EXPECT_EQ(cause, 0);
+
+    // A writer's failure hands back the errno it left, in a folder or not.
+    const auto fullDisk = [](int) {
+        errno = ENOSPC;
+        return false;
+    };
+    EXPECT_FALSE(host::replaceFileAtomicallyWith(root / "ok.txt", fullDisk, &cause));
+    EXPECT_EQ(cause, ENOSPC);
+    const int folder = ::open(root.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    EXPECT_FALSE(host::replaceFileInFolderWith(folder, "ok.txt", fullDisk, {}, &cause));
+    EXPECT_EQ(cause, ENOSPC);
+    EXPECT_TRUE(host::flushFolder(folder, &cause));
+    EXPECT_EQ(cause, 0);
+    ::close(folder);
+    std::string temporary;
+    const int fd = host::createTemporaryBeside(root / "missing/x.txt", temporary, &cause);
+    EXPECT_LT(fd, 0);
+    EXPECT_EQ(cause, ENOENT);
+
+    // A replacement through a named copy: the failing write's cause, EIO for
+    // a stop before the rename, the rename's own.
+    FaultDisarm reset;
+    host::atomicWriteFault().arm([](std::size_t) {
+        errno = ENOSPC;
+        return true;
+    });
+    EXPECT_EQ(host::replaceFileThroughNamedCopy(root / "ok.txt", "~ok.txt", "new", {}, &cause),
+              host::NamedCopyReplacement::CopyNotWritten);
+    EXPECT_EQ(cause, ENOSPC);
+    host::atomicWriteFault().disarm();
+    EXPECT_EQ(host::replaceFileThroughNamedCopy(root / "ok.txt", "~ok.txt", "new", [](const std::string&) { return false; },
+                                                &cause),
+              host::NamedCopyReplacement::NotRenamed);
+    EXPECT_EQ(cause, EIO);
+    fs::create_directories(root / "Folder/inside");
+    EXPECT_EQ(host::replaceFileThroughNamedCopy(root / "Folder", "~Folder", "new", {}, &cause),
+              host::NamedCopyReplacement::NotRenamed);
+    EXPECT_EQ(cause, EISDIR);
+    EXPECT_EQ(host::replaceFileThroughNamedCopy(root / "ok.txt", "~ok.txt", "new", {}, &cause),
+              host::NamedCopyReplacement::Replaced);
+    EXPECT_EQ(cause, 0);
+    EXPECT_EQ(contentOf(root / "ok.txt"), "new");
 }
 
 TEST(AtomicFile, NamedCopyReplacesOrLeavesTheTargetAsItWas)

@@ -8,7 +8,9 @@
 #include "ChildProcess.h"
 #include "TempFolder.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -369,6 +371,39 @@ TEST_F(RegistryFolder, MissingFolderReadsEmptyAndWritesCreateIt)
     for (const auto& e : host::listFolder(temp_ / "Registry/", host::ListAll | host::ListHidden))
         names.push_back(e.name);
     EXPECT_EQ(names, (std::vector<std::string>{"machine.reg", "machine.reg.lock", "user.reg", "user.reg.lock"}));
+}
+
+// A change that fails hands back the cause of the step that failed: the
+// registry folder, a hive that cannot be read, its replacement.
+TEST_F(RegistryFolder, AFailedChangeHandsBackItsOwnCause)
+{
+    int cause = -1;
+    ASSERT_TRUE(Registry::setString(Hive::LocalMachine, "Software", "x", "y", &cause));
+    EXPECT_EQ(cause, 0);
+    EXPECT_FALSE(Registry::deleteValue(Hive::LocalMachine, "Software", "missing", &cause));
+    EXPECT_EQ(cause, 0) << "nothing to delete is no failure";
+
+    struct WriteFaultDisarm {
+        ~WriteFaultDisarm() { host::atomicWriteFault().disarm(); }
+    } reset;
+    host::atomicWriteFault().arm([](std::size_t) {
+        errno = ENOSPC;
+        return true;
+    });
+    EXPECT_FALSE(Registry::setDword(Hive::LocalMachine, "Software", "n", 1, &cause));
+    EXPECT_EQ(cause, ENOSPC);
+    EXPECT_FALSE(Registry::deleteKey(Hive::LocalMachine, "Software", &cause));
+    EXPECT_EQ(cause, ENOSPC);
+    host::atomicWriteFault().disarm();
+
+    ASSERT_TRUE(host::createFolders(temp_ / "Registry/user.reg/"));
+    EXPECT_FALSE(Registry::update(Hive::CurrentUser, [](RegistryHive&) { return true; }, &cause));
+    EXPECT_EQ(cause, EISDIR);
+
+    std::ofstream(temp_ / "file") << "x";
+    ::setenv("DAPPLEX_REGISTRY_DIR", (temp_ / "file/Registry").c_str(), 1);
+    EXPECT_FALSE(Registry::setString(Hive::LocalMachine, "Software", "x", "y", &cause));
+    EXPECT_EQ(cause, ENOTDIR);
 }
 
 TEST_F(RegistryFolder, DefaultFolderFollowsXdgDataHome)
