@@ -6,6 +6,7 @@
 #include "host/Paths.h"
 
 #include "ChildProcess.h"
+#include "RegistryValues.h"
 #include "TempFolder.h"
 
 #include <cerrno>
@@ -27,26 +28,9 @@ using host::RegistryValue;
 constexpr const char* kMachine = "HKEY_LOCAL_MACHINE";
 constexpr const char* kUser = "HKEY_CURRENT_USER";
 
-RegistryValue textValue(std::string s)
-{
-    RegistryValue v;
-    v.text = std::move(s);
-    return v;
-}
-RegistryValue dword(std::uint32_t n)
-{
-    RegistryValue v;
-    v.type = RegistryType::Dword;
-    v.number = n;
-    return v;
-}
-RegistryValue binary(std::string bytes)
-{
-    RegistryValue v;
-    v.type = RegistryType::Binary;
-    v.bytes = std::move(bytes);
-    return v;
-}
+using testing_support::binary;
+using testing_support::dword;
+using testing_support::textValue;
 
 // Points the registry at a folder that does not exist yet.
 class RegistryFolder : public ::testing::Test {
