@@ -52,7 +52,7 @@ void EnsureSources()
     fs::create_directories(Base() + "train/loco_art");
     fs::create_directories(Template());
     fs::create_directories(Product() + "settings");
-    host::ReplaceFileAtomically(Product() + "settings/kuid.txt", "base-kuid <kuid:382021:0>\r\n");
+    host::replaceFileAtomically(Product() + "settings/kuid.txt", "base-kuid <kuid:382021:0>\r\n");
     for (const char* name : {"main", "preview", "consist"}) {
         host::writeBmp24(Base() + name + ".bmp", shading);
         host::writeBmp24(Template() + name + "_mask.bmp", mask);
@@ -60,7 +60,7 @@ void EnsureSources()
     host::writeBmp24(Base() + "train/main.bmp", shading);
     host::writeBmp24(Base() + "train/loco_art/preview.bmp", shading);
     host::writeBmp24(Base() + "train/loco_art/consist.bmp", shading);
-    host::ReplaceFileAtomically(Base() + "train/config.txt",
+    host::replaceFileAtomically(Base() + "train/config.txt",
                                 "kuid <kuid:294117:101>\r\nusername \"loco\"\r\nkind \"traincar\"\r\n"
                                 "company \"painted_company\"\r\norigin \"painted_origin\"\r\n");
 }

@@ -44,13 +44,13 @@ bool ContentWriter::commit(std::string_view relative, std::string_view bytes)
     std::string path = pathOf(relative);
     if (policy_ == ExistingFiles::ReplaceChanged) {
         std::string old;
-        if (host::ReadWholeFile(path, old) && old == bytes) {
+        if (host::readWholeFile(path, old) && old == bytes) {
             ++kept_;
             return true;
         }
     }
     std::string target = host::resolveForCreate(path);
-    if (!host::createFolders(host::parentFolderOf(target)) || !host::ReplaceFileAtomically(target, bytes)) {
+    if (!host::createFolders(host::parentFolderOf(target)) || !host::replaceFileAtomically(target, bytes)) {
         failures_.push_back(std::string(relative));
         return false;
     }

@@ -72,9 +72,9 @@ bool writeLiveryPicture(const std::string& path)
         return false;
     std::string png = encodePng(picture);
     std::string old;
-    if (host::ReadWholeFile(path, old) && old == png)
+    if (host::readWholeFile(path, old) && old == png)
         return true;
-    return host::ReplaceFileAtomically(path, png);
+    return host::replaceFileAtomically(path, png);
 }
 
 } // namespace demo

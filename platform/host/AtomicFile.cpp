@@ -308,7 +308,7 @@ void syncFolderOf(const Place& place)
 // The replacement itself, once the place is fixed. `old` describes the file
 // being replaced when `replacing`.
 bool replaceAt(const Place& place, bool replacing, const struct stat& old, const std::function<bool(int fd)>& writer,
-               StaleTemporaries stale = StaleTemporaries::Remove, bool flushFolder = true)
+               StaleTemporaries stale = StaleTemporaries::Remove, bool flushAfter = true)
 {
     if (stale == StaleTemporaries::Remove)
         removeStaleTemporaries(place);
@@ -337,19 +337,21 @@ bool replaceAt(const Place& place, bool replacing, const struct stat& old, const
         return false;
     }
     ::close(fd);
-    if (flushFolder)
+    if (flushAfter)
         syncFolderOf(place);
     return true;
 }
 
 } // namespace
 
-int CreateTemporaryBeside(std::string_view target, std::string& temporary)
+int createTemporaryBeside(std::string_view target, std::string& temporary, int* cause)
 {
     const std::string path = normalizeSeparators(target);
     const Place place{AT_FDCWD, parentFolderOf(path), fileNameOf(path)};
     removeStaleTemporaries(place);
-    return createTemporary(place, temporary);
+    int fd = -1;
+    withCause(cause, [&] { return (fd = createTemporary(place, temporary)) >= 0; });
+    return fd;
 }
 
 bool writeAllBytes(int fd, std::string_view bytes)
@@ -374,7 +376,9 @@ bool writeAllBytes(int fd, std::string_view bytes)
     return true;
 }
 
-bool ReplaceFileAtomicallyWith(std::string_view path, const std::function<bool(int fd)>& writer)
+namespace {
+
+bool replaceFileThroughTemporary(std::string_view path, const std::function<bool(int fd)>& writer)
 {
     std::string given = normalizeSeparators(path);
     if (given.empty() || given.back() == '/')
@@ -387,8 +391,8 @@ bool ReplaceFileAtomicallyWith(std::string_view path, const std::function<bool(i
     return replaceAt(Place{AT_FDCWD, parentFolderOf(target), fileNameOf(target)}, replacing, old, writer);
 }
 
-bool ReplaceFileInFolderWith(int folderFd, std::string_view name, const std::function<bool(int fd)>& writer,
-                             const InFolderReplacement& known)
+bool replaceInFolder(int folderFd, std::string_view name, const std::function<bool(int fd)>& writer,
+                     const InFolderReplacement& known)
 {
     // One entry of the folder by the name rule of host/Paths.h; ".." among
     // other characters ("a..b") names no other place and stays allowed, as
@@ -410,44 +414,70 @@ bool ReplaceFileInFolderWith(int folderFd, std::string_view name, const std::fun
                      !known.folderFlushedByCaller);
 }
 
-bool FlushFolder(int folderFd)
+} // namespace
+
+bool replaceFileAtomicallyWith(std::string_view path, const std::function<bool(int fd)>& writer, int* cause)
 {
-    return folderFd >= 0 && ::fsync(folderFd) == 0;
+    return withCause(cause, [&] { return replaceFileThroughTemporary(path, writer); });
 }
 
-void RemoveStaleTemporariesInFolder(int folderFd)
+bool replaceFileInFolderWith(int folderFd, std::string_view name, const std::function<bool(int fd)>& writer,
+                             const InFolderReplacement& known, int* cause)
+{
+    return withCause(cause, [&] { return replaceInFolder(folderFd, name, writer, known); });
+}
+
+bool flushFolder(int folderFd, int* cause)
+{
+    return withCause(cause, [folderFd] { return folderFd >= 0 && ::fsync(folderFd) == 0; });
+}
+
+void removeStaleTemporariesInFolder(int folderFd)
 {
     if (folderFd >= 0)
         removeStaleTemporaries(Place{folderFd, std::string(), std::string()}, isAnyTemporaryName);
 }
 
-bool ReplaceFileAtomically(std::string_view path, std::string_view bytes, int* cause)
+bool replaceFileAtomically(std::string_view path, std::string_view bytes, int* cause)
 {
-    return withCause(cause, [&] {
-        return ReplaceFileAtomicallyWith(path, [bytes](int fd) { return writeAllBytes(fd, bytes); });
-    });
+    return replaceFileAtomicallyWith(path, [bytes](int fd) { return writeAllBytes(fd, bytes); }, cause);
 }
 
-NamedCopyReplacement ReplaceFileThroughNamedCopy(std::string_view target, std::string_view copyName, std::string_view bytes,
-                                                 const std::function<bool(const std::string& copyPath)>& beforeRename)
+NamedCopyReplacement replaceFileThroughNamedCopy(std::string_view target, std::string_view copyName, std::string_view bytes,
+                                                 const std::function<bool(const std::string& copyPath)>& beforeRename,
+                                                 int* cause)
 {
     const std::string path(target);
     const Place place{AT_FDCWD, parentFolderOf(path), std::string(copyName)};
     const std::string copy = place.target();
-    const int fd = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
-    tWrittenToTemporary = 0;
-    bool written = fd >= 0 && writeAllBytes(fd, bytes) && ::fsync(fd) == 0;
-    if (fd >= 0)
-        written = ::close(fd) == 0 && written;
+    // Each step hands back its cause; the copy is removed after it, so that
+    // the removal cannot change it.
+    const auto failed = [&copy, cause](NamedCopyReplacement outcome, int why) {
+        ::unlink(copy.c_str());
+        if (cause)
+            *cause = why;
+        return outcome;
+    };
+    int why = 0;
+    const bool written = withCause(&why, [&] {
+        const int fd = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+        tWrittenToTemporary = 0;
+        bool ok = fd >= 0 && writeAllBytes(fd, bytes) && ::fsync(fd) == 0;
+        if (fd >= 0)
+            ok = ::close(fd) == 0 && ok;
+        return ok;
+    });
+    if (!written)
+        return failed(NamedCopyReplacement::CopyNotWritten, why);
     std::string check;
-    if (!written || !ReadWholeFile(copy, check) || check != bytes) {
-        ::unlink(copy.c_str());
-        return NamedCopyReplacement::CopyNotWritten;
-    }
-    if ((beforeRename && !beforeRename(copy)) || ::rename(copy.c_str(), path.c_str()) != 0) {
-        ::unlink(copy.c_str());
-        return NamedCopyReplacement::NotRenamed;
-    }
+    if (!readWholeFile(copy, check, &why))
+        return failed(NamedCopyReplacement::CopyNotWritten, why);
+    if (check != bytes)
+        return failed(NamedCopyReplacement::CopyNotWritten, EIO);
+    if (!withCause(&why, [&] { return (!beforeRename || beforeRename(copy)) && ::rename(copy.c_str(), path.c_str()) == 0; }))
+        return failed(NamedCopyReplacement::NotRenamed, why);
+    if (cause)
+        *cause = 0;
     // The rename is durable once the folder's entry is on disk.
     syncFolderOf(place);
     return NamedCopyReplacement::Replaced;
@@ -455,7 +485,7 @@ NamedCopyReplacement ReplaceFileThroughNamedCopy(std::string_view target, std::s
 
 namespace {
 
-bool copyFileReplacing(std::string_view source, std::string_view target)
+bool copyThroughTemporary(std::string_view source, std::string_view target)
 {
     std::optional<std::string> from = resolvePath(source);
     if (!from)
@@ -467,7 +497,7 @@ bool copyFileReplacing(std::string_view source, std::string_view target)
         int fd;
         ~CloseOnExit() { ::close(fd); }
     } closeSource{in};
-    return ReplaceFileAtomicallyWith(target, [in](int out) {
+    return replaceFileAtomicallyWith(target, [in](int out) {
         std::string buffer(kChunk, '\0');
         for (;;) {
             ssize_t n = ::read(in, buffer.data(), buffer.size());
@@ -485,14 +515,14 @@ bool copyFileReplacing(std::string_view source, std::string_view target)
 
 } // namespace
 
-bool CopyFileReplacing(std::string_view source, std::string_view target, int* cause)
+bool copyFileReplacing(std::string_view source, std::string_view target, int* cause)
 {
-    return withCause(cause, [&] { return copyFileReplacing(source, target); });
+    return withCause(cause, [&] { return copyThroughTemporary(source, target); });
 }
 
 namespace {
 
-bool readWholeFile(std::string_view path, std::string& out)
+bool readWholeFileInto(std::string_view path, std::string& out)
 {
     out.clear();
     std::optional<std::string> resolved = resolvePath(path);
@@ -526,9 +556,9 @@ bool readWholeFile(std::string_view path, std::string& out)
 
 } // namespace
 
-bool ReadWholeFile(std::string_view path, std::string& out, int* cause)
+bool readWholeFile(std::string_view path, std::string& out, int* cause)
 {
-    return withCause(cause, [&] { return readWholeFile(path, out); });
+    return withCause(cause, [&] { return readWholeFileInto(path, out); });
 }
 
 FaultPoint& atomicWriteFault()

@@ -15,15 +15,16 @@ namespace host {
 // variants, when missing). False on any failure; the old file is untouched.
 // `cause`, when given, tells why it failed (host/Cause.h), as it does for
 // the copy and the read below.
-bool ReplaceFileAtomically(std::string_view path, std::string_view bytes, int* cause = nullptr);
+bool replaceFileAtomically(std::string_view path, std::string_view bytes, int* cause = nullptr);
 
 // Same, with the content produced by `writer` into an open descriptor; a
-// writer that returns false aborts the replacement.
-bool ReplaceFileAtomicallyWith(std::string_view path, const std::function<bool(int fd)>& writer);
+// writer that returns false aborts the replacement (its cause the errno it
+// left, EIO when it left none).
+bool replaceFileAtomicallyWith(std::string_view path, const std::function<bool(int fd)>& writer, int* cause = nullptr);
 
 // Whether a replacement first removes the stale temporaries beside its
 // target (a listing of the folder), or its caller has removed those of the
-// whole folder already (RemoveStaleTemporariesInFolder), as one that writes
+// whole folder already (removeStaleTemporariesInFolder), as one that writes
 // many files into one folder does: a listing per file would cost time that
 // grows with the square of the files.
 enum class StaleTemporaries { Remove, RemovedAlready };
@@ -39,7 +40,7 @@ struct InFolderReplacement {
     // through, or fails the rename when it is a folder.
     bool knownAbsent = false;
     // The caller flushes the folder once after its last replacement
-    // (FlushFolder) rather than after each one.
+    // (flushFolder) rather than after each one.
     bool folderFlushedByCaller = false;
 };
 
@@ -48,26 +49,27 @@ struct InFolderReplacement {
 // here (anything else refused fails the replacement). Nothing is written
 // through a symbolic link: a link, a folder or any other non-regular file
 // standing at `name` fails the replacement, and the link stays as it was.
-bool ReplaceFileInFolderWith(int folderFd, std::string_view name, const std::function<bool(int fd)>& writer,
-                             const InFolderReplacement& known = {});
+// `cause` as above.
+bool replaceFileInFolderWith(int folderFd, std::string_view name, const std::function<bool(int fd)>& writer,
+                             const InFolderReplacement& known = {}, int* cause = nullptr);
 
 // Flushes the folder open at `folderFd`, for a caller whose replacements
-// left that to it; false when the flush fails.
-bool FlushFolder(int folderFd);
+// left that to it; false when the flush fails, `cause` why.
+bool flushFolder(int folderFd, int* cause = nullptr);
 
 // Removes, in one listing, the temporaries of every target in the folder
 // open at `folderFd` that no writer holds.
-void RemoveStaleTemporariesInFolder(int folderFd);
+void removeStaleTemporariesInFolder(int folderFd);
 
 // Creates a temporary of the replacements' scheme beside the file `target`
 // (a disk path as it stands), for writers that put its bytes somewhere
 // themselves: a new name, never a link followed, open for reading and
 // writing and locked while it is open, so that the next call beside the same
 // target removes it only once its writer is gone. The leftovers of killed
-// writers beside `target` are removed first. The descriptor, or -1;
-// `temporary` receives the path. The caller removes the temporary, then
-// closes it.
-int CreateTemporaryBeside(std::string_view target, std::string& temporary);
+// writers beside `target` are removed first. The descriptor, or -1 with
+// `cause` telling why; `temporary` receives the path. The caller removes the
+// temporary, then closes it.
+int createTemporaryBeside(std::string_view target, std::string& temporary, int* cause = nullptr);
 
 // How a replacement through a named copy ended.
 enum class NamedCopyReplacement { Replaced, CopyNotWritten, NotRenamed };
@@ -80,20 +82,22 @@ enum class NamedCopyReplacement { Replaced, CopyNotWritten, NotRenamed };
 // target in one step; the folder is flushed after. `beforeRename`, when
 // given, is called with the copy's path once the copy checks out, and false
 // stops there (NotRenamed). Every failure removes the copy and leaves the
-// target byte for byte.
-NamedCopyReplacement ReplaceFileThroughNamedCopy(std::string_view target, std::string_view copyName, std::string_view bytes,
-                                                 const std::function<bool(const std::string& copyPath)>& beforeRename = {});
+// target byte for byte; `cause` tells why it failed (EIO for a copy that
+// read back other bytes, or a stop by `beforeRename` that named none).
+NamedCopyReplacement replaceFileThroughNamedCopy(std::string_view target, std::string_view copyName, std::string_view bytes,
+                                                 const std::function<bool(const std::string& copyPath)>& beforeRename = {},
+                                                 int* cause = nullptr);
 
 // Writes all of `bytes` to `fd`, in chunks, retrying short writes; it checks
 // the fault point below after each chunk. Writers given to
-// ReplaceFileAtomicallyWith write through it.
+// replaceFileAtomicallyWith write through it.
 bool writeAllBytes(int fd, std::string_view bytes);
 
 // Copies `source` over `target` through the same temporary-and-rename.
-bool CopyFileReplacing(std::string_view source, std::string_view target, int* cause = nullptr);
+bool copyFileReplacing(std::string_view source, std::string_view target, int* cause = nullptr);
 
 // Reads a whole file (resolved without regard to case); false when it cannot.
-bool ReadWholeFile(std::string_view path, std::string& out, int* cause = nullptr);
+bool readWholeFile(std::string_view path, std::string& out, int* cause = nullptr);
 
 // The fault point after each chunk the atomic writers write, measured in the
 // bytes that have gone to the temporary so far: a failure there fails that

@@ -682,7 +682,7 @@ bool writeBmp24Rows(std::string_view path, int width, int height,
     // memory; a block is a whole number of the atomic writer's 64 KB pieces,
     // so the pieces it hands the system are those of the whole file.
     constexpr std::size_t kBlock = 4 * 64 * 1024;
-    return ReplaceFileAtomicallyWith(path, [&](int fd) {
+    return replaceFileAtomicallyWith(path, [&](int fd) {
         std::string block;
         block.reserve(kBlock);
         block = headers;

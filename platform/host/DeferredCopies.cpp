@@ -30,7 +30,7 @@ bool DeferredCopies::finish(std::string* failedSource, int* cause)
 bool DeferredCopies::copyNowOrLater(const std::string& source, const std::string& target)
 {
     if (!wanted_ || !wanted_(fileNameOf(target)))
-        return CopyFileReplacing(source, target);
+        return copyFileReplacing(source, target);
     // A source that cannot be read fails now, where the copy would have.
     const std::optional<std::string> from = resolvePath(source);
     const int in = from ? openRegularFile(from->c_str(), O_RDONLY | O_CLOEXEC) : -1;
@@ -43,7 +43,7 @@ bool DeferredCopies::copyNowOrLater(const std::string& source, const std::string
     struct stat st;
     const int fd = openRegularFile(place.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666, &st);
     if (fd < 0)
-        return CopyFileReplacing(source, target);
+        return copyFileReplacing(source, target);
     ::close(fd);
     const auto same = std::find_if(pending_.begin(), pending_.end(), [&st](const Pending& p) {
         return p.device == st.st_dev && p.inode == st.st_ino;
@@ -63,7 +63,7 @@ bool DeferredCopies::finishAll(std::string* failedSource)
         struct stat st;
         if (::lstat(p.target.c_str(), &st) != 0 || st.st_dev != p.device || st.st_ino != p.inode)
             continue;
-        if (!CopyFileReplacing(p.source, p.target)) {
+        if (!copyFileReplacing(p.source, p.target)) {
             if (failedSource)
                 *failedSource = p.source;
             return false;

@@ -1,6 +1,6 @@
 // Copies put off until it is known whether a later writer replaces their
 // targets whole anyway, so that a big file is not copied only to be
-// overwritten: each stands for CopyFileReplacing(source, target) made at once,
+// overwritten: each stands for copyFileReplacing(source, target) made at once,
 // and the files end as they would have.
 //
 // A put-off copy keeps its target's place at once (an empty file where
@@ -26,7 +26,7 @@ public:
     // other copy is made at once.
     explicit DeferredCopies(std::function<bool(std::string_view fileName)> wanted);
 
-    // CopyFileReplacing(source, target), at once or put off. False when it
+    // copyFileReplacing(source, target), at once or put off. False when it
     // fails at once, or when the target's place cannot be kept (a link, a
     // folder or anything but a regular file standing there); `cause`, when
     // given, tells why (host/Cause.h).

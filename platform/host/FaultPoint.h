@@ -1,5 +1,5 @@
 // Places in the code where a test makes an operation fail: a write, a
-// rename, a step of a save. One shape serves all of them.
+// rename, a folder listing, a step of a save. One shape serves all of them.
 //
 // A fault point stands at one place. The code there asks the point whether
 // it fails, giving the point's measure (the bytes written so far, the number

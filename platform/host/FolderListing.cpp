@@ -10,6 +10,7 @@
 #include "host/Text.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <dirent.h>
 #include <fcntl.h>
@@ -67,17 +68,32 @@ std::vector<FolderEntry> sortedListing(std::vector<FolderEntry>& entries)
 
 } // namespace
 
-std::vector<FolderEntry> listFolder(std::string_view folderPath, unsigned flags)
+bool listFolder(std::string_view folderPath, std::vector<FolderEntry>& entries, unsigned flags, int* cause)
 {
-    std::vector<FolderEntry> entries;
+    entries.clear();
+    const auto fail = [cause](int why) {
+        if (cause)
+            *cause = why;
+        return false;
+    };
     std::optional<std::string> folder = resolvePath(folderPath.empty() ? std::string_view("./") : folderPath);
     if (!folder)
-        return entries;
+        return fail(ENOENT);
+    errno = 0;
+    if (folderListingFault().fails())
+        return fail(errno != 0 ? errno : EIO);
     DIR* dir = ::opendir(folder->c_str());
     if (!dir)
-        return entries;
+        return fail(errno);
     int fd = ::dirfd(dir);
-    while (dirent* raw = ::readdir(dir)) {
+    int readError = 0;
+    for (;;) {
+        errno = 0;
+        dirent* raw = ::readdir(dir);
+        if (!raw) {
+            readError = errno;
+            break;
+        }
         std::string_view name(raw->d_name);
         if (name == "." || name == "..")
             continue;
@@ -110,7 +126,25 @@ std::vector<FolderEntry> listFolder(std::string_view folderPath, unsigned flags)
         entries.push_back(std::move(entry));
     }
     ::closedir(dir);
-    return sortedListing(entries);
+    entries = sortedListing(entries);
+    if (readError != 0)
+        return fail(readError);
+    if (cause)
+        *cause = 0;
+    return true;
+}
+
+std::vector<FolderEntry> listFolder(std::string_view folderPath, unsigned flags)
+{
+    std::vector<FolderEntry> entries;
+    (void)listFolder(folderPath, entries, flags);
+    return entries;
+}
+
+FaultPoint& folderListingFault()
+{
+    static FaultPoint point;
+    return point;
 }
 
 } // namespace host

@@ -3,6 +3,8 @@
 // the same on every machine whatever the file system returns.
 #pragma once
 
+#include "host/FaultPoint.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -30,8 +32,21 @@ enum ListFlags : unsigned {
     ListAll = ListFiles | ListFolders,
 };
 
-// Entries of `folderPath` (resolved without regard to case), never "." or
-// "..". An unreadable or missing folder gives an empty list.
+// Entries of `folderPath` (resolved without regard to case) into
+// `entries`, never "." or "..". False when the folder is missing or cannot
+// be read, so that a caller tells it from an empty one; `cause` tells why
+// (host/Cause.h): ENOENT for a missing folder, else the errno of the open or
+// the read. A read that fails part of the way leaves what it read before in
+// `entries`, in order.
+bool listFolder(std::string_view folderPath, std::vector<FolderEntry>& entries, unsigned flags = ListAll,
+                int* cause = nullptr);
+
+// The same for a caller that takes a folder it cannot read for an empty
+// one: an unreadable or missing folder gives an empty list.
 std::vector<FolderEntry> listFolder(std::string_view folderPath, unsigned flags = ListAll);
+
+// The fault point at the opening of each listed folder: a failure there
+// fails the listing with the errno the trigger set (EIO when it set none).
+FaultPoint& folderListingFault();
 
 } // namespace host

@@ -9,10 +9,12 @@
 #include "host/Registry.h"
 
 #include "host/AtomicFile.h"
+#include "host/Cause.h"
 #include "host/ExclusiveFileLock.h"
 #include "host/Paths.h"
 
 #include <cstdlib>
+#include <optional>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -41,13 +43,17 @@ const char* rootNameOf(Hive hive)
 
 // The hive in `path`; a missing file reads as an empty hive. `readable`,
 // when given, is false for a file that stands there but could not be read
-// (no permission, not a plain file, a read error).
-RegistryHive readHiveFile(Hive hive, const std::string& path, bool* readable = nullptr)
+// (no permission, not a plain file, a read error), and `cause` then tells
+// why.
+RegistryHive readHiveFile(Hive hive, const std::string& path, bool* readable = nullptr, int* cause = nullptr)
 {
     std::string text;
-    const bool read = ReadWholeFile(path, text);
+    int why = 0;
+    const bool read = readWholeFile(path, text, &why);
     if (readable)
         *readable = read || !resolvePath(path);
+    if (cause)
+        *cause = readable && !*readable ? why : 0;
     RegistryHive parsed = read ? RegistryHive::parse(text, rootNameOf(hive)) : RegistryHive();
     parsed.setRootName(rootNameOf(hive));
     return parsed;
@@ -70,24 +76,32 @@ RegistryHive Registry::read(Hive hive)
     return readHiveFile(hive, hiveFile(hive));
 }
 
-bool Registry::update(Hive hive, const std::function<bool(RegistryHive&)>& change)
+bool Registry::update(Hive hive, const std::function<bool(RegistryHive&)>& change, int* cause)
 {
+    const auto fail = [cause](int why) {
+        if (cause)
+            *cause = why;
+        return false;
+    };
+    int why = 0;
     std::string folderPath = folder();
-    if (!createFolders(folderPath))
-        return false;
+    if (!createFolders(folderPath, nullptr, nullptr, &why))
+        return fail(why);
     std::string path = resolveForCreate(hiveFile(hive));
-    ExclusiveFileLock lock(path + ".lock");
-    if (!lock.held())
-        return false;
+    std::optional<ExclusiveFileLock> lock;
+    if (!withCause(&why, [&] { return lock.emplace(path + ".lock").held(); }))
+        return fail(why);
     // A hive that stands there but cannot be read is not replaced by one
     // that holds only this change.
     bool readable = true;
-    RegistryHive current = readHiveFile(hive, path, &readable);
+    RegistryHive current = readHiveFile(hive, path, &readable, &why);
     if (!readable)
-        return false;
+        return fail(why);
+    if (cause)
+        *cause = 0;
     if (!change(current))
         return true;
-    return ReplaceFileAtomically(path, current.serialise());
+    return replaceFileAtomically(path, current.serialise(), cause);
 }
 
 namespace {
@@ -101,19 +115,22 @@ std::optional<RegistryValue> valueOfType(Hive hive, std::string_view key, std::s
     return v;
 }
 
-bool storeValue(Hive hive, std::string_view key, std::string_view name, RegistryValue value)
+bool storeValue(Hive hive, std::string_view key, std::string_view name, RegistryValue value, int* cause)
 {
-    return Registry::update(hive, [&](RegistryHive& h) {
-        h.setValue(key, name, std::move(value));
-        return true;
-    });
+    return Registry::update(
+        hive,
+        [&](RegistryHive& h) {
+            h.setValue(key, name, std::move(value));
+            return true;
+        },
+        cause);
 }
 
 // Runs a deletion; true when it found something and the hive was rewritten.
-bool deleteWritten(Hive hive, const std::function<bool(RegistryHive&)>& deletion)
+bool deleteWritten(Hive hive, const std::function<bool(RegistryHive&)>& deletion, int* cause)
 {
     bool existed = false;
-    bool written = Registry::update(hive, [&](RegistryHive& h) { return existed = deletion(h); });
+    bool written = Registry::update(hive, [&](RegistryHive& h) { return existed = deletion(h); }, cause);
     return written && existed;
 }
 
@@ -125,12 +142,12 @@ std::optional<std::string> Registry::getString(Hive hive, std::string_view key, 
     return v ? std::optional<std::string>(std::move(v->text)) : std::nullopt;
 }
 
-bool Registry::setString(Hive hive, std::string_view key, std::string_view name, std::string_view text)
+bool Registry::setString(Hive hive, std::string_view key, std::string_view name, std::string_view text, int* cause)
 {
     RegistryValue v;
     v.type = RegistryType::String;
     v.text = std::string(text);
-    return storeValue(hive, key, name, std::move(v));
+    return storeValue(hive, key, name, std::move(v), cause);
 }
 
 std::optional<std::uint32_t> Registry::getDword(Hive hive, std::string_view key, std::string_view name)
@@ -139,22 +156,22 @@ std::optional<std::uint32_t> Registry::getDword(Hive hive, std::string_view key,
     return v ? std::optional<std::uint32_t>(v->number) : std::nullopt;
 }
 
-bool Registry::setDword(Hive hive, std::string_view key, std::string_view name, std::uint32_t number)
+bool Registry::setDword(Hive hive, std::string_view key, std::string_view name, std::uint32_t number, int* cause)
 {
     RegistryValue v;
     v.type = RegistryType::Dword;
     v.number = number;
-    return storeValue(hive, key, name, std::move(v));
+    return storeValue(hive, key, name, std::move(v), cause);
 }
 
-bool Registry::deleteValue(Hive hive, std::string_view key, std::string_view name)
+bool Registry::deleteValue(Hive hive, std::string_view key, std::string_view name, int* cause)
 {
-    return deleteWritten(hive, [&](RegistryHive& h) { return h.deleteValue(key, name); });
+    return deleteWritten(hive, [&](RegistryHive& h) { return h.deleteValue(key, name); }, cause);
 }
 
-bool Registry::deleteKey(Hive hive, std::string_view key)
+bool Registry::deleteKey(Hive hive, std::string_view key, int* cause)
 {
-    return deleteWritten(hive, [&](RegistryHive& h) { return h.deleteKey(key); });
+    return deleteWritten(hive, [&](RegistryHive& h) { return h.deleteKey(key); }, cause);
 }
 
 std::vector<std::string> Registry::subkeys(Hive hive, std::string_view key)

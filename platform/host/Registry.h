@@ -75,17 +75,22 @@ public:
 
     // Locks the hive file, reads it, lets `change` edit it and rewrites it
     // atomically when `change` returns true. False when the write fails
-    // (a change that returns false writes nothing and fails nothing).
-    static bool update(Hive hive, const std::function<bool(RegistryHive&)>& change);
+    // (a change that returns false writes nothing and fails nothing);
+    // `cause` tells why (host/Cause.h): the registry folder, the lock file,
+    // a hive that stands there but cannot be read, or its replacement.
+    static bool update(Hive hive, const std::function<bool(RegistryHive&)>& change, int* cause = nullptr);
 
     // Conveniences over read() and update(). A value of another type reads
-    // as missing; the deletions are true when something was deleted.
+    // as missing; the deletions are true when something was deleted (with
+    // `cause` 0 when nothing was there to delete). `cause` as for update().
     static std::optional<std::string> getString(Hive hive, std::string_view key, std::string_view name);
-    static bool setString(Hive hive, std::string_view key, std::string_view name, std::string_view text);
+    static bool setString(Hive hive, std::string_view key, std::string_view name, std::string_view text,
+                          int* cause = nullptr);
     static std::optional<std::uint32_t> getDword(Hive hive, std::string_view key, std::string_view name);
-    static bool setDword(Hive hive, std::string_view key, std::string_view name, std::uint32_t number);
-    static bool deleteValue(Hive hive, std::string_view key, std::string_view name);
-    static bool deleteKey(Hive hive, std::string_view key);
+    static bool setDword(Hive hive, std::string_view key, std::string_view name, std::uint32_t number,
+                         int* cause = nullptr);
+    static bool deleteValue(Hive hive, std::string_view key, std::string_view name, int* cause = nullptr);
+    static bool deleteKey(Hive hive, std::string_view key, int* cause = nullptr);
     static std::vector<std::string> subkeys(Hive hive, std::string_view key);
 };
 

@@ -6,20 +6,27 @@
 
 namespace host {
 
-int openRegularFileAt(int folder, const char* path, int flags, mode_t mode, struct stat* status)
+int openRegularFileAt(int folder, const char* path, int flags, mode_t mode, struct stat* status, int* cause)
 {
+    // errno is left as the cause too, for the host's own calls that hand
+    // their cause back through withCause (host/Cause.h).
+    const auto fail = [cause](int why) {
+        if (cause)
+            *cause = why;
+        errno = why;
+        return -1;
+    };
     int fd;
     do
         fd = ::openat(folder, path, flags | O_NONBLOCK, mode);
     while (fd < 0 && errno == EINTR);
     if (fd < 0)
-        return -1;
+        return fail(errno);
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         const int why = S_ISDIR(st.st_mode) ? EISDIR : ENXIO;
         ::close(fd);
-        errno = why;
-        return -1;
+        return fail(why);
     }
     // F_SETFL sets only the status flags (append, direct, no-atime,
     // non-blocking, async), and the open took the first three from `flags`
@@ -30,12 +37,14 @@ int openRegularFileAt(int folder, const char* path, int flags, mode_t mode, stru
         ::fcntl(fd, F_SETFL, flags & ~(O_NONBLOCK | O_ASYNC));
     if (status)
         *status = st;
+    if (cause)
+        *cause = 0;
     return fd;
 }
 
-int openRegularFile(const char* path, int flags, mode_t mode, struct stat* status)
+int openRegularFile(const char* path, int flags, mode_t mode, struct stat* status, int* cause)
 {
-    return openRegularFileAt(AT_FDCWD, path, flags, mode, status);
+    return openRegularFileAt(AT_FDCWD, path, flags, mode, status, cause);
 }
 
 bool isReadableRegularFile(const char* path)

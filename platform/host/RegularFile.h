@@ -10,13 +10,16 @@
 namespace host {
 
 // Opens `path` with the open(2) `flags` (and `mode` when it creates); -1
-// when it cannot be opened or is no regular file (errno EISDIR for a folder,
-// ENXIO for any other kind). `status`, when given, receives the file's
-// status on success.
-int openRegularFile(const char* path, int flags, mode_t mode = 0666, struct stat* status = nullptr);
+// when it cannot be opened or is no regular file. `status`, when given,
+// receives the file's status on success; `cause` why it failed
+// (host/Cause.h): the open's errno, EISDIR for a folder, ENXIO for any other
+// kind of file or a status that cannot be read.
+int openRegularFile(const char* path, int flags, mode_t mode = 0666, struct stat* status = nullptr,
+                    int* cause = nullptr);
 
 // The same, `path` taken relative to the open folder `folder`.
-int openRegularFileAt(int folder, const char* path, int flags, mode_t mode = 0666, struct stat* status = nullptr);
+int openRegularFileAt(int folder, const char* path, int flags, mode_t mode = 0666, struct stat* status = nullptr,
+                      int* cause = nullptr);
 
 // True when `path` opens for reading as a regular file (a folder opens too on
 // this system, but is no file).

@@ -32,7 +32,7 @@ protected:
     std::string read(const std::string& relative)
     {
         std::string bytes;
-        EXPECT_TRUE(host::ReadWholeFile(game_ + relative, bytes)) << relative;
+        EXPECT_TRUE(host::readWholeFile(game_ + relative, bytes)) << relative;
         return bytes;
     }
     std::vector<std::string> brantelRecords()
@@ -88,8 +88,8 @@ TEST_F(GameFolderTest, ASecondInstallKeepsTheUsersWorkAndItsRecord)
     // moves the local identifier on.
     ASSERT_TRUE(host::Registry::setString(host::Hive::LocalMachine, std::string(kProducts) + "\\7", "ProductClass", "Brantel"));
     ASSERT_TRUE(host::createFolders(game_ + "World/Custom/Trains/Blue/"));
-    ASSERT_TRUE(host::ReplaceFileAtomically(game_ + "World/Custom/Trains/Blue/skin.dat", "user's skin"));
-    ASSERT_TRUE(host::ReplaceFileAtomically(game_ + "settings/kuid.txt", "base-kuid <kuid:382021:5>\r\n"));
+    ASSERT_TRUE(host::replaceFileAtomically(game_ + "World/Custom/Trains/Blue/skin.dat", "user's skin"));
+    ASSERT_TRUE(host::replaceFileAtomically(game_ + "settings/kuid.txt", "base-kuid <kuid:382021:5>\r\n"));
     const std::string leftView = std::string("World/Custom/Dapplex/") + demo::kBaseSkinFolder + "/left.bmp";
     ASSERT_EQ(std::remove((game_ + leftView).c_str()), 0);
 

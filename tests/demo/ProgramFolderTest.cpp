@@ -48,7 +48,7 @@ protected:
     static std::string read(const std::string& relative)
     {
         std::string bytes;
-        EXPECT_TRUE(host::ReadWholeFile(path(relative), bytes)) << relative;
+        EXPECT_TRUE(host::readWholeFile(path(relative), bytes)) << relative;
         return bytes;
     }
     static std::vector<std::string> lines(const std::string& relative)

@@ -17,7 +17,7 @@ TEST(ReadmePicture, TheCommittedPictureIsWhatTheCodeDraws)
     if (drawn.empty())
         GTEST_SKIP() << "this build has no recolouring to draw the picture with";
     std::string bytes;
-    ASSERT_TRUE(host::ReadWholeFile(DAPPLEX_SOURCE_ROOT "/docs/demo-livery.png", bytes));
+    ASSERT_TRUE(host::readWholeFile(DAPPLEX_SOURCE_ROOT "/docs/demo-livery.png", bytes));
     const auto committed = demo::decodePng(bytes);
     ASSERT_TRUE(committed) << "docs/demo-livery.png is no PNG that the reader takes";
     ASSERT_EQ(committed->width, drawn.width);

@@ -61,7 +61,7 @@ ExtractionFolder::~ExtractionFolder()
 void ExtractionFolder::flush()
 {
     if (unflushed_)
-        host::FlushFolder(fd_);
+        host::flushFolder(fd_);
     unflushed_ = false;
 }
 
@@ -178,14 +178,14 @@ ExtractionFolder::Outcome ExtractionFolder::WriteFile(std::string_view name, con
         return Outcome::Failed;
     const std::string spelling = spellingOf(name);
     if (!swept_) {
-        host::RemoveStaleTemporariesInFolder(fd_);
+        host::removeStaleTemporariesInFolder(fd_);
         swept_ = true;
     }
     host::InFolderReplacement known;
     known.stale = host::StaleTemporaries::RemovedAlready;
     known.knownAbsent = knownAbsent(spelling);
     known.folderFlushedByCaller = true;
-    if (host::ReplaceFileInFolderWith(fd_, spelling, writer, known)) {
+    if (host::replaceFileInFolderWith(fd_, spelling, writer, known)) {
         unflushed_ = true;
         remember(spelling);
         return Outcome::Done;

@@ -157,7 +157,7 @@ bool TDBContainer::Save(const char* substitution, const char* path) const
         return text ? WriteTextTagFile(*this, stream) : WriteBinaryTagFile(*this, stream);
     };
     if (!namesSubstitution(substitution) && !pathNamesSubstitution(path)) {
-        return host::ReplaceFileAtomicallyWith(host::normalizeSeparators(path), [&write](int fd) {
+        return host::replaceFileAtomicallyWith(host::normalizeSeparators(path), [&write](int fd) {
             ReplacementStream stream(fd);
             return write(stream) && stream.Succeeded();
         });

@@ -191,7 +191,7 @@ std::optional<std::string> addLogoFile(const std::string& source, const std::str
     const std::string target = host::resolveForCreate(host::joinPath(folder, fileName));
     if (sameFile(*from, target))
         return name;  // already the library's own file: nothing to copy
-    if (!host::CopyFileReplacing(*from, target)) {
+    if (!host::copyFileReplacing(*from, target)) {
         error = "The bitmap could not be copied into the logo library.";
         return std::nullopt;
     }

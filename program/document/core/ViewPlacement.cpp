@@ -61,7 +61,7 @@ ViewPlacement ReadViewPlacement(const std::string& skinFolder, int view)
         return {};
     const std::string name = std::string(viewFileName(view)) + ".txt";
     std::string text;
-    if (!host::ReadWholeFile(host::joinPath(host::normalizeSeparators(skinFolder), name), text))
+    if (!host::readWholeFile(host::joinPath(host::normalizeSeparators(skinFolder), name), text))
         return {};
     return parseViewPlacement(text);
 }

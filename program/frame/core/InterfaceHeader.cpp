@@ -55,7 +55,7 @@ std::optional<InterfaceHeader> ReadInterfaceHeader(const std::string& folder)
 {
     const std::optional<std::string> file = findInterfaceFile(folder);
     std::string bytes;
-    if (!file || !host::ReadWholeFile(*file, bytes))
+    if (!file || !host::readWholeFile(*file, bytes))
         return std::nullopt;
     return parseInterfaceHeader(bytes);
 }

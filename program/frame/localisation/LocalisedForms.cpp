@@ -201,9 +201,9 @@ void colLocalisationVariables::SaveAllStringsToFile(const window::Form& form, co
 
     std::string bytes;
     if (append)
-        (void)host::ReadWholeFile(path, bytes);
+        (void)host::readWholeFile(path, bytes);
     bytes += host::utf8ToCp1252(text);
-    (void)host::ReplaceFileAtomically(path, bytes);
+    (void)host::replaceFileAtomically(path, bytes);
 }
 
 void colLocalisationVariables::SaveAllFormsStringsToFile(const std::string& path) const

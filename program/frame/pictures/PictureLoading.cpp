@@ -21,7 +21,7 @@ window::Picture LoadPictureIfExists(std::string_view path)
     if (std::optional<host::Image> image = host::readBmp(path))
         return image->empty() ? window::Picture() : window::Picture(std::move(*image));
     std::string bytes;
-    if (!host::ReadWholeFile(path, bytes))
+    if (!host::readWholeFile(path, bytes))
         return {};
     // A BMP file the reader refused is no picture, whatever Qt would make
     // of it.

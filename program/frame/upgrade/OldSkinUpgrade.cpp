@@ -60,7 +60,7 @@ bool moveFile(const std::string& source, const std::string& target)
     std::filesystem::rename(source, to, error);
     if (!error)
         return true;
-    if (!host::CopyFileReplacing(source, to))
+    if (!host::copyFileReplacing(source, to))
         return false;
     return std::filesystem::remove(source, error);
 }
@@ -157,7 +157,7 @@ OldSkinUpgrade::KuidFix OldSkinUpgrade::fixKuid(const std::string& oldFolder, co
         skinDat = existing(oldFolder + "skin.dat");
     std::string bytes;
     if (skinDat)
-        (void)host::ReadWholeFile(*skinDat, bytes);
+        (void)host::readWholeFile(*skinDat, bytes);
     const std::vector<std::string> lines = linesOf(bytes);
     bool inside = false;
     const std::string base = baseSkinFolderOf(lines.size() > 1 ? lines[1] : std::string(), program_ + "skins/", inside);
@@ -168,7 +168,7 @@ OldSkinUpgrade::KuidFix OldSkinUpgrade::fixKuid(const std::string& oldFolder, co
         return KuidFix::NoBaseSkin;
 
     std::string baseText;
-    (void)host::ReadWholeFile(*baseConfig, baseText);
+    (void)host::readWholeFile(*baseConfig, baseText);
     std::string kept;
     for (const std::string& line : linesOf(baseText))
         if (isKuidLine(line)) {
@@ -176,10 +176,10 @@ OldSkinUpgrade::KuidFix OldSkinUpgrade::fixKuid(const std::string& oldFolder, co
             break;
         }
     std::string config;
-    if (!host::ReadWholeFile(configPath, config))
+    if (!host::readWholeFile(configPath, config))
         return KuidFix::Failed;
     const std::string fixed = withKuidLine(config, kept);
-    if (fixed != config && !host::ReplaceFileAtomically(configPath, fixed))
+    if (fixed != config && !host::replaceFileAtomically(configPath, fixed))
         return KuidFix::Failed;
 
     DapplexLibrary& library = DapplexLibrary::instance();
@@ -203,7 +203,7 @@ bool OldSkinUpgrade::UpgradeFolder(const std::string& oldFolder, const std::stri
     // A skin whose base-skin line leads out of the skins folder is left alone.
     if (const std::optional<std::string> skinDat = existing(oldFolder + "skin.dat")) {
         std::string bytes;
-        (void)host::ReadWholeFile(*skinDat, bytes);
+        (void)host::readWholeFile(*skinDat, bytes);
         const std::vector<std::string> lines = linesOf(bytes);
         bool inside = false;
         (void)baseSkinFolderOf(lines.size() > 1 ? lines[1] : std::string(), program_ + "skins/", inside);
@@ -211,15 +211,19 @@ bool OldSkinUpgrade::UpgradeFolder(const std::string& oldFolder, const std::stri
             return fail();
     }
 
-    const std::vector<host::FolderEntry> files = host::listFolder(oldFolder, host::ListFiles);
-    const std::vector<host::FolderEntry> folders = host::listFolder(oldFolder, host::ListFolders);
+    // A folder that cannot be listed fails the skin as a failed copy does:
+    // what it holds would be left behind.
+    std::vector<host::FolderEntry> files;
+    std::vector<host::FolderEntry> folders;
+    if (!host::listFolder(oldFolder, files, host::ListFiles) || !host::listFolder(oldFolder, folders, host::ListFolders))
+        return fail();
     bool copied = host::createFolders(newFolder);
     std::string config;
     int done = 0;
     for (const host::FolderEntry& file : files) {
         if (progress_)
             progress_->skinStep(caption, ++done, int(files.size()));
-        copied = host::CopyFileReplacing(oldFolder + file.name, newFolder + file.name) && copied;
+        copied = host::copyFileReplacing(oldFolder + file.name, newFolder + file.name) && copied;
         if (host::asciiEqualNoCase(file.name, "config.txt"))
             config = host::resolveForCreate(newFolder + file.name);
     }
@@ -234,12 +238,15 @@ bool OldSkinUpgrade::UpgradeFolder(const std::string& oldFolder, const std::stri
             continue;
         if (!body)
             copied = host::createFolders(newFolder + folder.name + "/") && copied;
-        for (const host::FolderEntry& file : host::listFolder(source, host::ListFiles)) {
+        std::vector<host::FolderEntry> inside;
+        if (!host::listFolder(source, inside, host::ListFiles))
+            return fail();
+        for (const host::FolderEntry& file : inside) {
             if (body) {
                 if (host::asciiEqualNoCase(file.name, "main.bmp") || host::asciiEqualNoCase(file.name, "main.texture.txt"))
-                    copied = host::CopyFileReplacing(source + file.name, newFolder + file.name) && copied;
+                    copied = host::copyFileReplacing(source + file.name, newFolder + file.name) && copied;
             } else {
-                copied = host::CopyFileReplacing(source + file.name, newFolder + folder.name + "/" + file.name) && copied;
+                copied = host::copyFileReplacing(source + file.name, newFolder + folder.name + "/" + file.name) && copied;
             }
         }
     }

@@ -110,7 +110,7 @@ std::optional<std::vector<std::string>> readInterfaceFile(const std::string& fol
 {
     const auto path = host::resolvePath(host::joinPath(folder, "Interface.txt"));
     std::string bytes;
-    if (!path || !host::ReadWholeFile(*path, bytes))
+    if (!path || !host::readWholeFile(*path, bytes))
         return std::nullopt;
     return decodeInterfaceText(bytes);
 }

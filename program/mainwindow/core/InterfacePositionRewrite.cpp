@@ -45,9 +45,9 @@ InterfaceRewriteResult saveInterfacePosition(const std::string& interfaceFolder,
     const auto folder = host::resolvePath(interfaceFolder);
     const auto original = folder ? host::resolvePath(host::joinPath(*folder, "Interface.txt")) : std::nullopt;
     std::string bytes;
-    if (!original || !host::ReadWholeFile(*original, bytes))
+    if (!original || !host::readWholeFile(*original, bytes))
         return InterfaceRewriteResult::NoInterfaceFile;
-    switch (host::ReplaceFileThroughNamedCopy(*original, "~Interface.txt", rewriteInterfaceText(bytes, tag, x, y),
+    switch (host::replaceFileThroughNamedCopy(*original, "~Interface.txt", rewriteInterfaceText(bytes, tag, x, y),
                                               [](const std::string&) { return !interfaceRewriteFault().fails(); })) {
     case host::NamedCopyReplacement::Replaced: return InterfaceRewriteResult::Written;
     case host::NamedCopyReplacement::CopyNotWritten: return InterfaceRewriteResult::CopyNotWritten;

@@ -171,7 +171,7 @@ PaletteReadResult readPaletteFile(const std::string& palettesFolder, std::string
     PaletteReadResult result;
     const auto path = paletteFilePath(palettesFolder, name);
     std::string bytes;
-    if (!path || !host::ReadWholeFile(*path, bytes))
+    if (!path || !host::readWholeFile(*path, bytes))
         return result;
     result.readable = true;
     result.colours = readPaletteText(bytes, programTitle);
@@ -184,7 +184,7 @@ bool writePaletteFile(const std::string& palettesFolder, std::string_view name,
     if (checkPaletteName(name) != PaletteNameCheck::Ok || !host::createFolders(palettesFolder))
         return false;
     const auto path = paletteFilePath(palettesFolder, name);
-    return path && host::ReplaceFileAtomically(*path, formatPaletteFile(colours, programTitle, major, minor));
+    return path && host::replaceFileAtomically(*path, formatPaletteFile(colours, programTitle, major, minor));
 }
 
 } // namespace mainwindow

@@ -40,7 +40,7 @@ std::optional<std::vector<std::string>> ReadConfigLines(const std::string& folde
             break;
         }
     std::string bytes;
-    if (name.empty() || !host::ReadWholeFile(base + name, bytes))
+    if (name.empty() || !host::readWholeFile(base + name, bytes))
         return std::nullopt;
     const bool utf8 = host::hasUtf8Bom(bytes);
     const std::string text = utf8 ? bytes.substr(3) : host::cp1252ToUtf8(bytes);

@@ -113,7 +113,7 @@ CopyOutcome CopyFileByRule(const std::string& source, const std::string& target,
     if (const auto targetFacts = factsOf(to))
         if (!replaces(rule, *sourceFacts, *targetFacts, callbacks, to))
             return CopyOutcome::Kept;
-    if (!host::CopyFileReplacing(source, to, cause))
+    if (!host::copyFileReplacing(source, to, cause))
         return CopyOutcome::Failed;
     std::error_code ignored;
     std::filesystem::permissions(to, sourceFacts->permissions, ignored);

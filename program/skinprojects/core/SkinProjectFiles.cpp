@@ -223,13 +223,13 @@ std::string SkinFileBytes(const std::string& templateKuid, const std::string& ba
 
 bool WriteColourMapFile(const std::string& path, const std::vector<std::string>& entries, int* cause)
 {
-    return host::ReplaceFileAtomically(path, ColourMapFileBytes(entries), cause);
+    return host::replaceFileAtomically(path, ColourMapFileBytes(entries), cause);
 }
 
 bool WriteSkinFile(const std::string& path, const std::string& templateKuid, const std::string& baseKuid,
                    const clsFontLayers& fonts, const clsImageLayers& images, int* cause)
 {
-    return host::ReplaceFileAtomically(path, SkinFileBytes(templateKuid, baseKuid, fonts, images), cause);
+    return host::replaceFileAtomically(path, SkinFileBytes(templateKuid, baseKuid, fonts, images), cause);
 }
 
 SkinFileContents ParseSkinFile(std::string_view bytes)
@@ -268,7 +268,7 @@ SkinFileContents ParseSkinFile(std::string_view bytes)
 SkinFileContents ReadSkinFile(const std::string& path)
 {
     std::string bytes;
-    if (!host::ReadWholeFile(path, bytes))
+    if (!host::readWholeFile(path, bytes))
         bytes.clear();
     return ParseSkinFile(bytes);
 }
@@ -310,7 +310,7 @@ std::vector<std::string> ParseColourMapFile(std::string_view bytes)
 std::vector<std::string> ReadColourMapFile(const std::string& path)
 {
     std::string bytes;
-    if (!host::ReadWholeFile(path, bytes))
+    if (!host::readWholeFile(path, bytes))
         return {};
     return ParseColourMapFile(bytes);
 }

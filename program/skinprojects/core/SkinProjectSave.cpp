@@ -228,8 +228,8 @@ SaveResult SaveSkinProject(const SaveRequest& request, ContentLibrary& library, 
 
     // 4. The placeholders.
     std::string bytes;
-    if (int cause = 0; !stepAllowed(4) || !host::ReadWholeFile(config, bytes, &cause) ||
-                       !host::ReplaceFileAtomically(
+    if (int cause = 0; !stepAllowed(4) || !host::readWholeFile(config, bytes, &cause) ||
+                       !host::replaceFileAtomically(
                            config, ReplaceConfigPlaceholders(bytes, request.company, request.origin), &cause))
         return failure(SaveProblem::ConfigFailed, config, cause);
 

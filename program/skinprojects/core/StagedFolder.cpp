@@ -35,7 +35,7 @@ bool carryTree(const std::string& from, const std::string& to, int depth, host::
         if (entry.isFolder) {
             ok = carryTree(from + entry.name + "/", to + entry.name + "/", depth + 1, copies, cause) && ok;
         } else if (copies ? !copies->copy(from + entry.name, to + entry.name, &why)
-                          : !host::CopyFileReplacing(from + entry.name, to + entry.name, &why)) {
+                          : !host::copyFileReplacing(from + entry.name, to + entry.name, &why)) {
             ok = failed(why);
         }
     }

@@ -35,13 +35,13 @@ bool copyOne(const std::string& from, const std::string& to, TextRule rule, cons
              const std::string& replacement, host::DeferredCopies* copies, int* cause)
 {
     if (rule == TextRule::None)
-        return copies ? copies->copy(from, to, cause) : host::CopyFileReplacing(from, to, cause);
+        return copies ? copies->copy(from, to, cause) : host::copyFileReplacing(from, to, cause);
     std::string bytes;
-    if (!host::ReadWholeFile(from, bytes, cause))
+    if (!host::readWholeFile(from, bytes, cause))
         return false;
     bytes = rule == TextRule::Exchange ? exchanged(bytes, find, replacement) : ReplaceAll(bytes, kTemplateMarker, "");
     bytes += "\r\n";
-    return host::ReplaceFileAtomically(to, bytes, cause);
+    return host::replaceFileAtomically(to, bytes, cause);
 }
 
 TextRule ruleFor(const std::string& targetName, const std::string& sourceName, const std::string& find, bool topLevel)

@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 std::string contentOf(const std::string& path)
 {
     std::string bytes;
-    EXPECT_TRUE(host::ReadWholeFile(path, bytes)) << path;
+    EXPECT_TRUE(host::readWholeFile(path, bytes)) << path;
     return bytes;
 }
 
@@ -58,16 +58,16 @@ TEST(AtomicFile, ReplacesKeepingModeAndCaseOfTheTarget)
     ::chmod((root / "Data/Config.TXT").c_str(), 0640);
 
     std::string bytes = patterned(300000) + std::string("\0tail", 5);
-    ASSERT_TRUE(host::ReplaceFileAtomically(root / "data\\config.txt", bytes));
+    ASSERT_TRUE(host::replaceFileAtomically(root / "data\\config.txt", bytes));
     EXPECT_EQ(contentOf(root / "Data/Config.TXT"), bytes);
     EXPECT_EQ(fs::status(root / "Data/Config.TXT").permissions(), fs::perms(0640));
     EXPECT_EQ(everythingIn(root / "Data/"), std::vector<std::string>{"Config.TXT"});
 
-    ASSERT_TRUE(host::ReplaceFileAtomically(root / "DATA/new.txt", ""));
+    ASSERT_TRUE(host::replaceFileAtomically(root / "DATA/new.txt", ""));
     EXPECT_EQ(everythingIn(root / "Data/"), (std::vector<std::string>{"Config.TXT", "new.txt"}));
 
-    EXPECT_FALSE(host::ReplaceFileAtomically(root / "Missing/new.txt", "x"));
-    EXPECT_FALSE(host::ReplaceFileAtomically(root / "Data", "x")); // a folder is not replaced
+    EXPECT_FALSE(host::replaceFileAtomically(root / "Missing/new.txt", "x"));
+    EXPECT_FALSE(host::replaceFileAtomically(root / "Data", "x")); // a folder is not replaced
     EXPECT_TRUE(fs::is_directory(root / "Data"));
 }
 
@@ -75,7 +75,7 @@ TEST(AtomicFile, FailedWriteLeavesTheOldFileByteForByte)
 {
     testing_support::TempFolder root;
     std::string old = patterned(5000);
-    ASSERT_TRUE(host::ReplaceFileAtomically(root / "skin.dat", old));
+    ASSERT_TRUE(host::replaceFileAtomically(root / "skin.dat", old));
     FaultDisarm reset;
 
     std::size_t calls = 0;
@@ -83,15 +83,15 @@ TEST(AtomicFile, FailedWriteLeavesTheOldFileByteForByte)
         ++calls;
         return written >= 200000;
     });
-    EXPECT_FALSE(host::ReplaceFileAtomically(root / "skin.dat", patterned(1 << 20)));
+    EXPECT_FALSE(host::replaceFileAtomically(root / "skin.dat", patterned(1 << 20)));
     EXPECT_GT(calls, 1u); // it failed midway, not before the first byte
     EXPECT_EQ(contentOf(root / "skin.dat"), old);
     host::atomicWriteFault().arm([](std::size_t) { return true; });
-    EXPECT_FALSE(host::CopyFileReplacing(root / "skin.dat", root / "copy.dat"));
+    EXPECT_FALSE(host::copyFileReplacing(root / "skin.dat", root / "copy.dat"));
     EXPECT_FALSE(fs::exists(root / "copy.dat"));
 
     host::atomicWriteFault().disarm();
-    EXPECT_FALSE(host::ReplaceFileAtomicallyWith(root / "skin.dat", [](int fd) {
+    EXPECT_FALSE(host::replaceFileAtomicallyWith(root / "skin.dat", [](int fd) {
         host::writeAllBytes(fd, "partial");
         return false; // the writer gives up
     }));
@@ -99,7 +99,7 @@ TEST(AtomicFile, FailedWriteLeavesTheOldFileByteForByte)
     EXPECT_EQ(everythingIn(root.path()), std::vector<std::string>{"skin.dat"});
 
     // A writer that throws: the exception passes, the temporary does not stay.
-    EXPECT_THROW(host::ReplaceFileAtomicallyWith(root / "skin.dat", [](int fd) -> bool {
+    EXPECT_THROW(host::replaceFileAtomicallyWith(root / "skin.dat", [](int fd) -> bool {
         host::writeAllBytes(fd, "partial");
         throw std::runtime_error("writer failed");
     }), std::runtime_error);
@@ -118,11 +118,24 @@ TEST(AtomicFile, FailuresHandBackTheirOwnCause)
     // What errno holds from before a call is never its cause.
     const auto calls = {
         std::pair<const char*, std::function<bool(int*)>>{"replace under a file",
-            [&](int* cause) { return host::ReplaceFileAtomically(underFile, "x", cause); }},
-        {"replace a folder path", [&](int* cause) { return host::ReplaceFileAtomically(root / "sub/", "x", cause); }},
-        {"copy a missing file", [&](int* cause) { return host::CopyFileReplacing(root / "missing", root / "to", cause); }},
-        {"read a missing file", [&](int* cause) { return host::ReadWholeFile(root / "missing", bytes, cause); }},
+            [&](int* cause) { return host::replaceFileAtomically(underFile, "x", cause); }},
+        {"replace a folder path", [&](int* cause) { return host::replaceFileAtomically(root / "sub/", "x", cause); }},
+        {"copy a missing file", [&](int* cause) { return host::copyFileReplacing(root / "missing", root / "to", cause); }},
+        {"read a missing file", [&](int* cause) { return host::readWholeFile(root / "missing", bytes, cause); }},
         {"make folders under a file", [&](int* cause) { return host::createFolders(underFile, nullptr, nullptr, cause); }},
+        {"replace with a writer under a file",
+            [&](int* cause) { return host::replaceFileAtomicallyWith(underFile, [](int) { return true; }, cause); }},
+        {"replace in no folder",
+            [&](int* cause) { return host::replaceFileInFolderWith(-1, "a.txt", [](int) { return true; }, {}, cause); }},
+        {"flush no folder", [&](int* cause) { return host::flushFolder(-1, cause); }},
+        {"make a temporary under a file", [&](int* cause) {
+             std::string temporary;
+             return host::createTemporaryBeside(underFile, temporary, cause) >= 0;
+         }},
+        {"replace through a copy under a file", [&](int* cause) {
+             return host::replaceFileThroughNamedCopy(underFile, "~inner.txt", "x", {}, cause)
+                    == host::NamedCopyReplacement::Replaced;
+         }},
     };
     for (const auto& [what, call] : calls) {
         errno = EDQUOT;
@@ -133,14 +146,57 @@ TEST(AtomicFile, FailuresHandBackTheirOwnCause)
     }
     int cause = -1;
     errno = EDQUOT;
-    EXPECT_FALSE(host::ReplaceFileAtomically(root / "sub/", "x", &cause));
+    EXPECT_FALSE(host::replaceFileAtomically(root / "sub/", "x", &cause));
     EXPECT_EQ(cause, EIO) << "a refusal of the host's own";
-    EXPECT_FALSE(host::ReplaceFileAtomically(underFile, "x", &cause));
+    EXPECT_FALSE(host::replaceFileAtomically(underFile, "x", &cause));
     EXPECT_EQ(cause, ENOTDIR);
-    EXPECT_TRUE(host::ReplaceFileAtomically(root / "ok.txt", "x", &cause));
+    EXPECT_TRUE(host::replaceFileAtomically(root / "ok.txt", "x", &cause));
     EXPECT_EQ(cause, 0);
-    EXPECT_TRUE(host::ReadWholeFile(root / "ok.txt", bytes, &cause));
+    EXPECT_TRUE(host::readWholeFile(root / "ok.txt", bytes, &cause));
     EXPECT_EQ(cause, 0);
+
+    // A writer's failure hands back the errno it left, in a folder or not.
+    const auto fullDisk = [](int) {
+        errno = ENOSPC;
+        return false;
+    };
+    EXPECT_FALSE(host::replaceFileAtomicallyWith(root / "ok.txt", fullDisk, &cause));
+    EXPECT_EQ(cause, ENOSPC);
+    const int folder = ::open(root.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    EXPECT_FALSE(host::replaceFileInFolderWith(folder, "ok.txt", fullDisk, {}, &cause));
+    EXPECT_EQ(cause, ENOSPC);
+    EXPECT_TRUE(host::flushFolder(folder, &cause));
+    EXPECT_EQ(cause, 0);
+    ::close(folder);
+    std::string temporary;
+    const int fd = host::createTemporaryBeside(root / "missing/x.txt", temporary, &cause);
+    EXPECT_LT(fd, 0);
+    EXPECT_EQ(cause, ENOENT);
+
+    // A replacement through a named copy: the failing write's cause, EIO for
+    // a stop before the rename, the rename's own.
+    FaultDisarm reset;
+    host::atomicWriteFault().arm([](std::size_t) {
+        errno = ENOSPC;
+        return true;
+    });
+    EXPECT_EQ(host::replaceFileThroughNamedCopy(root / "ok.txt", "~ok.txt", "new", {}, &cause),
+              host::NamedCopyReplacement::CopyNotWritten);
+    EXPECT_EQ(cause, ENOSPC);
+    host::atomicWriteFault().disarm();
+    EXPECT_EQ(host::replaceFileThroughNamedCopy(root / "ok.txt", "~ok.txt", "new", [](const std::string&) { return false; },
+                                                &cause),
+              host::NamedCopyReplacement::NotRenamed);
+    EXPECT_EQ(cause, EIO);
+    fs::create_directories(root / "Folder/inside");
+    EXPECT_EQ(host::replaceFileThroughNamedCopy(root / "Folder", "~Folder", "new", {}, &cause),
+              host::NamedCopyReplacement::NotRenamed);
+    EXPECT_EQ(cause, EISDIR);
+    EXPECT_EQ(host::replaceFileThroughNamedCopy(root / "ok.txt", "~ok.txt", "new", {}, &cause),
+              host::NamedCopyReplacement::Replaced);
+    EXPECT_EQ(cause, 0);
+    EXPECT_EQ(contentOf(root / "ok.txt"), "new");
 }
 
 TEST(AtomicFile, NamedCopyReplacesOrLeavesTheTargetAsItWas)
@@ -151,14 +207,14 @@ TEST(AtomicFile, NamedCopyReplacesOrLeavesTheTargetAsItWas)
     FaultDisarm reset;
 
     host::atomicWriteFault().arm([](std::size_t) { return true; });
-    EXPECT_EQ(host::ReplaceFileThroughNamedCopy(target, "~Interface.txt", patterned(1000)),
+    EXPECT_EQ(host::replaceFileThroughNamedCopy(target, "~Interface.txt", patterned(1000)),
               host::NamedCopyReplacement::CopyNotWritten);
     host::atomicWriteFault().disarm();
     EXPECT_EQ(contentOf(target), "old");
     EXPECT_EQ(everythingIn(root.path()), std::vector<std::string>{"Interface.txt"});
 
     std::string seen;
-    EXPECT_EQ(host::ReplaceFileThroughNamedCopy(target, "~Interface.txt", "new",
+    EXPECT_EQ(host::replaceFileThroughNamedCopy(target, "~Interface.txt", "new",
                                                 [&](const std::string& copy) {
                                                     seen = contentOf(copy);
                                                     return false;
@@ -171,12 +227,12 @@ TEST(AtomicFile, NamedCopyReplacesOrLeavesTheTargetAsItWas)
     // Nothing is written through a link standing at the copy's name.
     std::ofstream(root / "elsewhere.txt") << "kept";
     fs::create_symlink(root / "elsewhere.txt", root / "~Interface.txt");
-    EXPECT_EQ(host::ReplaceFileThroughNamedCopy(target, "~Interface.txt", "new"), host::NamedCopyReplacement::CopyNotWritten);
+    EXPECT_EQ(host::replaceFileThroughNamedCopy(target, "~Interface.txt", "new"), host::NamedCopyReplacement::CopyNotWritten);
     EXPECT_EQ(contentOf(root / "elsewhere.txt"), "kept");
     EXPECT_EQ(contentOf(target), "old");
     fs::remove(root / "~Interface.txt");
 
-    EXPECT_EQ(host::ReplaceFileThroughNamedCopy(target, "~Interface.txt", "new"), host::NamedCopyReplacement::Replaced);
+    EXPECT_EQ(host::replaceFileThroughNamedCopy(target, "~Interface.txt", "new"), host::NamedCopyReplacement::Replaced);
     EXPECT_EQ(contentOf(target), "new");
     EXPECT_EQ(everythingIn(root.path()), (std::vector<std::string>{"elsewhere.txt", "Interface.txt"}));
 }
@@ -188,19 +244,19 @@ TEST(AtomicFile, CopyReadAndLinks)
     std::ofstream(root / "Source.bin", std::ios::binary) << bytes;
     std::ofstream(root / "target.bin") << "old";
 
-    ASSERT_TRUE(host::CopyFileReplacing(root / "source.BIN", root / "Target.bin"));
+    ASSERT_TRUE(host::copyFileReplacing(root / "source.BIN", root / "Target.bin"));
     EXPECT_EQ(contentOf(root / "TARGET.BIN"), bytes);
-    EXPECT_FALSE(host::CopyFileReplacing(root / "absent", root / "target.bin"));
+    EXPECT_FALSE(host::copyFileReplacing(root / "absent", root / "target.bin"));
     EXPECT_EQ(contentOf(root / "target.bin"), bytes);
 
     std::string read = "stale";
-    EXPECT_FALSE(host::ReadWholeFile(root / "absent", read));
+    EXPECT_FALSE(host::readWholeFile(root / "absent", read));
     EXPECT_TRUE(read.empty());
-    EXPECT_FALSE(host::ReadWholeFile(root.path(), read));
+    EXPECT_FALSE(host::readWholeFile(root.path(), read));
 
     // Replacing through a symbolic link rewrites the file it points at.
     fs::create_symlink(root / "target.bin", root / "link.bin");
-    ASSERT_TRUE(host::ReplaceFileAtomically(root / "link.bin", "through"));
+    ASSERT_TRUE(host::replaceFileAtomically(root / "link.bin", "through"));
     EXPECT_TRUE(fs::is_symlink(root / "link.bin"));
     EXPECT_EQ(contentOf(root / "target.bin"), "through");
 }
@@ -235,7 +291,7 @@ TEST(AtomicFile, LeftoverTemporariesNeitherBlockNorStay)
     for (const std::string& name : foreign)
         std::ofstream(root / name) << "not ours";
 
-    ASSERT_TRUE(host::ReplaceFileAtomically(root / "config.txt", "new"));
+    ASSERT_TRUE(host::replaceFileAtomically(root / "config.txt", "new"));
     EXPECT_EQ(contentOf(root / "config.txt"), "new");
     std::vector<std::string> expected = foreign;
     expected.insert(expected.end(), held.begin(), held.end());
@@ -258,19 +314,19 @@ TEST(AtomicFile, TargetsOfTheLongestNamesAreReplaced)
     ASSERT_GE(folder, 0);
     for (std::size_t length : {200u, 228u, 240u, 255u}) {
         const std::string name = std::string(length - 4, 'n') + ".txt";
-        EXPECT_TRUE(host::ReplaceFileAtomically(root / name, "first")) << length;
+        EXPECT_TRUE(host::replaceFileAtomically(root / name, "first")) << length;
         EXPECT_EQ(contentOf(root / name), "first") << length;
-        EXPECT_TRUE(host::ReplaceFileInFolderWith(folder, name, [](int fd) { return host::writeAllBytes(fd, "second"); }))
+        EXPECT_TRUE(host::replaceFileInFolderWith(folder, name, [](int fd) { return host::writeAllBytes(fd, "second"); }))
             << length;
         EXPECT_EQ(contentOf(root / name), "second") << length;
         std::string temporary;
-        const int fd = host::CreateTemporaryBeside(root / name, temporary);
+        const int fd = host::createTemporaryBeside(root / name, temporary);
         EXPECT_GE(fd, 0) << length;
         if (fd >= 0) {
             ::unlink(temporary.c_str());
             ::close(fd);
         }
-        EXPECT_TRUE(host::CopyFileReplacing(root / name, root / (name.substr(1) + "c"))) << length;
+        EXPECT_TRUE(host::copyFileReplacing(root / name, root / (name.substr(1) + "c"))) << length;
     }
     ::close(folder);
     EXPECT_EQ(everythingIn(root.path()).size(), 8u);
@@ -293,7 +349,7 @@ TEST(AtomicFile, AFileInAnOpenFolderIsOneEntryByTheNameRule)
                  {"...", false},      {"a/b", false},   {"a\\b", false}, {"c:d", false}, {"a\x01" "b", false}};
     for (const auto& c : cases) {
         bool asked = false;
-        const bool replaced = host::ReplaceFileInFolderWith(folder, c.name, [&](int fd) {
+        const bool replaced = host::replaceFileInFolderWith(folder, c.name, [&](int fd) {
             asked = true;
             return host::writeAllBytes(fd, "x");
         });
@@ -314,7 +370,7 @@ TEST(AtomicFile, TemporaryNamesAreNewInEveryProcess)
     const std::string target = root / "skin.dat";
     auto temporaryOf = [&target] {
         std::string temporary;
-        const int fd = host::CreateTemporaryBeside(target, temporary);
+        const int fd = host::createTemporaryBeside(target, temporary);
         EXPECT_GE(fd, 0);
         if (fd >= 0)
             ::close(fd); // unlocked: a leftover that the next call beside the target removes

@@ -4,6 +4,7 @@
 
 #include "TempFolder.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -47,6 +48,41 @@ TEST(ListFolder, SortsWithoutCaseAndFilters)
 
     EXPECT_TRUE(host::listFolder(root / "Missing/").empty());
     EXPECT_TRUE(host::listFolder(root / "Tree/a.txt").empty());
+}
+
+// The listing that answers tells a folder it cannot read from an empty one,
+// and why; the one that gives a list keeps giving an empty list for both.
+TEST(ListFolder, TellsAFolderItCannotReadFromAnEmptyOne)
+{
+    testing_support::TempFolder root;
+    fs::create_directories(root / "Empty");
+    std::ofstream(root / "file.txt") << "1";
+
+    const struct {
+        std::string folder;
+        bool armed;
+        int cause;
+    } cases[] = {
+        {root / "Empty/", false, 0},
+        {root / "Missing/", false, ENOENT},
+        {root / "file.txt", false, ENOTDIR},
+        {root / "Empty/", true, EACCES}, // as a folder without read permission
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder + (c.armed ? " (unreadable)" : ""));
+        if (c.armed)
+            host::folderListingFault().arm([](std::size_t) {
+                errno = EACCES;
+                return true;
+            });
+        std::vector<host::FolderEntry> entries{host::FolderEntry{"stale"}};
+        int cause = -1;
+        EXPECT_EQ(host::listFolder(c.folder, entries, host::ListAll, &cause), c.cause == 0);
+        EXPECT_EQ(cause, c.cause);
+        EXPECT_TRUE(entries.empty());
+        EXPECT_TRUE(host::listFolder(c.folder).empty());
+        host::folderListingFault().disarm();
+    }
 }
 
 // Names that agree in their first eight bytes, or differ there only in

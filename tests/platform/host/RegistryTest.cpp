@@ -6,9 +6,12 @@
 #include "host/Paths.h"
 
 #include "ChildProcess.h"
+#include "RegistryValues.h"
 #include "TempFolder.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -25,26 +28,9 @@ using host::RegistryValue;
 constexpr const char* kMachine = "HKEY_LOCAL_MACHINE";
 constexpr const char* kUser = "HKEY_CURRENT_USER";
 
-RegistryValue textValue(std::string s)
-{
-    RegistryValue v;
-    v.text = std::move(s);
-    return v;
-}
-RegistryValue dword(std::uint32_t n)
-{
-    RegistryValue v;
-    v.type = RegistryType::Dword;
-    v.number = n;
-    return v;
-}
-RegistryValue binary(std::string bytes)
-{
-    RegistryValue v;
-    v.type = RegistryType::Binary;
-    v.bytes = std::move(bytes);
-    return v;
-}
+using testing_support::binary;
+using testing_support::dword;
+using testing_support::textValue;
 
 // Points the registry at a folder that does not exist yet.
 class RegistryFolder : public ::testing::Test {
@@ -209,8 +195,8 @@ TEST_F(RegistryFolder, SectionsOfAnotherRootAreKeptAndNeverReadAsTheHives)
     const std::string file = "REGEDIT4\n\n" + machine + "\n" + classes + "\n" + user + "\n"
                              + "[hkey_local_machine\\Software\\Lower]\n\"v\"=\"1\"\n";
     ASSERT_TRUE(host::createFolders(temp_ / "Registry"));
-    ASSERT_TRUE(host::ReplaceFileAtomically(temp_ / "Registry/machine.reg", file));
-    ASSERT_TRUE(host::ReplaceFileAtomically(temp_ / "Registry/user.reg", file));
+    ASSERT_TRUE(host::replaceFileAtomically(temp_ / "Registry/machine.reg", file));
+    ASSERT_TRUE(host::replaceFileAtomically(temp_ / "Registry/user.reg", file));
 
     const std::string products = "SOFTWARE\\Kelmor\\Products\\Brantel";
     EXPECT_EQ(Registry::subkeys(Hive::LocalMachine, ""), std::vector<std::string>{"SOFTWARE"});
@@ -221,7 +207,7 @@ TEST_F(RegistryFolder, SectionsOfAnotherRootAreKeptAndNeverReadAsTheHives)
 
     ASSERT_TRUE(Registry::setDword(Hive::LocalMachine, "Software\\Other", "Count", 3));
     std::string written;
-    ASSERT_TRUE(host::ReadWholeFile(temp_ / "Registry/machine.reg", written));
+    ASSERT_TRUE(host::readWholeFile(temp_ / "Registry/machine.reg", written));
     EXPECT_NE(written.find(classes), std::string::npos) << written;
     EXPECT_NE(written.find(user), std::string::npos) << written;
     EXPECT_NE(written.find(machine), std::string::npos) << written;
@@ -252,12 +238,12 @@ TEST_F(RegistryFolder, LinesTheReaderCannotReadSurviveTheNextWrite)
                              + "\r\n" + unread[1] + "\r\n" + unread[2] + "\r\n" + unread[3] + "\r\n" + unread[4] + "\r\n\r\n"
                              + unread[5] + "\r\n\r\n" + unread[6] + "\r\n";
     ASSERT_TRUE(host::createFolders(temp_ / "Registry"));
-    ASSERT_TRUE(host::ReplaceFileAtomically(temp_ / "Registry/machine.reg", file));
+    ASSERT_TRUE(host::replaceFileAtomically(temp_ / "Registry/machine.reg", file));
     EXPECT_EQ(Registry::read(Hive::LocalMachine).valueNames("Software\\Tool"), std::vector<std::string>{"Name"});
 
     ASSERT_TRUE(Registry::setDword(Hive::LocalMachine, "Software\\Other", "Count", 3));
     std::string written;
-    ASSERT_TRUE(host::ReadWholeFile(temp_ / "Registry/machine.reg", written));
+    ASSERT_TRUE(host::readWholeFile(temp_ / "Registry/machine.reg", written));
     for (std::string line : unread) {
         for (std::size_t at; (at = line.find("\r")) != std::string::npos;)
             line.erase(at, 1);
@@ -271,7 +257,7 @@ TEST_F(RegistryFolder, LinesTheReaderCannotReadSurviveTheNextWrite)
 
     // A value set under the name of a kept line takes its place.
     ASSERT_TRUE(Registry::setString(Hive::LocalMachine, "Software\\Tool", "nine", "now a text"));
-    ASSERT_TRUE(host::ReadWholeFile(temp_ / "Registry/machine.reg", written));
+    ASSERT_TRUE(host::readWholeFile(temp_ / "Registry/machine.reg", written));
     EXPECT_EQ(written.find(unread[3]), std::string::npos);
     EXPECT_NE(written.find(unread[2]), std::string::npos);
 }
@@ -319,7 +305,7 @@ TEST_F(RegistryFolder, AHiveThatCannotBeReadIsNotReplacedByTheChangeAlone)
     ASSERT_TRUE(Registry::setString(Hive::LocalMachine, "Software\\Brantel", "Kept", "yes"));
     const std::string hive = temp_ / "Registry/machine.reg";
     std::string before;
-    ASSERT_TRUE(host::ReadWholeFile(hive, before));
+    ASSERT_TRUE(host::readWholeFile(hive, before));
     ASSERT_EQ(::chmod(temp_.path().c_str(), 0755), 0);
     ASSERT_EQ(::chmod((temp_ / "Registry").c_str(), 0777), 0);
     ASSERT_EQ(::chmod(hive.c_str(), 0), 0);
@@ -334,7 +320,7 @@ TEST_F(RegistryFolder, AHiveThatCannotBeReadIsNotReplacedByTheChangeAlone)
         GTEST_SKIP() << "no other user to run as";
     EXPECT_EQ(answer, 0) << "the change was written over a hive it could not read";
     std::string after;
-    ASSERT_TRUE(host::ReadWholeFile(hive, after));
+    ASSERT_TRUE(host::readWholeFile(hive, after));
     EXPECT_EQ(after, before);
 }
 
@@ -353,10 +339,10 @@ TEST_F(RegistryFolder, MissingFolderReadsEmptyAndWritesCreateIt)
     EXPECT_EQ(Registry::subkeys(Hive::LocalMachine, "Software\\Brantel"), std::vector<std::string>{"Products"});
 
     std::string machine;
-    ASSERT_TRUE(host::ReadWholeFile(temp_ / "Registry/machine.reg", machine));
+    ASSERT_TRUE(host::readWholeFile(temp_ / "Registry/machine.reg", machine));
     EXPECT_EQ(machine.rfind("REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE]", 0), 0u) << machine;
     std::string user;
-    ASSERT_TRUE(host::ReadWholeFile(temp_ / "Registry/user.reg", user));
+    ASSERT_TRUE(host::readWholeFile(temp_ / "Registry/user.reg", user));
     EXPECT_NE(user.find("[HKEY_CURRENT_USER\\Software\\Brantel\\Painter]\n\"Zoom\"=dword:000000c8\n"), std::string::npos);
 
     EXPECT_TRUE(Registry::deleteValue(Hive::CurrentUser, "Software\\Brantel\\Painter", "ZOOM"));
@@ -369,6 +355,39 @@ TEST_F(RegistryFolder, MissingFolderReadsEmptyAndWritesCreateIt)
     for (const auto& e : host::listFolder(temp_ / "Registry/", host::ListAll | host::ListHidden))
         names.push_back(e.name);
     EXPECT_EQ(names, (std::vector<std::string>{"machine.reg", "machine.reg.lock", "user.reg", "user.reg.lock"}));
+}
+
+// A change that fails hands back the cause of the step that failed: the
+// registry folder, a hive that cannot be read, its replacement.
+TEST_F(RegistryFolder, AFailedChangeHandsBackItsOwnCause)
+{
+    int cause = -1;
+    ASSERT_TRUE(Registry::setString(Hive::LocalMachine, "Software", "x", "y", &cause));
+    EXPECT_EQ(cause, 0);
+    EXPECT_FALSE(Registry::deleteValue(Hive::LocalMachine, "Software", "missing", &cause));
+    EXPECT_EQ(cause, 0) << "nothing to delete is no failure";
+
+    struct WriteFaultDisarm {
+        ~WriteFaultDisarm() { host::atomicWriteFault().disarm(); }
+    } reset;
+    host::atomicWriteFault().arm([](std::size_t) {
+        errno = ENOSPC;
+        return true;
+    });
+    EXPECT_FALSE(Registry::setDword(Hive::LocalMachine, "Software", "n", 1, &cause));
+    EXPECT_EQ(cause, ENOSPC);
+    EXPECT_FALSE(Registry::deleteKey(Hive::LocalMachine, "Software", &cause));
+    EXPECT_EQ(cause, ENOSPC);
+    host::atomicWriteFault().disarm();
+
+    ASSERT_TRUE(host::createFolders(temp_ / "Registry/user.reg/"));
+    EXPECT_FALSE(Registry::update(Hive::CurrentUser, [](RegistryHive&) { return true; }, &cause));
+    EXPECT_EQ(cause, EISDIR);
+
+    std::ofstream(temp_ / "file") << "x";
+    ::setenv("DAPPLEX_REGISTRY_DIR", (temp_ / "file/Registry").c_str(), 1);
+    EXPECT_FALSE(Registry::setString(Hive::LocalMachine, "Software", "x", "y", &cause));
+    EXPECT_EQ(cause, ENOTDIR);
 }
 
 TEST_F(RegistryFolder, DefaultFolderFollowsXdgDataHome)

@@ -39,8 +39,49 @@ TEST(RegularFile, DescriptorBlocksAndKeepsTheFlagsAskedFor)
         ::close(fd);
     }
 
-    EXPECT_EQ(host::openRegularFile(root.path().c_str(), O_RDONLY), -1);
+    int cause = 0;
+    EXPECT_EQ(host::openRegularFile(root.path().c_str(), O_RDONLY, 0666, nullptr, &cause), -1);
     EXPECT_EQ(errno, EISDIR);
+    EXPECT_EQ(cause, EISDIR);
+}
+
+// The cause of a failed open is handed back through `cause`, for the open
+// itself, a folder and any other kind of file alike; a successful open
+// clears it.
+TEST(RegularFile, HandsBackTheCauseOfEachRefusal)
+{
+    testing_support::TempFolder root;
+    std::ofstream(root / "data.txt") << "abc";
+    ASSERT_EQ(::mkfifo((root / "pipe").c_str(), 0600), 0);
+    const int folder = ::open(root.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+
+    const struct {
+        const char* name;
+        int flags;
+        int cause;
+    } cases[] = {
+        {"data.txt", O_RDONLY, 0},
+        {"missing.txt", O_RDONLY, ENOENT},
+        {"data.txt", O_RDONLY | O_CREAT | O_EXCL, EEXIST},
+        {".", O_RDONLY, EISDIR},
+        {"pipe", O_RDONLY, ENXIO},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int byPath = -1;
+        const int fd = host::openRegularFile((root / c.name).c_str(), c.flags | O_CLOEXEC, 0666, nullptr, &byPath);
+        EXPECT_EQ(byPath, c.cause);
+        EXPECT_EQ(fd >= 0, c.cause == 0);
+        if (fd >= 0)
+            ::close(fd);
+        int inFolder = -1;
+        const int at = host::openRegularFileAt(folder, c.name, c.flags | O_CLOEXEC, 0666, nullptr, &inFolder);
+        EXPECT_EQ(inFolder, c.cause);
+        if (at >= 0)
+            ::close(at);
+    }
+    ::close(folder);
 }
 
 // Readable as a file: a regular file only, and the check never waits on a

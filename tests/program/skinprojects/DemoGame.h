@@ -74,7 +74,7 @@ public:
                 out[prefix + e.name + "/"] = "";
             } else {
                 std::string bytes;
-                host::ReadWholeFile(folder + prefix + e.name, bytes);
+                host::readWholeFile(folder + prefix + e.name, bytes);
                 out[prefix + e.name] = bytes;
             }
         }

@@ -291,8 +291,8 @@ TEST_F(MainWindowRoadsTest, OpenRoadHonoursCancelAndRefusesAProjectWithoutItsSou
     };
     for (const auto& stray : strays) {
         fs::create_directories(demo.trains + "Stray");
-        ASSERT_TRUE(host::ReplaceFileAtomically(demo.trains + "Stray/skin.dat", "1.6\r\n" + stray.kuids + "\r\n"));
-        ASSERT_TRUE(host::ReplaceFileAtomically(demo.trains + "Stray/colormap.dat", "1.6\r\n"));
+        ASSERT_TRUE(host::replaceFileAtomically(demo.trains + "Stray/skin.dat", "1.6\r\n" + stray.kuids + "\r\n"));
+        ASSERT_TRUE(host::replaceFileAtomically(demo.trains + "Stray/colormap.dat", "1.6\r\n"));
         const std::size_t shownBefore = dialogs->shown.size();
         answerOpenDialog(stray.key + demo.trains + "Stray/");
         main->runButtonCommand("open");

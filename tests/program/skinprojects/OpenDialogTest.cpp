@@ -33,11 +33,11 @@ protected:
     {
         const std::string folder = demo.trains + name + "/";
         fs::create_directories(folder + "art");
-        ASSERT_TRUE(host::ReplaceFileAtomically(folder + "skin.dat", "1.6\r\n" + kuidLine + "\r\n 0 \r\n 0 \r\n"));
+        ASSERT_TRUE(host::replaceFileAtomically(folder + "skin.dat", "1.6\r\n" + kuidLine + "\r\n 0 \r\n 0 \r\n"));
         if (withColourMap) {
-            ASSERT_TRUE(host::ReplaceFileAtomically(folder + "colormap.dat", "1.6\r\n"));
+            ASSERT_TRUE(host::replaceFileAtomically(folder + "colormap.dat", "1.6\r\n"));
         }
-        ASSERT_TRUE(host::ReplaceFileAtomically(folder + "art/body.bmp", "pixels"));
+        ASSERT_TRUE(host::replaceFileAtomically(folder + "art/body.bmp", "pixels"));
     }
 
     std::vector<std::string> listing(frmOpen& dialog)
@@ -126,7 +126,7 @@ TEST_F(OpenDialog, TemplateConfigRewrittenWithTabsAndBomStillNamesItsBase)
     testing_support::TempFolder folder;
     for (const char* bytes : {"\xEF\xBB\xBFkind \"dapplex-template\"\r\ndapplex-skin\t\t<kuid:294117:100>\r\n",
                               "DAPPLEX-SKIN <kuid:1:1>\r\n\tdapplex-skin   <kuid:294117:100> \t\r\n"}) {
-        ASSERT_TRUE(host::ReplaceFileAtomically(folder.path() + "config.txt", bytes));
+        ASSERT_TRUE(host::replaceFileAtomically(folder.path() + "config.txt", bytes));
         EXPECT_EQ(ReadTemplateConfig(folder.path()), "<kuid:294117:100>");
     }
     fs::remove(folder.path() + "config.txt");
@@ -173,8 +173,8 @@ TEST_F(OpenDialog, DeleteOfALinkedProjectRemovesOnlyTheLink)
     testing_support::TempFolder outside;
     const std::string target = outside.path() + "Kept/";
     fs::create_directories(target + "inner");
-    ASSERT_TRUE(host::ReplaceFileAtomically(target + "skin.dat", "1.6\r\n" + pair + "\r\n"));
-    ASSERT_TRUE(host::ReplaceFileAtomically(target + "colormap.dat", "1.6\r\n"));
+    ASSERT_TRUE(host::replaceFileAtomically(target + "skin.dat", "1.6\r\n" + pair + "\r\n"));
+    ASSERT_TRUE(host::replaceFileAtomically(target + "colormap.dat", "1.6\r\n"));
     fs::create_directories(demo.trains);
     fs::create_directory_symlink(target, demo.trains + "Linked");
     // A real project holding a link to the outside: the link goes, not what

@@ -15,7 +15,7 @@ namespace skinprojectstest {
 inline void put(const std::string& path, const std::string& bytes)
 {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    ASSERT_TRUE(host::ReplaceFileAtomically(path, bytes)) << path;
+    ASSERT_TRUE(host::replaceFileAtomically(path, bytes)) << path;
 }
 
 } // namespace skinprojectstest

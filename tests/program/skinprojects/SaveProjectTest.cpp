@@ -267,7 +267,7 @@ protected:
         const SaveResult first = save(request());
         ASSERT_TRUE(first.ok());
         project = first.projectFolder;
-        ASSERT_TRUE(host::ReplaceFileAtomically(project + "readme.extra", "kept"));
+        ASSERT_TRUE(host::replaceFileAtomically(project + "readme.extra", "kept"));
         old = testing_support::DemoGame::tree(project);
     }
     std::string project;
@@ -291,7 +291,7 @@ TEST_F(Overwrite, KeepsFilesBeyondTheCopyAndNamesTheProjectInAnyCase)
 TEST_F(Overwrite, FilesNamedAsAnExportWhereNoExportWritesKeepTheirBytes)
 {
     ASSERT_TRUE(host::createFolders(project + "extra/"));
-    ASSERT_TRUE(host::ReplaceFileAtomically(project + "extra/MAIN.bmp", "old main"));
+    ASSERT_TRUE(host::replaceFileAtomically(project + "extra/MAIN.bmp", "old main"));
     const std::string art = demo.base + "train/corvel_d40_art";
     fs::rename(art, demo.base + "train/CORVEL_D40_ART");
     ASSERT_TRUE(save(request()).ok());

@@ -145,7 +145,7 @@ TEST_F(SaveRoad, SaveOfTheDemoSkinGivesTheExpectedFilesByteForByte)
 
 TEST_F(SaveRoad, FolderOfThatNameWithoutProjectFilesIsNotOverwritten)
 {
-    ASSERT_TRUE(host::ReplaceFileAtomically(demo.game + "World/Dapplex.qa", "ready"));
+    ASSERT_TRUE(host::replaceFileAtomically(demo.game + "World/Dapplex.qa", "ready"));
     fs::create_directories(demo.trains + "Other");
     answerSaveDialog("other");
     EXPECT_EQ(SaveSkin(main), SaveOutcome::Cancelled);
@@ -227,7 +227,7 @@ TEST_F(SaveRoad, AskSaveChangesFollowsTheCancelProtocol)
 
 TEST_F(SaveRoad, SaveDialogFields)
 {
-    ASSERT_TRUE(host::ReplaceFileAtomically(demo.game + "World/Dapplex.qa", "ready"));
+    ASSERT_TRUE(host::replaceFileAtomically(demo.game + "World/Dapplex.qa", "ready"));
     {
         frmSave dialog(main);
         dialog.SetupDefault();

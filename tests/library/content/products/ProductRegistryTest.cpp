@@ -2,6 +2,7 @@
 // name, the VNL_ functions bound by plain names, the registry folder chosen
 // through DAPPLEX_REGISTRY_DIR. Records are planted and inspected with the
 // registry store directly, which reads the same folder.
+#include "RegistryValues.h"
 #include "TempFolder.h"
 #include "host/Registry.h"
 
@@ -34,20 +35,8 @@ std::string recordKey(const std::string& group, const std::string& name)
     return kProducts + group + "\\" + name;
 }
 
-RegistryValue textValue(const std::string& s)
-{
-    RegistryValue v;
-    v.text = s;
-    return v;
-}
-
-RegistryValue dword(std::uint32_t n)
-{
-    RegistryValue v;
-    v.type = RegistryType::Dword;
-    v.number = n;
-    return v;
-}
+using testing_support::dword;
+using testing_support::textValue;
 
 std::string runningProgram()
 {

@@ -2,6 +2,7 @@
 // value, and the empty text for everything else.
 #include "frame/core/mdlRegistry.h"
 
+#include "RegistryValues.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -10,20 +11,9 @@
 
 namespace {
 
-host::RegistryValue text(std::string value)
-{
-    host::RegistryValue v;
-    v.text = std::move(value);
-    return v;
-}
-
-host::RegistryValue binary(std::string bytes)
-{
-    host::RegistryValue v;
-    v.type = host::RegistryType::Binary;
-    v.bytes = std::move(bytes);
-    return v;
-}
+using testing_support::binary;
+using testing_support::dword;
+using testing_support::textValue;
 
 constexpr const char* kAppPaths = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\brantel.exe";
 
@@ -32,14 +22,11 @@ TEST(mdlRegistry, ValuesReadAsTextByType)
     testing_support::TempFolder folder;
     ::setenv("DAPPLEX_REGISTRY_DIR", folder.path().c_str(), 1);
     ASSERT_TRUE(host::Registry::update(host::Hive::LocalMachine, [](host::RegistryHive& hive) {
-        hive.setValue(kAppPaths, "Path", text(std::string("/games/brantel\0junk", 19)));
+        hive.setValue(kAppPaths, "Path", textValue(std::string("/games/brantel\0junk", 19)));
         hive.setValue(kAppPaths, "Short", binary(std::string("\xFF\xFF\x00\x00", 4)));
         hive.setValue(kAppPaths, "Long", binary(std::string("\x05\x00\x00\x00\x07\x07", 6)));
         hive.setValue(kAppPaths, "Two", binary(std::string("\x34\x12", 2)));
-        host::RegistryValue number;
-        number.type = host::RegistryType::Dword;
-        number.number = 42;
-        hive.setValue(kAppPaths, "Number", number);
+        hive.setValue(kAppPaths, "Number", dword(42));
         return true;
     }));
 

@@ -10,6 +10,7 @@
 
 #include "TempFolder.h"
 #include "host/AtomicFile.h"
+#include "host/FolderListing.h"
 #include "host/ProgramFolder.h"
 #include "host/Registry.h"
 #include "window/Dialogs.h"
@@ -19,6 +20,7 @@
 #include "QtTestApplication.h"
 #include "FileBytes.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -85,6 +87,7 @@ protected:
     void TearDown() override
     {
         host::atomicWriteFault().disarm();
+        host::folderListingFault().disarm();
         window::installDialogs(nullptr);
         frame::DapplexLibrary::instance().setLibraryPath("");
         FrameProgramTest::TearDown();
@@ -146,6 +149,32 @@ TEST_F(Upgrade, ASkinWithAFailedCopyKeepsItsOldFolderAndIsReported)
     EXPECT_EQ(snapshot(red), before);
     EXPECT_FALSE(fs::exists(game / "Obsolete/Red"));
     EXPECT_TRUE(fs::exists(game / "Obsolete/Blue/skin.dat"));
+}
+
+TEST_F(Upgrade, AFolderThatCannotBeListedFailsTheSkinAndKeepsItsOldFolder)
+{
+    // The upgrade lists Blue's files, then its folders, then the files of
+    // "extra" and of "loco_body" ("loco_shadow" contributes nothing and is
+    // not listed); each listing fails in turn, as an unreadable folder does.
+    const std::string blue = game / "Custom/Trains/Blue/";
+    const auto before = snapshot(blue);
+    for (const std::size_t failing : {1u, 2u, 3u, 4u}) {
+        SCOPED_TRACE(failing);
+        std::size_t listed = 0;
+        host::folderListingFault().arm([&listed, failing](std::size_t) {
+            if (++listed != failing)
+                return false;
+            errno = EACCES;
+            return true;
+        });
+        frame::OldSkinUpgrade upgrade(game.path(), program.path());
+        EXPECT_FALSE(upgrade.UpgradeFolder(blue, game / "World/Custom/Trains/Blue/"));
+        host::folderListingFault().disarm();
+        EXPECT_EQ(listed, failing);
+        EXPECT_EQ(upgrade.failedSkins(), std::vector<std::string>{"Blue"});
+        EXPECT_EQ(snapshot(blue), before);
+        EXPECT_FALSE(fs::exists(game / "Obsolete/Blue"));
+    }
 }
 
 TEST_F(Upgrade, ABaseSkinLineLeadingOutOfTheSkinsFolderIsRefused)

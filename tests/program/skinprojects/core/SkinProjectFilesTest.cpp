@@ -25,7 +25,7 @@ const std::string kSkinProjectFixtures =
 std::string fixture(const std::string& name)
 {
     std::string bytes;
-    EXPECT_TRUE(host::ReadWholeFile(kSkinProjectFixtures + name, bytes)) << name;
+    EXPECT_TRUE(host::readWholeFile(kSkinProjectFixtures + name, bytes)) << name;
     return bytes;
 }
 
@@ -37,7 +37,7 @@ TEST(SkinProjectFiles, SkinFileOfAClonePairAndALogoIsWrittenByteForByte)
     testing_support::TempFolder temp;
     ASSERT_TRUE(WriteSkinFile(temp / "skin.dat", "<kuid:294117:102>", "<kuid:294117:101>", fonts, images));
     std::string written;
-    ASSERT_TRUE(host::ReadWholeFile(temp / "skin.dat", written));
+    ASSERT_TRUE(host::readWholeFile(temp / "skin.dat", written));
     EXPECT_EQ(written, fixture("layers-skin.dat"));
 }
 

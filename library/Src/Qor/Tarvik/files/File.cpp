@@ -249,17 +249,18 @@ File::Result File::OpenOnDisk(const char* name, int flags)
         for (std::size_t i = 0; i <= length; ++i)
             given[i] = name[i] == '\\' ? '/' : name[i];
         int fd = -1;
+        int cause = 0;
         struct stat st;
         // Inside a folder scope the same file is reached from the folder's
         // descriptor; what that misses takes the path itself.
         const char* rest = nullptr;
         if (const int folder = FolderScope::Inside(given, length, rest); folder >= 0)
-            fd = host::openRegularFileAt(folder, rest, flags, creationPermission(), &st);
+            fd = host::openRegularFileAt(folder, rest, flags, creationPermission(), &st, &cause);
         if (fd < 0)
-            fd = host::openRegularFile(given, flags, creationPermission(), &st);
+            fd = host::openRegularFile(given, flags, creationPermission(), &st, &cause);
         if (fd >= 0)
             return TakeDescriptor(fd, st, given, length);
-        if (errno == EISDIR || errno == ENXIO)
+        if (cause == EISDIR || cause == ENXIO)
             return RES_FILENOTFOUND; // there, but no plain file
     }
 
@@ -280,9 +281,10 @@ File::Result File::OpenOnDisk(const char* name, int flags)
     // Only a plain file is opened: a FIFO or a device there would block
     // the open or the reads for ever.
     struct stat st;
-    const int fd = host::openRegularFile(path.c_str(), flags, creationPermission(), &st);
+    int cause = 0;
+    const int fd = host::openRegularFile(path.c_str(), flags, creationPermission(), &st, &cause);
     if (fd < 0)
-        return create == CreateNew && errno == EEXIST ? RES_FILEALREADYEXISTS : RES_FILENOTFOUND;
+        return create == CreateNew && cause == EEXIST ? RES_FILEALREADYEXISTS : RES_FILENOTFOUND;
     return TakeDescriptor(fd, st, path.c_str(), path.size());
 }
 
@@ -367,7 +369,7 @@ bool File::RewriteCompressed()
 {
     const std::uint32_t plainLength = length_;
     std::unique_ptr<std::uint8_t[]> plain(new std::uint8_t[kBufferSize]);
-    return host::ReplaceFileAtomicallyWith(name_, [&](int out) {
+    return host::replaceFileAtomicallyWith(name_, [&](int out) {
         std::uint8_t header[cb::HeaderSize];
         cb::WriteHeader(header, plainLength);
         if (!host::writeAllBytes(out, {reinterpret_cast<const char*>(header), sizeof header}))

@@ -511,7 +511,7 @@ bool FileSubArchive::OpenWrite(File& file, const char* name, int, int)
     // The member's bytes go to a temporary beside the archive first; one
     // left by a writer that was killed goes at the next write.
     std::string temporary;
-    const int fd = host::CreateTemporaryBeside(diskPath_, temporary);
+    const int fd = host::createTemporaryBeside(diskPath_, temporary);
     if (fd < 0)
         return false;
     if (temporary.size() >= File::kNameSize) {
