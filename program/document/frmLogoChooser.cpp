@@ -27,7 +27,7 @@ namespace {
 
 constexpr const char* kLogoChooserForm = "frmLogoChooser";
 
-std::string textOf(const QTreeWidgetItem* item)
+std::string chooserItemText(const QTreeWidgetItem* item)
 {
     return item ? item->text(0).toUtf8().toStdString() : std::string();
 }
@@ -158,13 +158,13 @@ bool frmLogoChooser::clickNode(const std::string& text)
 
 std::string frmLogoChooser::selectedText() const
 {
-    return textOf(TV.currentItem());
+    return chooserItemText(TV.currentItem());
 }
 
 QTreeWidgetItem* frmLogoChooser::findNode(const std::string& text, bool ignoreCase) const
 {
     for (QTreeWidgetItemIterator it(const_cast<QTreeWidget*>(&TV)); *it; ++it) {
-        const std::string nodeText = textOf(*it);
+        const std::string nodeText = chooserItemText(*it);
         if (ignoreCase ? host::asciiEqualNoCase(nodeText, text) : nodeText == text)
             return *it;
     }

@@ -19,15 +19,15 @@ namespace mainwindow {
 
 namespace {
 
-constexpr int kKeyRole = Qt::UserRole;
+constexpr int kInterfaceKeyRole = Qt::UserRole;
 constexpr const char* kChildPrefixes[] = {"X: ", "Y: ", "Width: ", "Height: ", "Visible: "};
 
 std::string keyOf(const QTreeWidgetItem* node)
 {
-    return node->data(0, kKeyRole).toString().toStdString();
+    return node->data(0, kInterfaceKeyRole).toString().toStdString();
 }
 
-std::string textOf(const QTreeWidgetItem* node)
+std::string interfaceNodeText(const QTreeWidgetItem* node)
 {
     return node->text(0).toStdString();
 }
@@ -126,14 +126,14 @@ void frmInterfaceInfo::RefreshData()
     if (!main)
         return;
     auto* root = new QTreeWidgetItem(TV, QStringList{QStringLiteral("interface")});
-    root->setData(0, kKeyRole, QStringLiteral("root"));
+    root->setData(0, kInterfaceKeyRole, QStringLiteral("root"));
     for (window::Control* control : main->controls()) {
         if (!control->widget() || control->tag().empty() || (control->tag() == "colorpalette" && control->index() != 0))
             continue;
         if (nodeByKey(control->tag()))
             continue;
         auto* node = new QTreeWidgetItem(root, QStringList{QString::fromStdString(control->tag())});
-        node->setData(0, kKeyRole, QString::fromStdString(control->tag()));
+        node->setData(0, kInterfaceKeyRole, QString::fromStdString(control->tag()));
         const QWidget* w = control->widget();
         const std::string values[] = {std::to_string(w->x()), std::to_string(w->y()), std::to_string(w->width()),
                                       std::to_string(w->height()), shown(*control) ? "True" : "False"};
@@ -186,11 +186,11 @@ void frmInterfaceInfo::SaveComponentPosition(QTreeWidgetItem* node)
     if (!element || !element->widget())
         return;
     const InterfaceRewriteResult result =
-            saveInterfacePosition(main->interfaceFolder(main->CurrentInterfaceName), textOf(node),
+            saveInterfacePosition(main->interfaceFolder(main->CurrentInterfaceName), interfaceNodeText(node),
                                   element->widget()->x(), element->widget()->y());
     if (result == InterfaceRewriteResult::Written)
         return;
-    window::dialogs().messageBox({"Interface.txt was not changed: the new place of \"" + textOf(node) +
+    window::dialogs().messageBox({"Interface.txt was not changed: the new place of \"" + interfaceNodeText(node) +
                                           "\" could not be written.",
                                   frame::kProgramTitle, window::MessageButtons::Ok, window::MessageIcon::Exclamation});
 }
@@ -221,7 +221,7 @@ void frmInterfaceInfo::treeClicked(QTreeWidgetItem* node)
     QTreeWidgetItem* element = keyOf(node).empty() ? node->parent() : node;
     window::TextBox* boxes[] = {&txtX, &txtY, &txtWidth, &txtHeight};
     for (int c = 0; c < 4 && c < element->childCount(); ++c) {
-        const std::string text = textOf(element->child(c));
+        const std::string text = interfaceNodeText(element->child(c));
         const std::size_t colon = text.find(": ");
         boxes[c]->setCaption(colon == std::string::npos ? std::string() : text.substr(colon + 2));
     }

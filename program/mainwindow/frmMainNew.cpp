@@ -39,7 +39,7 @@ namespace mainwindow {
 
 namespace {
 
-constexpr const char* kGameAppPath = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\malvek.exe";
+constexpr const char* kMalvekAppPath = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\malvek.exe";
 
 struct Place {
     int left, top, width, height; // twips
@@ -270,7 +270,7 @@ void frmMainNew::onLoad()
 {
     frame::Localisation().LoadStringsForForm(*this);
     AppPath = host::withTrailingSlash(host::programFolder());
-    const std::string game = frame::GetRegString(frame::RegistryRoot::LocalMachine, kGameAppPath, "Path");
+    const std::string game = frame::GetRegString(frame::RegistryRoot::LocalMachine, kMalvekAppPath, "Path");
     // No game folder means no game chosen, never the root folder.
     skin_.TrainsPath = host::withTrailingSlashUnlessEmpty(host::normalizeSeparators(game));
     CD.Flags = 3;

@@ -17,6 +17,7 @@
 #include "window/Dialogs.h"
 #include "window/InputCodes.h"
 #include "window/MousePointer.h"
+#include "window/Twips.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -27,10 +28,7 @@ namespace skinprojects {
 namespace {
 
 constexpr int kNodeRole = Qt::UserRole;
-constexpr int kKeyRole = Qt::UserRole + 1;
-
-// The preview area, in pixels of 15 twips.
-constexpr int px(int twips) { return twips / 15; }
+constexpr int kOpenKeyRole = Qt::UserRole + 1;
 
 QIcon iconOf(NodePicture picture)
 {
@@ -69,11 +67,11 @@ frmOpen::frmOpen(SaveRoadWindow& mainWindow)
     QPalette black = picBlack.palette();
     black.setColor(QPalette::Window, Qt::black);
     picBlack.setPalette(black);
-    picBlack.setFixedSize(px(5535), px(6615));
-    imgMain.setGeometry(0, 0, px(5535), px(6615));
-    imgPreviewTop.setGeometry(0, 0, px(5535), px(1815));
-    imgPreviewFront.setGeometry(0, px(1800), px(1815), px(2415));
-    imgPreviewSide.setGeometry(0, px(4200), px(5535), px(2415));
+    picBlack.setFixedSize(window::pixelsFromTwips(5535), window::pixelsFromTwips(6615));
+    imgMain.setGeometry(0, 0, window::pixelsFromTwips(5535), window::pixelsFromTwips(6615));
+    imgPreviewTop.setGeometry(0, 0, window::pixelsFromTwips(5535), window::pixelsFromTwips(1815));
+    imgPreviewFront.setGeometry(0, window::pixelsFromTwips(1800), window::pixelsFromTwips(1815), window::pixelsFromTwips(2415));
+    imgPreviewSide.setGeometry(0, window::pixelsFromTwips(4200), window::pixelsFromTwips(5535), window::pixelsFromTwips(2415));
     for (window::ImageBox* image : {&imgMain, &imgPreviewTop, &imgPreviewFront, &imgPreviewSide})
         image->setStretch(true);
     chkShowTemplate.setCaption("Show &Template");
@@ -253,7 +251,7 @@ void frmOpen::fillTree()
         item->setText(0, QString::fromStdString(node.text));
         item->setIcon(0, iconOf(node.picture));
         item->setData(0, kNodeRole, int(i));
-        item->setData(0, kKeyRole, QString::fromStdString(node.key()));
+        item->setData(0, kOpenKeyRole, QString::fromStdString(node.key()));
         items.push_back(item);
     }
     TV.expandAll();
@@ -277,7 +275,7 @@ const OpenNode* frmOpen::selectedNode() const
 bool frmOpen::selectKey(const std::string& key)
 {
     for (QTreeWidgetItemIterator it(&TV); *it; ++it)
-        if ((*it)->data(0, kKeyRole).toString().toStdString() == key) {
+        if ((*it)->data(0, kOpenKeyRole).toString().toStdString() == key) {
             TV.setCurrentItem(*it);
             nodeSelected();
             return true;

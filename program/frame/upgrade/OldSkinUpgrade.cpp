@@ -17,7 +17,7 @@ namespace frame {
 
 namespace {
 
-constexpr const char* kGameAppPath = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\brantel.exe";
+constexpr const char* kBrantelAppPath = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\brantel.exe";
 
 bool endsWithNoCase(std::string_view text, std::string_view end)
 {
@@ -75,7 +75,7 @@ void removeEmptyFolder(const std::string& folder)
 
 std::string upgradeGameFolder()
 {
-    const std::string folder = host::normalizeSeparators(GetRegString(RegistryRoot::LocalMachine, kGameAppPath, "Path"));
+    const std::string folder = host::normalizeSeparators(GetRegString(RegistryRoot::LocalMachine, kBrantelAppPath, "Path"));
     return host::withTrailingSlashUnlessEmpty(folder);
 }
 
