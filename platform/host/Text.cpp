@@ -175,6 +175,11 @@ bool asciiEqualNoCase(std::string_view a, std::string_view b)
     return a.size() == b.size() && asciiCompareNoCase(a, b) == 0;
 }
 
+bool asciiStartsWithNoCase(std::string_view text, std::string_view prefix)
+{
+    return text.size() >= prefix.size() && asciiEqualNoCase(text.substr(0, prefix.size()), prefix);
+}
+
 std::string_view trimBlanks(std::string_view s)
 {
     const std::size_t first = s.find_first_not_of(" \t");

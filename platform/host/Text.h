@@ -26,6 +26,8 @@ std::string asciiUppered(std::string_view s);
 // Compares after folding A-Z to a-z, as unsigned bytes: <0, 0, >0.
 int asciiCompareNoCase(std::string_view a, std::string_view b);
 bool asciiEqualNoCase(std::string_view a, std::string_view b);
+// Whether `text` begins with `prefix`, A-Z and a-z alike.
+bool asciiStartsWithNoCase(std::string_view text, std::string_view prefix);
 
 // The text without the blanks and tabs at both ends.
 std::string_view trimBlanks(std::string_view s);

@@ -45,11 +45,6 @@ void scanFields(std::string_view text, int* const* fields, int count)
     }
 }
 
-bool startsWithNoCase(std::string_view text, std::string_view prefix)
-{
-    return text.size() >= prefix.size() && host::asciiEqualNoCase(text.substr(0, prefix.size()), prefix);
-}
-
 bool onlyDigitsMinusColon(std::string_view text, int& colons)
 {
     colons = 0;
@@ -74,7 +69,7 @@ KUID parse(std::string_view text)
 
     // The letters of the prefix may come in any case, the rest exactly.
     auto prefixed = [&](std::string_view prefix) {
-        return text.size() >= prefix.size() && text[0] == '<' && startsWithNoCase(text.substr(1, 4), "kuid")
+        return text.size() >= prefix.size() && text[0] == '<' && host::asciiStartsWithNoCase(text.substr(1, 4), "kuid")
             && text.substr(5, prefix.size() - 5) == prefix.substr(5);
     };
     if (prefixed("<kuid:")) {

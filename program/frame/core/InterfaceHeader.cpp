@@ -13,11 +13,6 @@ namespace frame {
 
 namespace {
 
-bool startsWithNoCase(std::string_view line, std::string_view word)
-{
-    return line.size() >= word.size() && host::asciiEqualNoCase(line.substr(0, word.size()), word);
-}
-
 std::string valueOf(std::string_view line)
 {
     const std::size_t equals = line.find('=');
@@ -67,11 +62,11 @@ InterfaceHeader parseInterfaceHeader(std::string_view bytes)
         const std::string_view line = host::trimBlanks(raw);
         if (line.substr(0, 2) == "//")
             continue;
-        if (startsWithNoCase(line, "resolution"))
+        if (host::asciiStartsWithNoCase(line, "resolution"))
             header.resolution = valueOf(line);
-        else if (startsWithNoCase(line, "author"))
+        else if (host::asciiStartsWithNoCase(line, "author"))
             header.author = valueOf(line);
-        else if (startsWithNoCase(line, "version"))
+        else if (host::asciiStartsWithNoCase(line, "version"))
             header.version = valueOf(line);
     }
     return header;

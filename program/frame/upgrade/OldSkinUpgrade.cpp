@@ -97,7 +97,7 @@ bool isKuidLine(std::string_view line)
     if (end == std::string_view::npos || !host::asciiEqualNoCase(line.substr(0, end), "kuid"))
         return false;
     const std::string_view value = host::trimBlanks(line.substr(end));
-    return value.size() >= 5 && host::asciiEqualNoCase(value.substr(0, 5), "<kuid");
+    return host::asciiStartsWithNoCase(value, "<kuid");
 }
 
 std::string withKuidLine(std::string configText, std::string_view kuidLine)

@@ -46,11 +46,6 @@ bool isComment(std::string_view stripped)
     return stripped.empty() || stripped.substr(0, 2) == "//";
 }
 
-bool startsWithNoCase(std::string_view text, std::string_view prefix)
-{
-    return text.size() >= prefix.size() && host::asciiEqualNoCase(text.substr(0, prefix.size()), prefix);
-}
-
 std::string valueOf(std::string_view stripped)
 {
     const std::size_t equals = stripped.find('=');
@@ -76,7 +71,7 @@ std::optional<InterfaceLine> classifyInterfaceLine(std::string_view line)
     if (isComment(stripped))
         return std::nullopt;
     for (const InterfaceKey& key : interfaceKeys())
-        if (startsWithNoCase(stripped, key.key))
+        if (host::asciiStartsWithNoCase(stripped, key.key))
             return InterfaceLine{key, valueOf(stripped)};
     return std::nullopt;
 }
@@ -121,7 +116,7 @@ std::string interfaceVersionText(const std::vector<std::string>& lines)
         const std::string_view stripped = stripBlanks(line);
         if (isComment(stripped))
             continue;
-        if (startsWithNoCase(stripped, "version"))
+        if (host::asciiStartsWithNoCase(stripped, "version"))
             return valueOf(stripped);
     }
     return {};

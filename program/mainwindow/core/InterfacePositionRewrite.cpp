@@ -9,7 +9,7 @@ namespace mainwindow {
 
 std::string rewriteElementLine(std::string_view line, std::string_view tag, int x, int y)
 {
-    if (tag.empty() || line.size() < tag.size() || !host::asciiEqualNoCase(line.substr(0, tag.size()), tag))
+    if (tag.empty() || !host::asciiStartsWithNoCase(line, tag))
         return std::string(line);
     const std::size_t equals = line.find('=');
     const std::string_view key = equals == std::string_view::npos ? line : line.substr(0, equals);

@@ -57,7 +57,7 @@ std::string paletteHeaderLine(std::string_view programTitle, int major, int mino
 bool paletteHeaderValid(std::string_view firstLine, std::string_view programTitle)
 {
     const std::string prefix = paletteHeaderPrefix(programTitle);
-    return firstLine.size() >= prefix.size() && host::asciiEqualNoCase(firstLine.substr(0, prefix.size()), prefix);
+    return host::asciiStartsWithNoCase(firstLine, prefix);
 }
 
 std::string formatPaletteFile(const std::array<std::uint32_t, 128>& colours, std::string_view programTitle, int major,

@@ -60,6 +60,10 @@ TEST(Text, ByteOrderMarkAndAsciiFolding)
     EXPECT_TRUE(host::asciiEqualNoCase("World", "wORLD"));
     EXPECT_FALSE(host::asciiEqualNoCase("\xC9", "\xE9"));
     EXPECT_FALSE(host::asciiEqualNoCase("ab", "abc"));
+    EXPECT_TRUE(host::asciiStartsWithNoCase("Version=2", "vERSION"));
+    EXPECT_TRUE(host::asciiStartsWithNoCase("kuid", ""));
+    EXPECT_FALSE(host::asciiStartsWithNoCase("kui", "kuid"));
+    EXPECT_FALSE(host::asciiStartsWithNoCase("\xC9t", "\xE9"));
     EXPECT_LT(host::asciiCompareNoCase("apple", "BANANA"), 0);
     EXPECT_GT(host::asciiCompareNoCase("Z", "_"), 0);    // folds to lower case: "z" (0x7A) after "_" (0x5F)
     EXPECT_LT(host::asciiCompareNoCase("z", "\x80"), 0);   // bytes compare unsigned
