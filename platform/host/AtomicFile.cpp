@@ -319,7 +319,13 @@ bool replaceAt(const Place& place, bool replacing, const struct stat& old, const
     tWrittenToTemporary = 0;
     bool ok = false;
     try {
-        ok = (!replacing || ::fchmod(fd, old.st_mode & 0777) == 0) && writer(fd) && ::fsync(fd) == 0;
+        ok = !replacing || ::fchmod(fd, old.st_mode & 0777) == 0;
+        if (ok) {
+            // What the steps before left in errno (ENOENT from the look at a
+            // target not there yet) is no cause of a writer's failure.
+            errno = 0;
+            ok = writer(fd) && ::fsync(fd) == 0;
+        }
     } catch (...) {
         // A writer that throws leaves neither a descriptor nor a temporary.
         ::close(fd);

@@ -212,13 +212,17 @@ std::optional<FontChoice> QtDialogService::chooseFont(const FontRequest& request
     // buttons, which the choice does not carry: they are not offered here,
     // where ticking them would change the sample and nothing else. The
     // sample keeps the height it shared with them.
+    // Each group is measured before anything in it is hidden, as hiding a
+    // box shrinks its group's size at once.
+    const QList<QCheckBox*> effects = dialog.findChildren<QCheckBox*>();
     int effectsHeight = 0;
-    for (QCheckBox* effect : dialog.findChildren<QCheckBox*>()) {
-        effect->hide();
-        if (auto* group = qobject_cast<QGroupBox*>(effect->parentWidget())) {
+    for (QCheckBox* effect : effects)
+        if (auto* group = qobject_cast<QGroupBox*>(effect->parentWidget()))
             effectsHeight = std::max(effectsHeight, group->sizeHint().height());
+    for (QCheckBox* effect : effects) {
+        effect->hide();
+        if (auto* group = qobject_cast<QGroupBox*>(effect->parentWidget()))
             group->hide();
-        }
     }
     for (QGroupBox* group : dialog.findChildren<QGroupBox*>())
         if (!group->isHidden())

@@ -11,6 +11,7 @@
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QFontMetrics>
+#include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLayout>
@@ -19,6 +20,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <utility>
@@ -214,8 +216,19 @@ TEST(QtDialogs, TheFontDialogOffersNoEffectsAndAnswersTheAskedOnes)
 {
     testing_support::qtTestApplication();
     window::QtDialogService dialogs;
+    // The height of the effects as the dialog itself lays them out.
+    int effectsHeight = 0;
+    {
+        QFontDialog plain;
+        plain.setOption(QFontDialog::DontUseNativeDialog);
+        for (QCheckBox* box : plain.findChildren<QCheckBox*>())
+            if (auto* group = qobject_cast<QGroupBox*>(box->parentWidget()))
+                effectsHeight = std::max(effectsHeight, group->sizeHint().height());
+    }
+    ASSERT_GT(effectsHeight, 0);
     for (const bool underline : {false, true}) {
         QStringList offered;
+        int sampleHeight = 0;
         QTimer::singleShot(200, [&] {
             if (auto* dialog = qobject_cast<QFontDialog*>(QApplication::activeModalWidget())) {
                 for (QCheckBox* box : dialog->findChildren<QCheckBox*>())
@@ -223,6 +236,9 @@ TEST(QtDialogs, TheFontDialogOffersNoEffectsAndAnswersTheAskedOnes)
                         offered << box->text();
                         box->setChecked(!box->isChecked());
                     }
+                for (QGroupBox* group : dialog->findChildren<QGroupBox*>())
+                    if (group->isVisible())
+                        sampleHeight = std::max(sampleHeight, group->height());
                 dialog->accept();
             }
         });
@@ -230,6 +246,7 @@ TEST(QtDialogs, TheFontDialogOffersNoEffectsAndAnswersTheAskedOnes)
         asked.underline = underline;
         const auto chosen = dialogs.chooseFont({asked, 0, ""});
         EXPECT_TRUE(offered.isEmpty()) << offered.join(u'|').toStdString();
+        EXPECT_GE(sampleHeight, effectsHeight) << "the sample lost the height it shared with the effects";
         ASSERT_TRUE(chosen.has_value());
         EXPECT_EQ(chosen->font.underline, underline);
         EXPECT_FALSE(chosen->font.strikeout);

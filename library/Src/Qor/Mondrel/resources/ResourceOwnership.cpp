@@ -27,7 +27,11 @@ bool Resource::ReleaseReference()
     // release and what it reads afterwards (owner, status, touch time), and
     // whoever drops the last internal reference deletes the resource, this
     // thread included: without that hold the release would read and write a
-    // resource that another thread had already deleted.
+    // resource that another thread had already deleted. A release that
+    // leaves the count above 0 reads nothing afterwards and needs no hold.
+    for (int count = references.load(std::memory_order_seq_cst); count > 1;)
+        if (references.compare_exchange_weak(count, count - 1, std::memory_order_seq_cst))
+            return false;
     InternalAddReference();
     if (references.fetch_sub(1, std::memory_order_seq_cst) != 1) {
         InternalReleaseReference();
