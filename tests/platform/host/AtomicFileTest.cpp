@@ -4,6 +4,7 @@
 #include "host/FolderListing.h"
 #include "host/Paths.h"
 
+#include "DisarmedAtExit.h"
 #include "TempFolder.h"
 
 #include <algorithm>
@@ -46,10 +47,6 @@ std::string patterned(std::size_t size)
     return bytes;
 }
 
-struct FaultDisarm {
-    ~FaultDisarm() { host::atomicWriteFault().disarm(); }
-};
-
 TEST(AtomicFile, ReplacesKeepingModeAndCaseOfTheTarget)
 {
     testing_support::TempFolder root;
@@ -76,7 +73,7 @@ TEST(AtomicFile, FailedWriteLeavesTheOldFileByteForByte)
     testing_support::TempFolder root;
     std::string old = patterned(5000);
     ASSERT_TRUE(host::replaceFileAtomically(root / "skin.dat", old));
-    FaultDisarm reset;
+    testing_support::DisarmedAtExit reset(host::atomicWriteFault());
 
     std::size_t calls = 0;
     host::atomicWriteFault().arm([&](std::size_t written) {
@@ -166,6 +163,13 @@ TEST(AtomicFile, FailuresHandBackTheirOwnCause)
     ASSERT_GE(folder, 0);
     EXPECT_FALSE(host::replaceFileInFolderWith(folder, "ok.txt", fullDisk, {}, &cause));
     EXPECT_EQ(cause, ENOSPC);
+    // A writer that names no cause fails with EIO, also where the target is
+    // not there yet.
+    const auto silent = [](int) { return false; };
+    EXPECT_FALSE(host::replaceFileAtomicallyWith(root / "new.txt", silent, &cause));
+    EXPECT_EQ(cause, EIO);
+    EXPECT_FALSE(host::replaceFileInFolderWith(folder, "new.txt", silent, {}, &cause));
+    EXPECT_EQ(cause, EIO);
     EXPECT_TRUE(host::flushFolder(folder, &cause));
     EXPECT_EQ(cause, 0);
     ::close(folder);
@@ -176,7 +180,7 @@ TEST(AtomicFile, FailuresHandBackTheirOwnCause)
 
     // A replacement through a named copy: the failing write's cause, EIO for
     // a stop before the rename, the rename's own.
-    FaultDisarm reset;
+    testing_support::DisarmedAtExit reset(host::atomicWriteFault());
     host::atomicWriteFault().arm([](std::size_t) {
         errno = ENOSPC;
         return true;
@@ -204,7 +208,7 @@ TEST(AtomicFile, NamedCopyReplacesOrLeavesTheTargetAsItWas)
     testing_support::TempFolder root;
     const std::string target = root / "Interface.txt";
     std::ofstream(target) << "old";
-    FaultDisarm reset;
+    testing_support::DisarmedAtExit reset(host::atomicWriteFault());
 
     host::atomicWriteFault().arm([](std::size_t) { return true; });
     EXPECT_EQ(host::replaceFileThroughNamedCopy(target, "~Interface.txt", patterned(1000)),

@@ -6,6 +6,7 @@
 #include "host/Paths.h"
 
 #include "ChildProcess.h"
+#include "DisarmedAtExit.h"
 #include "RegistryValues.h"
 #include "TempFolder.h"
 
@@ -367,9 +368,7 @@ TEST_F(RegistryFolder, AFailedChangeHandsBackItsOwnCause)
     EXPECT_FALSE(Registry::deleteValue(Hive::LocalMachine, "Software", "missing", &cause));
     EXPECT_EQ(cause, 0) << "nothing to delete is no failure";
 
-    struct WriteFaultDisarm {
-        ~WriteFaultDisarm() { host::atomicWriteFault().disarm(); }
-    } reset;
+    testing_support::DisarmedAtExit reset(host::atomicWriteFault());
     host::atomicWriteFault().arm([](std::size_t) {
         errno = ENOSPC;
         return true;
