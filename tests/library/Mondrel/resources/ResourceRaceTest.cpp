@@ -62,7 +62,7 @@ void RaceRounds(int rounds, Setup setup, Body body, Check check)
     bool stop = false;
     const auto run = [&](int t) {
         for (int round = 0; round < rounds; ++round) {
-            if (t == 0)
+            if (t == 0 && !stop)
                 setup();
             sync.arrive_and_wait();
             if (stop)

@@ -78,8 +78,12 @@ TEST(SharedMemory, ANamedBlockLastsWhileAnyProcessHoldsIt)
             return 2;
         return block.ProcessDetach() ? 0 : 3;
     });
+    // Only the holder writes to `ready` and reads from `go`: a holder that
+    // stops early then ends the read below instead of leaving it waiting.
+    ::close(ready[1]);
+    ::close(go[0]);
     char signal = 0;
-    ASSERT_EQ(::read(ready[0], &signal, 1), 1);
+    ASSERT_EQ(::read(ready[0], &signal, 1), 1) << "the holder stopped before it held the block";
     EXPECT_TRUE(creator.ProcessDetach());
 
     const int reader = testing_support::runInChild([&] {
@@ -95,6 +99,6 @@ TEST(SharedMemory, ANamedBlockLastsWhileAnyProcessHoldsIt)
     errno = 0;
     EXPECT_EQ(::shm_open(("/" + name).c_str(), O_RDONLY, 0), -1);
     EXPECT_EQ(errno, ENOENT) << "the name outlived the last process that held it";
-    for (int fd : {ready[0], ready[1], go[0], go[1]})
+    for (int fd : {ready[0], go[1]})
         ::close(fd);
 }

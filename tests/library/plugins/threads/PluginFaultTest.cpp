@@ -91,7 +91,10 @@ TEST_P(PluginFaultLookupTest, IsReportedAndTheLibraryGivenUpWithTheLockFree)
                 return 1;
             if (answered != int(100 + c.expected) || faultReports != 1)
                 return 2;
-            const Qor::PluginLibrary* record = PluginBase::System()->EntryById(UId(FAULTING_ID))->GetLibrary();
+            const auto* entry = PluginBase::System()->EntryById(UId(FAULTING_ID));
+            if (!entry)
+                return 3;
+            const Qor::PluginLibrary* record = entry->GetLibrary();
             if (record->IsLoaded() || !record->HasFailed())
                 return 3;
             // Failed: not tried again, so no second report.
@@ -104,7 +107,7 @@ TEST_P(PluginFaultLookupTest, IsReportedAndTheLibraryGivenUpWithTheLockFree)
         5);
     EXPECT_EQ(status, 0) << "-1: the other thread's lookup waited for a lock that stayed held; 1: it found "
                             "nothing; 2: the run was abandoned or not reported once; 3: the faulting library "
-                            "stayed loaded or was not marked failed; 4: it was tried again";
+                            "lost its entry, stayed loaded or was not marked failed; 4: it was tried again";
 }
 
 INSTANTIATE_TEST_SUITE_P(Lookups, PluginFaultLookupTest,
