@@ -10,8 +10,18 @@
 // itself is renamed over on every write and readers without the lock still
 // see a whole file. Without a "settings" folder there is nothing to lock,
 // and nothing could be recorded either.
+//
+// "settings/kuid.txt" holds the base of the local user now chosen only.
+// How far each user that was the local user before had counted is kept in
+// "settings/kuid-users.txt" beside it, under the same lock: a text tag
+// file of KUID tags named "0", "1", ... (the form of a KUID list), one per
+// user, the last KUID handed out of that user. It is written when a base
+// gives way to one of another user, and read when a user is chosen, so
+// that a user chosen again continues after its own last KUID instead of
+// starting afresh and handing out its KUIDs a second time.
 #include "content/kuids/KUIDGenerator.h"
 
+#include "content/kuids/KUIDList.h"
 #include "content/tags/FlatDynamicArray.h"
 
 #include "Qor/Tarvik/files/FilePath.h"
@@ -25,12 +35,14 @@
 #include <cstdio>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 namespace dapplex {
 
 namespace {
 
 constexpr std::string_view kKuidFile = "settings/kuid.txt";
+constexpr std::string_view kUserBasesFile = "settings/kuid-users.txt";
 constexpr std::string_view kSettingsFolder = "settings";
 constexpr std::string_view kAliasFile = "settings/kuid-alias.txt";
 constexpr std::string_view kCachingFile = "settings/caching.txt";
@@ -138,6 +150,86 @@ int ownUserIdOf(const KUID& base)
 bool writeBaseLocked(const std::string& root, const KUID& base, const host::ExclusiveFileLock& lock)
 {
     return lock.held() && writeBaseKUID(settingsPathUnder(root, kKuidFile), base);
+}
+
+bool sameUser(const KUID& a, const KUID& b)
+{
+    return !a.IsNull() && !b.IsNull() && a.user == b.user;
+}
+
+// The last bases of the users that were the local user before, from
+// "settings/kuid-users.txt", read while `lock` is held (nothing without
+// the lock). False when the file is there but cannot be read whole: its
+// counts are unknown then, and rewritten it would lose them.
+bool readUserBasesLocked(const std::string& root, const host::ExclusiveFileLock& lock, std::vector<KUID>& bases)
+{
+    if (!lock.held())
+        return true;
+    const std::string path = settingsPathUnder(root, kUserBasesFile);
+    TDBContainer file;
+    bool whole = false;
+    if (!file.Load(nullptr, path.c_str(), nullptr, &whole))
+        return host::nothingAt(path);
+    KUIDList::ForEachIn(file, [&bases](const KUID& base) {
+        if (!base.IsNull())
+            bases.push_back(base);
+    });
+    return whole;
+}
+
+// The kept base of `user`'s count, or the null KUID.
+KUID userBaseIn(const std::vector<KUID>& bases, const KUID& ofUser)
+{
+    for (const KUID& base : bases)
+        if (sameUser(base, ofUser))
+            return base;
+    return kNullKUID;
+}
+
+// Keeps `base` as its user's count unless one ahead of it is kept; true
+// when that changed what is kept.
+bool keepUserBase(std::vector<KUID>& bases, const KUID& base)
+{
+    if (base.IsNull())
+        return false;
+    for (KUID& kept : bases) {
+        if (!sameUser(kept, base))
+            continue;
+        if (laterBase(kept, base) == kept)
+            return false;
+        kept = base;
+        return true;
+    }
+    bases.push_back(base);
+    return true;
+}
+
+bool writeUserBasesLocked(const std::string& root, const std::vector<KUID>& bases)
+{
+    KUIDList list;
+    for (const KUID& base : bases)
+        list.Append(base);
+    return KUIDList::ToContainer(list).Save(nullptr, settingsPathUnder(root, kUserBasesFile).c_str());
+}
+
+// Makes `base` the base and writes it. A base it replaces that belongs to
+// another user (the one held here, or the one the file held, `onDisk`) is
+// first kept in `bases` and "settings/kuid-users.txt"; when that cannot be
+// written nothing changes (false): the count would be lost, and that user,
+// chosen again, would hand out its KUIDs a second time.
+bool replaceBaseLocked(GeneratorState& s, const std::string& root, const host::ExclusiveFileLock& lock,
+                       const KUID& onDisk, std::vector<KUID>& bases, const KUID& base)
+{
+    if (lock.held()) {
+        bool changed = false;
+        for (const KUID& outgoing : {s.baseKUID, onDisk})
+            if (!sameUser(outgoing, base))
+                changed = keepUserBase(bases, outgoing) || changed;
+        if (changed && !writeUserBasesLocked(root, bases))
+            return false;
+    }
+    s.baseKUID = base;
+    return writeBaseLocked(root, base, lock);
 }
 
 // The lock on the settings folder under the root; not held for a refused
@@ -264,8 +356,10 @@ bool KUIDGenerator::SaveBaseKUID(const KUID& base)
     std::lock_guard<std::mutex> hold(s.lock);
     const std::string root = rootOf(s);
     const host::ExclusiveFileLock fileLock = settingsLock(s, root);
-    s.baseKUID = base;
-    return writeBaseLocked(root, base, fileLock);
+    std::vector<KUID> bases;
+    if (!readUserBasesLocked(root, fileLock, bases))
+        return false;
+    return replaceBaseLocked(s, root, fileLock, baseOnDiskLocked(root, fileLock), bases, base);
 }
 
 void KUIDGenerator::SetOwnUserId(int user, int firstContent)
@@ -285,12 +379,16 @@ void KUIDGenerator::SetOwnUserId(int user, int firstContent)
     if (ownUserIdOf(s.baseKUID) == user)
         return;
 
-    // A user outside the valid range gives the null base.
+    // A user whose count cannot be known keeps the base as it is.
+    std::vector<KUID> bases;
+    if (!readUserBasesLocked(root, fileLock, bases))
+        return;
+    // A user outside the valid range gives the null base. A user that was
+    // the local user before continues after its last KUID.
     KUID base(user, firstContent);
     if (!base.IsNull())
-        base = laterBase(held, laterBase(onDisk, base));
-    s.baseKUID = base;
-    writeBaseLocked(root, base, fileLock);
+        base = laterBase(held, laterBase(onDisk, laterBase(userBaseIn(bases, base), base)));
+    replaceBaseLocked(s, root, fileLock, onDisk, bases, base);
 }
 
 std::size_t KUIDGenerator::AliasCount()

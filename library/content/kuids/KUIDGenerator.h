@@ -14,7 +14,11 @@
 //   rename) before letting the lock go;
 // - a base never moves backwards: a file base of the same user that lags
 //   behind the one held (because a write failed) does not replace it, and
-//   choosing a user never starts the count of that user afresh;
+//   choosing a user never starts the count of that user afresh, also when
+//   other users were chosen in between: how far each earlier local user
+//   had counted is kept in "settings/kuid-users.txt" beside
+//   "settings/kuid.txt" (which holds the base of the user now chosen
+//   only), and written before a base of another user replaces its own;
 // - the first base of a root without one is drawn from a generator seeded
 //   from the system's random source.
 //
@@ -70,13 +74,17 @@ public:
     // output then); `written`, when given, tells which happened.
     static KUID NewUniqueKUID(bool* written = nullptr);
     // Makes `base` the base and writes "settings/kuid.txt"; true when written.
+    // A base of another user that it replaces is kept as that user's count
+    // first; when that cannot be recorded, nothing changes (false).
     static bool SaveBaseKUID(const KUID& base);
     // Makes `user` the local user with the base (user, firstContent), unless
     // it is the local user already. Decided under the lock from what
     // "settings/kuid.txt" holds then, not from the base this process last
     // saw: another process may have chosen that user and counted on since.
-    // A base of that user held here or in the file that is ahead of
-    // firstContent is kept, so no KUID of the user is handed out again.
+    // A base of that user held here, in the file, or kept from the time it
+    // was the local user before, that is ahead of firstContent is kept, so
+    // no KUID of the user is handed out again. When the kept counts cannot
+    // be read or recorded, the local user stays as it is.
     static void SetOwnUserId(int user, int firstContent);
 
     // What the settings loads kept; nothing in the library looks them up.

@@ -282,12 +282,18 @@ Qor::PString OpenPackageFile(TDBContainer& package, const char* path)
 
 Qor::PString WritePackageFile(const TDBContainer& package, const char* path)
 {
-    // A package that nothing was added to or set on is written as a package
-    // without assets (its tables, "kind" and "package-version"), which opens
-    // again; the package itself stays as it is.
+    // A package that never had an asset (neither "assets" nor the
+    // "contents-table" that every rebuild sets) is written as a package
+    // without assets: its package-level tags, then its tables, "kind" and
+    // "package-version". Saved as it stands, a package that holds only
+    // package-level tags would lack "kind" and not open again. The tables
+    // go to a copy; the package itself stays as it is.
     TDBContainer written = package;
-    if (written.IsNull())
+    if (!written.Has(names().assets) && !written.Has(names().contentsTable)) {
+        written = TDBContainer();
+        written.CopyFrom(package);
         PackageRebuildTables(written);
+    }
     if (!path || !written.Save(nullptr, path))
         return text("Unable to write archive file. Needs to be .cdp file extension");
     return text("");

@@ -1,6 +1,6 @@
 // The package family's tags as callers name them: a name given in capitals
 // is the lower-case tag, set once however often and found again; and a
-// package never filled is written as a package without assets.
+// package without assets is written so that it opens again.
 #include "dapplex_packages.h"
 
 #include "content/exports/CurrentPackage.h"
@@ -85,19 +85,36 @@ TEST(PackageFamilyTags, NamesInCapitalsAreTheLowerCaseTags)
     ClosePackage();
 }
 
-// A package that nothing was added to or set on is written as a package
-// without assets, which opens again.
-TEST(PackageFamilyTags, APackageNeverFilledIsWrittenWithoutAssets)
+// A package without assets is written with its tables, "kind" and
+// "package-version", so that it opens again: one never filled, and one
+// that holds only package-level tags, which it keeps. The write leaves the
+// package in memory as it was.
+TEST(PackageFamilyTags, APackageWithoutAssetsIsWrittenSoItOpensAgain)
 {
     TempFolder dir;
-    for (const char* file : {"empty.cdp", "empty.txt"}) {
+    for (const char* file : {"empty.cdp", "empty.txt", "tagged.cdp", "tagged.txt"}) {
+        const bool tagged = file[0] == 't';
         dapplex::CurrentPackage().package = dapplex::TDBContainer(); // as the library loads
         CreatePackage((dir / file).c_str());
+        if (tagged) {
+            SetStringData("label", "hello");
+            SetFileData("blob", "bytes", 5);
+        }
+        const unsigned tagsBefore = dapplex::CurrentPackage().package.Count();
         EXPECT_TRUE(WritePackage()) << file;
-        EXPECT_TRUE(dapplex::CurrentPackage().package.IsNull()) << file; // the write changes nothing
+        EXPECT_EQ(dapplex::CurrentPackage().package.IsNull(), !tagged) << file;
+        EXPECT_EQ(dapplex::CurrentPackage().package.Count(), tagsBefore) << file;
+
         char err[512] = {};
         EXPECT_TRUE(OpenPackage((dir / file).c_str(), err)) << file << ": " << err;
         EXPECT_EQ(GetCount(), 0) << file;
+        char text[512] = {};
+        EXPECT_EQ(GetStringData("label", text), tagged) << file;
+        EXPECT_STREQ(text, tagged ? "hello" : "") << file;
+        // The text form keeps a raw data tag as text.
+        if (std::string(file).ends_with(".cdp")) {
+            EXPECT_EQ(packageDataOf(-1, "blob"), tagged ? "bytes" : "") << file;
+        }
     }
     ClosePackage();
 }

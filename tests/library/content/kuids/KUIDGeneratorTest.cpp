@@ -13,9 +13,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <map>
 #include <set>
 #include <string>
 #include <sys/stat.h>
@@ -138,9 +141,10 @@ TEST_F(KUIDGeneratorTest, SettingTheRootLoadsBaseAliasesAndCaching)
     EXPECT_TRUE(KUIDGenerator::GetBaseKUID().IsNull());
 }
 
-// Runs `children` processes that start together and each allocate `each`
-// KUIDs; answers every content number they got.
-std::vector<int> allocateInProcesses(int children, int each)
+// Runs `children` processes that start together and each make `each`
+// KUIDs with `allocate(child, n)` (the null KUID for one it could not
+// record); answers every KUID they made.
+std::vector<KUID> allocateInProcesses(int children, int each, const std::function<KUID(int, int)>& allocate)
 {
     int results[2], start[2];
     EXPECT_EQ(::pipe(results), 0);
@@ -153,11 +157,8 @@ std::vector<int> allocateInProcesses(int children, int each)
             char go;
             (void)!::read(start[0], &go, 1); // returns when the parent closes its end
             for (int n = 0; n < each; ++n) {
-                bool written = false;
-                int content = KUIDGenerator::NewUniqueKUID(&written).content;
-                if (!written)
-                    content = -1;
-                (void)!::write(results[1], &content, sizeof content);
+                const KUID made = allocate(i, n);
+                (void)!::write(results[1], &made, sizeof made);
             }
             ::_exit(0);
         }
@@ -166,10 +167,10 @@ std::vector<int> allocateInProcesses(int children, int each)
     ::close(start[0]);
     ::close(start[1]);
     ::close(results[1]);
-    std::vector<int> got;
-    int content;
-    while (::read(results[0], &content, sizeof content) == ssize_t(sizeof content))
-        got.push_back(content);
+    std::vector<KUID> got;
+    KUID made;
+    while (::read(results[0], &made, sizeof made) == ssize_t(sizeof made))
+        got.push_back(made);
     ::close(results[0]);
     for (pid_t pid : pids) {
         int status = 0;
@@ -177,6 +178,20 @@ std::vector<int> allocateInProcesses(int children, int each)
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
     return got;
+}
+
+// The content numbers of `children` processes that each allocate `each`
+// KUIDs at once from the base they find (-1 for one not recorded).
+std::vector<int> allocateInProcesses(int children, int each)
+{
+    std::vector<int> contents;
+    for (const KUID& made : allocateInProcesses(children, each, [](int, int) {
+             bool written = false;
+             const KUID fresh = KUIDGenerator::NewUniqueKUID(&written);
+             return written ? fresh : kNullKUID;
+         }))
+        contents.push_back(made.IsNull() ? -1 : made.content);
+    return contents;
 }
 
 TEST_F(KUIDGeneratorTest, ProcessesAllocatingAtOnceNeverShareAKuid)
@@ -243,6 +258,91 @@ TEST_F(KUIDGeneratorTest, SetMyKuidAfterAnotherProcessCountedNeverRepeatsAKuid)
         EXPECT_EQ(GetMyKUID(), 523) << c.name;
         EXPECT_EQ(KUIDGenerator::NewUniqueKUID(), c.nextOfA) << c.name;
         EXPECT_EQ(baseOnDisk(root), c.nextOfA) << c.name;
+    }
+}
+
+// A user that was the local user before continues its own count when it is
+// chosen again: after other users, after a user that gives no base, after
+// the root is set again, and in a later process on the same root.
+TEST_F(KUIDGeneratorTest, UserChosenAgainContinuesItsOwnCount)
+{
+    const std::string root = useRoot("");
+    struct Step {
+        int user, allocate, first; // the first content number it gets
+    } steps[] = {
+        {523, 5, 100001},
+        {777, 2, 100001},
+        {523, 1, 100006},
+        {-10, 1, 100001},
+        {777, 1, 100003},
+        {99999999, 0, 0}, // outside the valid users: no base
+        {523, 2, 100007},
+        {-10, 1, 100002},
+    };
+    for (const Step& step : steps) {
+        SetMyKUID(step.user);
+        for (int n = 0; n < step.allocate; ++n)
+            EXPECT_EQ(GetNewUniqueKUID(), step.first + n) << step.user;
+        if (step.allocate) {
+            EXPECT_EQ(GetMyKUID(), step.user);
+        }
+        // Setting the root again reloads only the base of the user chosen.
+        KUIDGenerator::SetBuildPath(root);
+    }
+    // "settings/kuid.txt" keeps its one tag.
+    EXPECT_EQ(tagtest::namesOf(tagtest::readTags(fileBytes(root + "settings/kuid.txt"))), "base-kuid");
+    EXPECT_EQ(baseOnDisk(root), KUID(-10, 100002));
+
+    ASSERT_EQ(testing_support::runInChild([&] {
+        KUIDGenerator::SetBuildPath(root);
+        SetMyKUID(777);
+        const int first = GetNewUniqueKUID();
+        SetMyKUID(523);
+        return first == 100004 && GetNewUniqueKUID() == 100009 ? 0 : 1;
+    }),
+              0);
+    SetMyKUID(777);
+    EXPECT_EQ(GetNewUniqueKUID(), 100005);
+}
+
+// Counts of earlier users that cannot be read whole are not known: the
+// local user stays as it is, and the file is left alone.
+TEST_F(KUIDGeneratorTest, UnreadableCountsOfEarlierUsersKeepTheLocalUser)
+{
+    const std::string root = useRoot("base-kuid <kuid:523:100005>\n");
+    const std::string partial = "0 <kuid:777:100009>\n}\n1 <kuid:901:100004>\n";
+    writeFile(root + "settings/kuid-users.txt", partial);
+    SetMyKUID(901);
+    EXPECT_EQ(GetMyKUID(), 523);
+    EXPECT_EQ(GetNewUniqueKUID(), 100006);
+    EXPECT_EQ(fileBytes(root + "settings/kuid-users.txt"), partial);
+}
+
+// Processes that switch among three users while they allocate, all at once:
+// no KUID comes out twice, and each user continues after all of them.
+TEST_F(KUIDGeneratorTest, ProcessesSwitchingUsersAtOnceNeverShareAKuid)
+{
+    useRoot("");
+    constexpr int kChildren = 4, kEach = 30;
+    const int users[] = {523, 777, -10};
+    const std::vector<KUID> got = allocateInProcesses(kChildren, kEach, [&](int child, int n) {
+        SetMyKUID(users[(child + n) % 3]);
+        bool written = false;
+        const KUID fresh = KUIDGenerator::NewUniqueKUID(&written);
+        return written ? fresh : kNullKUID;
+    });
+    ASSERT_EQ(got.size(), std::size_t(kChildren * kEach));
+    std::set<std::pair<int, int>> distinct;
+    std::map<int, int> last;
+    for (const KUID& made : got) {
+        EXPECT_FALSE(made.IsNull());
+        distinct.insert({made.user, made.content});
+        last[made.user] = std::max(last[made.user], made.content);
+    }
+    EXPECT_EQ(distinct.size(), got.size());
+    for (int user : users) {
+        SetMyKUID(user);
+        EXPECT_EQ(KUIDGenerator::NewUniqueKUID().content, last[user] + 1) << user;
     }
 }
 
