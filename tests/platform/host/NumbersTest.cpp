@@ -5,12 +5,14 @@
 
 #include "TempFolder.h"
 
+#include <bit>
 #include <climits>
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <locale.h>
+#include <vector>
 
 namespace {
 
@@ -32,6 +34,27 @@ TEST(Numbers, ScanAgreesWithTheCLibraryInTheCLocale)
             EXPECT_TRUE(std::isnan(got)) << text;
         else
             EXPECT_EQ(got, expected) << '"' << text << '"';
+    }
+    // The float scan against strtof, on the same texts and on those whose
+    // float lies between two doubles' roundings: halfway between two floats
+    // or a hair from it, at the top of the range and among the smallest.
+    const char* floats[] = {"0.003715073107741773", "1.00000005960464477539062500001", "0x1.000001p0",
+                            "0x1.0000010000001p0", "0x1.fffffefp127", "0x1.ffffffp127", "3.4028235e38",
+                            "3.4028236e38", "-1e39", "7.006492321624085e-46", "7.006492321624087e-46", "1e-46",
+                            "2.1019476964872256e-45"};
+    std::vector<const char*> allFloats(std::begin(doubles), std::end(doubles));
+    allFloats.insert(allFloats.end(), std::begin(floats), std::end(floats));
+    for (const char* text : allFloats) {
+        char* end = nullptr;
+        const float expected = strtof_l(text, &end, c);
+        std::size_t consumed = 99;
+        const float got = host::scanFloat(text, &consumed);
+        EXPECT_EQ(consumed, std::size_t(end - text)) << '"' << text << '"';
+        if (std::isnan(expected))
+            EXPECT_TRUE(std::isnan(got)) << text;
+        else
+            EXPECT_EQ(std::bit_cast<std::uint32_t>(got), std::bit_cast<std::uint32_t>(expected))
+                << '"' << text << "\" read as " << got << ", not " << expected;
     }
 
     struct LongCase {
@@ -157,6 +180,9 @@ TEST_F(DecimalCommaLocale, ParseAndFormatIgnoreIt)
     EXPECT_EQ(host::scanDouble(" 1.25e2,", &consumed), 125.0);
     EXPECT_EQ(consumed, 7u);
     EXPECT_EQ(host::scanDouble("1e999", &consumed), HUGE_VAL); // the out-of-range path too
+    EXPECT_EQ(host::scanFloat("1.5e39,", &consumed), HUGE_VALF);
+    EXPECT_EQ(consumed, 6u);
+    EXPECT_EQ(host::scanFloat("2.5,", &consumed), 2.5f);
     EXPECT_EQ(host::formatC("%.2f|%g|%e", 2.5, 1e10, 0.125), "2.50|1e+010|1.250000e-001");
     EXPECT_EQ(host::formatC("%'d", 1234567), "1234567");
 }
