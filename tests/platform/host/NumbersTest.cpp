@@ -3,7 +3,7 @@
 // locale whose decimal separator is a comma.
 #include "host/Numbers.h"
 
-#include "TempFolder.h"
+#include "DecimalCommaLocale.h"
 
 #include <bit>
 #include <climits>
@@ -145,26 +145,16 @@ TEST(Numbers, FormatWidensOnlyPrintedExponents)
     EXPECT_EQ(host::widenExponents("1e+5 and 2.5E-07 or 3e+123, e+1, x1e-2"), "1e+005 and 2.5E-007 or 3e+123, e+1, x1e-002");
 }
 
-// Switches the whole process to a decimal-comma locale, generating one into a
-// temporary folder when the machine has none installed.
+// The tests of this fixture run under a decimal-comma locale.
 class DecimalCommaLocale : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (std::setlocale(LC_ALL, "de_DE.UTF-8"))
-            return;
-        std::string command = "localedef -i de_DE -f UTF-8 '" + folder_.path() + "de_DE.UTF-8' >/dev/null 2>&1";
-        int status = std::system(command.c_str());
-        ::setenv("LOCPATH", folder_.path().c_str(), 1);
-        if (!std::setlocale(LC_ALL, "de_DE.UTF-8"))
-            GTEST_SKIP() << "no de_DE.UTF-8 locale, and localedef could not generate one (status " << status << ")";
+        if (!locale_.active())
+            GTEST_SKIP() << "no de_DE.UTF-8 locale, and localedef could not generate one (status " << locale_.status()
+                         << ")";
     }
-    void TearDown() override
-    {
-        std::setlocale(LC_ALL, "C");
-        ::unsetenv("LOCPATH");
-    }
-    testing_support::TempFolder folder_;
+    testing_support::DecimalCommaLocale locale_;
 };
 
 TEST_F(DecimalCommaLocale, ParseAndFormatIgnoreIt)
