@@ -1,9 +1,9 @@
 // Locale-free number parsing and C-format printing.
 //
 // Parsing stands on std::from_chars, which never looks at the locale, with
-// the parts of strtod/strtol that from_chars lacks added around it: a leading
-// "+", "0x" prefixes, leading blanks for the scan functions, and strtod's
-// answers for values out of range.
+// the parts of strtod/strtof/strtol that from_chars lacks added around it: a
+// leading "+", "0x" prefixes, leading blanks for the scan functions, and
+// strtod's (strtof's) answers for values out of range.
 //
 // formatCv() walks the format itself and prints each conversion on its own
 // under the "C" locale, so that only the exponents of printed %e/%E/%g/%G
@@ -26,6 +26,7 @@
 #include <stddef.h>
 #include <stdint.h>
 #include <sys/types.h>
+#include <type_traits>
 
 namespace host {
 
@@ -62,17 +63,26 @@ auto inCLocale(Work&& work)
     return work();
 }
 
-// The value strtod gives for a number that from_chars found out of range.
-double outOfRangeValue(std::string_view number)
+// The value strtod (strtof for a float) gives for a number that from_chars
+// found out of range.
+template <typename Real>
+Real outOfRangeValue(std::string_view number)
 {
     std::string copy(number);
-    return inCLocale([&] { return std::strtod(copy.c_str(), nullptr); });
+    return inCLocale([&] {
+        if constexpr (std::is_same_v<Real, float>)
+            return std::strtof(copy.c_str(), nullptr);
+        else
+            return std::strtod(copy.c_str(), nullptr);
+    });
 }
 
-// A double at the start of `text` (no blanks skipped); `used` is 0 when
-// there is none. `outOfRange` tells that the value is strtod's answer for a
-// number too large or too small for a double.
-double leadingDouble(std::string_view text, std::size_t& used, bool& outOfRange)
+// A double or a float at the start of `text` (no blanks skipped), rounded
+// once from the decimal or hexadecimal digits to that type; `used` is 0 when
+// there is none. `outOfRange` tells that the value is strtod's (strtof's)
+// answer for a number too large or too small for the type.
+template <typename Real>
+Real leadingNumber(std::string_view text, std::size_t& used, bool& outOfRange)
 {
     used = 0;
     outOfRange = false;
@@ -81,10 +91,10 @@ double leadingDouble(std::string_view text, std::size_t& used, bool& outOfRange)
     if (at < text.size() && (text[at] == '+' || text[at] == '-'))
         negative = text[at++] == '-';
     if (at < text.size() && (text[at] == '+' || text[at] == '-'))
-        return 0.0;
+        return Real(0);
     const char* begin = text.data() + at;
     const char* end = text.data() + text.size();
-    double value = 0.0;
+    Real value = 0;
     std::from_chars_result result{};
     bool hex = text.size() - at >= 2 && text[at] == '0' && (text[at + 1] == 'x' || text[at + 1] == 'X');
     if (hex) {
@@ -95,17 +105,17 @@ double leadingDouble(std::string_view text, std::size_t& used, bool& outOfRange)
         if (signAfterPrefix || result.ec == std::errc::invalid_argument) {
             // "0x" without hex digits reads as the number 0 followed by "x".
             used = at + 1;
-            return negative ? -0.0 : 0.0;
+            return negative ? -Real(0) : Real(0);
         }
     } else {
         result = std::from_chars(begin, end, value, std::chars_format::general);
         if (result.ec == std::errc::invalid_argument)
-            return 0.0;
+            return Real(0);
     }
     used = std::size_t(result.ptr - text.data());
     if (result.ec == std::errc::result_out_of_range) {
         outOfRange = true;
-        return outOfRangeValue(text.substr(0, used));
+        return outOfRangeValue<Real>(text.substr(0, used));
     }
     return negative ? -value : value;
 }
@@ -164,7 +174,7 @@ std::optional<double> parseDouble(std::string_view text)
         return std::nullopt;
     std::size_t used = 0;
     bool outOfRange = false;
-    double value = leadingDouble(text, used, outOfRange);
+    double value = leadingNumber<double>(text, used, outOfRange);
     // An overflow is refused rather than read as infinity; an underflow
     // keeps strtod's nearest value.
     if (used != text.size() || (outOfRange && std::isinf(value)))
@@ -192,17 +202,32 @@ std::optional<std::int64_t> parseInt(std::string_view text, int base)
     return std::int64_t(magnitude);
 }
 
-double scanDouble(std::string_view text, std::size_t* consumed)
+namespace {
+
+template <typename Real>
+Real scanNumber(std::string_view text, std::size_t* consumed)
 {
     std::size_t blanks = 0;
     while (blanks < text.size() && isBlank(text[blanks]))
         ++blanks;
     std::size_t used = 0;
     bool outOfRange = false;
-    double value = leadingDouble(text.substr(blanks), used, outOfRange);
+    const Real value = leadingNumber<Real>(text.substr(blanks), used, outOfRange);
     if (consumed)
         *consumed = used == 0 ? 0 : blanks + used;
     return value;
+}
+
+} // namespace
+
+double scanDouble(std::string_view text, std::size_t* consumed)
+{
+    return scanNumber<double>(text, consumed);
+}
+
+float scanFloat(std::string_view text, std::size_t* consumed)
+{
+    return scanNumber<float>(text, consumed);
 }
 
 std::string_view integerText(int value, unsigned radix, char (&digits)[kIntegerTextSize])

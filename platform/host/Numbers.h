@@ -19,6 +19,10 @@ std::optional<std::int64_t> parseInt(std::string_view text, int base = 10);
 // Like strtod/strtol in the "C" locale: the longest leading number, leading
 // blanks skipped; `consumed` gets the bytes used (0 when there is no number).
 double scanDouble(std::string_view text, std::size_t* consumed);
+// The same as strtof: the digits rounded once, straight to the nearest
+// float (never through a double, whose rounding can leave the float one
+// step off for a decimal close to halfway between two floats).
+float scanFloat(std::string_view text, std::size_t* consumed);
 long scanLong(std::string_view text, std::size_t* consumed, int base = 10);
 
 // The room integerText needs: 32 binary digits of the widest text.

@@ -909,11 +909,8 @@ inline TextValueKind Reader::ClassifyHere(std::size_t& start, std::size_t& stop)
                 }
                 return TextValueKind::Integer;
             }
-            if (dots == 1 && digits >= 1 && digits <= 19 && fraction <= 22 && mantissa <= (std::uint64_t(1) << 53)) {
-                const double magnitude = double(mantissa) / dapplex::detail::kPowersOfTen[fraction];
-                readyFloat = float(negative ? -magnitude : magnitude);
-                ready = true;
-            }
+            if (dots == 1)
+                ready = dapplex::detail::plainDecimalToFloat(mantissa, digits, fraction, negative, readyFloat);
             return TextValueKind::Float;
         }
     }

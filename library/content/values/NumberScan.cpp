@@ -3,16 +3,15 @@
 // The tag files' numbers are nearly all short plain decimals ("12",
 // "-3.25"), so both scans first try a direct read of such a number (the
 // float's in NumberScan.h) and hand everything else (exponents,
-// hexadecimal, infinities, long digit strings) to the host's reader. The
-// direct read gives exactly the host's result: for the integer, at most 18
-// digits cannot overflow.
+// hexadecimal, infinities, long digit strings, and the rare plain decimal
+// that the direct read cannot round to a float in one step) to the host's
+// reader. The direct read gives exactly the host's result: for the integer,
+// at most 18 digits cannot overflow.
 #include "content/values/NumberScan.h"
 
 #include "host/Numbers.h"
 
-#include <cfloat>
 #include <climits>
-#include <cmath>
 #include <cstdint>
 
 namespace dapplex {
@@ -76,12 +75,8 @@ int scanIntOrZero(std::string_view text)
 float detail::scanFloatInFull(std::string_view text)
 {
     std::size_t used = 0;
-    const double v = host::scanDouble(text, &used);
-    if (used == 0 || std::isnan(v))
-        return used == 0 ? 0.0f : float(v);
-    if (std::fabs(v) > double(FLT_MAX))
-        return v < 0 ? -INFINITY : INFINITY;
-    return float(v);
+    const float v = host::scanFloat(text, &used);
+    return used == 0 ? 0.0f : v;
 }
 
 } // namespace dapplex

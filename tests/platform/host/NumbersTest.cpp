@@ -3,14 +3,16 @@
 // locale whose decimal separator is a comma.
 #include "host/Numbers.h"
 
-#include "TempFolder.h"
+#include "DecimalCommaLocale.h"
 
+#include <bit>
 #include <climits>
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <locale.h>
+#include <vector>
 
 namespace {
 
@@ -32,6 +34,27 @@ TEST(Numbers, ScanAgreesWithTheCLibraryInTheCLocale)
             EXPECT_TRUE(std::isnan(got)) << text;
         else
             EXPECT_EQ(got, expected) << '"' << text << '"';
+    }
+    // The float scan against strtof, on the same texts and on those whose
+    // float lies between two doubles' roundings: halfway between two floats
+    // or a hair from it, at the top of the range and among the smallest.
+    const char* floats[] = {"0.003715073107741773", "1.00000005960464477539062500001", "0x1.000001p0",
+                            "0x1.0000010000001p0", "0x1.fffffefp127", "0x1.ffffffp127", "3.4028235e38",
+                            "3.4028236e38", "-1e39", "7.006492321624085e-46", "7.006492321624087e-46", "1e-46",
+                            "2.1019476964872256e-45"};
+    std::vector<const char*> allFloats(std::begin(doubles), std::end(doubles));
+    allFloats.insert(allFloats.end(), std::begin(floats), std::end(floats));
+    for (const char* text : allFloats) {
+        char* end = nullptr;
+        const float expected = strtof_l(text, &end, c);
+        std::size_t consumed = 99;
+        const float got = host::scanFloat(text, &consumed);
+        EXPECT_EQ(consumed, std::size_t(end - text)) << '"' << text << '"';
+        if (std::isnan(expected))
+            EXPECT_TRUE(std::isnan(got)) << text;
+        else
+            EXPECT_EQ(std::bit_cast<std::uint32_t>(got), std::bit_cast<std::uint32_t>(expected))
+                << '"' << text << "\" read as " << got << ", not " << expected;
     }
 
     struct LongCase {
@@ -122,26 +145,16 @@ TEST(Numbers, FormatWidensOnlyPrintedExponents)
     EXPECT_EQ(host::widenExponents("1e+5 and 2.5E-07 or 3e+123, e+1, x1e-2"), "1e+005 and 2.5E-007 or 3e+123, e+1, x1e-002");
 }
 
-// Switches the whole process to a decimal-comma locale, generating one into a
-// temporary folder when the machine has none installed.
+// The tests of this fixture run under a decimal-comma locale.
 class DecimalCommaLocale : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (std::setlocale(LC_ALL, "de_DE.UTF-8"))
-            return;
-        std::string command = "localedef -i de_DE -f UTF-8 '" + folder_.path() + "de_DE.UTF-8' >/dev/null 2>&1";
-        int status = std::system(command.c_str());
-        ::setenv("LOCPATH", folder_.path().c_str(), 1);
-        if (!std::setlocale(LC_ALL, "de_DE.UTF-8"))
-            GTEST_SKIP() << "no de_DE.UTF-8 locale, and localedef could not generate one (status " << status << ")";
+        if (!locale_.active())
+            GTEST_SKIP() << "no de_DE.UTF-8 locale, and localedef could not generate one (status " << locale_.status()
+                         << ")";
     }
-    void TearDown() override
-    {
-        std::setlocale(LC_ALL, "C");
-        ::unsetenv("LOCPATH");
-    }
-    testing_support::TempFolder folder_;
+    testing_support::DecimalCommaLocale locale_;
 };
 
 TEST_F(DecimalCommaLocale, ParseAndFormatIgnoreIt)
@@ -157,6 +170,9 @@ TEST_F(DecimalCommaLocale, ParseAndFormatIgnoreIt)
     EXPECT_EQ(host::scanDouble(" 1.25e2,", &consumed), 125.0);
     EXPECT_EQ(consumed, 7u);
     EXPECT_EQ(host::scanDouble("1e999", &consumed), HUGE_VAL); // the out-of-range path too
+    EXPECT_EQ(host::scanFloat("1.5e39,", &consumed), HUGE_VALF);
+    EXPECT_EQ(consumed, 6u);
+    EXPECT_EQ(host::scanFloat("2.5,", &consumed), 2.5f);
     EXPECT_EQ(host::formatC("%.2f|%g|%e", 2.5, 1e10, 0.125), "2.50|1e+010|1.250000e-001");
     EXPECT_EQ(host::formatC("%'d", 1234567), "1234567");
 }

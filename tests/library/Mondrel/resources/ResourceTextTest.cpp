@@ -2,6 +2,7 @@
 // brace, hooks that stop the read, the converters, and resource names
 // converted relative to the resource with their codes expanded in turn,
 // within bounds.
+#include "DecimalCommaLocale.h"
 #include "ResourceTestKit.h"
 #include "TempFolder.h"
 
@@ -134,6 +135,18 @@ TEST(ResourceText, ConvertersReadTheirPatterns)
     EXPECT_EQ(Resource::ConvertSize("640"), Size(640, 0));
     EXPECT_EQ(Resource::ConvertRect(""), Rect());
     EXPECT_FLOAT_EQ(Resource::ConvertFloat(nullptr), 0.0f);
+}
+
+TEST(ResourceText, ConvertFloatIgnoresTheLocale)
+{
+    testing_support::DecimalCommaLocale comma;
+    if (!comma.active())
+        GTEST_SKIP() << "no de_DE.UTF-8 locale, and localedef could not generate one (status " << comma.status() << ")";
+    EXPECT_EQ(Resource::ConvertFloat("2.5"), 2.5f);
+    EXPECT_EQ(Resource::ConvertFloat(" -0.125;"), -0.125f);
+    EXPECT_EQ(Resource::ConvertFloat("2,5"), 2.0f);
+    EXPECT_EQ(Resource::ConvertFloat("0.003715073107741773"), 0.00371507299f);
+    EXPECT_EQ(Resource::ConvertFloat("x"), 0.0f);
 }
 
 TEST(ResourceText, ResourceNamesAreRelativeWithCodesExpandedInTurn)

@@ -12,6 +12,7 @@
 #include "Qor/Tarvik/diagnostics/Exception.h"
 #include "Qor/Tarvik/files/File.h"
 
+#include "host/Numbers.h"
 #include "host/Paths.h"
 
 #include <algorithm>
@@ -127,12 +128,13 @@ Point Resource::ConvertPoint(const char* text)
     return Point(s.width, s.height);
 }
 
+// The "%f" scan without the C library's locale, which a Qt program sets to
+// the user's, where "2.5" would read as 2.
 float Resource::ConvertFloat(const char* text)
 {
-    float f = 0.0f;
-    if (text)
-        std::sscanf(text, "%f", &f);
-    return f;
+    std::size_t used = 0;
+    const float f = text ? host::scanFloat(text, &used) : 0.0f;
+    return used ? f : 0.0f;
 }
 
 Rect Resource::ConvertRect(const char* text)
