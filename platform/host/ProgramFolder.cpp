@@ -35,9 +35,19 @@ std::string programFolder()
 
 std::string programFile()
 {
-    char buffer[4096];
-    ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    return n > 0 ? std::string(buffer, std::size_t(n)) : std::string();
+    // readlink cuts a longer name at the buffer's size without saying so:
+    // a name that fills the buffer is read again into a larger one.
+    std::string buffer(256, '\0');
+    for (;;) {
+        const ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
+        if (n <= 0)
+            return std::string();
+        if (std::size_t(n) < buffer.size()) {
+            buffer.resize(std::size_t(n));
+            return buffer;
+        }
+        buffer.resize(buffer.size() * 2);
+    }
 }
 
 void overrideProgramFolder(const std::string& folder)

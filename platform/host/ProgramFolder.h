@@ -7,8 +7,8 @@ namespace host {
 
 std::string programFolder();
 
-// The running executable's full file name (/proc/self/exe); empty when it
-// cannot be read. Not affected by overrideProgramFolder().
+// The running executable's full file name (/proc/self/exe), whole however
+// long it is; empty when it cannot be read. Not affected by overrideProgramFolder().
 std::string programFile();
 
 // Tests may point the program folder elsewhere; an empty text restores it.

@@ -29,6 +29,7 @@
 #include "content/values/KUID.h"
 #include "content/values/NumberScan.h"
 
+#include "Qor/Tarvik/memory/ThreadOwned.h"
 #include "Qor/Tarvik/text/KeyedTextHash.h"
 
 #include "host/Text.h"
@@ -216,10 +217,13 @@ struct Bytes {
 // files makes them once, not once per file. A read takes what is spare and
 // leaves none, so a read that starts while another runs on the thread makes
 // its own; a buffer is kept only while it is of the size a small file needs.
+// They are ThreadOwned, not thread_local objects with destructors, which
+// would keep the library loaded after dlclose; a read that finds none (the
+// thread's have gone) keeps none.
 struct SpareBuffers {
     std::unique_ptr<unsigned char[]> firstLoad;
 };
-thread_local SpareBuffers spare;
+Qor::ThreadOwned<SpareBuffers> spareBuffers;
 
 template <class Vector>
 void takeSpare(Vector& mine, Vector& kept)
@@ -245,8 +249,10 @@ struct Rest {
     Rest(Rest&&) = default;
     ~Rest()
     {
-        if (bytes && capacity == kFirstLoad && !spare.firstLoad)
-            spare.firstLoad = std::move(bytes);
+        if (!bytes || capacity != kFirstLoad)
+            return;
+        if (SpareBuffers* spare = spareBuffers.Get(); spare && !spare->firstLoad)
+            spare->firstLoad = std::move(bytes);
     }
 };
 
@@ -262,8 +268,9 @@ Rest LoadRest(TStream& s)
     const std::uint64_t at = s.Tell();
     if (size > at && size - at >= kFirstLoad && size - at < kMostUpFront)
         capacity = std::size_t(size - at) + 1;
-    if (capacity == kFirstLoad && spare.firstLoad)
-        rest.bytes = std::move(spare.firstLoad);
+    SpareBuffers* spare = capacity == kFirstLoad ? spareBuffers.Get() : nullptr;
+    if (spare && spare->firstLoad)
+        rest.bytes = std::move(spare->firstLoad);
     else
         rest.bytes.reset(new unsigned char[capacity]);
     for (;;) {
@@ -356,10 +363,12 @@ public:
     // thread left (see SpareBuffers) and are left for the next one.
     NameCache()
     {
-        takeSpare(slots, kept.slots);
-        takeSpare(table, kept.table);
-        takeSpare(saved, kept.saved);
-        takeSpare(active, kept.active);
+        if (Kept* spare = kept.Get()) {
+            takeSpare(slots, spare->slots);
+            takeSpare(table, spare->table);
+            takeSpare(saved, spare->saved);
+            takeSpare(active, spare->active);
+        }
     }
     NameCache(const NameCache&) = delete;
     NameCache& operator=(const NameCache&) = delete;
@@ -371,10 +380,12 @@ public:
         for (Slot& slot : slots)
             if (slot.prepaid)
                 cache->DestroyRefs(slot.name.GetNode(), slot.prepaid);
-        keepSpare(slots, kept.slots, kKeptNames);
-        keepSpare(table, kept.table, kKeptNames * 2);
-        keepSpare(saved, kept.saved, kKeptNames);
-        keepSpare(active, kept.active, kKeptNames);
+        if (Kept* spare = kept.Get()) {
+            keepSpare(slots, spare->slots, kKeptNames);
+            keepSpare(table, spare->table, kKeptNames * 2);
+            keepSpare(saved, spare->saved, kKeptNames);
+            keepSpare(active, spare->active, kKeptNames);
+        }
     }
 
     // Starts with the names that the last read on this thread met first,
@@ -548,7 +559,7 @@ private:
         std::vector<Saved> saved;
         std::vector<std::uint32_t> active;
     };
-    static thread_local Kept kept;
+    static Qor::ThreadOwned<Kept> kept;
 
     bool remember = false;
     std::vector<Slot> slots;
@@ -560,7 +571,7 @@ private:
 };
 
 thread_local NameCache::LastRead NameCache::lastRead{};
-thread_local NameCache::Kept NameCache::kept;
+Qor::ThreadOwned<NameCache::Kept> NameCache::kept;
 
 constexpr std::uint32_t kNoName = 0xFFFFFFFFu;
 

@@ -7,12 +7,15 @@
 #include "Qor/Tarvik/diagnostics/Log.h"
 #include "Qor/Tarvik/threads/Thread.h"
 
+#include "ChildProcess.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <csignal>
 #include <ucontext.h>
 #include <mutex>
+#include <pthread.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -38,6 +41,21 @@ __attribute__((noinline)) int FaultByZeroDivision(void*)
     const int by = divisor;
     asm volatile("cltd\n\tidivl %2" : "+a"(eax), "+d"(edx) : "r"(by) : "cc");
     return eax;
+}
+
+// Calls itself until the stack runs out, each frame holding a local array
+// that it fills from its top down, so that the store which first reaches
+// the stack's guard lies above the stack pointer, inside the new frame.
+template <std::size_t Bytes>
+__attribute__((noinline)) int OverflowWithLocals(int depth)
+{
+    static volatile int deepest = 1 << 30; // never reached
+    if (depth > deepest)
+        return 0;
+    volatile unsigned char locals[Bytes];
+    for (std::size_t i = Bytes; i-- > 0;)
+        locals[i] = static_cast<unsigned char>(depth + int(i));
+    return OverflowWithLocals<Bytes>(depth + 1) + locals[Bytes / 2];
 }
 
 __attribute__((noinline)) int FaultDeep(int depth)
@@ -296,6 +314,86 @@ TEST_F(ExceptionHandlerTest, FaultInAThreadBodyIsReportedAndEndsTheThreadWithZer
     EXPECT_NE(report.find("Reason: Access Violation\n"), std::string::npos) << report;
     EXPECT_NE(report.find("FaultByNullPointer", report.find("Call Stack:")), std::string::npos) << report;
 }
+
+// A stack that runs out is reported as a stack overflow, whatever the size
+// of the frame that ran into the guard and wherever in that frame the
+// first store landed: on a thread of a small stack of its own, and on the
+// process's main thread (in a child, whose main thread is the test's).
+struct OverflowCase {
+    const char* name;
+    int (*function)(void*);
+};
+void PrintTo(const OverflowCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+template <std::size_t Bytes>
+int OverflowRun(void*)
+{
+    return OverflowWithLocals<Bytes>(0);
+}
+
+class StackOverflowTest : public ExceptionHandlerTest, public ::testing::WithParamInterface<OverflowCase> {};
+
+// The reason of the report of the overflow that `function` runs into under
+// Main, and whether Main answered 0 and the next Main on the same thread
+// ran.
+std::string OverflowReason(int (*function)(void*))
+{
+    Sink::reports.clear();
+    if (ExceptionHandler::Main(function, nullptr) != 0 || ExceptionHandler::Main(ReturnSeven, nullptr) != 7)
+        return "Main did not go on";
+    const std::string report = Sink::Last();
+    const std::size_t reason = report.find("Reason: ");
+    return reason == std::string::npos ? report : report.substr(reason, report.find('\n', reason) - reason);
+}
+
+TEST_P(StackOverflowTest, IsReportedAsAStackOverflowOnAThreadAndOnTheMainThread)
+{
+    constexpr int kRuns = 4;
+    struct Run {
+        int (*function)(void*);
+        std::string reasons;
+    } run{GetParam().function, {}};
+    pthread_attr_t attributes;
+    ASSERT_EQ(::pthread_attr_init(&attributes), 0);
+    ASSERT_EQ(::pthread_attr_setstacksize(&attributes, 256 * 1024), 0);
+    for (int i = 0; i < kRuns; ++i) {
+        pthread_t thread;
+        ASSERT_EQ(::pthread_create(
+                      &thread, &attributes,
+                      [](void* r) -> void* {
+                          auto* run = static_cast<Run*>(r);
+                          run->reasons += OverflowReason(run->function) + ";";
+                          return nullptr;
+                      },
+                      &run),
+                  0);
+        ::pthread_join(thread, nullptr);
+    }
+    ::pthread_attr_destroy(&attributes);
+    std::string expected;
+    for (int i = 0; i < kRuns; ++i)
+        expected += "Reason: Stack Overflow;";
+    EXPECT_EQ(run.reasons, expected);
+
+    const int mainThread = testing_support::runInChild([&] {
+        // A stack of 2 MB at most, however large the system lets it grow.
+        rlimit limit{};
+        ::getrlimit(RLIMIT_STACK, &limit);
+        limit.rlim_cur = 2 * 1024 * 1024;
+        ::setrlimit(RLIMIT_STACK, &limit);
+        return OverflowReason(run.function) == "Reason: Stack Overflow" ? 0 : 1;
+    });
+    EXPECT_EQ(mainThread, 0) << "the main thread's overflow was reported otherwise";
+}
+
+INSTANTIATE_TEST_SUITE_P(FrameSizes, StackOverflowTest,
+                         ::testing::Values(OverflowCase{"Bytes64", OverflowRun<64>},
+                                           OverflowCase{"Bytes512", OverflowRun<512>},
+                                           OverflowCase{"Bytes8192", OverflowRun<8192>}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ExceptionHandlerTest, ThreadsFaultingTogetherAreEachReportedOnce)
 {

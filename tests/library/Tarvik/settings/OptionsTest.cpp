@@ -3,6 +3,7 @@
 // encodings, and the order in which the standard sources are read.
 #include "Qor/Tarvik/settings/Options.h"
 
+#include "ChildProcess.h"
 #include "TempFolder.h"
 #include "host/ProgramFolder.h"
 
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <unistd.h>
 #include <string>
 #include <utility>
 #include <vector>
@@ -341,6 +343,42 @@ TEST_F(StandardSources, CommandLineTextComesLast)
     Qor::Options none;
     none.Init("Game", static_cast<const char*>(nullptr));
     EXPECT_EQ(ValueOf(none, "order"), "env");
+}
+
+// The program's own name comes from its whole path, however deep its
+// folder: a copy of this test program in a folder whose path is longer
+// than 255 bytes runs this test again and must read the environment
+// variable named after it.
+TEST_F(StandardSources, NameTheProgramByItsWholePathHoweverDeepItsFolder)
+{
+    constexpr const char* kInDeepFolder = "DAPPLEX_TEST_OPTIONS_IN_DEEP_FOLDER";
+    if (std::getenv(kInDeepFolder)) {
+        Qor::Options options;
+        options.Init("Game", "");
+        EXPECT_EQ(ValueOf(options, "order"), "deepenv");
+        return;
+    }
+    std::string folder = working.path();
+    while (folder.size() <= 300)
+        folder += std::string(50, 'd') + "/";
+    ASSERT_GT(folder.size(), 255u);
+    std::filesystem::create_directories(folder);
+    const std::string copy = folder + "Deep";
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe");
+    std::error_code error;
+    std::filesystem::create_hard_link(self, copy, error);
+    if (error) {
+        ASSERT_TRUE(std::filesystem::copy_file(self, copy));
+    }
+    const std::string filter = "--gtest_filter=" + std::string(testing::UnitTest::GetInstance()->current_test_suite()->name()) +
+                               "." + testing::UnitTest::GetInstance()->current_test_info()->name();
+    const int status = testing_support::runInChild([&] {
+        ::setenv(kInDeepFolder, "1", 1);
+        ::setenv("DeepOptions", Source("deepenv").c_str(), 1);
+        ::execl(copy.c_str(), copy.c_str(), filter.c_str(), static_cast<char*>(nullptr));
+        return 127;
+    }, 60);
+    EXPECT_EQ(status, 0) << "the copy in " << folder << " did not read DeepOptions";
 }
 
 } // namespace

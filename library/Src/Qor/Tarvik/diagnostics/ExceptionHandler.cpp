@@ -82,6 +82,9 @@ thread_local Frame* innermost = nullptr;
 thread_local sigjmp_buf* reportGuard = nullptr;
 thread_local int lockDepth = 0;
 thread_local FaultRecord hardwareExceptionBlock;
+// This thread's stack, read at its first Main (the signal handler may not
+// call what reads it), against which a fault tells a stack overflow.
+thread_local StackRange threadStack;
 thread_local const char* assertFile = nullptr;
 thread_local int assertLine = 0;
 thread_local const char* assertReason = nullptr;
@@ -161,7 +164,7 @@ void OnFault(int signalNumber, siginfo_t* info, void* context)
         ActPrevious(signalNumber, info, context);
         return;
     }
-    hardwareExceptionBlock.Capture(signalNumber, info, context);
+    hardwareExceptionBlock.Capture(signalNumber, info, context, threadStack);
     siglongjmp(frame->jump, 1);
 }
 
@@ -212,6 +215,22 @@ bool MakeAltStackKey()
     return altStackKeyMade.load();
 }
 
+StackRange ReadThreadStack()
+{
+    StackRange range;
+    pthread_attr_t attributes;
+    if (::pthread_getattr_np(::pthread_self(), &attributes) != 0)
+        return range;
+    void* low = nullptr;
+    std::size_t size = 0;
+    if (::pthread_attr_getstack(&attributes, &low, &size) == 0 && low && size) {
+        range.low = reinterpret_cast<std::uint64_t>(low);
+        range.high = range.low + size;
+    }
+    ::pthread_attr_destroy(&attributes);
+    return range;
+}
+
 struct AltStack {
     void* memory = nullptr;
     bool checked = false;
@@ -221,6 +240,7 @@ struct AltStack {
         if (checked)
             return;
         checked = true;
+        threadStack = ReadThreadStack();
         if (!MakeAltStackKey())
             return;
         stack_t current{};

@@ -22,11 +22,11 @@ bool ReadWords(std::uint64_t address, std::uint64_t* out, unsigned count)
 
 } // namespace
 
-unsigned FaultRecord::CodeOf(int signalNumber, int signalCode, bool nearStackPointer)
+unsigned FaultRecord::CodeOf(int signalNumber, int signalCode, bool stackOverflow)
 {
     switch (signalNumber) {
     case SIGSEGV:
-        return nearStackPointer ? 0xC00000FDu : 0xC0000005u;
+        return stackOverflow ? 0xC00000FDu : 0xC0000005u;
     case SIGBUS:
         return signalCode == BUS_ADRALN ? 0x80000002u : 0xC0000006u;
     case SIGFPE:
@@ -48,7 +48,23 @@ unsigned FaultRecord::CodeOf(int signalNumber, int signalCode, bool nearStackPoi
     }
 }
 
-void FaultRecord::Capture(int signalNumber, const void* signalInfo, const void* context)
+// The store that first reaches the guard often lies above the stack
+// pointer: a frame lowers the pointer past its locals first and then fills
+// them. So the fault is placed against the thread's stack, not measured
+// downwards from the stack pointer (which, in unsigned arithmetic, took
+// such a fault for an access violation).
+bool FaultRecord::IsStackOverflow(std::uint64_t address, std::uint64_t stackPointer, StackRange stack)
+{
+    if (address == 0)
+        return false;
+    if (stack.low < stack.high) {
+        const std::uint64_t from = stack.low > kBeyondStack ? stack.low - kBeyondStack : 0;
+        return address >= from && address < stack.high;
+    }
+    return address >= stackPointer ? address - stackPointer < kBeyondStack : stackPointer - address < kBeyondStack;
+}
+
+void FaultRecord::Capture(int signalNumber, const void* signalInfo, const void* context, StackRange stack)
 {
     const auto* info = static_cast<const siginfo_t*>(signalInfo);
     const auto* uc = static_cast<const ucontext_t*>(context);
@@ -72,11 +88,7 @@ void FaultRecord::Capture(int signalNumber, const void* signalInfo, const void* 
         fs = unsigned((csgsfs >> 32) & 0xFFFF);
     }
 #endif
-    // A fault within a few pages below the stack pointer is the stack
-    // running into its guard.
-    const bool nearStack = signalNumber == SIGSEGV && faultAddress != 0 && faultAddress <= rsp + 4096 &&
-                           rsp - faultAddress < 64 * 1024;
-    code = CodeOf(signalNumber, signalCode, nearStack);
+    code = CodeOf(signalNumber, signalCode, signalNumber == SIGSEGV && IsStackOverflow(faultAddress, rsp, stack));
     if (!uc)
         return;
     frames[frameCount++] = rip;

@@ -13,6 +13,13 @@
 
 namespace Qor {
 
+// The addresses of a thread's stack, [low, high), with its guard at the low
+// end or below it; both 0 when they are not known.
+struct StackRange {
+    std::uint64_t low = 0;
+    std::uint64_t high = 0;
+};
+
 struct FaultRecord {
     static constexpr unsigned kMaxFrames = 51;
 
@@ -29,11 +36,22 @@ struct FaultRecord {
     unsigned frameCount = 0;
     std::uint64_t frames[kMaxFrames] = {};
 
-    // Fills the record from a signal's information and context (ucontext_t);
-    // safe inside a signal handler.
-    void Capture(int signalNumber, const void* signalInfo, const void* context);
+    // How far below its stack a thread's overflow may land: the guard gap
+    // below the main thread's stack, and a frame that steps past its end.
+    static constexpr std::uint64_t kBeyondStack = 64 * 1024;
+
+    // Fills the record from a signal's information and context (ucontext_t)
+    // of a fault on the thread whose stack is `stack`; safe inside a signal
+    // handler.
+    void Capture(int signalNumber, const void* signalInfo, const void* context, StackRange stack = {});
     // The system exception code of a signal and its si_code.
-    static unsigned CodeOf(int signalNumber, int signalCode, bool nearStackPointer);
+    static unsigned CodeOf(int signalNumber, int signalCode, bool stackOverflow);
+    // Whether a fault at `address` is the thread's stack running out: the
+    // address lies in the thread's stack (whose pages are all there, so
+    // that only its guard faults) or within kBeyondStack below it. Where
+    // the stack is not known, the address lies within kBeyondStack of the
+    // stack pointer, on either side.
+    static bool IsStackOverflow(std::uint64_t address, std::uint64_t stackPointer, StackRange stack);
 };
 
 } // namespace Qor

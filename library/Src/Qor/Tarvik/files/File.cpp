@@ -15,6 +15,7 @@
 
 #include "Qor/Tarvik/diagnostics/Exception.h"
 #include "Qor/Tarvik/files/FileSub.h"
+#include "Qor/Tarvik/memory/ThreadOwned.h"
 #include "Qor/Tarvik/packing/CompressedBlocks.h"
 #include "Qor/Tarvik/text/PString.h"
 #include "host/AtomicFile.h"
@@ -64,29 +65,27 @@ int creationPermission() { return 0666; }
 // pages). A file made while another holds the spare takes a block of its
 // own; one spare at most is kept per thread, and none once the thread's
 // spare has gone (a file that outlives it, in a static object, frees its
-// own).
+// own). The spare is a ThreadOwned, not a thread_local object with a
+// destructor, which would keep the library loaded after dlclose.
 struct SpareBuffer {
     std::uint8_t* block = nullptr;
-    bool gone = false;
-    ~SpareBuffer()
-    {
-        Alloc::Delete(std::exchange(block, nullptr));
-        gone = true;
-    }
+    ~SpareBuffer() { Alloc::Delete(std::exchange(block, nullptr)); }
 };
-thread_local SpareBuffer spareBuffer;
+ThreadOwned<SpareBuffer> spareBuffer;
 
 std::uint8_t* TakeBuffer()
 {
-    if (std::uint8_t* block = std::exchange(spareBuffer.block, nullptr))
+    SpareBuffer* spare = spareBuffer.Get();
+    if (std::uint8_t* block = spare ? std::exchange(spare->block, nullptr) : nullptr)
         return block;
     return static_cast<std::uint8_t*>(Alloc::NewOrThrow(File::kBufferSize));
 }
 
 void GiveBackBuffer(std::uint8_t* block)
 {
-    if (!spareBuffer.block && !spareBuffer.gone)
-        spareBuffer.block = block;
+    SpareBuffer* spare = spareBuffer.Get();
+    if (spare && !spare->block)
+        spare->block = block;
     else
         Alloc::Delete(block);
 }

@@ -8,7 +8,6 @@
 
 #include "Qor/Tarvik/diagnostics/Exception.h"
 #include "Qor/Tarvik/files/File.h"
-#include "Qor/Tarvik/threads/Thread.h"
 #include "host/Paths.h"
 #include "host/ProgramFolder.h"
 #include "host/Text.h"
@@ -294,9 +293,10 @@ void Options::Init(const char* application, int argumentCount, const char* const
 
 void Options::Init(const char* application, const char* commandLine)
 {
-    char program[256];
-    Thread::GetProcessName(program);
-    ReadStandardSources(application, program);
+    // The whole path of the running program: Thread::GetProcessName gives
+    // at most 255 bytes of it, which from a deeper folder would cut the
+    // program's name away.
+    ReadStandardSources(application, host::programFile().c_str());
     ProcessRaw(commandLine ? commandLine : "");
 }
 
