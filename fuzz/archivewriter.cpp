@@ -1,6 +1,6 @@
 // The writable open of archive files from outside: whatever the bytes, the
 // open either leaves the file byte for byte and the layer closed, or cuts no
-// more than a tail of the file; every member a reader found before is found
+// more than a tail of the file (an empty file becomes a new archive); every member a reader found before is found
 // after with the same bytes, and a member appended then reads back whole.
 // Then a writer of another process is killed half way through a member,
 // and every member that a layer opened before appends behind it and closes
@@ -182,6 +182,16 @@ void appendBehindAKilledWriter(const std::string& path, std::uint32_t seed)
     Qor::File::Subst(fresh, nullptr, false);
 }
 
+// The bytes of an archive without members.
+std::string newArchive()
+{
+    std::string bytes = "ARCHINFO";
+    for (const std::uint32_t word : {Qor::FileSubArchive::InfoSize, Qor::FileSubArchive::InfoMagic, std::uint32_t(Qor::FileSubArchive::VersionCurrent)})
+        for (int i = 0; i < 4; ++i)
+            bytes += char(word >> (8 * i));
+    return bytes + std::string(24, '\0');
+}
+
 std::uint32_t hashOf(const std::string& bytes)
 {
     std::uint32_t h = 2166136261u;
@@ -209,8 +219,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const Qor::FileEx&) {
     }
     const std::string after = readDisk(path);
-    // Untouched when refused; a tail cut at most when taken.
-    if (!opened ? after != input : after.size() > input.size() || input.compare(0, after.size(), after) != 0)
+    // Untouched when refused; a tail cut at most when taken, and an empty
+    // file taken as a new archive.
+    if (input.empty() ? !opened || after != newArchive()
+        : !opened     ? after != input
+                      : after.size() > input.size() || input.compare(0, after.size(), after) != 0)
         __builtin_trap();
     if (opened) {
         std::set<std::string> listed;

@@ -3,8 +3,9 @@
 // exact member names, damaged archives read as far as they are sound, an
 // append killed half way and members appended behind it by a layer that
 // held the archive open, failed member writes (a full disk), appends of
-// several processes at once, the temporaries, the cut of a torn tail,
-// names at the length limit, and the warnings only where the log takes them.
+// several processes at once, an archive made by several processes at once
+// and an empty file where an archive should be, the temporaries, the cut of
+// a torn tail, names at the length limit, and the warnings only where the log takes them.
 #include "Qor/Tarvik/packing/CompressedBlocks.h"
 #include "ChildProcess.h"
 #include "Qor/Tarvik/base/Debugger.h"
@@ -19,15 +20,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <sched.h>
 #include <set>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 
 using Qor::File;
 using Qor::FileSubArchive;
@@ -614,6 +618,144 @@ TEST(FileSubArchive, AppendsOfSeveralProcessesNeverOverlap)
     Qor::PString none;
     EXPECT_FALSE(layer.Exists(none, "none"));
     EXPECT_EQ(layer.SkippedMembers(), 0u);
+}
+
+// Processes that add one missing archive as a writable layer at the same
+// moment, each appending a member: every layer opens, nothing throws, and
+// every member is kept. The processes live through all rounds, each round
+// a new archive that they start on together.
+TEST(FileSubArchive, ProcessesThatCreateOneArchiveAtOnceAllAppendToIt)
+{
+    constexpr int kRounds = 25;
+    constexpr int kProcesses = 6;
+    enum Outcome : char { Appended, Threw, WriteFailed };
+    TempFolder dir;
+    auto archive = [&](int round) { return dir / ("made" + std::to_string(round) + ".qa"); };
+    auto member = [](int p) { return "p" + std::to_string(p) + ".txt"; };
+    // A start signal of its own for each process, so that none takes two
+    // of one round; one pipe back for the outcomes. Each side closes the
+    // other's ends, so that either reads the end of its pipe once the other
+    // has gone.
+    struct Pipes {
+        int go[kProcesses][2];
+        int done[2] = {-1, -1};
+        Pipes() { std::fill(&go[0][0], &go[0][0] + 2 * kProcesses, -1); }
+        static void shut(int& fd) { ::close(std::exchange(fd, -1)); }
+        void closeParentEnds()
+        {
+            for (auto& pipe : go)
+                shut(pipe[1]);
+            shut(done[0]);
+        }
+        void closeChildEnds()
+        {
+            for (auto& pipe : go)
+                shut(pipe[0]);
+            shut(done[1]);
+        }
+        ~Pipes() { closeParentEnds(), closeChildEnds(); }
+    } pipes;
+    for (auto& pipe : pipes.go)
+        ASSERT_EQ(::pipe(pipe), 0);
+    ASSERT_EQ(::pipe(pipes.done), 0);
+    auto& go = pipes.go;
+    auto& done = pipes.done;
+    std::vector<pid_t> children;
+    for (int p = 0; p < kProcesses; ++p)
+        children.push_back(testing_support::startInChild([&, p] {
+            pipes.closeParentEnds();
+            for (int round = 0; round < kRounds; ++round) {
+                char start;
+                if (::read(go[p][0], &start, 1) != 1)
+                    return 1;
+                const Qor::PString name(("arc-made" + std::to_string(round)).c_str());
+                char outcome = Appended;
+                try {
+                    File::Subst(name, archive(round).c_str(), false);
+                    if (!writeThrough(std::string(name.Text()) + ":" + member(p), member(p)))
+                        outcome = WriteFailed;
+                } catch (const Qor::FileEx&) {
+                    outcome = Threw;
+                }
+                File::Subst(name, nullptr, false);
+                if (::write(done[1], &outcome, 1) != 1)
+                    return 1;
+            }
+            return 0;
+        }));
+    pipes.closeChildEnds();
+    int outcomes[3] = {};
+    int membersLost = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        for (auto& pipe : go)
+            ASSERT_EQ(::write(pipe[1], "", 1), 1);
+        for (int p = 0; p < kProcesses; ++p) {
+            char outcome = -1;
+            ASSERT_EQ(::read(done[0], &outcome, 1), 1);
+            ASSERT_TRUE(outcome >= Appended && outcome <= WriteFailed);
+            ++outcomes[int(outcome)];
+        }
+        FileSubArchive reader(archive(round).c_str(), true);
+        ASSERT_TRUE(reader.IsOpen()) << "round " << round;
+        for (int p = 0; p < kProcesses; ++p) {
+            Qor::PString found;
+            membersLost += !reader.Exists(found, member(p).c_str());
+        }
+        EXPECT_EQ(reader.SkippedMembers(), 0u) << "round " << round;
+    }
+    pipes.closeParentEnds();
+    for (const pid_t child : children)
+        EXPECT_EQ(testing_support::waitForChild(child), 0);
+    const int all = kRounds * kProcesses;
+    EXPECT_EQ(outcomes[Threw], 0) << "of " << all << " layers";
+    EXPECT_EQ(outcomes[WriteFailed], 0) << "of " << all << " member writes";
+    EXPECT_EQ(membersLost, 0) << "of " << all << " members";
+}
+
+// An empty file at the archive's path is what a creator leaves when it dies
+// before its header is out: a writable layer takes it as a new archive,
+// under the archive file's lock, so that a layer that finds it while another
+// holder of the lock makes it an archive waits for that and writes nothing.
+// A read-only layer has nothing to read there; a file that holds only part
+// of a header is no archive and stays as it is.
+TEST(FileSubArchive, AnEmptyFileAtTheArchivesPathIsANewArchive)
+{
+    TempFolder dir;
+    const std::string archive = dir / "empty.qa";
+    writeDisk(archive, "");
+    EXPECT_FALSE(FileSubArchive(archive.c_str(), true).IsOpen());
+    EXPECT_EQ(fileBytes(archive), "");
+    {
+        ScopedSubst arc("arc-empty");
+        arc.Add(archive);
+        ASSERT_TRUE(writeThrough(arc("a.txt"), "alpha"));
+        EXPECT_EQ(readThrough(arc("a.txt")), "alpha");
+    }
+    EXPECT_EQ(fileBytes(archive).substr(0, 44), archiveStart());
+
+    // Another holder of the lock makes the empty file an archive with a
+    // member while a layer opens it.
+    const std::string held = dir / "held.qa";
+    writeDisk(held, "");
+    const int fd = ::open(held.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+    const pid_t child = testing_support::startInChild([&] {
+        FileSubArchive layer(held.c_str(), false);
+        Qor::PString found;
+        return layer.IsOpen() && layer.Exists(found, "first") ? 0 : 1;
+    });
+    ::usleep(200 * 1000); // time for the layer to reach its open (a later one finds the archive made)
+    const std::string made = archiveStart() + Chunk{"first", "one"}.bytes();
+    ASSERT_EQ(::pwrite(fd, made.data(), made.size(), 0), ssize_t(made.size()));
+    ::flock(fd, LOCK_UN);
+    ::close(fd);
+    EXPECT_EQ(testing_support::waitForChild(child), 0);
+    EXPECT_EQ(fileBytes(held), made);
+
+    writeDisk(dir / "part.qa", "ARCH");
+    EXPECT_FALSE(FileSubArchive((dir / "part.qa").c_str(), false).IsOpen());
+    EXPECT_EQ(fileBytes(dir / "part.qa"), "ARCH");
 }
 
 TEST(FileSubArchive, TemporariesAreFreshNamesAndLeftoversGo)

@@ -21,6 +21,15 @@
 // so that no chunk ever lies inside the length another chunk claims. Only
 // the chunks behind the last whole one known are walked for that.
 //
+// A new archive appears at its path whole: its start is written to a
+// temporary beside it, which is then linked to the archive's name, so that
+// of several processes that create one archive at once one makes it and the
+// others open what it made. Where an empty file stands at the path instead
+// (what a creator leaves that died between making the file and writing its
+// start, or one on a file system without links), a writable layer writes
+// the start under the exclusive advisory lock, and a file shorter than the
+// start is looked at again under the lock before it counts as no archive.
+//
 // A walk needs no lock: a chunk is taken only when it ends inside the file
 // as the file stood both before and after its bytes were read, and an
 // append's bytes reach the file in order. The size before keeps out a torn
@@ -57,7 +66,6 @@ namespace {
 constexpr std::uint8_t ArchMagic[4] = {'A', 'R', 'C', 'H'};
 constexpr std::uint8_t InfoId[4] = {'I', 'N', 'F', 'O'};
 constexpr std::uint8_t MemberId[4] = {'F', 'I', 'L', ' '};
-constexpr std::uint32_t InfoSize = 32;
 constexpr std::uint64_t MaxArchiveSize = 0xFFFFFFFEu; // member offsets are 32-bit in a file
 constexpr std::uint16_t FolderAttributes = File::Entry::AttrFolder | File::Entry::AttrReadOnly;
 
@@ -172,10 +180,18 @@ FileSubArchive::FileSubArchive(const char* path, bool readOnly) : readOnly_(read
     const std::size_t length = path ? std::strlen(path) : 0;
     if (length > 0 && length < sizeof path_)
         std::memcpy(path_, path, length + 1);
-    if (path_[0])
-        openExisting();
-    if (descriptor_ < 0 && !readOnly_ && (!path_[0] || !host::resolvePath(host::normalizeSeparators(path_))))
-        create();
+    // Another process may make the archive between the look for it and the
+    // create: the create then finds the name taken, and the archive is
+    // opened as it stands. (Taking a name found taken for a failure to
+    // create would throw, and a layer that opened the file before its
+    // header was out would stay closed.) A file at the path that is no
+    // archive leaves the layer closed.
+    bool found = path_[0] && openExisting();
+    for (int attempt = 0; !found && !readOnly_; ++attempt) {
+        if (attempt == CreateTries || !create())
+            throw FileEx(__FILE__, __LINE__, "Substitute() Open new archive failed");
+        found = openExisting();
+    }
     bool appendable = true;
     if (descriptor_ >= 0 && !readOnly_) {
         FileLockHold exclusive(descriptor_, LOCK_EX);
@@ -199,18 +215,42 @@ FileSubArchive::~FileSubArchive()
         ::unlink(pending.temporary.c_str());
 }
 
-void FileSubArchive::openExisting()
+bool FileSubArchive::openExisting()
 {
     std::optional<std::string> found = host::resolvePath(host::normalizeSeparators(path_));
     if (!found)
-        return;
+        return false;
     // Only a plain file: a FIFO there would block the open for ever.
     struct stat st;
     const int fd = host::openRegularFile(found->c_str(), (readOnly_ ? O_RDONLY : O_RDWR) | O_CLOEXEC, 0, &st);
     if (fd < 0)
-        return;
+        return true;
     descriptor_ = fd;
-    const std::uint64_t size = std::uint64_t(st.st_size);
+    bool info = readInformation(std::uint64_t(st.st_size));
+    if (!info && std::uint64_t(st.st_size) < StartSize) {
+        // Shorter than the start of a new archive: an empty file that is
+        // being made an archive by another holder of the archive file's
+        // lock, or one that a creator killed before its header was out
+        // left behind. Under the lock the file is looked at again, and a
+        // writable layer takes an empty file as a new archive. (Read as it
+        // stands, such a file is no archive, and nobody could ever append
+        // to it.)
+        FileLockHold hold(fd, readOnly_ ? LOCK_SH : LOCK_EX);
+        const std::uint64_t size = sizeOf(fd);
+        info = size == 0 && !readOnly_ ? startArchive(fd) : readInformation(size);
+    }
+    if (!info) {
+        ::close(fd);
+        descriptor_ = -1;
+        version_ = 0;
+        return true;
+    }
+    diskPath_ = *found;
+    return true;
+}
+
+bool FileSubArchive::readInformation(std::uint64_t size)
+{
     const std::uint8_t* magic = windowAt(0, 4);
     const bool archive = magic && std::memcmp(magic, ArchMagic, 4) == 0;
     // The information record is the first "INFO" chunk.
@@ -235,40 +275,65 @@ void FileSubArchive::openExisting()
         at += std::uint64_t(HeadSize) + length;
     }
     dropWindow();
-    if (!info) {
-        ::close(fd);
-        descriptor_ = -1;
-        version_ = 0;
-        return;
-    }
-    diskPath_ = *found;
+    return info;
 }
 
-void FileSubArchive::create()
+bool FileSubArchive::startArchive(int fd)
 {
-    const std::string disk = path_[0] ? host::resolveForCreate(host::normalizeSeparators(path_)) : std::string();
-    int fd = -1;
-    if (!disk.empty() && disk.size() < File::kNameSize) {
-        do
-            fd = ::open(disk.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        while (fd < 0 && errno == EINTR);
-    }
-    std::uint8_t start[FirstChunk + HeadSize + InfoSize] = {};
+    std::uint8_t start[StartSize] = {};
     std::memcpy(start, ArchMagic, 4);
     std::memcpy(start + 4, InfoId, 4);
     putLe32(start + 8, InfoSize);
     putLe32(start + 12, InfoMagic);
     putLe32(start + 16, std::uint32_t(VersionCurrent));
-    if (fd < 0 || !writeAt(fd, start, sizeof start, 0)) {
-        if (fd >= 0) {
-            ::close(fd);
-            ::unlink(disk.c_str());
-        }
-        throw FileEx(__FILE__, __LINE__, "Substitute() Open new archive failed");
+    if (!writeAt(fd, start, sizeof start, 0)) {
+        // Part of a header would make the file no archive for good.
+        (void)!::ftruncate(fd, 0);
+        return false;
     }
-    descriptor_ = fd;
     version_ = std::uint32_t(VersionCurrent);
-    diskPath_ = disk;
+    infoEnd_ = StartSize;
+    return true;
+}
+
+bool FileSubArchive::create()
+{
+    const std::string disk = path_[0] ? host::resolveForCreate(host::normalizeSeparators(path_)) : std::string();
+    if (disk.empty() || disk.size() >= File::kNameSize)
+        return false;
+    // The start of the archive is written to a temporary beside it, which
+    // is then linked to the archive's name: the archive appears whole or
+    // not at all, so that no process ever finds it without its header, and
+    // a name that another process took meanwhile is left to it.
+    std::string temporary;
+    const int fd = host::createTemporaryBeside(disk, temporary);
+    if (fd < 0)
+        return false;
+    const bool started = startArchive(fd);
+    if (started)
+        ::fsync(fd);
+    const int linked = started ? ::link(temporary.c_str(), disk.c_str()) : -1;
+    const int linkError = errno;
+    // Removed while still open, and so locked: no other writer takes it for
+    // a leftover before.
+    ::unlink(temporary.c_str());
+    ::close(fd);
+    version_ = 0;
+    if (linked == 0 || (started && linkError == EEXIST))
+        return true;
+    if (!started || (linkError != EPERM && linkError != EOPNOTSUPP))
+        return false;
+    // A file system without links: the archive's name is made for an empty
+    // file, which the open takes as a new archive under the archive file's
+    // lock.
+    int made = -1;
+    do
+        made = ::open(disk.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    while (made < 0 && errno == EINTR);
+    if (made < 0)
+        return errno == EEXIST;
+    ::close(made);
+    return true;
 }
 
 bool FileSubArchive::cutTornTail()

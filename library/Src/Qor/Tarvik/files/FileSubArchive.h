@@ -26,6 +26,10 @@
 // - appends of several processes never overlap, and none goes behind a
 //   torn one: each holds the archive file's advisory lock from the look at
 //   the end until its chunk is complete;
+// - a new archive appears whole at its path (its start is linked there
+//   from a temporary); an empty file there is made an archive only under
+//   the archive file's advisory lock, and a file shorter than the start of
+//   an archive is looked at under it again before it counts as no archive;
 // - every lookup, cursor change and append holds the archive lock, taken
 //   inside the substitution lock when both are held.
 #pragma once
@@ -47,14 +51,18 @@ public:
     static constexpr int VersionCurrent = 0xF102;     // compressed members carry the 12-byte header
     static constexpr std::uint32_t HeadSize = 8;
     static constexpr std::uint32_t EntrySize = 288;
+    static constexpr std::uint32_t InfoSize = 32; // the information record
     static constexpr std::uint32_t FirstChunk = 4;
 
     // Opens the archive at `path`, or creates it when it is missing and the
     // layer is writable; a writable layer that can create nothing throws
-    // Qor::FileEx "Substitute() Open new archive failed". A file that is not
-    // an archive leaves the layer closed. An archive damaged where members
-    // would be appended makes a writable layer read-only: it is left
-    // untouched, and the members before the damage read as in any layer.
+    // Qor::FileEx "Substitute() Open new archive failed". An archive that
+    // another process creates at the same time is opened as that one made
+    // it, and an empty file at `path` is a new archive to a writable layer.
+    // A file that is not an archive leaves the layer closed. An archive
+    // damaged where members would be appended makes a writable layer
+    // read-only: it is left untouched, and the members before the damage
+    // read as in any layer.
     FileSubArchive(const char* path, bool readOnly);
     ~FileSubArchive() override;
 
@@ -101,8 +109,26 @@ private:
     };
     enum class Chunk { Member, Skipped, End };
 
-    void openExisting();
-    void create();
+    // The creates a constructor tries while it finds the archive's name
+    // taken by a create and then nothing at the path when it opens it.
+    static constexpr int CreateTries = 3;
+    // "ARCH" and the information record's chunk.
+    static constexpr std::uint32_t StartSize = FirstChunk + HeadSize + InfoSize;
+
+    // Opens the archive at the path; an empty file there is taken as a new
+    // archive by a writable layer, under the archive file's lock. False when
+    // nothing stands at the path; true when something does, archive or not.
+    bool openExisting();
+    // Whether the file holds "ARCH" and a sound information record (its
+    // version and end noted); `size` is the file's.
+    bool readInformation(std::uint64_t size);
+    // Writes the start of a new archive to `fd`; false, and the file empty,
+    // when it cannot.
+    bool startArchive(int fd);
+    // Makes the archive at the path, whole in one step, for openExisting to
+    // open; true when something stands at the path now, made by this layer
+    // or by another (another process making the archive at the same time).
+    bool create();
     // With the archive file's advisory lock held: walks on from the last
     // whole chunk known and cuts off a torn append at the end, so that the
     // file ends at `wholeEnd_`; false (nothing cut) when the end is damaged
