@@ -212,21 +212,22 @@ std::vector<Resource*> ResourceDatabase::Entries(const std::string& resourceName
 
 void ResourceDatabase::Remove(Resource* resource) const
 {
-    {
-        std::lock_guard<std::recursive_mutex> guard(lock);
-        auto it = table.find(resource->GetName());
-        if (it != table.end()) {
-            auto& bucket = it->second;
-            auto at = std::find(bucket.begin(), bucket.end(), resource);
-            if (at != bucket.end()) {
-                const bool front = at == bucket.begin();
-                bucket.erase(at);
-                entryCount.fetch_sub(1);
-                if (bucket.empty())
-                    EraseEntry(it);
-                else if (front)
-                    ResetFront(*it);
-            }
+    // Out of the table and without its owner in one step under the lock, so
+    // that no lookup and no hand-over to the bin meets a resource in the
+    // table that has no owner, or one with this owner that has left it.
+    std::lock_guard<std::recursive_mutex> guard(lock);
+    auto it = table.find(resource->GetName());
+    if (it != table.end()) {
+        auto& bucket = it->second;
+        auto at = std::find(bucket.begin(), bucket.end(), resource);
+        if (at != bucket.end()) {
+            const bool front = at == bucket.begin();
+            bucket.erase(at);
+            entryCount.fetch_sub(1);
+            if (bucket.empty())
+                EraseEntry(it);
+            else if (front)
+                ResetFront(*it);
         }
     }
     resource->SetOwner(nullptr);
@@ -241,28 +242,45 @@ void ResourceDatabase::Remove(const std::string& resourceName) const
         if (it == table.end() || it->second.empty())
             return;
         found = it->second.front();
-        found->InternalAddReference(); // Detach's hold
-        ResourceSystemLink* rs = Resource::GetRS();
-        if (found->GetStatus() == Resource::Status::Inactive && rs && rs->GetBin())
-            rs->GetBin()->TakeBack(found);
-        if (rs)
-            rs->RemoveLoadComplete(*found);
+        TakeOut(found);
     }
     Detach(found);
 }
 
+void ResourceDatabase::TakeOut(Resource* resource) const
+{
+    // Every place that names a resource holds a reference on it, or lets go
+    // of it under the lock of the one who deletes it before the deletion:
+    // the table, the bin (it is handed a resource only under this lock, and
+    // only one this database still owns) and the load-complete list (which
+    // holds a reference of its own). So the resource leaves all three here,
+    // under this lock, before Detach may drop the table's reference. Deciding
+    // here whether it lies in the bin and leaving the table only later would
+    // let a last release on another thread hand it to the bin in between,
+    // and the bin would list a resource that Detach deletes. The bin forgets
+    // it rather than handing it back: a hand-back would make it Loaded and
+    // put it on the load-complete list, only for the next line to take it
+    // off again, and would leave it uncounted as loaded when it is deleted.
+    resource->InternalAddReference(); // Detach's hold
+    if (ResourceSystemLink* rs = Resource::GetRS()) {
+        if (ResourceBin* bin = rs->GetBin())
+            bin->Forget(resource);
+        rs->RemoveLoadComplete(*resource);
+    }
+    Remove(resource);
+}
+
 void ResourceDatabase::Detach(Resource* resource) const
 {
-    // Out of the table; a resource that callers still hold keeps the table's
-    // internal reference and goes with their last release. The bin's pass
-    // and that last release may reach the same resource on other threads at
-    // the same time, so the table's reference is dropped only by the step
-    // that claims the deletion first, and the count is read only after the
-    // owner is cleared (a release that finds no owner claims it itself).
-    // Dropping it here unclaimed would free a resource twice. The caller's
-    // hold, taken while the resource still stood in the table, keeps it
-    // alive until this step is done with it, and goes last.
-    Remove(resource);
+    // Out of the table already (TakeOut); a resource that callers still hold
+    // keeps the table's internal reference and goes with their last release.
+    // The bin's pass and that last release may reach the same resource on
+    // other threads at the same time, so the table's reference is dropped
+    // only by the step that claims the deletion first, and the count is read
+    // only after the owner is cleared (a release that finds no owner claims
+    // it itself). Dropping it here unclaimed would free a resource twice.
+    // The caller's hold, taken while the resource still stood in the table,
+    // keeps it alive until this step is done with it, and goes last.
     if (resource->GetReferenceCount() == 0 && resource->ClaimDeletion())
         resource->InternalReleaseReference();
     resource->InternalReleaseReference();
@@ -275,17 +293,10 @@ void ResourceDatabase::Remove(const ResourceTypeBase* type)
         std::lock_guard<std::recursive_mutex> guard(lock);
         for (auto& [key, bucket] : table)
             for (Resource* r : bucket)
-                if (r->GetType() == type) {
-                    r->InternalAddReference(); // Detach's hold
+                if (r->GetType() == type)
                     ofType.push_back(r);
-                }
-        ResourceSystemLink* rs = Resource::GetRS();
-        for (Resource* r : ofType) {
-            if (r->GetStatus() == Resource::Status::Inactive && rs && rs->GetBin())
-                rs->GetBin()->Forget(r);
-            if (rs)
-                rs->RemoveLoadComplete(*r);
-        }
+        for (Resource* r : ofType)
+            TakeOut(r);
     }
     for (Resource* r : ofType)
         Detach(r);
@@ -370,9 +381,17 @@ void ResourceDatabase::Invalidate(ResourceDatabase* other)
 
 void ResourceDatabase::Inactive(Resource* resource) const
 {
+    // Only a resource that still stands in this table goes to the bin: one
+    // that a removal took out (and whose owner it cleared, under this lock)
+    // is deleted by that removal or by its last release, never by the bin.
+    // And it goes there once: a dump and a load completion on two threads
+    // may both find it Available and unused, and the second, seeing it
+    // Inactive already, must not list it again (the bin would later mark a
+    // resource for deletion that a lookup had taken back from the first).
     std::lock_guard<std::recursive_mutex> guard(lock);
     ResourceSystemLink* rs = Resource::GetRS();
-    if (resource->GetReferenceCount() == 0 && rs && rs->GetBin())
+    if (resource->GetOwner() == this && resource->GetStatus() == Resource::Status::Available &&
+        resource->GetReferenceCount() == 0 && rs && rs->GetBin())
         rs->GetBin()->Add(resource);
 }
 
@@ -408,11 +427,7 @@ ResourceDatabase::~ResourceDatabase()
                 break;
             auto& bucket = table.begin()->second;
             next = bucket.front();
-            next->InternalAddReference(); // Detach's hold
-            if (next->GetStatus() == Resource::Status::Inactive && rs && rs->GetBin())
-                rs->GetBin()->Forget(next);
-            if (rs)
-                rs->RemoveLoadComplete(*next);
+            TakeOut(next);
         }
         // Redirects into other databases go now (they leave their target's
         // list); everything else is deleted, or detached when still held.

@@ -7,7 +7,11 @@
 //
 // Invariants:
 // - the table holds each resource's internal reference; a resource in the
-//   table names this database as its owner (aliases included);
+//   table names this database as its owner (aliases included), and one
+//   leaves the table, the bin and the load-complete list and loses its owner
+//   in one step under the lock: each place that names a resource holds a
+//   reference on it or lets go of it under that lock before it can be
+//   deleted, and a resource without an owner is never found;
 // - external references are raised under the database's lock; every lookup
 //   that hands a resource out, template definitions included, takes one;
 // - an entry in status Delete never shadows a live entry of the same name;
@@ -110,6 +114,12 @@ private:
     // first few live in place and a lookup allocates nothing for them.
     class Visited {
     public:
+        // The database whose own table, files or types gave the resource a
+        // lookup found (a parent's: this database remembers it as a
+        // redirect). Set by the lookup, never read from the resource's
+        // owner, which a removal on another thread may clear meanwhile.
+        const ResourceDatabase* foundIn = nullptr;
+
         bool insert(const ResourceDatabase* db)
         {
             for (std::size_t i = 0; i < count; ++i)
@@ -148,8 +158,13 @@ private:
     void Enter(Resource* resource, int status) const;
     Resource* FindLive(const std::string& name) const;
     bool HasAncestor(const ResourceDatabase* other) const;
-    // Takes the resource out of the table and lets go of the internal
-    // reference the caller took on it while it stood there.
+    // Under the lock: takes an internal reference for Detach, then takes the
+    // resource out of the bin, the load-complete list and the table and
+    // clears its owner, all before the lock is given up.
+    void TakeOut(Resource* resource) const;
+    // After TakeOut, outside the lock: drops the table's reference when no
+    // caller holds the resource and no other step claimed its deletion, then
+    // the reference TakeOut took.
     void Detach(Resource* resource) const;
     std::vector<Resource*> Candidates() const;
 

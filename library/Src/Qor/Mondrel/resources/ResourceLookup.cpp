@@ -72,9 +72,13 @@ bool Present(const std::string& path)
 
 Resource* ResourceDatabase::FindLive(const std::string& resourceName) const
 {
-    const auto live = [](Resource* e) {
+    // An entry of the table always names this database (a removal clears
+    // the owner as it takes the entry out, under this lock); one without it
+    // is never handed out.
+    const auto live = [this](Resource* e) {
         const Resource* t = Final(e);
-        return e->GetStatus() != Resource::Status::Delete && t && t->GetStatus() != Resource::Status::Delete;
+        return e->GetOwner() == this && e->GetStatus() != Resource::Status::Delete && t &&
+               t->GetStatus() != Resource::Status::Delete;
     };
     const Slot* slot = Lookup(resourceName);
     if (!slot)
@@ -109,8 +113,12 @@ Resource* ResourceDatabase::Get(const std::string& resourceName, int flags) cons
             r = Final(r);
             if (!r || r->IsInvalid())
                 return nullptr;
-        } else if (r->GetOwner() != this) {
-            // Found in a parent: remembered here as a redirect.
+        } else if (visited.foundIn != this) {
+            // Found in a parent: remembered here as a redirect. Where it was
+            // found is known from the lookup: asking the resource for its
+            // owner would take one that a removal on another thread has just
+            // taken out of this table (its owner cleared) for a parent's, and
+            // make a redirect in this database to a resource being deleted.
             CreateResource(r);
         }
         if (!(flags & kNoCache) && !r->IsTemplate() && r->GetStatus() == Resource::Status::Ready)
@@ -149,8 +157,10 @@ Resource* ResourceDatabase::GetFromThis(const std::string& resourceName, Visited
         std::string part = resourceName.substr(start, end == std::string::npos ? std::string::npos : end - start);
         Visited fresh = visited;
         if (!part.empty())
-            if (Resource* r = GetOneFromThis(part, fresh))
+            if (Resource* r = GetOneFromThis(part, fresh)) {
+                visited.foundIn = fresh.foundIn;
                 return r;
+            }
         if (end == std::string::npos)
             return nullptr;
         start = end + 1;
@@ -177,12 +187,14 @@ Resource* ResourceDatabase::GetOneFromThis(const std::string& resourceName, Visi
                 ResourceBin* bin = rs ? rs->GetBin() : nullptr;
                 if (bin && bin->TakeBack(t)) {
                     t->AddReference();
+                    visited.foundIn = this;
                     return e;
                 }
                 live = t->GetStatus() != Resource::Status::Delete;
             }
             if (live) {
                 t->AddReference();
+                visited.foundIn = this;
                 return e;
             }
         }
@@ -192,6 +204,7 @@ Resource* ResourceDatabase::GetOneFromThis(const std::string& resourceName, Visi
         if (r) {
             if (!r->IsRedir())
                 r->AddReference();
+            visited.foundIn = this;
             return r;
         }
     }

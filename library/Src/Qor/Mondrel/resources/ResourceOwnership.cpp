@@ -37,15 +37,22 @@ bool Resource::ReleaseReference()
         InternalReleaseReference();
         return false;
     }
+    // A lookup on another thread may have found the resource in its table
+    // and taken a new reference between the drop above and the read of the
+    // owner below, and a removal may have cleared the owner after that: the
+    // count is read again once the owner is read. Claiming on the drop alone
+    // would delete a resource that the lookup's caller still holds. Once the
+    // owner is cleared no lookup finds the resource, so a count of 0 read
+    // after that stays 0.
     const ResourceDatabase* db = GetOwner();
     if (db) {
         Touch();
         // A resource the bin gave up while it was held has no other way out.
-        if (GetStatus() == Status::Delete && ClaimDeletion()) {
+        if (GetStatus() == Status::Delete && GetReferenceCount() == 0 && ClaimDeletion()) {
             db->Remove(this);
             InternalReleaseReference();
         }
-    } else if (ClaimDeletion()) {
+    } else if (GetReferenceCount() == 0 && ClaimDeletion()) {
         // Free-standing, or taken out of its database while it was held:
         // the reference its maker or its database kept goes now, unless a
         // removal that saw no holder dropped it already.
@@ -84,8 +91,9 @@ void Resource::DeleteThis()
     RemoveRedirs();
     if (const ResourceDatabase* db = GetOwner())
         db->Remove(this);
+    // The load-complete list holds a reference on what it names, so a
+    // resource deleted here lies on no list.
     if (ResourceSystemLink* rs = GetRS()) {
-        rs->RemoveLoadComplete(*this);
         rs->UncountResource(*this);
         if (IsCounted())
             rs->UncountLoaded(*this);

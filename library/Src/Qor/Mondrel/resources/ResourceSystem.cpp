@@ -119,11 +119,11 @@ void ResourceSystem::ProcessLoadComplete()
         const std::size_t n = loadComplete.size();
         const std::size_t k = std::min(n, std::max<std::size_t>(5, n / 4));
         batch.assign(loadComplete.begin(), loadComplete.begin() + k);
+        // The list's references go with the batch: a release elsewhere
+        // cannot delete one of them before its turn. A reference taken here
+        // instead would come too late for a resource whose last other
+        // reference went before this step.
         loadComplete.erase(loadComplete.begin(), loadComplete.begin() + k);
-        // Held for the batch: a release elsewhere cannot delete one of them
-        // before its turn.
-        for (Resource* r : batch)
-            r->InternalAddReference();
     }
     for (Resource* r : batch) {
         AcquireResourceLock(*r);

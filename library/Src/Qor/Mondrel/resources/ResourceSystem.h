@@ -7,9 +7,9 @@
 // - only queueing obeys the background-loading switch: taking a resource
 //   back from the loader, pausing it and finishing loaded resources work
 //   whenever a loader exists, so teardown always pauses a running loader;
-// - a load completion runs OnLoad at most once: it holds an internal
-//   reference on each resource of its batch and checks the status again
-//   under the resource's lock slot;
+// - a load completion runs OnLoad at most once: it takes each resource of
+//   its batch off the list with the list's internal reference, and checks
+//   the status again under the resource's lock slot;
 // - the memory budget and its excess are 64-bit numbers of bytes;
 // - the loader and the task go before the bin and the slots.
 #pragma once

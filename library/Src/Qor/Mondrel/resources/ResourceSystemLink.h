@@ -12,7 +12,8 @@
 //   counted with is kept in the resource and taken back from there, so a
 //   size learned later never makes a tally wrap;
 // - the load-complete list never holds an Invalid resource and holds a
-//   resource at most once;
+//   resource at most once, with an internal reference of its own that goes
+//   when the resource leaves the list (or is finished from it);
 // - the clock is a double of seconds (a float clock stops moving after days).
 #pragma once
 

@@ -36,7 +36,18 @@ ResourceSystemLocal::ResourceSystemLocal(const ResourceTypeRegistry* types, std:
     this->bin->Init(nullptr);
 }
 
-ResourceSystemLocal::~ResourceSystemLocal() { Resource::UninstallRS(this); }
+ResourceSystemLocal::~ResourceSystemLocal()
+{
+    Resource::UninstallRS(this);
+    // What the load-complete list still holds is let go of with the list.
+    std::vector<Resource*> left;
+    {
+        std::lock_guard<std::mutex> guard(completeLock);
+        left.swap(loadComplete);
+    }
+    for (Resource* r : left)
+        r->InternalReleaseReference();
+}
 
 void ResourceSystemLocal::Install() { Resource::InitRS(this); }
 
@@ -47,9 +58,12 @@ void ResourceSystemLocal::Update(double seconds)
         std::lock_guard<std::mutex> guard(completeLock);
         done.swap(loadComplete);
     }
-    for (Resource* r : done)
+    // The list's references came with the resources.
+    for (Resource* r : done) {
         if (r->GetStatus() == Resource::Status::Loaded)
             r->OnLoad();
+        r->InternalReleaseReference();
+    }
     bin->Update(seconds);
 }
 
@@ -71,21 +85,34 @@ void ResourceSystemLocal::ReleaseResourceLock(const Resource& resource)
     slots[std::hash<const void*>()(&resource) % kSlots].unlock();
 }
 
+// The list holds an internal reference on each resource it names, taken as
+// the resource goes in and dropped as it leaves (or by whoever takes it off
+// to finish it): the loader's own reference, and its external count, may
+// both reach zero before the list is processed, and without the list's
+// reference the last of them would delete a resource the list still names,
+// which finishing it would then take a reference on again and delete twice.
 void ResourceSystemLocal::AddLoadComplete(Resource& resource)
 {
     if (resource.GetStatus() == Resource::Status::Invalid)
         return;
     std::lock_guard<std::mutex> guard(completeLock);
-    if (std::find(loadComplete.begin(), loadComplete.end(), &resource) == loadComplete.end())
+    if (std::find(loadComplete.begin(), loadComplete.end(), &resource) == loadComplete.end()) {
+        resource.InternalAddReference();
         loadComplete.push_back(&resource);
+    }
 }
 
 void ResourceSystemLocal::RemoveLoadComplete(Resource& resource)
 {
-    std::lock_guard<std::mutex> guard(completeLock);
-    auto it = std::find(loadComplete.begin(), loadComplete.end(), &resource);
-    if (it != loadComplete.end())
+    {
+        std::lock_guard<std::mutex> guard(completeLock);
+        auto it = std::find(loadComplete.begin(), loadComplete.end(), &resource);
+        if (it == loadComplete.end())
+            return;
         loadComplete.erase(it);
+    }
+    // Outside the list's lock: a last reference deletes the resource.
+    resource.InternalReleaseReference();
 }
 
 std::size_t ResourceSystemLocal::LoadCompleteCount() const
