@@ -303,4 +303,30 @@ TEST_F(MainWindowRoadsTest, OpenRoadHonoursCancelAndRefusesAProjectWithoutItsSou
     }
 }
 
+TEST_F(MainWindowRoadsTest, OpenOfASkinWhoseTemplateMaskCannotBeReadWarnsAndLeavesNoDocument)
+{
+    createDemoDocument();
+    main->skin().Saved = false;
+    answerSaveDialog("Blue Line");
+    main->runButtonCommand("save");
+    ASSERT_TRUE(main->skin().Saved);
+    main->CloseDocument();
+
+    // The view's mask cut short, as a copy broken off gives it: the views
+    // are made, and their colouring finds no mask to read.
+    const std::string mask = demo.templ + "left_mask.bmp";
+    ASSERT_GT(fs::file_size(mask), 1000u);
+    fs::resize_file(mask, 1000);
+    const std::size_t shownBefore = dialogs->shown.size();
+    answerOpenDialog(openKey("Blue Line"));
+    main->runButtonCommand("open");
+    ASSERT_EQ(dialogs->shown.size(), shownBefore + 1);
+    EXPECT_EQ(dialogs->shown.back().text, "Template file for this skin not found!.\r\n\r\nOpen has been aborted");
+    ASSERT_EQ(main->ActiveForm, nullptr) << "a half-built document is not left open to be painted and saved";
+
+    // With no document, closing the program asks nothing.
+    EXPECT_EQ(main->AskSaveChanges(), mainwindow::RoadResult::Done);
+    EXPECT_EQ(dialogs->shown.size(), shownBefore + 1);
+}
+
 } // namespace
