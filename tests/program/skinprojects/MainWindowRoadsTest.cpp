@@ -12,6 +12,8 @@
 #include "frame/binding/DapplexLibrary.h"
 
 #include "DemoGame.h"
+#include "DisarmedAtExit.h"
+#include "DiskFullFromStep.h"
 #include "QtTestApplication.h"
 
 #include "host/AtomicFile.h"
@@ -168,6 +170,22 @@ TEST_F(MainWindowRoadsTest, SaveButtonSavesTheOpenSkinIntoTheGame)
     }
     EXPECT_EQ(found, 1);
     library.AssetReset();
+}
+
+TEST_F(MainWindowRoadsTest, AFullDiskDuringTheSavesBitmapExportIsNamedToTheUser)
+{
+    createDemoDocument();
+    main->skin().Saved = false;
+    // The disk fills once the save reaches the document's bitmaps.
+    testing_support::DisarmedAtExit steps(saveStepFault()), writes(host::atomicWriteFault());
+    skinprojectstest::fillTheDiskFromSaveStep(5);
+    answerSaveDialog("Blue Line");
+    main->runButtonCommand("save");
+    ASSERT_FALSE(dialogs->shown.empty());
+    EXPECT_NE(dialogs->shown.back().text.find("is full"), std::string::npos) << dialogs->shown.back().text;
+    EXPECT_FALSE(main->skin().Saved);
+    EXPECT_FALSE(fs::exists(demo.trains + "Blue Line"));
+    main->CloseDocument(); // unsaved: no question at the end of the test
 }
 
 TEST_F(MainWindowRoadsTest, SaveQuestionOfTheCloseCommandHonoursCancel)
