@@ -1,9 +1,9 @@
 // brantel-dapplex: the painting program's executable. All of start-up lives in
-// frame::Main; this file refuses to start without a display, makes the Qt
-// application, installs the main window that the interface chooser hands over
-// to, the skin-project roads its commands run, its layer dialogs, palette
-// files and interface designer, and runs the loop; faults are reported in the
-// fatal-error window.
+// frame::Main; this file refuses to start without a display it can open,
+// makes the Qt application, installs the main window that the interface
+// chooser hands over to, the skin-project roads its commands run, its layer
+// dialogs, palette files and interface designer, and runs the loop; faults
+// are reported in the fatal-error window.
 #include "frame/report/FatalErrorReport.h"
 #include "frame/core/MainWindowHandOver.h"
 #include "frame/startup/DisplayCheck.h"
@@ -25,7 +25,9 @@ int main(int argc, char** argv)
         frame::sayDisplayNeeded();
         return 1;
     }
+    frame::watchDisplayOpening();
     QApplication app(argc, argv);
+    frame::displayOpened();
     frame::installFatalErrorReport();
     frame::setMainWindowLauncher(std::make_unique<mainwindow::frmMainNewLauncher>());
     mainwindow::setSkinProjectRoads(std::make_unique<skinprojects::MainWindowRoads>());
