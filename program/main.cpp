@@ -1,10 +1,12 @@
 // brantel-dapplex: the painting program's executable. All of start-up lives in
-// frame::Main; this file makes the Qt application, installs the main window
-// that the interface chooser hands over to, the skin-project roads its
-// commands run, its layer dialogs, palette files and interface designer, and
-// runs the loop; faults are reported in the fatal-error window.
+// frame::Main; this file refuses to start without a display it can open,
+// makes the Qt application, installs the main window that the interface
+// chooser hands over to, the skin-project roads its commands run, its layer
+// dialogs, palette files and interface designer, and runs the loop; faults
+// are reported in the fatal-error window.
 #include "frame/report/FatalErrorReport.h"
 #include "frame/core/MainWindowHandOver.h"
+#include "frame/startup/DisplayCheck.h"
 #include "frame/startup/mdlMain.h"
 #include "mainwindow/DocumentLayerDialogs.h"
 #include "mainwindow/InterfaceInfoDesigner.h"
@@ -18,7 +20,14 @@
 
 int main(int argc, char** argv)
 {
+    // Without a display the application could not be made at all.
+    if (!frame::displayNamed()) {
+        frame::sayDisplayNeeded();
+        return 1;
+    }
+    frame::watchDisplayOpening();
     QApplication app(argc, argv);
+    frame::displayOpened();
     frame::installFatalErrorReport();
     frame::setMainWindowLauncher(std::make_unique<mainwindow::frmMainNewLauncher>());
     mainwindow::setSkinProjectRoads(std::make_unique<skinprojects::MainWindowRoads>());

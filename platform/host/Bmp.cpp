@@ -664,20 +664,26 @@ std::string encodeBmp24(const Image& image)
     return out;
 }
 
-bool writeBmp24(std::string_view path, const Image& image)
+bool writeBmp24(std::string_view path, const Image& image, int* cause)
 {
-    if (!wholePicture(image))
+    if (!wholePicture(image)) {
+        if (cause)
+            *cause = EIO;
         return false;
-    return writeBmp24Rows(path, image.width, image.height, [&image](int y) { return image.row(y); });
+    }
+    return writeBmp24Rows(path, image.width, image.height, [&image](int y) { return image.row(y); }, cause);
 }
 
 bool writeBmp24Rows(std::string_view path, int width, int height,
-                    const std::function<const std::uint32_t*(int y)>& row)
+                    const std::function<const std::uint32_t*(int y)>& row, int* cause)
 {
     std::size_t stride = 0;
     const std::string headers = bmp24Headers(width, height, stride);
-    if (headers.empty())
+    if (headers.empty()) {
+        if (cause)
+            *cause = EIO;
         return false;
+    }
     // The file goes out in blocks as it is encoded, rather than whole from
     // memory; a block is a whole number of the atomic writer's 64 KB pieces,
     // so the pieces it hands the system are those of the whole file.
@@ -705,7 +711,7 @@ bool writeBmp24Rows(std::string_view path, int width, int height,
             }
         }
         return block.empty() || writeAllBytes(fd, block);
-    });
+    }, cause);
 }
 
 } // namespace host

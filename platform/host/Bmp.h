@@ -63,13 +63,18 @@ private:
 };
 
 std::string encodeBmp24(const Image& image);
-bool writeBmp24(std::string_view path, const Image& image); // replaces atomically
+
+// Writes `image` as a 24-bit BMP file, replacing the file atomically; on
+// failure `cause` receives why (ENOSPC: the disk is full), EIO for a picture
+// that has no BMP form.
+bool writeBmp24(std::string_view path, const Image& image, int* cause = nullptr);
 
 // The same file for a picture of `width` x `height` whose rows come from
 // `row`, asked once for each row, from the bottom one up (the file's order):
 // it answers the row's `width` pixels, valid until it is asked again, or
-// nullptr, which stops the writing and leaves the old file in place.
+// nullptr, which stops the writing and leaves the old file in place. Its
+// cause as writeBmp24's.
 bool writeBmp24Rows(std::string_view path, int width, int height,
-                    const std::function<const std::uint32_t*(int y)>& row);
+                    const std::function<const std::uint32_t*(int y)>& row, int* cause = nullptr);
 
 } // namespace host

@@ -613,14 +613,14 @@ void frmDocument::paneSurfaceLost(int index)
 // ---- export
 
 ExportResult frmDocument::SaveBMPFile(const std::string& srcpath, const std::string& tmppath, const std::string& filename,
-                                      const std::string& destfile, bool saveDecoration, float)
+                                      const std::string& destfile, bool saveDecoration, float, int* cause)
 {
     const ExportRequest request{srcpath, tmppath, filename, destfile, saveDecoration, host_.skin().CurrentSkinDirectory};
     const auto drawText = [](host::Image& image, const clsFontProperties& layer, int x, int y) {
         drawTextLayer(image, layer, x, y);
     };
     const ExportResult result = document::SaveBMPFile(request, views_.colourMap, host_.skin().FontList, host_.skin().ImageList,
-                                                      drawText, progress_.get());
+                                                      drawText, progress_.get(), cause);
     if (result == ExportResult::MaskUnusable)
         warnTemplateMissing();
     return result;

@@ -57,9 +57,11 @@ public:
     void InitImageLayers();
 
     // MaskUnusable comes after the warning, and the caller closes the
-    // document. `saveMode` is accepted and not used.
+    // document. `saveMode` is accepted and not used. `cause` as the pixel
+    // core's export gives it: why a WriteFailed file could not be written.
     ExportResult SaveBMPFile(const std::string& srcpath, const std::string& tmppath, const std::string& filename,
-                             const std::string& destfile, bool saveDecoration = true, float saveMode = 0);
+                             const std::string& destfile, bool saveDecoration = true, float saveMode = 0,
+                             int* cause = nullptr);
 
     bool DrawTemplate = false;
     int LastViewSelect = 0;

@@ -140,7 +140,13 @@ void MainWindowRoads::OpenExistingSkin(mainwindow::frmMainNew& main)
     const auto colourFile = host::resolvePath(project + "colormap.dat");
     for (const std::string& entry : ReadColourMapFile(colourFile.value_or(project + "colormap.dat")))
         document->AddColourStringToColourMap(entry);
-    document->ColourViewsFromColourMap();
+    // A template whose masks cannot be read leaves views that cannot be
+    // painted and a skin that would save over its project half built: the
+    // warning has been shown, and the document goes.
+    if (!document->ColourViewsFromColourMap()) {
+        main.CloseDocument();
+        return;
+    }
     main.RenderAllSkinnedSteps();
 }
 

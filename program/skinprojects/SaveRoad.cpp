@@ -34,9 +34,9 @@ public:
     DocumentExporter(document::frmDocument& document, float mode) : document_(document), mode_(mode) {}
     document::ExportResult SaveBMPFile(const std::string& srcpath, const std::string& tmppath,
                                        const std::string& filename, const std::string& destfile,
-                                       bool saveDecoration) override
+                                       bool saveDecoration, int* cause) override
     {
-        return document_.SaveBMPFile(srcpath, tmppath, filename, destfile, saveDecoration, mode_);
+        return document_.SaveBMPFile(srcpath, tmppath, filename, destfile, saveDecoration, mode_, cause);
     }
 
 private:

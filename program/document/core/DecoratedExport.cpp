@@ -121,7 +121,7 @@ constexpr std::size_t kBandPixels = 64 * 1024;
 // memory. It writes the bytes, and tells the progress display the steps,
 // that composing the bitmap and writing it would.
 ExportResult writeRecoloured(const ExportRequest& request, const ColourMap& colourMap, Progress* progress,
-                             const std::string& target)
+                             const std::string& target, int* cause)
 {
     auto shading = openBitmapFileRows(request.srcpath, request.filename + ".bmp");
     if (!shading)
@@ -167,9 +167,12 @@ ExportResult writeRecoloured(const ExportRequest& request, const ColourMap& colo
             bandTop = top;
         }
         return band.row(y - bandTop);
-    });
-    if (unread != ExportResult::Written)
+    }, cause);
+    if (unread != ExportResult::Written) {
+        if (cause)
+            *cause = 0; // a source that could not be read, not the file written
         return finish(unread);
+    }
     if (progress) {
         progress->hide();
         progress->show(2, ProgressCaption::ExportingTo, kNoView, request.filename);
@@ -183,12 +186,14 @@ ExportResult writeRecoloured(const ExportRequest& request, const ColourMap& colo
 } // namespace
 
 ExportResult SaveBMPFile(const ExportRequest& request, const ColourMap& colourMap, const clsFontLayers& fontLayers,
-                         clsImageLayers& imageLayers, const TextDrawer& drawText, Progress* progress)
+                         clsImageLayers& imageLayers, const TextDrawer& drawText, Progress* progress, int* cause)
 {
+    if (cause)
+        *cause = 0;
     const std::string target =
         host::resolveForCreate(host::joinPath(host::normalizeSeparators(request.destfile), request.filename + ".bmp"));
     if (!drawsLayers(request, fontLayers, imageLayers, drawText))
-        return writeRecoloured(request, colourMap, progress, target);
+        return writeRecoloured(request, colourMap, progress, target, cause);
     host::Image image;
     const ExportResult composed =
         composeDecoratedBitmap(request, colourMap, fontLayers, imageLayers, drawText, progress, image);
@@ -198,7 +203,7 @@ ExportResult SaveBMPFile(const ExportRequest& request, const ColourMap& colourMa
         progress->show(2, ProgressCaption::ExportingTo, kNoView, request.filename);
         progress->update(1);
     }
-    const bool written = host::writeBmp24(target, image);
+    const bool written = host::writeBmp24(target, image, cause);
     if (progress) {
         progress->update(2);
         progress->hide();

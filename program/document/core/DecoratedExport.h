@@ -46,8 +46,11 @@ ExportResult composeDecoratedBitmap(const ExportRequest& request, const ColourMa
                                     const TextDrawer& drawText, Progress* progress, host::Image& out);
 
 // `SaveBMPFile`: composes and writes destfile + filename + ".bmp" (24-bit,
-// replacing an existing file).
+// replacing an existing file). When the file cannot be written (WriteFailed)
+// `cause` receives why, as the host's writer gave it (ENOSPC: the disk is
+// full); 0 for every other result.
 ExportResult SaveBMPFile(const ExportRequest& request, const ColourMap& colourMap, const clsFontLayers& fontLayers,
-                         clsImageLayers& imageLayers, const TextDrawer& drawText, Progress* progress);
+                         clsImageLayers& imageLayers, const TextDrawer& drawText, Progress* progress,
+                         int* cause = nullptr);
 
 } // namespace document

@@ -18,10 +18,10 @@ class CoreExporter : public BitmapExporter {
 public:
     document::ExportResult SaveBMPFile(const std::string& srcpath, const std::string& tmppath,
                                        const std::string& filename, const std::string& destfile,
-                                       bool saveDecoration) override
+                                       bool saveDecoration, int* cause) override
     {
         const document::ExportRequest request{srcpath, tmppath, filename, destfile, saveDecoration, srcpath};
-        return document::SaveBMPFile(request, colourMap, fonts, images, nullptr, nullptr);
+        return document::SaveBMPFile(request, colourMap, fonts, images, nullptr, nullptr, cause);
     }
     document::ColourMap colourMap;
     document::clsFontLayers fonts;

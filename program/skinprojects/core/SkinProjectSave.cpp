@@ -238,10 +238,12 @@ SaveResult SaveSkinProject(const SaveRequest& request, ContentLibrary& library, 
         return failure(SaveProblem::ExportFailed, S);
     for (const std::string& name : sources.exports) {
         const bool main = name == "main";
+        int cause = 0;
         const document::ExportResult result =
-            exporter.SaveBMPFile(sources.base, sources.templ, name, main ? S : art, main);
+            exporter.SaveBMPFile(sources.base, sources.templ, name, main ? S : art, main, &cause);
         if (result != document::ExportResult::Written)
-            return failure(SaveProblem::ExportFailed, (main ? S : art) + name + ".bmp");
+            return failure(SaveProblem::ExportFailed, (main ? S : art) + name + ".bmp",
+                           result == document::ExportResult::WriteFailed ? cause : 0);
     }
     std::string source;
     if (int cause = 0; !copies.finish(&source, &cause)) {

@@ -78,13 +78,15 @@ public:
     virtual bool SaveNewAssetKUID(const std::string& configPath) = 0;
 };
 
-// The document's export of one bitmap (`SaveBMPFile`).
+// The document's export of one bitmap (`SaveBMPFile`). An exporter that
+// knows why a bitmap could not be written (WriteFailed) puts the errno in
+// `cause`; one that leaves it 0 names none.
 class BitmapExporter {
 public:
     virtual ~BitmapExporter() = default;
     virtual document::ExportResult SaveBMPFile(const std::string& srcpath, const std::string& tmppath,
                                                const std::string& filename, const std::string& destfile,
-                                               bool saveDecoration) = 0;
+                                               bool saveDecoration, int* cause) = 0;
 };
 
 enum class SaveProblem {

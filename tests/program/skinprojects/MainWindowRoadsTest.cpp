@@ -12,6 +12,8 @@
 #include "frame/binding/DapplexLibrary.h"
 
 #include "DemoGame.h"
+#include "DisarmedAtExit.h"
+#include "DiskFullFromStep.h"
 #include "QtTestApplication.h"
 
 #include "host/AtomicFile.h"
@@ -170,6 +172,22 @@ TEST_F(MainWindowRoadsTest, SaveButtonSavesTheOpenSkinIntoTheGame)
     library.AssetReset();
 }
 
+TEST_F(MainWindowRoadsTest, AFullDiskDuringTheSavesBitmapExportIsNamedToTheUser)
+{
+    createDemoDocument();
+    main->skin().Saved = false;
+    // The disk fills once the save reaches the document's bitmaps.
+    testing_support::DisarmedAtExit steps(saveStepFault()), writes(host::atomicWriteFault());
+    skinprojectstest::fillTheDiskFromSaveStep(5);
+    answerSaveDialog("Blue Line");
+    main->runButtonCommand("save");
+    ASSERT_FALSE(dialogs->shown.empty());
+    EXPECT_NE(dialogs->shown.back().text.find("is full"), std::string::npos) << dialogs->shown.back().text;
+    EXPECT_FALSE(main->skin().Saved);
+    EXPECT_FALSE(fs::exists(demo.trains + "Blue Line"));
+    main->CloseDocument(); // unsaved: no question at the end of the test
+}
+
 TEST_F(MainWindowRoadsTest, SaveQuestionOfTheCloseCommandHonoursCancel)
 {
     createDemoDocument();
@@ -301,6 +319,32 @@ TEST_F(MainWindowRoadsTest, OpenRoadHonoursCancelAndRefusesAProjectWithoutItsSou
         EXPECT_NE(dialogs->shown.back().text.find("not found"), std::string::npos);
         EXPECT_EQ(main->skin().CurrentSkinName, "");
     }
+}
+
+TEST_F(MainWindowRoadsTest, OpenOfASkinWhoseTemplateMaskCannotBeReadWarnsAndLeavesNoDocument)
+{
+    createDemoDocument();
+    main->skin().Saved = false;
+    answerSaveDialog("Blue Line");
+    main->runButtonCommand("save");
+    ASSERT_TRUE(main->skin().Saved);
+    main->CloseDocument();
+
+    // The view's mask cut short, as a copy broken off gives it: the views
+    // are made, and their colouring finds no mask to read.
+    const std::string mask = demo.templ + "left_mask.bmp";
+    ASSERT_GT(fs::file_size(mask), 1000u);
+    fs::resize_file(mask, 1000);
+    const std::size_t shownBefore = dialogs->shown.size();
+    answerOpenDialog(openKey("Blue Line"));
+    main->runButtonCommand("open");
+    ASSERT_EQ(dialogs->shown.size(), shownBefore + 1);
+    EXPECT_EQ(dialogs->shown.back().text, "Template file for this skin not found!.\r\n\r\nOpen has been aborted");
+    ASSERT_EQ(main->ActiveForm, nullptr) << "a half-built document is not left open to be painted and saved";
+
+    // With no document, closing the program asks nothing.
+    EXPECT_EQ(main->AskSaveChanges(), mainwindow::RoadResult::Done);
+    EXPECT_EQ(dialogs->shown.size(), shownBefore + 1);
 }
 
 } // namespace

@@ -9,9 +9,12 @@
 #include "skinprojects/core/SkinProjectSave.h"
 #include "skinprojects/core/StagedFolder.h"
 
+#include "host/AtomicFile.h"
 #include "host/Paths.h"
 
 #include "DemoGame.h"
+#include "DisarmedAtExit.h"
+#include "DiskFullFromStep.h"
 
 #include <gtest/gtest.h>
 
@@ -180,13 +183,33 @@ TEST_F(SaveProject, AFullDiskIsNamedAsTheCauseNotTheFileBeingWritten)
     EXPECT_NE(SaveFailureMessage(other).find(other.detail), std::string::npos);
 }
 
+TEST_F(SaveProject, AFullDiskDuringTheBitmapExportIsNamed)
+{
+    // The disk fills once the save reaches its bitmaps: every write from
+    // there on fails as a full disk does. Without layers a bitmap is written
+    // a band of rows at a time; a logo layer makes it composed whole first.
+    testing_support::DisarmedAtExit writes(host::atomicWriteFault());
+    for (const bool withLayer : {false, true}) {
+        exporter.images.Clear();
+        if (withLayer)
+            exporter.images.Add("", "logo")->path = demo.base + "main.bmp";
+        skinprojectstest::fillTheDiskFromSaveStep(5);
+        const SaveResult result = save(request());
+        saveStepFault().disarm();
+        host::atomicWriteFault().disarm();
+        EXPECT_EQ(result.problem, SaveProblem::ExportFailed) << withLayer;
+        EXPECT_EQ(result.cause, ENOSPC) << withLayer;
+        EXPECT_TRUE(trainsEntries().empty()) << withLayer;
+    }
+}
+
 TEST_F(SaveProject, ACauseComesOnlyFromTheCallThatFailed)
 {
-    // The exporter promises no cause: what it leaves in errno is not taken
-    // for one.
+    // The exporter names no cause: what it leaves in errno is not taken for
+    // one.
     struct LeavesErrno : BitmapExporter {
         document::ExportResult SaveBMPFile(const std::string&, const std::string&, const std::string&,
-                                           const std::string&, bool) override
+                                           const std::string&, bool, int*) override
         {
             errno = ENOSPC;
             return document::ExportResult::WriteFailed;
