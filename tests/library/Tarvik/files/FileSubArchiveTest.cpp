@@ -29,6 +29,7 @@
 #include <set>
 #include <sys/file.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utility>
@@ -756,6 +757,35 @@ TEST(FileSubArchive, AnEmptyFileAtTheArchivesPathIsANewArchive)
     writeDisk(dir / "part.qa", "ARCH");
     EXPECT_FALSE(FileSubArchive((dir / "part.qa").c_str(), false).IsOpen());
     EXPECT_EQ(fileBytes(dir / "part.qa"), "ARCH");
+}
+
+TEST(FileSubArchive, AWritableLayerThatCannotWriteTheStartOfAnArchiveThrows)
+{
+    // A file size limit of a few bytes cuts the write of the start short,
+    // as a full disk does, both for an empty file at the path and for an
+    // archive still to be made.
+    TempFolder dir;
+    const std::string empty = dir / "empty.qa";
+    const std::string missing = dir / "missing.qa";
+    writeDisk(empty, "");
+    const int thrown = testing_support::runInChild([&] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{10, 10};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            return 100;
+        int count = 0;
+        for (const std::string& path : {empty, missing}) {
+            try {
+                FileSubArchive layer(path.c_str(), false);
+            } catch (const Qor::FileEx&) {
+                ++count;
+            }
+        }
+        return count;
+    });
+    EXPECT_EQ(thrown, 2);
+    EXPECT_EQ(fileBytes(empty), "");
+    EXPECT_FALSE(fs::exists(missing));
 }
 
 TEST(FileSubArchive, TemporariesAreFreshNamesAndLeftoversGo)

@@ -186,11 +186,13 @@ FileSubArchive::FileSubArchive(const char* path, bool readOnly) : readOnly_(read
     // create would throw, and a layer that opened the file before its
     // header was out would stay closed.) A file at the path that is no
     // archive leaves the layer closed.
-    bool found = path_[0] && openExisting();
-    for (int attempt = 0; !found && !readOnly_; ++attempt) {
-        if (attempt == CreateTries || !create())
+    // A writable layer that can make no archive throws, whether the create
+    // fails or an empty file at the path cannot be given its header.
+    Look look = path_[0] ? openExisting() : Look::Nothing;
+    for (int attempt = 0; look != Look::Found && !readOnly_; ++attempt) {
+        if (look == Look::CannotStart || attempt == CreateTries || !create())
             throw FileEx(__FILE__, __LINE__, "Substitute() Open new archive failed");
-        found = openExisting();
+        look = openExisting();
     }
     bool appendable = true;
     if (descriptor_ >= 0 && !readOnly_) {
@@ -215,16 +217,17 @@ FileSubArchive::~FileSubArchive()
         ::unlink(pending.temporary.c_str());
 }
 
-bool FileSubArchive::openExisting()
+FileSubArchive::Look FileSubArchive::openExisting()
 {
     std::optional<std::string> found = host::resolvePath(host::normalizeSeparators(path_));
     if (!found)
-        return false;
+        return Look::Nothing;
     // Only a plain file: a FIFO there would block the open for ever.
     struct stat st;
-    const int fd = host::openRegularFile(found->c_str(), (readOnly_ ? O_RDONLY : O_RDWR) | O_CLOEXEC, 0, &st);
+    int cause = 0;
+    const int fd = host::openRegularFile(found->c_str(), (readOnly_ ? O_RDONLY : O_RDWR) | O_CLOEXEC, 0, &st, &cause);
     if (fd < 0)
-        return true;
+        return cause == ENOENT ? Look::Nothing : Look::Found;
     descriptor_ = fd;
     bool info = readInformation(std::uint64_t(st.st_size));
     if (!info && std::uint64_t(st.st_size) < StartSize) {
@@ -237,16 +240,23 @@ bool FileSubArchive::openExisting()
         // to it.)
         FileLockHold hold(fd, readOnly_ ? LOCK_SH : LOCK_EX);
         const std::uint64_t size = sizeOf(fd);
-        info = size == 0 && !readOnly_ ? startArchive(fd) : readInformation(size);
+        const bool fresh = size == 0 && !readOnly_;
+        info = fresh ? startArchive(fd) : readInformation(size);
+        if (fresh && !info) {
+            ::close(fd);
+            descriptor_ = -1;
+            version_ = 0;
+            return Look::CannotStart;
+        }
     }
     if (!info) {
         ::close(fd);
         descriptor_ = -1;
         version_ = 0;
-        return true;
+        return Look::Found;
     }
     diskPath_ = *found;
-    return true;
+    return Look::Found;
 }
 
 bool FileSubArchive::readInformation(std::uint64_t size)
@@ -309,9 +319,9 @@ bool FileSubArchive::create()
     const int fd = host::createTemporaryBeside(disk, temporary);
     if (fd < 0)
         return false;
-    const bool started = startArchive(fd);
-    if (started)
-        ::fsync(fd);
+    // A header that the flush cannot put on the disk (a full disk, a network
+    // file system) is never published under the archive's name.
+    const bool started = startArchive(fd) && ::fsync(fd) == 0;
     const int linked = started ? ::link(temporary.c_str(), disk.c_str()) : -1;
     const int linkError = errno;
     // Removed while still open, and so locked: no other writer takes it for
@@ -321,11 +331,12 @@ bool FileSubArchive::create()
     version_ = 0;
     if (linked == 0 || (started && linkError == EEXIST))
         return true;
-    if (!started || (linkError != EPERM && linkError != EOPNOTSUPP))
+    if (!started)
         return false;
-    // A file system without links: the archive's name is made for an empty
-    // file, which the open takes as a new archive under the archive file's
-    // lock.
+    // A file system without links (which answers EPERM, EOPNOTSUPP, ENOSYS,
+    // EMLINK or EACCES, as it pleases): the archive's name is made for an
+    // empty file, which the open takes as a new archive under the archive
+    // file's lock.
     int made = -1;
     do
         made = ::open(disk.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);

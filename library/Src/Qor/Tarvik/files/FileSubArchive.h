@@ -115,10 +115,15 @@ private:
     // "ARCH" and the information record's chunk.
     static constexpr std::uint32_t StartSize = FirstChunk + HeadSize + InfoSize;
 
+    // What openExisting found at the path.
+    enum class Look {
+        Nothing,     // nothing stands there (or it went before it opened)
+        Found,       // something does, archive or not
+        CannotStart, // an empty file, which this writable layer could not make an archive
+    };
     // Opens the archive at the path; an empty file there is taken as a new
-    // archive by a writable layer, under the archive file's lock. False when
-    // nothing stands at the path; true when something does, archive or not.
-    bool openExisting();
+    // archive by a writable layer, under the archive file's lock.
+    Look openExisting();
     // Whether the file holds "ARCH" and a sound information record (its
     // version and end noted); `size` is the file's.
     bool readInformation(std::uint64_t size);
