@@ -1,9 +1,10 @@
 // Removals by name and by type while other threads look the same names up,
 // lock and release them, the bin runs its passes or is emptied, and the
-// loader finishes loads. Each place that names a resource (the table, the
-// bin, the load-complete list) holds a reference on it or lets go of it
-// under the same lock before it can be deleted, and a resource that left its
-// database is never found there again. The sanitizer builds see a resource
+// loader finishes loads, also through the redirects of a child database.
+// Each place that names a resource (the table, the bin, the load-complete
+// list, a redirect) holds a reference on it or lets go of it under the same
+// lock before it can be deleted, and a resource that left its database is
+// never found there again. The sanitizer builds see a resource
 // freed twice or used after its deletion; the counts at the end show one
 // deleted twice or never, and the table shows a lookup that took its own
 // database for a parent.
@@ -37,6 +38,20 @@ std::string OwnName(int t, int i)
     return "own" + std::to_string(t) + "-" + std::to_string(i) + ".tex";
 }
 
+// A lookup in db that queues the load, a lock on every other pass, a
+// release; a miss is counted.
+void LookUpIn(const ResourceDatabase& db, const std::string& name, long pass, std::atomic<int>& misses)
+{
+    Resource* r = db.Get(name);
+    if (!r) {
+        misses.fetch_add(1);
+        return;
+    }
+    if (pass % 2 && r->Lock(&db) == Resource::RES_OK)
+        r->Unlock();
+    r->ReleaseReference();
+}
+
 // A database over a folder of the shared names and one name of each thread,
 // in a resource system with the loader thread (`loading`) or without it.
 struct RemovalRace {
@@ -68,18 +83,7 @@ struct RemovalRace {
 
     const ResourceTypeBase* Type() const { return loading ? &tex : &plain->tex; }
 
-    // A lookup that queues the load, a lock on every other pass, a release.
-    void LookUp(const std::string& name, long pass)
-    {
-        Resource* r = db->Get(name);
-        if (!r) {
-            misses.fetch_add(1);
-            return;
-        }
-        if (pass % 2 && r->Lock(db.get()) == Resource::RES_OK)
-            r->Unlock();
-        r->ReleaseReference();
-    }
+    void LookUp(const std::string& name, long pass) { LookUpIn(*db, name, pass, misses); }
 
     // Nothing stays behind once the database and the system are gone, and
     // no lookup made a redirect into the database it searched.
@@ -96,25 +100,92 @@ struct RemovalRace {
     }
 };
 
-// Runs body(t, pass) on kRemovalThreads threads, started together, pass after
-// pass until the span is over.
-template <class Body> void RunForSpan(Body body)
+// Runs body(t, pass) on `count` threads, started together, pass after pass
+// until the span is over, while the calling thread runs onMain again and
+// again (or only waits).
+template <class Body, class Main> void RunForSpan(int count, Body body, Main onMain)
 {
     std::atomic<bool> stop{false};
-    std::barrier start(kRemovalThreads + 1);
+    std::barrier start(count + 1);
     std::vector<std::thread> threads;
-    for (int t = 0; t < kRemovalThreads; ++t)
+    for (int t = 0; t < count; ++t)
         threads.emplace_back([&, t] {
             start.arrive_and_wait();
             for (long pass = 0; !stop.load(std::memory_order_relaxed); ++pass)
                 body(t, pass);
         });
     start.arrive_and_wait();
-    std::this_thread::sleep_for(kRemovalSpan);
+    const auto end = std::chrono::steady_clock::now() + kRemovalSpan;
+    for (long pass = 0; std::chrono::steady_clock::now() < end; ++pass)
+        onMain(pass);
     stop.store(true);
     for (auto& th : threads)
         th.join();
 }
+
+template <class Body> void RunForSpan(Body body)
+{
+    RunForSpan(kRemovalThreads, body, [](long) { std::this_thread::sleep_for(std::chrono::milliseconds(10)); });
+}
+
+// A child database over a folder that holds only an alias file, whose target
+// and the shared names all live in its parent: every lookup in the child
+// reaches them through a redirect (one made by a lookup, or the alias).
+struct ParentRace {
+    resource_kit::CountedType tex{"tex"};
+    ResourceTypeTable types;
+    std::unique_ptr<ResourceSystem> rs;
+    testing_support::TempFolder dir;
+    std::unique_ptr<ResourceDatabase> parent, child;
+    const long before = Resource::totalResources.load();
+    std::atomic<int> misses{0};
+    static constexpr const char* kAlias = "nick.tex";
+
+    ParentRace()
+    {
+        types.Register("tex", &tex);
+        rs = std::make_unique<ResourceSystem>(&types);
+        rs->Init(nullptr);
+        for (const std::string& n : kSharedNames)
+            resource_kit::WriteFile(dir / ("up/" + n), "");
+        resource_kit::WriteFile(dir / "kid/nick.txt", "; the alias\n" + kSharedNames[0] + "\n");
+        parent = std::make_unique<ResourceDatabase>("up", dir.path());
+        child = std::make_unique<ResourceDatabase>("kid", dir.path());
+        child->AddParent(parent.get());
+    }
+
+    // The alias goes with its target; whoever misses it makes it again.
+    void LookUpAlias(long pass)
+    {
+        Resource* r = child->Get(kAlias, ResourceDatabase::kNoPlaceholder);
+        if (!r) {
+            child->CreateAliasResource(kAlias, "nick.txt");
+            return;
+        }
+        if (pass % 2 && r->Lock(child.get()) == Resource::RES_OK)
+            r->Unlock();
+        r->ReleaseReference();
+    }
+
+    void LookUp(const std::string& name, long pass) { LookUpIn(*child, name, pass, misses); }
+
+    // Every redirect left in the child stands for a resource its parent
+    // still owns, and nothing stays behind once all is gone.
+    void Finish()
+    {
+        EXPECT_EQ(misses.load(), 0);
+        for (const std::string& n : {kSharedNames[0], kSharedNames[1], kSharedNames[2], std::string(kAlias)})
+            for (const Resource* e : child->Entries(n)) {
+                ASSERT_TRUE(e->IsRedir()) << n;
+                ASSERT_NE(e->GetRedirection(), nullptr) << n;
+                EXPECT_EQ(e->GetRedirection()->GetOwner(), parent.get()) << n;
+            }
+        child.reset();
+        parent.reset();
+        rs.reset();
+        EXPECT_EQ(Resource::totalResources.load(), before);
+    }
+};
 
 } // namespace
 
@@ -206,5 +277,34 @@ TEST(ResourceRemovalRace, RemovalWithLoadsCompleting)
             race.LookUp(name, pass);
         }
     });
+    race.Finish();
+}
+
+// Lookups and releases in a child of names that live in its parent, through
+// the redirects the lookups make and through an alias, on eight threads,
+// while a ninth removes those names from the parent and the frame's update
+// and dumps run beside them: a redirect goes under the child's lock before
+// its target can be deleted, so no lookup in the child takes a reference on
+// a resource whose deletion has begun.
+TEST(ResourceRemovalRace, LookupsThroughRedirectsAgainstRemovalInTheParent)
+{
+    ParentRace race;
+    RunForSpan(
+        kRemovalThreads + 1,
+        [&](int t, long pass) {
+            const std::string& name = kSharedNames[std::size_t((t + pass) % 3)];
+            if (t == kRemovalThreads)
+                race.parent->Remove(name);
+            else if (t % 4 == 0)
+                race.LookUpAlias(pass);
+            else
+                race.LookUp(name, pass);
+        },
+        [&](long pass) {
+            if (pass % 2)
+                race.rs->DumpUnusedResourcesFromCache();
+            else
+                race.rs->Update(0.6);
+        });
     race.Finish();
 }

@@ -2,11 +2,14 @@
 // observers, redirections and the size caches.
 #include "Qor/Mondrel/resources/Resource.h"
 
+#include "Qor/Mondrel/resources/ResourceDatabase.h"
+
 #include "Qor/Mondrel/resources/ResourceSystemLink.h"
 #include "Qor/Mondrel/resources/ResourceType.h"
 
 #include <algorithm>
 #include <chrono>
+#include <iterator>
 
 namespace Qor {
 
@@ -336,25 +339,48 @@ std::size_t Resource::GetRedirCount() const
     return redirections.size();
 }
 
-void Resource::RemoveRedirs()
+void Resource::RemoveRedirs() { TakeRedirsOut(false); }
+
+void Resource::DropEnteredRedirs() { TakeRedirsOut(true); }
+
+void Resource::TakeRedirsOut(bool enteredOnly)
 {
     for (;;) {
-        Resource* last;
+        RedirResource* last = nullptr;
         {
+            // Taken off the list and held in one step: two walks over the
+            // same list (a removal's and a last release's) never take the
+            // same redirect, and its database's teardown cannot free it
+            // under this walk. The list is let go of only under the same
+            // lock that found it empty: a redirect entered meanwhile by a
+            // lookup on another thread stays on it.
             std::lock_guard<std::mutex> guard(listLock);
-            if (redirections.empty())
+            for (auto it = redirections.rbegin(); it != redirections.rend(); ++it)
+                if (!enteredOnly || (*it)->GetOwner()) {
+                    last = static_cast<RedirResource*>(const_cast<Resource*>(*it));
+                    redirections.erase(std::next(it).base());
+                    break;
+                }
+            if (!last) {
+                if (redirections.empty())
+                    redirections.shrink_to_fit();
                 break;
-            last = const_cast<Resource*>(redirections.back());
+            }
+            last->InternalAddReference();
         }
-        // Whatever becomes of the redirect, it leaves this list now, so the
-        // walk ends even when someone still holds it.
-        RemoveRedir(last);
-        static_cast<RedirResource*>(last)->Orphan();
+        // Out of its database's table and without its target under that
+        // database's lock, which lookups through it hold: forgetting the
+        // target without that lock would let a lookup follow the redirect
+        // and take a reference on this resource while it is deleted.
+        if (const ResourceDatabase* db = last->GetOwner())
+            db->DropRedirect(*last);
+        else
+            last->Orphan();
+        // Its table's reference, unless its database's teardown took it.
+        if (last->ClaimDeletion())
+            last->InternalReleaseReference();
         last->InternalReleaseReference();
     }
-    std::lock_guard<std::mutex> guard(listLock);
-    redirections.clear();
-    redirections.shrink_to_fit();
 }
 
 RedirResource::RedirResource(std::string name, const ResourceDatabase* owner, const Resource* target)
@@ -365,8 +391,8 @@ RedirResource::RedirResource(std::string name, const ResourceDatabase* owner, co
 
 RedirResource::~RedirResource()
 {
-    if (target)
-        const_cast<Resource*>(target)->RemoveRedir(this);
+    if (const Resource* t = GetRedirection())
+        const_cast<Resource*>(t)->RemoveRedir(this);
 }
 
 } // namespace Qor

@@ -19,6 +19,9 @@
 //   internal reference meanwhile;
 // - a redirect is owned by the redirect list of its target: deleting the
 //   target deletes its redirects, and a deleted redirect leaves that list;
+//   a redirect leaves its database's table and forgets its target under that
+//   database's lock (the lock its lookups hold) before the target can be
+//   deleted, so a lookup through a redirect always meets a live target;
 // - identities are not copied: copy construction and assignment are deleted;
 // - the amounts the tallies counted a resource with are kept here, so that
 //   the reverse step subtracts exactly those.
@@ -193,6 +196,10 @@ public:
     void AddRedir(const Resource* redirect);
     void RemoveRedir(const Resource* redirect);
     void RemoveRedirs();
+    // Only the redirects that still stand in a database's table (one that a
+    // parent's removal took out of its table waits for the target's
+    // deletion).
+    void DropEnteredRedirs();
     std::size_t GetRedirCount() const;
 
     // Loading.
@@ -232,6 +239,11 @@ public:
     // The bin's pass, a removal and the last release may each want to drop
     // the database's reference: the first to claim it does.
     bool ClaimDeletion() { return !deletionClaimed.exchange(true); }
+    // For a resource that no lookup finds in its own database any more (its
+    // owner cleared, or its status Delete): takes its redirects out of their
+    // databases first, so that no lookup can reach it through one of them
+    // either, and then claims the deletion when nobody holds it.
+    bool ClaimUnheld();
 
 protected:
     friend class ResourceDatabase;
@@ -239,6 +251,7 @@ protected:
 
 private:
     static constexpr unsigned kCounted = 1, kAliased = 2, kTxt = 4, kRedir = 8;
+    void TakeRedirsOut(bool enteredOnly);
     void SetFlag(unsigned bit, bool on)
     {
         if (on)
@@ -294,12 +307,12 @@ class QOR_API RedirResource final : public Resource {
 public:
     RedirResource(std::string name, const ResourceDatabase* owner, const Resource* target);
     ~RedirResource() override;
-    const Resource* GetRedirection() const override { return target; }
+    const Resource* GetRedirection() const override { return target.load(std::memory_order_acquire); }
     // The target is going away: forget it before it is gone.
-    void Orphan() { target = nullptr; }
+    void Orphan() { target.store(nullptr, std::memory_order_release); }
 
 private:
-    const Resource* target;
+    std::atomic<const Resource*> target;
 };
 
 } // namespace Qor

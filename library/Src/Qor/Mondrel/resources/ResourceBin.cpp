@@ -122,8 +122,7 @@ void ResourceBinCache::Finish(const std::vector<Resource*>& taken)
     // Each taken resource carries the bin's own internal reference, so that
     // a last release on another thread cannot delete it under this walk.
     for (Resource* r : taken) {
-        r->RemoveRedirs();
-        if (r->GetReferenceCount() == 0 && r->ClaimDeletion())
+        if (r->ClaimUnheld())
             Destroy(r);
         r->InternalReleaseReference();
     }

@@ -233,6 +233,30 @@ void ResourceDatabase::Remove(Resource* resource) const
     resource->SetOwner(nullptr);
 }
 
+void ResourceDatabase::DropRedirect(RedirResource& redirect) const
+{
+    std::lock_guard<std::recursive_mutex> guard(lock);
+    Remove(&redirect);
+    redirect.Orphan();
+}
+
+Resource* ResourceDatabase::EnterRedirect(RedirResource* redirect, const Resource* target) const
+{
+    // On the target's list and in the table in one step under the lock, so
+    // that the target's deletion, which takes it off the list and then out of
+    // the table under this lock, never meets it half entered. A target that
+    // has already left its database gets no new redirect: its deletion may
+    // have taken its redirects out already, and a lookup here would find it.
+    std::lock_guard<std::recursive_mutex> guard(lock);
+    if (!target->GetOwner()) {
+        delete redirect;
+        return nullptr;
+    }
+    const_cast<Resource*>(target)->AddRedir(redirect);
+    Enter(redirect, int(Resource::Status::None));
+    return redirect;
+}
+
 void ResourceDatabase::Remove(const std::string& resourceName) const
 {
     Resource* found = nullptr;
@@ -280,8 +304,12 @@ void ResourceDatabase::Detach(Resource* resource) const
     // only after the owner is cleared (a release that finds no owner claims
     // it itself). Dropping it here unclaimed would free a resource twice.
     // The caller's hold, taken while the resource still stood in the table,
-    // keeps it alive until this step is done with it, and goes last.
-    if (resource->GetReferenceCount() == 0 && resource->ClaimDeletion())
+    // keeps it alive until this step is done with it, and goes last. Its
+    // redirects in other databases go here too, held or not: read plainly,
+    // they would stay until the resource is deleted, and lookups through
+    // them would hand out a resource that has left its database, and take
+    // references on it while its deletion runs.
+    if (resource->ClaimUnheld())
         resource->InternalReleaseReference();
     resource->InternalReleaseReference();
 }

@@ -12,8 +12,14 @@
 //   in one step under the lock: each place that names a resource holds a
 //   reference on it or lets go of it under that lock before it can be
 //   deleted, and a resource without an owner is never found;
-// - external references are raised under the database's lock; every lookup
-//   that hands a resource out, template definitions included, takes one;
+// - a redirect into another database leaves this table, and forgets its
+//   target, under this lock before the target can be deleted; a redirect is
+//   entered here and on its target's list in one step under this lock, and
+//   never for a target that has left its database;
+// - external references are raised under the lock of the resource's own
+//   database (a lookup through a redirect gives up this lock first); every
+//   lookup that hands a resource out, template definitions included, takes
+//   one;
 // - an entry in status Delete never shadows a live entry of the same name;
 // - a miss leaves one placeholder keyed by the whole name asked for;
 // - parent chains hold no cycle (AddParent refuses one) and a diamond is
@@ -36,6 +42,7 @@
 
 namespace Qor {
 
+class RedirResource;
 class Resource;
 class ResourceTypeBase;
 
@@ -93,6 +100,9 @@ public:
 
     // Used by resources, bins and the resource system.
     void Remove(Resource* resource) const;
+    // Under the lock: takes a redirect out of the table and makes it forget
+    // its target (whose deletion is under way).
+    void DropRedirect(RedirResource& redirect) const;
     void Invalidate(ResourceDatabase* other);
     void Inactive(Resource* resource) const;
     void ProcessLRU(long long& excess);
@@ -119,6 +129,9 @@ private:
         // redirect). Set by the lookup, never read from the resource's
         // owner, which a removal on another thread may clear meanwhile.
         const ResourceDatabase* foundIn = nullptr;
+        // The resource was reached through a redirect of that database's
+        // table (which stands for it already: no new redirect is made).
+        bool redirected = false;
 
         bool insert(const ResourceDatabase* db)
         {
@@ -146,6 +159,14 @@ private:
 
     Resource* GetFromThis(const std::string& name, Visited& visited) const;
     Resource* GetOneFromThis(const std::string& name, Visited& visited) const;
+    // Under the lock, for a resource of this table that a lookup found: takes
+    // it back from the bin when it lies there and raises its external count;
+    // false (nothing taken) when the bin is deleting it.
+    bool TakeHit(Resource* resource) const;
+    // A lookup in another database that found the resource through its
+    // redirect: TakeHit under this lock, while the resource is still this
+    // database's.
+    bool TakeThroughRedirect(Resource* resource) const;
     Resource* GetFromFile(const std::string& name) const;
     Resource* GetFromPath(const std::string& name, const std::string& variant) const;
     Resource* GetFromOnTheFly(const std::string& name) const;
@@ -155,6 +176,9 @@ private:
     Resource* CreateResource(const std::string& name, const std::string& loadName, bool textFlag) const;
     Resource* CreateResource(const Resource* target) const;
     Resource* CreateInvalidResource(const std::string& name) const;
+    // Under the lock: puts a new redirect on its target's list and into the
+    // table, or deletes it when the target has left its database (null).
+    Resource* EnterRedirect(RedirResource* redirect, const Resource* target) const;
     void Enter(Resource* resource, int status) const;
     Resource* FindLive(const std::string& name) const;
     bool HasAncestor(const ResourceDatabase* other) const;

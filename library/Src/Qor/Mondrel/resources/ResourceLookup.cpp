@@ -3,8 +3,8 @@
 // misses, redirects for what a parent gave, aliases.
 //
 // Every lookup that hands a resource out raises the external count of the
-// resource at the end of its redirects once, under the database's lock, and
-// the caller gives it back. A parent is asked without this database's lock,
+// resource at the end of its redirects once, under the lock of the database
+// that owns it, and the caller gives it back. A parent is asked without this database's lock,
 // and a database already asked in the same chain is not asked again, so a
 // diamond of parents is walked once.
 #include "Qor/Mondrel/resources/ResourceDatabase.h"
@@ -74,11 +74,12 @@ Resource* ResourceDatabase::FindLive(const std::string& resourceName) const
 {
     // An entry of the table always names this database (a removal clears
     // the owner as it takes the entry out, under this lock); one without it
-    // is never handed out.
+    // is never handed out, nor a redirect to a resource that has left its own
+    // database (a lookup that held it when it left may have made one).
     const auto live = [this](Resource* e) {
         const Resource* t = Final(e);
-        return e->GetOwner() == this && e->GetStatus() != Resource::Status::Delete && t &&
-               t->GetStatus() != Resource::Status::Delete;
+        return e->GetOwner() == this && e->GetStatus() != Resource::Status::Delete && t && !t->IsRedir() &&
+               (t == e || t->GetOwner()) && t->GetStatus() != Resource::Status::Delete;
     };
     const Slot* slot = Lookup(resourceName);
     if (!slot)
@@ -107,13 +108,12 @@ Resource* ResourceDatabase::Get(const std::string& resourceName, int flags) cons
     Visited visited;
     Resource* r = alternatives ? GetFromThis(resourceName, visited) : GetOneFromThis(resourceName, visited);
     if (r) {
+        // r is the resource at the end of any redirects: the redirect itself
+        // may be gone by now (its target's removal takes it out under the
+        // lock the lookup has given up), the reference on r keeps r.
         if (r->IsInvalid())
             return nullptr;
-        if (r->IsRedir()) {
-            r = Final(r);
-            if (!r || r->IsInvalid())
-                return nullptr;
-        } else if (visited.foundIn != this) {
+        if (!visited.redirected && visited.foundIn != this) {
             // Found in a parent: remembered here as a redirect. Where it was
             // found is known from the lookup: asking the resource for its
             // owner would take one that a removal on another thread has just
@@ -137,10 +137,7 @@ bool ResourceDatabase::Exists(const std::string& resourceName) const
     if (resourceName.empty())
         return false;
     Visited visited;
-    Resource* e = GetFromThis(resourceName, visited);
-    if (!e)
-        return false;
-    Resource* t = Final(e);
+    Resource* t = GetFromThis(resourceName, visited);
     if (!t || t->IsInvalid())
         return false;
     t->ReleaseReference();
@@ -159,6 +156,7 @@ Resource* ResourceDatabase::GetFromThis(const std::string& resourceName, Visited
         if (!part.empty())
             if (Resource* r = GetOneFromThis(part, fresh)) {
                 visited.foundIn = fresh.foundIn;
+                visited.redirected = fresh.redirected;
                 return r;
             }
         if (end == std::string::npos)
@@ -167,47 +165,85 @@ Resource* ResourceDatabase::GetFromThis(const std::string& resourceName, Visited
     }
 }
 
+bool ResourceDatabase::TakeHit(Resource* t) const
+{
+    // The bin's pass marks what it holds for deletion under its own lock,
+    // not this one: the status is read once, so that a resource marked
+    // between two reads is never handed out.
+    const Resource::Status seen = t->GetStatus();
+    if (seen == Resource::Status::Inactive) {
+        ResourceSystemLink* rs = Resource::GetRS();
+        ResourceBin* bin = rs ? rs->GetBin() : nullptr;
+        if (bin && bin->TakeBack(t)) {
+            t->AddReference();
+            return true;
+        }
+        if (t->GetStatus() == Resource::Status::Delete)
+            return false;
+    } else if (seen == Resource::Status::Delete) {
+        return false;
+    }
+    t->AddReference();
+    return true;
+}
+
+bool ResourceDatabase::TakeThroughRedirect(Resource* t) const
+{
+    std::lock_guard<std::recursive_mutex> guard(lock);
+    return t->GetOwner() == this && TakeHit(t);
+}
+
 Resource* ResourceDatabase::GetOneFromThis(const std::string& resourceName, Visited& visited) const
 {
     if (!visited.insert(this))
         return nullptr;
-    {
-        std::lock_guard<std::recursive_mutex> guard(lock);
-        if (Resource* e = FindLive(resourceName)) {
-            Resource* t = Final(e);
-            if (t->IsInvalid())
-                return e;
-            // The bin's pass marks what it holds for deletion under its own
-            // lock, not this one: the status is read once, so that a
-            // resource marked between two reads is never handed out.
-            const Resource::Status seen = t->GetStatus();
-            bool live = seen != Resource::Status::Delete;
-            if (seen == Resource::Status::Inactive) {
-                ResourceSystemLink* rs = Resource::GetRS();
-                ResourceBin* bin = rs ? rs->GetBin() : nullptr;
-                if (bin && bin->TakeBack(t)) {
-                    t->AddReference();
-                    visited.foundIn = this;
-                    return e;
-                }
-                live = t->GetStatus() != Resource::Status::Delete;
-            }
-            if (live) {
-                t->AddReference();
+    std::unique_lock<std::recursive_mutex> guard(lock);
+    if (Resource* e = FindLive(resourceName)) {
+        // What the lookup gives is the resource at the end of the redirects,
+        // read under the lock: its caller must not follow a redirect that a
+        // removal on another thread may delete as soon as the lock is given
+        // up.
+        Resource* t = Final(e);
+        visited.redirected = e != t;
+        if (t->IsInvalid())
+            return t;
+        const ResourceDatabase* home = t->GetOwner();
+        if (home == this) {
+            if (TakeHit(t)) {
                 visited.foundIn = this;
-                return e;
+                return t;
             }
+        } else if (home) {
+            // A redirect into a parent: the reference is taken under the
+            // parent's lock, as the parent's own lookups take theirs, so that
+            // the parent never gives to the bin, or deletes, a resource that
+            // a lookup here has just taken (raising it under this lock alone
+            // would let the parent bin it with a holder, and hand it out in
+            // status Inactive). This lock goes first: a database never holds
+            // it while it takes a parent's. Meanwhile the internal hold keeps
+            // the resource, which the redirect stood for under this lock.
+            t->InternalAddReference();
+            guard.unlock();
+            const bool taken = home->TakeThroughRedirect(t);
+            t->InternalReleaseReference();
+            if (taken) {
+                visited.foundIn = this;
+                return t;
+            }
+            guard.lock();
         }
-        Resource* r = GetFromFile(resourceName);
-        if (!r)
-            r = GetFromOnTheFly(resourceName);
-        if (r) {
-            if (!r->IsRedir())
-                r->AddReference();
-            visited.foundIn = this;
-            return r;
-        }
+        visited.redirected = false;
     }
+    Resource* r = GetFromFile(resourceName);
+    if (!r)
+        r = GetFromOnTheFly(resourceName);
+    if (r) {
+        if (!r->IsRedir())
+            r->AddReference();
+        visited.foundIn = this;
+        return r;
+    }
+    guard.unlock();
     return GetFromParents(resourceName, visited);
 }
 
@@ -290,10 +326,7 @@ Resource* ResourceDatabase::GetFromParents(const std::string& resourceName, Visi
 
 Resource* ResourceDatabase::CreateResource(const Resource* target) const
 {
-    auto* redirect = new RedirResource(target->GetName(), this, target);
-    const_cast<Resource*>(target)->AddRedir(redirect);
-    Enter(redirect, int(Resource::Status::None));
-    return redirect;
+    return EnterRedirect(new RedirResource(target->GetName(), this, target), target);
 }
 
 Resource* ResourceDatabase::CreateInvalidResource(const std::string& resourceName) const
@@ -330,8 +363,7 @@ Resource* ResourceDatabase::GetFromAlias(const std::string& aliasFile) const
     if (target.empty())
         return nullptr;
     Visited visited;
-    Resource* e = GetFromThis(target, visited);
-    return e ? Final(e) : nullptr;
+    return GetFromThis(target, visited);
 }
 
 Resource* ResourceDatabase::CreateAliasResource(const std::string& aliasName, const std::string& aliasFile) const
@@ -353,10 +385,9 @@ Resource* ResourceDatabase::CreateAliasResource(const std::string& aliasName, co
             Enter(alias, int(Resource::Status::Ready));
         }
     } else {
-        alias = new RedirResource(aliasName, this, target);
-        target->AddRedir(alias);
-        alias->SetAliased(true);
-        Enter(alias, int(Resource::Status::None));
+        auto* redirect = new RedirResource(aliasName, this, target);
+        redirect->SetAliased(true);
+        alias = EnterRedirect(redirect, target);
     }
     // The redirect list ties the alias to its target; the lookup's reference
     // goes back, so the target can still be binned and torn down.

@@ -48,11 +48,11 @@ bool Resource::ReleaseReference()
     if (db) {
         Touch();
         // A resource the bin gave up while it was held has no other way out.
-        if (GetStatus() == Status::Delete && GetReferenceCount() == 0 && ClaimDeletion()) {
+        if (GetStatus() == Status::Delete && ClaimUnheld()) {
             db->Remove(this);
             InternalReleaseReference();
         }
-    } else if (GetReferenceCount() == 0 && ClaimDeletion()) {
+    } else if (ClaimUnheld()) {
         // Free-standing, or taken out of its database while it was held:
         // the reference its maker or its database kept goes now, unless a
         // removal that saw no holder dropped it already.
@@ -60,6 +60,19 @@ bool Resource::ReleaseReference()
     }
     const bool deleted = InternalReleaseReference();
     return db || deleted;
+}
+
+bool Resource::ClaimUnheld()
+{
+    // A lookup in another database reaches the resource through a redirect
+    // under that database's lock, not its owner's: reading the count while a
+    // redirect still stands would let such a lookup take a reference after
+    // the read, and the deletion claimed on it would free a resource that
+    // the lookup's caller holds. Once the redirects are gone (each under its
+    // database's lock), a count of 0 stays 0. One that is in no table any
+    // more leads no lookup here and goes with the resource.
+    DropEnteredRedirs();
+    return GetReferenceCount() == 0 && ClaimDeletion();
 }
 
 void Resource::Inactive()
