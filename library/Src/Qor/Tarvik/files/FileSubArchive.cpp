@@ -230,6 +230,7 @@ FileSubArchive::Look FileSubArchive::openExisting()
         return cause == ENOENT ? Look::Nothing : Look::Found;
     descriptor_ = fd;
     bool info = readInformation(std::uint64_t(st.st_size));
+    bool fresh = false;
     if (!info && std::uint64_t(st.st_size) < StartSize) {
         // Shorter than the start of a new archive: an empty file that is
         // being made an archive by another holder of the archive file's
@@ -240,20 +241,14 @@ FileSubArchive::Look FileSubArchive::openExisting()
         // to it.)
         FileLockHold hold(fd, readOnly_ ? LOCK_SH : LOCK_EX);
         const std::uint64_t size = sizeOf(fd);
-        const bool fresh = size == 0 && !readOnly_;
+        fresh = size == 0 && !readOnly_;
         info = fresh ? startArchive(fd) : readInformation(size);
-        if (fresh && !info) {
-            ::close(fd);
-            descriptor_ = -1;
-            version_ = 0;
-            return Look::CannotStart;
-        }
     }
     if (!info) {
         ::close(fd);
         descriptor_ = -1;
         version_ = 0;
-        return Look::Found;
+        return fresh ? Look::CannotStart : Look::Found;
     }
     diskPath_ = *found;
     return Look::Found;
