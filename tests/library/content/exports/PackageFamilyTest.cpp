@@ -13,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 using testing_support::TempFolder;
@@ -186,6 +187,45 @@ TEST(PackageFamily, AddToPackageSpecialGivesANewLocalKUID)
     EXPECT_STREQ(name, "New Skin");
     EXPECT_FALSE(AddToPackageSpecial((dir / "missing").c_str(), "x", nullptr, nullptr, err));
     EXPECT_STREQ(err, "Unable to read from specified folder");
+    ClosePackage();
+}
+
+// A folder with no packable file is an asset without files: the special add
+// gives it its new KUID, the plain add refuses it for want of a "kuid", and
+// the package is written, read back and extracted to a folder holding only
+// the asset's "config.txt".
+TEST(PackageFamily, AFolderWithNothingToPackIsAnAssetWithoutFiles)
+{
+    TempFolder dir;
+    fs::create_directories(dir / "game/settings");
+    writeFile(dir / "game/settings/kuid.txt", "base-kuid <kuid:321:99>\n");
+    KUIDGenerator::SetBuildPath(dir / "game/");
+    writeFile(dir / "docs/notes.doc", "not packed");
+
+    ClosePackage();
+    CreatePackage((dir / "out.cdp").c_str());
+    char err[512] = {};
+    ASSERT_TRUE(AddToPackageSpecial((dir / "docs").c_str(), "Empty Skin", nullptr, nullptr, err)) << err;
+    EXPECT_FALSE(AddToPackage((dir / "docs").c_str(), "docs", -1));
+    ASSERT_EQ(GetCount(), 1);
+    ASSERT_TRUE(WritePackage());
+    ClosePackage();
+    ASSERT_TRUE(OpenPackage((dir / "out.cdp").c_str(), err)) << err;
+    ASSERT_EQ(GetCount(), 1);
+    char name[256] = {};
+    GetFilenameFromIndex(0, name, nullptr, nullptr);
+    EXPECT_STREQ(name, "Empty Skin");
+    int user = 0, content = 0, version = 0;
+    GetKUIDfromIndex(0, &user, &content, &version);
+    EXPECT_EQ(user, 321);
+    EXPECT_EQ(content, 100);
+
+    ASSERT_TRUE(ExtractFromPackage((dir / "dest").c_str(), nullptr, nullptr, nullptr));
+    std::vector<std::string> written;
+    for (const auto& entry : fs::directory_iterator(dir / "dest/kuid 321 100"))
+        written.push_back(entry.path().filename().string());
+    EXPECT_EQ(written, std::vector<std::string>{"config.txt"});
+    EXPECT_NE(fileBytes(dir / "dest/kuid 321 100/config.txt").find("<kuid:321:100>"), std::string::npos);
     ClosePackage();
 }
 
