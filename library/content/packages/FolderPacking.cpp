@@ -46,7 +46,7 @@ void reportRefused(const char* name, const char* why)
 }
 
 Qor::PString packFolder(TDBContainer& target, const std::string& folder, const std::string& below,
-                        const Qor::PString& compression, unsigned& packed)
+                        const Qor::PString& compression)
 {
     if (folder.size() > 253)
         return Qor::PString("Unable to read from specified folder");
@@ -63,7 +63,7 @@ Qor::PString packFolder(TDBContainer& target, const std::string& folder, const s
         if (entry.isFolder) {
             TDBContainer inner;
             inner.EnsureCreated();
-            Qor::PString error = packFolder(inner, path, relative, compression, packed);
+            Qor::PString error = packFolder(inner, path, relative, compression);
             target.SetContainer(child, inner);
             if (error.Length() > 0)
                 result = error;
@@ -75,7 +75,6 @@ Qor::PString packFolder(TDBContainer& target, const std::string& folder, const s
                 continue;
             }
             target.SetData(child, data);
-            ++packed;
         }
     }
     return result;
@@ -114,12 +113,10 @@ Qor::PString AddFolderToContainer(TDBContainer& target, const char* folder, cons
 {
     if (!folder)
         return Qor::PString("Unable to read from specified folder");
+    // A folder with nothing to pack is no failure: it gives an empty
+    // container, and an asset made from it carries no files.
     target.EnsureCreated();
-    unsigned packed = 0;
-    Qor::PString result = packFolder(target, folder, "", compression, packed);
-    if (result.Length() == 0 && packed == 0)
-        return Qor::PString("No content files found in specified folder");
-    return result;
+    return packFolder(target, folder, "", compression);
 }
 
 Qor::PString PackFileData(const char* path, const Qor::PString& compression, Ref<MKBRawDataCore>& data)

@@ -43,7 +43,7 @@ bool IsPackablePath(const char* path);
 
 // Packs the folder's packable files and subfolders into `target`; answers
 // the last error met, or the empty text. A folder that yields no file at all
-// answers "No content files found in specified folder".
+// leaves `target` an empty container and answers the empty text.
 Qor::PString AddFolderToContainer(TDBContainer& target, const char* folder, const Qor::PString& compression);
 Qor::PString PackFileData(const char* path, const Qor::PString& compression, Ref<MKBRawDataCore>& data);
 

@@ -1,7 +1,7 @@
 // The block text reader: entries with their values, comments, blocks on
 // their own lines and on the entry's line, skipped and nested blocks,
-// quoted strings, braces inside comments and quoted strings, number forms,
-// the bounded line buffer, and copies.
+// quoted strings, braces inside comments and inside quoted strings, number
+// forms, the bounded line buffer, and copies.
 #include "Qor/Mondrel/files/BlockReader.h"
 
 #include "TempFolder.h"
@@ -176,7 +176,7 @@ TEST(BlockReader, HandlesBlocksOnTheEntryLineAndNestedBraces)
     EXPECT_EQ(Next(r), "<end>");
 }
 
-TEST(BlockReader, BracesInCommentsAndQuotedStringsAreText)
+TEST(BlockReader, ABraceCountsOutsideACommentQuotedOrNot)
 {
     struct Case {
         const char* text;
@@ -185,13 +185,18 @@ TEST(BlockReader, BracesInCommentsAndQuotedStringsAreText)
     } cases[] = {
         {"speed 5 // max }\nmass 2\n", "speed mass ", "speed mass "},
         {"a 1 // {\nb 2\n", "a b ", "a b "},
-        {"outer\n{\n  name \"a}b\"\n  more 1\n}\nafter\n", "outer{name more } after ", "outer after "},
-        {"outer\n{\n  s \"{\" \"}\"\n}\nafter\n", "outer{s } after ", "outer after "},
         {"outer\n{\n  x // }\n// }\n  y\n}\nafter\n", "outer{x y } after ", "outer after "},
         {"a { // }\n  b\n}\nc\n", "a{b } c ", "a c "},
-        // "//" inside a token is no comment, and a quote that does not close
-        // on its line makes no string: the braces count.
+        // A brace in a quoted string is a brace like any other: the "}" ends
+        // the block, and a "{" in a skipped block is counted.
+        {"outer\n{\n  name \"a}b\"\n  more 1\n}\nafter\n", "outer{} more ", "outer more "},
+        {"outer\n{\n  s \"{\" \"}\"\n}\nafter\n", "outer{} ", "outer "},
+        // "//" inside a quoted value or inside a token is no comment; the
+        // entry's name is a token up to the next blank, quote or not.
+        {"outer\n{\n  s \"a // }\"\n  more\n}\nafter\n", "outer{} more ", "outer more "},
         {"url http://x}\nafter\n", "", ""},
+        {"\"x // }\"\nb\n", "\"x b ", "\"x b "},
+        // A quote that does not close on its line makes no string either.
         {"a \"x}\nb\n", "", ""},
     };
     for (const Case& c : cases) {

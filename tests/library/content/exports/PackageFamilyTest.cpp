@@ -13,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 using testing_support::TempFolder;
@@ -164,12 +165,29 @@ using dapplex::KUIDGenerator;
 
 namespace {
 
-TEST(PackageFamily, AddToPackageSpecialGivesANewLocalKUID)
+// A game folder whose local base KUID is <kuid:321:99>, made the content root.
+void useLocalBase(const TempFolder& dir)
 {
-    TempFolder dir;
     fs::create_directories(dir / "game/settings");
     writeFile(dir / "game/settings/kuid.txt", "base-kuid <kuid:321:99>\n");
     KUIDGenerator::SetBuildPath(dir / "game/");
+}
+
+// The display name and the KUID of the asset at the index: "name user:content:version".
+std::string nameAndKUID(int index)
+{
+    char name[256] = {};
+    GetFilenameFromIndex(index, name, nullptr, nullptr);
+    int user = 0, content = 0, version = 0;
+    GetKUIDfromIndex(index, &user, &content, &version);
+    return std::string(name) + " " + std::to_string(user) + ":" + std::to_string(content) + ":" +
+           std::to_string(version);
+}
+
+TEST(PackageFamily, AddToPackageSpecialGivesANewLocalKUID)
+{
+    TempFolder dir;
+    useLocalBase(dir);
     writeFile(dir / "skin/config.txt", "kuid <kuid:523:1000>\nname \"Old\"\n");
     writeFile(dir / "skin/main.bmp", "BM");
 
@@ -177,15 +195,40 @@ TEST(PackageFamily, AddToPackageSpecialGivesANewLocalKUID)
     char err[512] = {};
     ASSERT_TRUE(AddToPackageSpecial((dir / "skin").c_str(), "New Skin", "dapplex skin", "XC", err)) << err;
     ASSERT_EQ(GetCount(), 1);
-    int user = 0, content = 0, version = 0;
-    GetKUIDfromIndex(0, &user, &content, &version);
-    EXPECT_EQ(user, 321);
-    EXPECT_EQ(content, 100);
-    char name[256] = {};
-    GetFilenameFromIndex(0, name, nullptr, nullptr);
-    EXPECT_STREQ(name, "New Skin");
+    EXPECT_EQ(nameAndKUID(0), "New Skin 321:100:0");
     EXPECT_FALSE(AddToPackageSpecial((dir / "missing").c_str(), "x", nullptr, nullptr, err));
     EXPECT_STREQ(err, "Unable to read from specified folder");
+    ClosePackage();
+}
+
+// A folder with no packable file is an asset without files: the special add
+// gives it its new KUID, the plain add refuses it for want of a "kuid", and
+// the package is written, read back and extracted to a folder holding only
+// the asset's "config.txt".
+TEST(PackageFamily, AFolderWithNothingToPackIsAnAssetWithoutFiles)
+{
+    TempFolder dir;
+    useLocalBase(dir);
+    writeFile(dir / "docs/notes.doc", "not packed");
+
+    ClosePackage();
+    CreatePackage((dir / "out.cdp").c_str());
+    char err[512] = {};
+    ASSERT_TRUE(AddToPackageSpecial((dir / "docs").c_str(), "Empty Skin", nullptr, nullptr, err)) << err;
+    EXPECT_FALSE(AddToPackage((dir / "docs").c_str(), "docs", -1));
+    ASSERT_EQ(GetCount(), 1);
+    ASSERT_TRUE(WritePackage());
+    ClosePackage();
+    ASSERT_TRUE(OpenPackage((dir / "out.cdp").c_str(), err)) << err;
+    ASSERT_EQ(GetCount(), 1);
+    EXPECT_EQ(nameAndKUID(0), "Empty Skin 321:100:0");
+
+    ASSERT_TRUE(ExtractFromPackage((dir / "dest").c_str(), nullptr, nullptr, nullptr));
+    std::vector<std::string> written;
+    for (const auto& entry : fs::directory_iterator(dir / "dest/kuid 321 100"))
+        written.push_back(entry.path().filename().string());
+    EXPECT_EQ(written, std::vector<std::string>{"config.txt"});
+    EXPECT_NE(fileBytes(dir / "dest/kuid 321 100/config.txt").find("<kuid:321:100>"), std::string::npos);
     ClosePackage();
 }
 

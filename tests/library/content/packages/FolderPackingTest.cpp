@@ -106,15 +106,22 @@ TEST(FolderPacking, PacksPackableFilesAndRoundTrips)
               "Internal error: Unknown compression algorithm requested");
 }
 
-TEST(FolderPacking, FoldersThatYieldNothingSaySo)
+// A folder that cannot be searched fails; one that yields no file packs to
+// an empty container without an error.
+TEST(FolderPacking, FoldersThatYieldNothingPackToAnEmptyContainer)
 {
     TempFolder dir;
     writeFile(dir / "only-docs/a.doc", "x");
+    fs::create_directories(dir / "empty");
     writeFile(dir / "a/b/pkg/file.txt", "found");
     TDBContainer files;
     EXPECT_EQ(str(AddFolderToContainer(files, (dir / "missing").c_str(), LZSS)), "Unable to read from specified folder");
-    EXPECT_EQ(str(AddFolderToContainer(files, (dir / "only-docs").c_str(), LZSS)),
-              "No content files found in specified folder");
+    for (const char* folder : {"only-docs", "empty"}) {
+        TDBContainer nothing;
+        EXPECT_EQ(str(AddFolderToContainer(nothing, (dir / folder).c_str(), LZSS)), "") << folder;
+        EXPECT_FALSE(nothing.IsNull()) << folder;
+        EXPECT_EQ(nothing.Count(), 0u) << folder;
+    }
     // Dot-dot steps above the packed folder are the caller's business.
     TDBContainer dotted;
     EXPECT_EQ(str(AddFolderToContainer(dotted, (dir / "a/b/../b/pkg").c_str(), LZSS)), "");

@@ -1,7 +1,6 @@
 // The block reader's walk over lines, its skipping of blocks by counting
-// braces (outside comments and quoted strings), and its value readers over
-// the current line. Numbers are read
-// without regard to the C library's locale.
+// braces (outside comments), and its value readers over the current line.
+// Numbers are read without regard to the C library's locale.
 #include "Qor/Mondrel/files/BlockReader.h"
 
 #include "host/Numbers.h"
@@ -18,27 +17,33 @@ namespace {
 
 bool IsDelimiter(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 
-// Whether the brace stands in the line as a brace: a comment ("//" where a
-// token would begin) ends the line, and a run in double quotes that closes
-// on the line is a string value, whose characters are text.
+// Whether the brace stands in the line before its comment, if any. A
+// comment is "//" where a token would begin, as the readers take the line's
+// tokens: the entry's name runs to the next blank or tab, and a later value
+// in double quotes that close on the line is one token, so a "//" inside it
+// is text. A brace counts wherever it stands outside the comment, inside
+// quotes too: a block's opening and closing lines are known by their braces
+// alone.
 bool HoldsBrace(const char* at, char brace)
 {
-    bool tokenStart = true;
+    bool named = false; // the entry's name is behind
     while (*at) {
-        if (tokenStart) {
-            if (at[0] == '/' && at[1] == '/')
-                return false;
-            if (*at == '"') {
-                if (const char* close = std::strchr(at + 1, '"')) {
-                    at = close + 1;
-                    continue;
-                }
-            }
+        if (*at == ' ' || *at == '\t') {
+            ++at;
+            continue;
         }
-        if (*at == brace)
+        if (at[0] == '/' && at[1] == '/')
+            return false;
+        const char* end = named && *at == '"' ? std::strchr(at + 1, '"') : nullptr;
+        if (end)
+            ++end; // the next token may begin right behind the closing quote
+        else
+            for (end = at; *end && *end != ' ' && *end != '\t'; ++end) {
+            }
+        if (std::memchr(at, brace, std::size_t(end - at)))
             return true;
-        tokenStart = *at == ' ' || *at == '\t';
-        ++at;
+        at = end;
+        named = true;
     }
     return false;
 }

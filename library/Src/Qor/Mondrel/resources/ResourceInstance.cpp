@@ -13,6 +13,10 @@ ResourceInstance::ResourceInstance(const ResourceInstance& other)
         Lock();
 }
 
+// Each way of letting go of the resource (destruction, assignment, Init,
+// Reset) gives the handle's lock back first. Dropped locked, the resource
+// would keep a lock count that nobody can return any more, and a locked
+// resource is never moved to the bin, so it would stay loaded to the end.
 ResourceInstance::~ResourceInstance()
 {
     Unlock();
@@ -23,6 +27,8 @@ ResourceInstance& ResourceInstance::operator=(const ResourceInstance& other)
 {
     if (this == &other)
         return *this;
+    // The old resource's lock goes with it (see the destructor); the target
+    // starts unlocked on the new one.
     Unlock();
     Resource* old = resource;
     resource = other.resource;
@@ -35,6 +41,9 @@ ResourceInstance& ResourceInstance::operator=(const ResourceInstance& other)
 
 void ResourceInstance::Take(const ResourceDatabase* db, const std::string& name, int flags)
 {
+    // Unlocked before the lookup (see the destructor). A handle that went on
+    // counting as locked would answer its next Lock with success without
+    // locking the new resource, whose data may then not be loaded.
     Unlock();
     Resource* old = resource;
     resource = db && !name.empty() ? db->Get(name, flags) : nullptr;
@@ -74,6 +83,8 @@ bool ResourceInstance::IsAvailable() const { return !resource || resource->IsAva
 
 void ResourceInstance::Reset()
 {
+    // Unlocked first (see the destructor); an emptied handle left counting
+    // as locked would also answer Lock with success while holding nothing.
     Unlock();
     Dec();
     resource = nullptr;

@@ -45,7 +45,11 @@ void ResourceSystem::Init(const Options* options)
         instant = options->Get("ResourceInstantBin");
     }
     backgroundLoading = caching;
-    // Kept in 64 bits: a budget of some thousands of millions must not wrap.
+    // Kept in 64 bits. Wrapped to 32, a "ResourceMemory" of 4295 or more
+    // would become a far smaller budget than asked for (5000 gives
+    // 705,032,704 bytes, 4295 only 32,704), and the memory check would bin
+    // the unused resources long before the memory the program allows is in
+    // use.
     budget = std::uint64_t(std::max(memory, 10u)) * 1000000u;
     if (instant)
         InitBin(std::make_unique<ResourceBinInstant>());
@@ -148,7 +152,8 @@ void ResourceSystem::CheckMemoryBudget(double seconds)
     // stay out of it as they stay out of the memory in use. Counted in (size
     // total plus data total minus budget), they would make the databases
     // give up the bin's bytes a second time and bin far more than the budget
-    // asks.
+    // asks. The excess is reckoned in 64 bits, as the budget is kept (see
+    // Init).
     long long excess = inUse - static_cast<long long>(budget);
     if (excess > 0) {
         std::vector<ResourceDatabase*> list;

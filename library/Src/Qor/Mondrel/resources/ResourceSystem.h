@@ -80,7 +80,7 @@ private:
     std::unique_ptr<ResourceLoader> loader;
     ResourceLockSlots slots;
     bool backgroundLoading = false;
-    std::uint64_t budget = 30000000;
+    std::uint64_t budget = 30000000; // bytes; 64 bits, so that it never wraps (see Init)
     double nextCheck = 0.0;
 };
 
