@@ -7,6 +7,7 @@
 #include "host/Text.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace host {
 
@@ -223,6 +224,12 @@ std::string_view trimLine(std::string_view s)
         return {};
     const std::size_t last = s.find_last_not_of(" \t\r");
     return last == std::string_view::npos ? std::string_view() : s.substr(first, last - first + 1);
+}
+
+std::size_t boundedLength(const char* text, std::size_t limit)
+{
+    const void* nul = limit ? std::memchr(text, '\0', limit) : nullptr;
+    return nul ? std::size_t(static_cast<const char*>(nul) - text) : limit;
 }
 
 } // namespace host

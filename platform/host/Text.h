@@ -1,9 +1,10 @@
 // Text conversions of the system: Windows-1252 <-> UTF-8 (a table of our own),
 // the UTF-8 byte order mark, ASCII-only case folding (never the locale), the
-// "\n" that stands for a line break inside a one-line value, and the join of
-// two texts with one blank.
+// "\n" that stands for a line break inside a one-line value, the join of
+// two texts with one blank, and the length of a text in a fixed field.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -44,5 +45,10 @@ std::string joinedWithBlank(std::string_view left, std::string_view right);
 // A line of a text file as its readers take it: without the blanks and
 // tabs at both ends and the carriage returns at its end.
 std::string_view trimLine(std::string_view s);
+
+// The length of the NUL-terminated text at `text`, reading no more than its
+// first `limit` bytes: `limit` where none of them is a NUL (a field that
+// fills its bytes to the end).
+std::size_t boundedLength(const char* text, std::size_t limit);
 
 } // namespace host

@@ -89,4 +89,19 @@ TEST(Text, LineBreakEscapesAndJoinsWithOneBlank)
     }
 }
 
+TEST(Text, BoundedLengthStopsAtTheNulOrTheLimit)
+{
+    // The field "abcd" has no NUL of its own; the byte after it is never read.
+    const char field[5] = {'a', 'b', 'c', 'd', 'X'};
+    struct Case {
+        const char* text;
+        std::size_t limit;
+        std::size_t length;
+    };
+    for (const Case& c : {Case{"abc", 10, 3}, Case{"abc", 3, 3}, Case{"abc", 2, 2}, Case{"", 4, 0},
+                          Case{"abc", 0, 0}, Case{field, 4, 4}, Case{"a\0b", 3, 1}}) {
+        EXPECT_EQ(host::boundedLength(c.text, c.limit), c.length) << "within " << c.limit;
+    }
+}
+
 } // namespace

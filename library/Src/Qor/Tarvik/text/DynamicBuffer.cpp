@@ -4,6 +4,7 @@
 
 #include "Qor/Tarvik/text/PString.h"
 #include "Qor/Tarvik/text/TextValue.h"
+#include "host/Text.h"
 
 #include <cstring>
 #include <limits>
@@ -212,7 +213,7 @@ bool DynamicBuffer::Read(TextValue& text) const
     std::uint32_t n = 0;
     if (!ReadStoredText(bytes, n))
         return false;
-    text = TextValue(n ? bytes : "", n ? std::uint32_t(strnlen(bytes, n)) : 0);
+    text = TextValue(n ? bytes : "", n ? std::uint32_t(host::boundedLength(bytes, n)) : 0);
     return true;
 }
 
@@ -222,7 +223,7 @@ bool DynamicBuffer::Read(PString& text) const
     std::uint32_t n = 0;
     if (!ReadStoredText(bytes, n))
         return false;
-    text = PString(n ? bytes : "", n ? unsigned(strnlen(bytes, n)) : 0);
+    text = PString(n ? bytes : "", n ? unsigned(host::boundedLength(bytes, n)) : 0);
     return true;
 }
 

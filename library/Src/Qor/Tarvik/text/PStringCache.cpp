@@ -257,7 +257,7 @@ Node* PStringCache::CreateANSI(const unsigned char* text, int max)
 {
     if (!text)
         return nullptr;
-    const std::size_t n = max < 0 ? std::strlen(AsText(text)) : strnlen(AsText(text), std::size_t(max));
+    const std::size_t n = max < 0 ? std::strlen(AsText(text)) : host::boundedLength(AsText(text), std::size_t(max));
     return Create(text, unsigned(n));
 }
 

@@ -204,7 +204,7 @@ void TextValue::Setn(const char* source, unsigned n)
         Release();
         return;
     }
-    Assign(source, std::uint32_t(strnlen(source, n)));
+    Assign(source, std::uint32_t(host::boundedLength(source, n)));
 }
 
 void TextValue::Set(int value, unsigned radix)
