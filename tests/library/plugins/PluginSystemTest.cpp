@@ -153,6 +153,19 @@ TEST_F(PluginSystemTest, ALaterLineReplacesAndARemapTakesOneStep)
     EXPECT_FALSE(IsLoaded(library));
 }
 
+TEST_F(PluginSystemTest, AnItemFiledUnderAPluginIsDropped)
+{
+    // The codec library registers "Unlisted"; its item names the store
+    // compressor, a plug-in, as its group.
+    WriteIni(StandardIni() + "+Plugin=CodecPlugins:Unlisted:" UNLISTED_ID ":" STORE_ID "\n");
+    const std::string library = CopyLibrary("CodecPlugins.so");
+    PluginType* type = nullptr;
+    EXPECT_EQ(PluginBase::LookupPluginType(type, UId(UNLISTED_ID)), PluginBase::RES_PLUGINIDNOTFOUND);
+    EXPECT_EQ(PluginBase::LookupPluginType(type, UId(STORE_ID), "Unlisted"), PluginBase::RES_PLUGINNAMENOTFOUND);
+    EXPECT_FALSE(IsLoaded(library));
+    EXPECT_EQ(Qor::PluginCollection(UId(STORE_ID)).Count(), 0u);
+}
+
 TEST_F(PluginSystemTest, IgnoresAPluginsIniInTheWorkingFolder)
 {
     testing_support::TempFolder working;

@@ -1,11 +1,12 @@
 // Archive layers: the bytes of a new archive and of each kind of member,
 // round trips through a substitution (write, append, reopen, read, search),
-// exact member names, damaged archives read as far as they are sound, an
-// append killed half way and members appended behind it by a layer that
-// held the archive open, failed member writes (a full disk), appends of
-// several processes at once, an archive made by several processes at once
-// and an empty file where an archive should be, the temporaries, the cut of
-// a torn tail, names at the length limit, and the warnings only where the log takes them.
+// opens, exists and stamps of the first member a name or pattern matches,
+// damaged archives read as far as they are sound, an append killed half way
+// and members appended behind it by a layer that held the archive open,
+// failed member writes (a full disk), appends of several processes at once,
+// an archive made by several processes at once and an empty file where an
+// archive should be, the temporaries, the cut of a torn tail, names at the
+// length limit, and the warnings only where the log takes them.
 #include "Qor/Tarvik/packing/CompressedBlocks.h"
 #include "ChildProcess.h"
 #include "Qor/Tarvik/base/Debugger.h"
@@ -69,6 +70,7 @@ struct Chunk {
     long long chunkLength = -1;           // -1: 288 + data
     bool nameWithoutEnd = false;
     std::string id = "FIL ";
+    std::uint32_t modified = 0;
 
     std::string bytes() const
     {
@@ -78,6 +80,7 @@ struct Chunk {
             std::memset(entry.data() + name.size(), 'x', 260 - name.size());
         entry.replace(260, 4, le32(std::uint32_t(data.size())));
         entry.replace(264, 4, le32(std::uint32_t(Qor::Crc::Calc(data.data(), data.size(), 0))));
+        entry.replace(276, 4, le32(modified));
         entry[280] = char(attributes);
         entry.replace(284, 4, le32(plainSize == 0xFFFFFFFF ? std::uint32_t(data.size()) : plainSize));
         std::string body = entry + data;
@@ -214,17 +217,57 @@ TEST(FileSubArchive, RoundTripsThroughWriteAppendAndReopen)
     EXPECT_EQ(fileBytes(dir / "t.qa"), before);
 }
 
-TEST(FileSubArchive, MemberNamesMatchExactlyWithoutRegardToCase)
+TEST(FileSubArchive, OpensExistsAndStampsTakeTheFirstMemberTheNameMatches)
 {
+    // Each member with a stamp of its own, so that the stamp tells which
+    // member answered.
     TempFolder dir;
-    ScopedSubst arc("arc-names");
-    arc.Add(dir / "n.qa");
-    ASSERT_TRUE(writeThrough(arc("Sub/Name.txt"), "x"));
-    EXPECT_EQ(readThrough(arc("SUB\\NAME.TXT")), "x");
-    EXPECT_EQ(File::Exists(arc("sub/name.txt").c_str()), File::RES_OK);
-    for (const char* notAName : {"*.txt", "sub/*", "Sub/Name.tx?", "Sub/Name", "Name.txt"}) {
-        EXPECT_EQ(readThrough(arc(notAName)), "<none>") << notAName;
-        EXPECT_EQ(File::Exists(arc(notAName).c_str()), File::RES_FILENOTFOUND) << notAName;
+    writeDisk(dir / "m.qa", archiveStart() + Chunk{.name = "sub/One.txt", .data = "one", .modified = 101}.bytes()
+                                + Chunk{.name = "sub/Two.txt", .data = "two", .modified = 202}.bytes()
+                                + Chunk{.name = "Top.txt", .data = "top", .modified = 303}.bytes());
+    ScopedSubst arc("arc-match");
+    arc.Add(dir / "m.qa", true);
+    struct Case {
+        const char* name;
+        const char* content; // nullptr: no member answers
+        const char* opened;  // the opened file's name
+        std::int32_t stamp;
+    };
+    const Case cases[] = {
+        {"sub/One.txt", "one", "sub/One.txt", 101},
+        {"SUB\\one.TXT", "one", "sub/One.txt", 101},
+        {"/sub/One.txt", "one", "sub/One.txt", 101},
+        {"sub/*.txt", "one", "sub/One.txt", 101}, // several match: the first in the file
+        {"sub/T*", "two", "sub/Two.txt", 202},
+        {"sub/On?.txt", "one", "sub/One.txt", 101},
+        {"Sub\\T?o.txt;x", "two", "sub/Two.txt", 202},
+        {"*.txt", "top", "Top.txt", 303}, // '*' never crosses a separator
+        // A folder is a member's path up to a separator: it answers with
+        // that member under the folder's name.
+        {"sub", "one", "sub", 101},
+        {"SUB/", "one", "sub", 101},
+        {"*", "one", "sub", 101},
+        {"su", nullptr, nullptr, 0},
+        {"sub/One", nullptr, nullptr, 0},
+        {"One.txt", nullptr, nullptr, 0},
+        {"sub/*.bin", nullptr, nullptr, 0},
+        {"sub/One.txt/x", nullptr, nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        const std::string path = arc(c.name);
+        File f;
+        const bool opened = f.Open(path.c_str(), 0x10).Succeeded();
+        EXPECT_EQ(opened, c.content != nullptr) << c.name;
+        File::Time stamp(-1);
+        EXPECT_EQ(File::GetStamp(stamp, path.c_str()), c.content != nullptr) << c.name;
+        EXPECT_EQ(File::Exists(path.c_str()), c.content ? File::RES_OK : File::RES_FILENOTFOUND) << c.name;
+        if (!opened || !c.content)
+            continue;
+        EXPECT_STREQ(f.Name(), c.opened) << c.name;
+        std::string content(f.Size(), '\0');
+        content.resize(f.Read(content.data(), content.size(), 1));
+        EXPECT_EQ(content, c.content) << c.name;
+        EXPECT_EQ(stamp.Seconds(), c.stamp) << c.name;
     }
 }
 

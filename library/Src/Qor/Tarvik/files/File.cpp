@@ -207,7 +207,11 @@ File::Result File::OpenNamed(const PString& subst, const char* inner, const char
 
     Result opened;
     // A prefix that names no substitution is part of a disk path: ':' is an
-    // ordinary character in file names here.
+    // ordinary character in file names here. Opening only the text after the
+    // ':' would reach another file than the one named: "/srv/a:b/x.txt"
+    // would open "b/x.txt" in the working folder, and a write would create
+    // or truncate it there. The path operations and searches take such a
+    // name whole too, so all of them mean one file by it.
     if (!OpenThroughSubstitute(subst, inner, flags, opened))
         opened = OpenOnDisk(diskName, flags);
     if (opened.Failed()) {

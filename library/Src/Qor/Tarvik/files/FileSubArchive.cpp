@@ -142,13 +142,6 @@ private:
 
 bool asksToChange(int flags) { return (flags & O_ACCMODE) != O_RDONLY || (flags & (O_CREAT | O_TRUNC)) != 0; }
 
-char fold(char c)
-{
-    if (c >= 'A' && c <= 'Z')
-        return char(c - 'A' + 'a');
-    return c == '\\' ? '/' : c;
-}
-
 const char* skipSeparator(const char* name) { return name && (*name == '/' || *name == '\\') ? name + 1 : name; }
 
 // The archive channel, set to the warning level, when the log writes a
@@ -164,16 +157,6 @@ LogClient* warnings()
 }
 
 } // namespace
-
-bool FileSubArchive::SameName(const char* a, const char* b)
-{
-    for (;; ++a, ++b) {
-        if (fold(*a) != fold(*b))
-            return false;
-        if (!*a)
-            return true;
-    }
-}
 
 FileSubArchive::FileSubArchive(const char* path, bool readOnly) : readOnly_(readOnly), lock_("archive")
 {
@@ -494,27 +477,36 @@ bool FileSubArchive::readMore()
     }
 }
 
-template <class Accept>
-const FileSubArchive::Member* FileSubArchive::findFrom(std::size_t& from, Accept accept)
+const FileSubArchive::Member* FileSubArchive::findMatch(std::size_t& from, const char* pattern, File::Entry& entry)
 {
-    if (descriptor_ < 0)
+    if (descriptor_ < 0 || !pattern)
         return nullptr;
     for (;;) {
         if (from >= cache_.size() && !readMore())
             return nullptr;
         const Member& member = cache_[from++];
-        if (accept(member))
+        const char* matched = nullptr;
+        if (File::Path::IsMatch(member.entry.name, pattern, &matched)) {
+            entry = member.entry;
             return &member;
+        }
+        // The pattern reached a separator inside the name: the folder there.
+        if (matched && matched > member.entry.name) {
+            entry = member.entry;
+            entry.name[matched - member.entry.name] = 0;
+            entry.attributes = std::uint16_t(entry.attributes | FolderAttributes);
+            return &member;
+        }
     }
 }
 
-const FileSubArchive::Member* FileSubArchive::findExact(const char* name)
+const FileSubArchive::Member* FileSubArchive::findFirst(const char* name, File::Entry& entry)
 {
     name = skipSeparator(name);
     if (!name || std::strlen(name) >= File::kNameSize)
         return nullptr;
     std::size_t from = 0;
-    return findFrom(from, [name](const Member& m) { return SameName(m.entry.name, name); });
+    return findMatch(from, name, entry);
 }
 
 int FileSubArchive::TakeCursor()
@@ -542,24 +534,9 @@ bool FileSubArchive::NextMatch(int cursor, const char* pattern, File::Entry& ent
     if (cursor < 0 || std::size_t(cursor) >= cursors_.size() || cursors_[std::size_t(cursor)] < 0 || !pattern)
         return false;
     std::size_t from = std::size_t(cursors_[std::size_t(cursor)]);
-    const char* cut = nullptr;
-    const Member* found = findFrom(from, [&](const Member& m) {
-        const char* matched = nullptr;
-        if (File::Path::IsMatch(m.entry.name, pattern, &matched))
-            return true;
-        // The pattern reached a separator inside the name: the folder there.
-        cut = matched && matched > m.entry.name ? matched : nullptr;
-        return cut != nullptr;
-    });
+    const Member* found = findMatch(from, pattern, entry);
     cursors_[std::size_t(cursor)] = long(from);
-    if (!found)
-        return false;
-    entry = found->entry;
-    if (cut) {
-        entry.name[cut - found->entry.name] = 0;
-        entry.attributes = std::uint16_t(entry.attributes | FolderAttributes);
-    }
-    return true;
+    return found != nullptr;
 }
 
 bool FileSubArchive::OpenRead(File& file, const char* name, int flags, int)
@@ -567,10 +544,11 @@ bool FileSubArchive::OpenRead(File& file, const char* name, int flags, int)
     if (descriptor_ < 0 || asksToChange(flags))
         return false;
     SingleLock hold(&lock_, true);
-    const Member* member = findExact(name);
+    File::Entry entry;
+    const Member* member = findFirst(name, entry);
     if (!member)
         return false;
-    OpenShared(file, descriptor_, member->entry.name, member->dataOffset, member->storedSize, member->entry.size);
+    OpenShared(file, descriptor_, entry.name, member->dataOffset, member->storedSize, entry.size);
     return true;
 }
 
@@ -739,16 +717,18 @@ bool FileSubArchive::append(const Pending& pending, int temporary, std::uint32_t
 bool FileSubArchive::Exists(PString&, const char* name)
 {
     SingleLock hold(&lock_, true);
-    return findExact(name) != nullptr;
+    File::Entry entry;
+    return findFirst(name, entry) != nullptr;
 }
 
 bool FileSubArchive::GetStamp(File::Time& stamp, const char* name)
 {
     SingleLock hold(&lock_, true);
-    const Member* member = findExact(name);
-    if (member)
-        stamp = member->entry.modified;
-    return member != nullptr;
+    File::Entry entry;
+    if (!findFirst(name, entry))
+        return false;
+    stamp = entry.modified;
+    return true;
 }
 
 void FileSubArchive::AddToFind(File::Find& find) { find.PushArchive(this); }

@@ -71,6 +71,11 @@ public:
     int Version() const override { return IsOpen() ? int(version_) : 0; }
     bool IsKind(int kind) const override { return kind == KindArchive; }
     bool OpenWrite(File& file, const char* name, int flags, int permission) override;
+    // OpenRead, Exists and GetStamp take `name` as a wildcard pattern and
+    // answer with the first member in the file that it matches, as a search
+    // would report it: a member whose path the name matches only up to a
+    // separator answers for that folder, under the folder's name and with
+    // its own bytes and stamp.
     bool OpenRead(File& file, const char* name, int flags, int permission) override;
     File::Result CloseFile(File& file) override;
     bool Exists(PString& substName, const char* name) override;
@@ -92,10 +97,6 @@ public:
     const char* Path() const { return path_; }
     // Member chunks skipped as damaged so far.
     unsigned SkippedMembers() const { return skipped_; }
-
-    // Two member names are the same name when they agree without regard to
-    // case, '\' and '/' counting as one.
-    static bool SameName(const char* a, const char* b);
 
 private:
     struct Member {
@@ -156,11 +157,16 @@ private:
     // to the end of the block in hand; false when the walk ends first.
     bool readMore();
     void report(std::uint64_t offset, const char* why);
-    // The first member at or after cache index `from` for which `accept`
-    // holds; reads further chunks as needed. Holds the archive lock.
-    template <class Accept>
-    const Member* findFrom(std::size_t& from, Accept accept);
-    const Member* findExact(const char* name);
+    // The first member at or after cache index `from` whose path matches
+    // the wildcard pattern, or whose path the pattern matches up to a
+    // separator; `entry` receives the member's entry, in the latter case
+    // made that folder's (the path cut at the separator, attributes 0x11).
+    // Reads further chunks as needed; `from` ends past the member. Holds
+    // the archive lock.
+    const Member* findMatch(std::size_t& from, const char* pattern, File::Entry& entry);
+    // The member a single lookup of `name` answers with, from the first
+    // member on.
+    const Member* findFirst(const char* name, File::Entry& entry);
     // Writes the chunk of one member from its temporary to the end of the
     // archive; false (and the archive as it was) when any step fails.
     bool append(const Pending& pending, int temporary, std::uint32_t plainLength, unsigned writeBits);

@@ -127,7 +127,7 @@ void PluginSystem::ParseGroups(const char* value)
         if (fields.size() < 2)
             continue;
         PluginConfig* parent = nullptr;
-        if (fields.size() > 2 && !(parent = EntryById(UId(fields[2].c_str()))))
+        if (fields.size() > 2 && !(parent = GroupById(UId(fields[2].c_str()))))
             continue;
         AddEntry(new PluginConfig(PString(fields[0].c_str()), UId(fields[1].c_str()), parent, nullptr, true));
     }
@@ -141,7 +141,7 @@ void PluginSystem::ParsePlugins(const char* value)
         if (fields.size() < 3)
             continue;
         PluginConfig* parent = nullptr;
-        if (fields.size() > 3 && !(parent = EntryById(UId(fields[3].c_str()))))
+        if (fields.size() > 3 && !(parent = GroupById(UId(fields[3].c_str()))))
             continue;
         const PString libraryName(fields[0].c_str());
         PluginLibrary* library = previous && previous->GetName() == libraryName ? previous : nullptr;
@@ -185,6 +185,12 @@ PluginType* PluginSystem::TypeById(const UId& id) const
 PluginConfig* PluginSystem::EntryById(const UId& id) const
 {
     return entriesById.Find(id.GetHashID(), [&](PluginConfig* entry) { return entry->GetId() == id; });
+}
+
+PluginConfig* PluginSystem::GroupById(const UId& id) const
+{
+    return entriesById.Find(id.GetHashID(),
+                            [&](PluginConfig* entry) { return entry->IsGroup() && entry->GetId() == id; });
 }
 
 const PluginSystem::Remap* PluginSystem::FindRemap(const UId& id) const

@@ -39,6 +39,9 @@ public:
 
     PluginType* TypeById(const UId& id) const;
     PluginConfig* EntryById(const UId& id) const;
+    // The "PluginGroup" entry with the id, or null: a plug-in's entry is no
+    // group for items to be filed under.
+    PluginConfig* GroupById(const UId& id) const;
     // The remap of the id, or null.
     const Remap* FindRemap(const UId& id) const;
 

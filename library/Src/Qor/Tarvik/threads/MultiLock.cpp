@@ -40,6 +40,9 @@ unsigned long MultiLock::Lock(unsigned long timeout, bool waitAll)
         return Failed;
     case detail::WaitOutcome::Signalled:
     case detail::WaitOutcome::Abandoned:
+        // An abandoned mutex is owned by this thread now, so it is marked
+        // taken like a signalled object: left unmarked, Unlock and the
+        // destructor would skip it and it would stay held for ever.
         if (waitAll)
             std::memset(locked, 1, count);
         else

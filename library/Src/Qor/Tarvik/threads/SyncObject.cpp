@@ -22,6 +22,10 @@ bool SyncObject::Lock(unsigned long timeout)
         return false;
     void* objects[1] = {handle};
     const detail::WaitResult r = detail::WaitHub::Wait(objects, 1, false, timeout);
+    // The wait that finds a mutex abandoned has made this thread its owner.
+    // Answering false there would tell the caller it holds nothing: a
+    // SingleLock would never release it, and the mutex would stay held by a
+    // thread that does not know it, blocking every other waiter for good.
     return r.outcome == detail::WaitOutcome::Signalled || r.outcome == detail::WaitOutcome::Abandoned;
 }
 
