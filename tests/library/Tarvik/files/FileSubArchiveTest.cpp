@@ -229,45 +229,48 @@ TEST(FileSubArchive, OpensExistsAndStampsTakeTheFirstMemberTheNameMatches)
     arc.Add(dir / "m.qa", true);
     struct Case {
         const char* name;
-        const char* content; // nullptr: no member answers
+        std::int32_t stamp; // 0: nothing the name matches
+        const char* content; // what an open reads; nullptr: the open fails
         const char* opened;  // the opened file's name
-        std::int32_t stamp;
     };
     const Case cases[] = {
-        {"sub/One.txt", "one", "sub/One.txt", 101},
-        {"SUB\\one.TXT", "one", "sub/One.txt", 101},
-        {"/sub/One.txt", "one", "sub/One.txt", 101},
-        {"sub/*.txt", "one", "sub/One.txt", 101}, // several match: the first in the file
-        {"sub/T*", "two", "sub/Two.txt", 202},
-        {"sub/On?.txt", "one", "sub/One.txt", 101},
-        {"Sub\\T?o.txt;x", "two", "sub/Two.txt", 202},
-        {"*.txt", "top", "Top.txt", 303}, // '*' never crosses a separator
-        // A folder is a member's path up to a separator: it answers with
-        // that member under the folder's name.
-        {"sub", "one", "sub", 101},
-        {"SUB/", "one", "sub", 101},
-        {"*", "one", "sub", 101},
-        {"su", nullptr, nullptr, 0},
-        {"sub/One", nullptr, nullptr, 0},
-        {"One.txt", nullptr, nullptr, 0},
-        {"sub/*.bin", nullptr, nullptr, 0},
-        {"sub/One.txt/x", nullptr, nullptr, 0},
+        {"sub/One.txt", 101, "one", "sub/One.txt"},
+        {"SUB\\one.TXT", 101, "one", "sub/One.txt"},
+        {"/sub/One.txt", 101, "one", "sub/One.txt"},
+        {"sub/*.txt", 101, "one", "sub/One.txt"}, // several match: the first in the file
+        {"sub/T*", 202, "two", "sub/Two.txt"},
+        {"sub/On?.txt", 101, "one", "sub/One.txt"},
+        {"Sub\\T?o.txt;x", 202, "two", "sub/Two.txt"},
+        {"*.txt", 303, "top", "Top.txt"}, // '*' never crosses a separator
+        // A folder is a member's path up to a separator: it exists, with the
+        // stamp of the first member below it, but opens as no file; an open
+        // goes on to the first member that the name matches whole.
+        {"sub", 101, nullptr, nullptr},
+        {"SUB/", 101, nullptr, nullptr},
+        {"*", 101, "top", "Top.txt"},
+        {"su", 0, nullptr, nullptr},
+        {"sub/One", 0, nullptr, nullptr},
+        {"One.txt", 0, nullptr, nullptr},
+        {"sub/*.bin", 0, nullptr, nullptr},
+        {"sub/One.txt/x", 0, nullptr, nullptr},
     };
     for (const Case& c : cases) {
         const std::string path = arc(c.name);
+        File::Time stamp(-1);
+        EXPECT_EQ(File::GetStamp(stamp, path.c_str()), c.stamp != 0) << c.name;
+        if (c.stamp != 0) {
+            EXPECT_EQ(stamp.Seconds(), c.stamp) << c.name;
+        }
+        EXPECT_EQ(File::Exists(path.c_str()), c.stamp != 0 ? File::RES_OK : File::RES_FILENOTFOUND) << c.name;
         File f;
         const bool opened = f.Open(path.c_str(), 0x10).Succeeded();
         EXPECT_EQ(opened, c.content != nullptr) << c.name;
-        File::Time stamp(-1);
-        EXPECT_EQ(File::GetStamp(stamp, path.c_str()), c.content != nullptr) << c.name;
-        EXPECT_EQ(File::Exists(path.c_str()), c.content ? File::RES_OK : File::RES_FILENOTFOUND) << c.name;
         if (!opened || !c.content)
             continue;
         EXPECT_STREQ(f.Name(), c.opened) << c.name;
         std::string content(f.Size(), '\0');
         content.resize(f.Read(content.data(), content.size(), 1));
         EXPECT_EQ(content, c.content) << c.name;
-        EXPECT_EQ(stamp.Seconds(), c.stamp) << c.name;
     }
 }
 

@@ -500,13 +500,17 @@ const FileSubArchive::Member* FileSubArchive::findMatch(std::size_t& from, const
     }
 }
 
-const FileSubArchive::Member* FileSubArchive::findFirst(const char* name, File::Entry& entry)
+const FileSubArchive::Member* FileSubArchive::findFirst(const char* name, File::Entry& entry, Answer answer)
 {
     name = skipSeparator(name);
     if (!name || std::strlen(name) >= File::kNameSize)
         return nullptr;
     std::size_t from = 0;
-    return findMatch(from, name, entry);
+    const Member* member = findMatch(from, name, entry);
+    // A folder answers with a member below it under the folder's shorter name.
+    while (member && answer == Answer::WholeMember && std::strcmp(entry.name, member->entry.name) != 0)
+        member = findMatch(from, name, entry);
+    return member;
 }
 
 int FileSubArchive::TakeCursor()
@@ -545,7 +549,11 @@ bool FileSubArchive::OpenRead(File& file, const char* name, int flags, int)
         return false;
     SingleLock hold(&lock_, true);
     File::Entry entry;
-    const Member* member = findFirst(name, entry);
+    // A folder is found, but it holds no bytes of its own: opening it would
+    // hand out the first member below it as if it were the folder, where a
+    // folder layer refuses to open a folder. The open takes the first member
+    // that the name matches whole.
+    const Member* member = findFirst(name, entry, Answer::WholeMember);
     if (!member)
         return false;
     OpenShared(file, descriptor_, entry.name, member->dataOffset, member->storedSize, entry.size);

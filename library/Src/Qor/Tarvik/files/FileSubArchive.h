@@ -165,8 +165,9 @@ private:
     // the archive lock.
     const Member* findMatch(std::size_t& from, const char* pattern, File::Entry& entry);
     // The member a single lookup of `name` answers with, from the first
-    // member on.
-    const Member* findFirst(const char* name, File::Entry& entry);
+    // member on: a folder too, unless only a whole member will do.
+    enum class Answer { MemberOrFolder, WholeMember };
+    const Member* findFirst(const char* name, File::Entry& entry, Answer answer = Answer::MemberOrFolder);
     // Writes the chunk of one member from its temporary to the end of the
     // archive; false (and the archive as it was) when any step fails.
     bool append(const Pending& pending, int temporary, std::uint32_t plainLength, unsigned writeBits);
