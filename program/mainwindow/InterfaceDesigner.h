@@ -5,6 +5,8 @@
 // nothing else happens.
 #pragma once
 
+#include "frame/core/InstalledSeam.h"
+
 #include <memory>
 
 namespace window {
@@ -25,15 +27,9 @@ public:
     virtual void BeginDesignerDrag(frmMainNew& main, window::Control& element) = 0;
 };
 
-inline std::unique_ptr<InterfaceDesigner>& installedInterfaceDesigner()
-{
-    static std::unique_ptr<InterfaceDesigner> designer;
-    return designer;
-}
-
-inline void setInterfaceDesigner(std::unique_ptr<InterfaceDesigner> designer)
-{
-    installedInterfaceDesigner() = std::move(designer);
-}
+// The installed designer, null while there is none, and its installation
+// (null removes it).
+inline constexpr auto& installedInterfaceDesigner = frame::installedSeam<InterfaceDesigner>;
+inline constexpr auto& setInterfaceDesigner = frame::installSeam<InterfaceDesigner>;
 
 } // namespace mainwindow

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "document/core/LayerRecords.h"
+#include "frame/core/InstalledSeam.h"
 
 #include <memory>
 #include <string>
@@ -23,15 +24,9 @@ public:
     virtual void editLogo(frmMainNew& main, document::clsImageProperties& layer, const std::string& logoName) = 0;
 };
 
-inline std::unique_ptr<LayerDialogs>& installedLayerDialogs()
-{
-    static std::unique_ptr<LayerDialogs> dialogs;
-    return dialogs;
-}
-
-inline void setLayerDialogs(std::unique_ptr<LayerDialogs> dialogs)
-{
-    installedLayerDialogs() = std::move(dialogs);
-}
+// The installed layer dialogs, null while there are none, and their
+// installation (null removes them).
+inline constexpr auto& installedLayerDialogs = frame::installedSeam<LayerDialogs>;
+inline constexpr auto& setLayerDialogs = frame::installSeam<LayerDialogs>;
 
 } // namespace mainwindow

@@ -4,6 +4,8 @@
 // commands do nothing.
 #pragma once
 
+#include "frame/core/InstalledSeam.h"
+
 #include <memory>
 
 namespace mainwindow {
@@ -17,15 +19,9 @@ public:
     virtual void savePalette(frmMainNew& main) = 0;
 };
 
-inline std::unique_ptr<PaletteFiles>& installedPaletteFiles()
-{
-    static std::unique_ptr<PaletteFiles> files;
-    return files;
-}
-
-inline void setPaletteFiles(std::unique_ptr<PaletteFiles> files)
-{
-    installedPaletteFiles() = std::move(files);
-}
+// The installed palette files, null while there are none, and their
+// installation (null removes them).
+inline constexpr auto& installedPaletteFiles = frame::installedSeam<PaletteFiles>;
+inline constexpr auto& setPaletteFiles = frame::installSeam<PaletteFiles>;
 
 } // namespace mainwindow

@@ -5,6 +5,8 @@
 // do nothing, and the save question cancels nothing.
 #pragma once
 
+#include "frame/core/InstalledSeam.h"
+
 #include <memory>
 
 namespace mainwindow {
@@ -25,16 +27,9 @@ public:
     virtual RoadResult AskSaveChanges(frmMainNew& main) = 0;
 };
 
-inline std::unique_ptr<SkinProjectRoads>& installedSkinProjectRoads()
-{
-    static std::unique_ptr<SkinProjectRoads> roads;
-    return roads;
-}
-
-// Installs the roads (null removes them).
-inline void setSkinProjectRoads(std::unique_ptr<SkinProjectRoads> roads)
-{
-    installedSkinProjectRoads() = std::move(roads);
-}
+// The installed roads, null while there are none, and their installation
+// (null removes them).
+inline constexpr auto& installedSkinProjectRoads = frame::installedSeam<SkinProjectRoads>;
+inline constexpr auto& setSkinProjectRoads = frame::installSeam<SkinProjectRoads>;
 
 } // namespace mainwindow

@@ -1,13 +1,17 @@
 // Ref, the counted reference through which tags, data blocks and the objects
-// they point into are handed around. Holding a Ref is holding one reference:
+// they point into are handed around. Holding a Ref is holding one reference
+// to an object counted by its own AddRef and Release (Qor::ReferenceCount):
 // copying adds one, destroying or reassigning releases the old object. An
 // assignment adds the new reference before it releases the old one, so
-// assigning a reference to itself is safe. A null Ref holds nothing.
+// assigning a reference to itself is safe. A null Ref holds nothing. Adopt,
+// Detach and the copies and moves are those of every counted handle
+// (Qor::CountedHandle).
 //
 // Ref, like every class and function of the content system, lives in
 // namespace dapplex; only the exported C functions stand at global scope.
 #pragma once
 
+#include "Qor/Tarvik/memory/CountedHandle.h"
 #include "Qor/Tarvik/memory/ReferenceCount.h"
 
 #include <cstddef>
@@ -17,86 +21,35 @@
 namespace dapplex {
 
 template <class T>
-class Ref {
+class Ref : public Qor::CountedHandle<Ref<T>, T> {
+    using Handle = Qor::CountedHandle<Ref<T>, T>;
+
 public:
     Ref() = default;
     Ref(std::nullptr_t) {}
     // Shares `object`: adds a reference.
-    explicit Ref(T* object) : object(object)
-    {
-        if (object)
-            object->AddRef();
-    }
-    Ref(const Ref& other) : Ref(other.object) {}
-    Ref(Ref&& other) noexcept : object(other.object) { other.object = nullptr; }
+    explicit Ref(T* object) : Handle(Handle::Share(object)) {}
     template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
     Ref(const Ref<U>& other) : Ref(static_cast<T*>(other.Get()))
     {
     }
     template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
-    Ref(Ref<U>&& other) noexcept : object(other.Detach())
+    Ref(Ref<U>&& other) noexcept : Handle(other.Detach())
     {
-    }
-    ~Ref() { Reset(); }
-
-    Ref& operator=(const Ref& other)
-    {
-        if (other.object)
-            other.object->AddRef();
-        T* old = object;
-        object = other.object;
-        if (old)
-            old->Release();
-        return *this;
-    }
-    Ref& operator=(Ref&& other) noexcept
-    {
-        if (this != &other) {
-            T* old = object;
-            object = other.object;
-            other.object = nullptr;
-            if (old)
-                old->Release();
-        }
-        return *this;
     }
 
-    // Takes over a reference the caller already holds, such as the one a new
-    // object starts with.
-    static Ref Adopt(T* object)
-    {
-        Ref r;
-        r.object = object;
-        return r;
-    }
-    // Gives up the reference without releasing it.
-    T* Detach()
-    {
-        T* o = object;
-        object = nullptr;
-        return o;
-    }
-    void Reset()
-    {
-        T* old = object;
-        object = nullptr;
-        if (old)
-            old->Release();
-    }
+    using Handle::Reset;
 
-    T* Get() const { return object; }
-    T* operator->() const { return object; }
-    T& operator*() const { return *object; }
-    explicit operator bool() const { return object != nullptr; }
+    T* Get() const { return this->held; }
+    T* operator->() const { return this->held; }
+    T& operator*() const { return *this->held; }
+    explicit operator bool() const { return this->held != nullptr; }
     template <class U>
     bool operator==(const Ref<U>& other) const
     {
-        return object == other.Get();
+        return this->held == other.Get();
     }
-    bool operator==(std::nullptr_t) const { return object == nullptr; }
-
-private:
-    T* object = nullptr;
+    bool operator==(std::nullptr_t) const { return this->held == nullptr; }
 };
 
 // A new object of T made with the arguments, held by its first reference.

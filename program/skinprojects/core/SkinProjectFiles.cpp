@@ -7,6 +7,13 @@
 #include "host/AtomicFile.h"
 #include "host/Text.h"
 
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <vector>
+
 namespace skinprojects {
 
 using document::clsFontLayers;
@@ -19,13 +26,71 @@ namespace {
 constexpr long kMaxRecords = 32767;
 constexpr const char* kNoLink = "NOTHING";
 
+// One line of a record: the record's field, and whether only files of 1.2
+// and later carry it. The field's type decides how the line is written and
+// read (LineWriter::field, LineReader::field).
+template <class Member>
+struct Field {
+    constexpr Field(Member member, bool onlyNewer = false) : member(member), onlyNewer(onlyNewer) {}
+    Member member;
+    bool onlyNewer;
+};
+
+// The records of "skin.dat", one field a line in the order of the lines; the
+// writer and the reader both go through these tables. A layer's record (a
+// link block follows it in the newer files):
+constexpr std::tuple kFontRecord{
+    Field{&clsFontProperties::LayerText},     Field{&clsFontProperties::DisplayView},
+    Field{&clsFontProperties::FontBold},      Field{&clsFontProperties::FontColor},
+    Field{&clsFontProperties::BackColor},     Field{&clsFontProperties::UseBackColor, true},
+    Field{&clsFontProperties::FontItalic},    Field{&clsFontProperties::FontName},
+    Field{&clsFontProperties::FontSize},      Field{&clsFontProperties::FontStrikethru},
+    Field{&clsFontProperties::FontUnderline}, Field{&clsFontProperties::Key},
+    Field{&clsFontProperties::X},             Field{&clsFontProperties::Y},
+    Field{&clsFontProperties::MirrorStyle, true}};
+constexpr std::tuple kImageRecord{
+    Field{&clsImageProperties::LayerText}, Field{&clsImageProperties::DisplayView},
+    Field{&clsImageProperties::Key},       Field{&clsImageProperties::path},
+    Field{&clsImageProperties::Mirroring}, Field{&clsImageProperties::X},
+    Field{&clsImageProperties::Y},         Field{&clsImageProperties::MirrorStyle, true}};
+// The link block of a layer with a clone, written from the clone's record
+// and read into a placeholder.
+template <class Record>
+constexpr std::tuple kLinkBlock{Field{&Record::Key}, Field{&Record::LayerText}, Field{&Record::DisplayView},
+                                Field{&Record::X}, Field{&Record::Y}};
+
+// Writes or reads, as `lines` is a LineWriter or a LineReader, the fields of
+// `record` that the table names, in its order; the fields that only the
+// newer files carry are passed over when `newer` is false.
+template <class Lines, class Record, class Table>
+void eachField(Lines& lines, Record& record, const Table& table, bool newer)
+{
+    std::apply(
+        [&](const auto&... field) {
+            const auto one = [&](const auto& f) {
+                if (newer || !f.onlyNewer)
+                    lines.field(record.*f.member);
+            };
+            (one(field), ...);
+        },
+        table);
+}
+
 class LineWriter {
 public:
     void text(std::string_view utf8) { line(host::utf8ToCp1252(singleLine(utf8))); }
     void whole(long value) { line(formatWholeNumber(value)); }
-    void single(float value) { line(formatSingle(value)); }
-    void boolean(bool value) { line(formatBoolean(value)); }
     std::string take() { return std::move(bytes_); }
+
+    // A record's field: a text, a view, a colour (as its signed 32-bit
+    // number), a single-precision number or a Boolean.
+    void field(const std::string& value) { text(value); }
+    void field(std::int16_t value) { whole(value); }
+    void field(std::uint32_t value) { whole(long(std::int32_t(value))); }
+    void field(float value) { line(formatSingle(value)); }
+    void field(bool value) { line(formatBoolean(value)); }
+    template <class Other>
+    void field(const Other&) = delete;
 
 private:
     void line(const std::string& bytes)
@@ -39,28 +104,19 @@ private:
 template <typename Record>
 void writeLink(LineWriter& out, const Record* linked)
 {
-    if (!linked) {
+    if (linked)
+        eachField(out, *linked, kLinkBlock<Record>, true);
+    else
         out.text(kNoLink);
-        return;
-    }
-    out.text(linked->Key);
-    out.text(linked->LayerText);
-    out.whole(linked->DisplayView);
-    out.single(linked->X);
-    out.single(linked->Y);
 }
 
-// One list of "skin.dat": its count, then for each layer its text and view,
-// the fields that `writeFields` writes, its mirror style and its link block.
-template <class Layers, class WriteFields>
-void writeLayers(LineWriter& out, const Layers& layers, WriteFields writeFields)
+// One list of "skin.dat": its count, then each layer's record and link block.
+template <class Layers, class Table>
+void writeLayers(LineWriter& out, const Layers& layers, const Table& record)
 {
     out.whole(long(layers.Count()));
     for (const auto& layer : layers) {
-        out.text(layer.LayerText);
-        out.whole(layer.DisplayView);
-        writeFields(layer);
-        out.single(layer.MirrorStyle);
+        eachField(out, layer, record, true);
         writeLink(out, layer.LinkedLayer);
     }
 }
@@ -84,6 +140,15 @@ public:
         return host::cp1252ToUtf8(line);
     }
     bool atEnd() const { return at_ >= bytes_.size(); }
+    // Passes over the next line when it is `line`; answers whether it did.
+    bool skip(std::string_view line)
+    {
+        LineReader ahead = *this;
+        if (ahead.next() != line)
+            return false;
+        *this = ahead;
+        return true;
+    }
 
     // Each reader below leaves the field as it was when the line is missing
     // or does not convert, and answers whether a line was there.
@@ -94,39 +159,35 @@ public:
             field = std::move(*line);
         return bool(line);
     }
-    template <typename Int>
-    bool whole(Int& field, long low, long high)
+    // A record's field, read as LineWriter::field writes it.
+    bool field(std::string& value) { return text(value); }
+    bool field(std::int16_t& value) { return whole(value, -32768, 32767); }
+    bool field(std::uint32_t& value)
     {
-        auto line = next();
-        if (line)
-            if (auto v = parseWholeNumber(*line, low, high))
-                field = Int(*v);
-        return bool(line);
-    }
-    bool view(std::int16_t& field) { return whole(field, -32768, 32767); }
-    bool colour(std::uint32_t& field)
-    {
-        long value = long(std::int32_t(field));
-        const bool there = whole(value, -2147483648L, 2147483647L);
-        field = std::uint32_t(std::int32_t(value));
+        long number = long(std::int32_t(value));
+        const bool there = whole(number, -2147483648L, 2147483647L);
+        value = std::uint32_t(std::int32_t(number));
         return there;
     }
-    bool single(float& field)
+    bool field(float& value)
     {
         auto line = next();
         if (line)
             if (auto v = parseDecimal(*line))
-                field = float(*v);
+                value = float(*v);
         return bool(line);
     }
-    bool boolean(bool& field)
+    bool field(bool& value)
     {
         auto line = next();
         if (line)
             if (auto v = parseBoolean(*line))
-                field = *v;
+                value = *v;
         return bool(line);
     }
+    template <class Other>
+    bool field(Other&) = delete;
+
     long count()
     {
         auto line = next();
@@ -137,46 +198,41 @@ public:
     }
 
 private:
+    template <typename Int>
+    bool whole(Int& field, long low, long high)
+    {
+        auto line = next();
+        if (line)
+            if (auto v = parseWholeNumber(*line, low, high))
+                field = Int(*v);
+        return bool(line);
+    }
+
     std::string_view bytes_;
     std::size_t at_ = 0;
 };
 
+// A link block, or none for "NOTHING" or the end of the file.
 std::optional<LayerLinkPlaceholder> readLink(LineReader& in)
 {
-    std::string first;
-    if (!in.text(first) || first == kNoLink)
+    if (in.atEnd() || in.skip(kNoLink))
         return std::nullopt;
     LayerLinkPlaceholder link;
-    link.Key = first;
-    in.text(link.LayerText);
-    in.view(link.DisplayView);
-    in.single(link.X);
-    in.single(link.Y);
+    eachField(in, link, kLinkBlock<LayerLinkPlaceholder>, true);
     return link;
 }
 
 // One list of "skin.dat": its count, then for each layer (up to the count,
-// or the end of the bytes) the layer's text and view, the fields that
-// `readFields` reads, and in the newer files its mirror style and link
+// or the end of the bytes) its record and, in the newer files, its link
 // block. Each layer starts unlinked, with its placeholder in `links`.
-template <class Layers, class ReadFields>
+template <class Layers, class Table>
 void readLayers(LineReader& in, bool newer, Layers& layers, std::vector<std::optional<LayerLinkPlaceholder>>& links,
-                ReadFields readFields)
+                const Table& record)
 {
     const long count = in.count();
     for (long i = 0; i < count && !in.atEnd(); ++i) {
-        std::string text;
-        in.text(text);
-        auto& layer = *layers.Add("", text);
-        in.view(layer.DisplayView);
-        readFields(layer);
-        layer.LinkedLayer = nullptr;
-        std::optional<LayerLinkPlaceholder> link;
-        if (newer) {
-            in.single(layer.MirrorStyle);
-            link = readLink(in);
-        }
-        links.push_back(std::move(link));
+        eachField(in, *layers.Add("", ""), record, newer);
+        links.push_back(newer ? readLink(in) : std::nullopt);
     }
 }
 
@@ -197,27 +253,8 @@ std::string SkinFileBytes(const std::string& templateKuid, const std::string& ba
     LineWriter out;
     out.text(kProjectFileVersion);
     out.text(templateKuid + "\\" + baseKuid);
-    writeLayers(out, fonts, [&](const clsFontProperties& layer) {
-        out.boolean(layer.FontBold);
-        out.whole(long(std::int32_t(layer.FontColor)));
-        out.whole(long(std::int32_t(layer.BackColor)));
-        out.boolean(layer.UseBackColor);
-        out.boolean(layer.FontItalic);
-        out.text(layer.FontName);
-        out.single(layer.FontSize);
-        out.boolean(layer.FontStrikethru);
-        out.boolean(layer.FontUnderline);
-        out.text(layer.Key);
-        out.single(layer.X);
-        out.single(layer.Y);
-    });
-    writeLayers(out, images, [&](const clsImageProperties& layer) {
-        out.text(layer.Key);
-        out.text(layer.path);
-        out.single(layer.Mirroring);
-        out.single(layer.X);
-        out.single(layer.Y);
-    });
+    writeLayers(out, fonts, kFontRecord);
+    writeLayers(out, images, kImageRecord);
     return out.take();
 }
 
@@ -240,28 +277,8 @@ SkinFileContents ParseSkinFile(std::string_view bytes)
     in.text(out.kuidLine);
     const bool newer = CarriesVersion12Fields(out.version);
 
-    readLayers(in, newer, out.fonts, out.fontLinks, [&](clsFontProperties& layer) {
-        in.boolean(layer.FontBold);
-        in.colour(layer.FontColor);
-        in.colour(layer.BackColor);
-        if (newer)
-            in.boolean(layer.UseBackColor);
-        in.boolean(layer.FontItalic);
-        in.text(layer.FontName);
-        in.single(layer.FontSize);
-        in.boolean(layer.FontStrikethru);
-        in.boolean(layer.FontUnderline);
-        in.text(layer.Key);
-        in.single(layer.X);
-        in.single(layer.Y);
-    });
-    readLayers(in, newer, out.images, out.imageLinks, [&](clsImageProperties& layer) {
-        in.text(layer.Key);
-        in.text(layer.path);
-        in.single(layer.Mirroring);
-        in.single(layer.X);
-        in.single(layer.Y);
-    });
+    readLayers(in, newer, out.fonts, out.fontLinks, kFontRecord);
+    readLayers(in, newer, out.images, out.imageLinks, kImageRecord);
     return out;
 }
 

@@ -1,4 +1,5 @@
-// Reference counts and shared memory.
+// Reference counts, the handles that hold them, and shared memory.
+#include "Qor/Tarvik/memory/CountedHandle.h"
 #include "Qor/Tarvik/memory/ReferenceCount.h"
 #include "Qor/Tarvik/memory/SharedMemory.h"
 
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <string>
+#include <utility>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -19,6 +21,11 @@ struct Counted : Qor::ReferenceCount {
     explicit Counted(bool* gone) : gone(gone) {}
     ~Counted() override { *gone = true; }
     bool* gone;
+};
+
+struct CountedRef : Qor::CountedHandle<CountedRef, Counted> {
+    CountedRef() = default;
+    Counted* get() const { return held; }
 };
 
 } // namespace
@@ -33,6 +40,43 @@ TEST(ReferenceCount, TheLastReleaseDestroysTheObject)
     EXPECT_FALSE(gone);
     EXPECT_TRUE(object->Release());
     EXPECT_TRUE(gone);
+}
+
+// Every way a handle takes, shares or lets go of its reference, a handle
+// assigned to itself included, leaves the count at the handles that hold it.
+TEST(CountedHandle, EachHandleHoldsOneReference)
+{
+    bool gone = false;
+    bool otherGone = false;
+    {
+        CountedRef a = CountedRef::Adopt(new Counted(&gone));
+        Counted* object = a.get();
+        CountedRef& self = a;  // the only reference, assigned to itself
+        a = self;
+        a = std::move(self);
+        EXPECT_FALSE(gone);
+        EXPECT_EQ(a.get(), object);
+        EXPECT_EQ(object->RefCount(), 1);
+        CountedRef b = a;
+        EXPECT_EQ(object->RefCount(), 2);
+
+        CountedRef c = std::move(b);
+        EXPECT_EQ(b.get(), nullptr);
+        EXPECT_EQ(object->RefCount(), 2);
+        CountedRef other = CountedRef::Adopt(new Counted(&otherGone));
+        c = other;  // lets the first object go: one reference is left, a's
+        EXPECT_EQ(object->RefCount(), 1);
+        other = CountedRef();
+        EXPECT_FALSE(otherGone);
+
+        Counted* detached = a.Detach();
+        EXPECT_EQ(a.get(), nullptr);
+        EXPECT_EQ(detached->RefCount(), 1);
+        a = CountedRef::Adopt(detached);
+        EXPECT_FALSE(gone);
+    }
+    EXPECT_TRUE(gone);
+    EXPECT_TRUE(otherGone);
 }
 
 TEST(SharedMemory, TwoAttachmentsOfOneNameShareTheirBytes)

@@ -28,7 +28,7 @@ void PString::Setf(const char* format, ...)
 {
     va_list args;
     va_start(args, format);
-    node = Init()->Set(node, reinterpret_cast<const unsigned char*>(format), args);
+    held = Init()->Set(held, reinterpret_cast<const unsigned char*>(format), args);
     va_end(args);
 }
 
@@ -43,7 +43,7 @@ int PString::Add(const char* format, va_list args)
     char first[kFirstTry];
     int n = VFormatInto(first, sizeof first, format, args);
     if (n > 0 && n < kFirstTry) {
-        node = Init()->Ins(node, reinterpret_cast<const unsigned char*>(first), Length());
+        held = Init()->Ins(held, reinterpret_cast<const unsigned char*>(first), Length());
     } else if (n >= kFirstTry) {
         if (n > kLongest) {
             n = -1;
@@ -51,7 +51,7 @@ int PString::Add(const char* format, va_list args)
             char* whole = static_cast<char*>(Alloc::NewOrThrow(std::size_t(n) + 1));
             n = VFormatInto(whole, std::size_t(n) + 1, format, again);
             if (n > 0)
-                node = Init()->Ins(node, reinterpret_cast<const unsigned char*>(whole), Length());
+                held = Init()->Ins(held, reinterpret_cast<const unsigned char*>(whole), Length());
             Alloc::Delete(whole);
         }
     }
@@ -126,58 +126,58 @@ bool CompareNullText(const PStringCache::Node* a, const char* b, int& result)
 int PString::Compare(const PString& other) const
 {
     int r;
-    return CompareNull(node, other.node, r) ? r : CompareViews(ViewOf(node), ViewOf(other.node));
+    return CompareNull(held, other.held, r) ? r : CompareViews(ViewOf(held), ViewOf(other.held));
 }
 
 int PString::Compare(const char* other) const
 {
     int r;
-    return CompareNullText(node, other, r) ? r : CompareViews(ViewOf(node), other);
+    return CompareNullText(held, other, r) ? r : CompareViews(ViewOf(held), other);
 }
 
 int PString::CompareIgnoreCase(const PString& other) const
 {
     int r;
-    return CompareNull(node, other.node, r) ? r : CompareViewsIgnoreCase(ViewOf(node), ViewOf(other.node));
+    return CompareNull(held, other.held, r) ? r : CompareViewsIgnoreCase(ViewOf(held), ViewOf(other.held));
 }
 
 int PString::CompareIgnoreCase(const char* other) const
 {
     int r;
-    return CompareNullText(node, other, r) ? r : CompareViewsIgnoreCase(ViewOf(node), other);
+    return CompareNullText(held, other, r) ? r : CompareViewsIgnoreCase(ViewOf(held), other);
 }
 
 bool PString::EqualsIgnoreCase(const PString& other) const
 {
-    if (node == other.node)
+    if (held == other.held)
         return true;
-    if (!node || !other.node)
+    if (!held || !other.held)
         return false;
-    return host::asciiEqualNoCase(ViewOf(node), ViewOf(other.node));
+    return host::asciiEqualNoCase(ViewOf(held), ViewOf(other.held));
 }
 
 bool PString::operator<(const PString& other) const
 {
-    if (!other.node)
+    if (!other.held)
         return false;
-    if (!node)
+    if (!held)
         return true;
-    return CompareViews(ViewOf(node), ViewOf(other.node)) < 0;
+    return CompareViews(ViewOf(held), ViewOf(other.held)) < 0;
 }
 
 bool PString::operator>(const PString& other) const
 {
-    if (!node)
+    if (!held)
         return false;
-    if (!other.node)
+    if (!other.held)
         return true;
-    return CompareViews(ViewOf(node), ViewOf(other.node)) > 0;
+    return CompareViews(ViewOf(held), ViewOf(other.held)) > 0;
 }
 
 int PString::SortPtr(const void* a, const void* b)
 {
-    const auto* x = static_cast<const PString*>(a)->node;
-    const auto* y = static_cast<const PString*>(b)->node;
+    const auto* x = static_cast<const PString*>(a)->held;
+    const auto* y = static_cast<const PString*>(b)->held;
     return x < y ? -1 : (x > y ? 1 : 0);
 }
 

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "Qor/Tarvik/base/QorApi.h"
+#include "Qor/Tarvik/memory/CountedHandle.h"
 #include "Qor/Tarvik/text/PStringCache.h"
 
 #include <atomic>
@@ -16,73 +17,36 @@
 
 namespace Qor {
 
-class QOR_API PString {
+// A pooled string's reference, counted in its cache node.
+struct QOR_API PStringReference {
+    static void AddRef(PStringCache::Node* node) { PStringCache::AddRef(node); }
+    static void Release(PStringCache::Node* node) { PStringCache::Destroy(node); }
+};
+
+// The handle's copies, moves, Adopt (of a reference that a cache operation
+// handed out) and Detach are those of every counted handle.
+class QOR_API PString : public CountedHandle<PString, PStringCache::Node, PStringReference> {
 public:
     using Node = PStringCache::Node;
 
     PString() = default;
-    PString(const char* text) : node(Init()->Create(reinterpret_cast<const unsigned char*>(text))) {}
+    PString(const char* text) : CountedHandle(Init()->Create(reinterpret_cast<const unsigned char*>(text))) {}
     PString(const char* text, unsigned length)
-        : node(Init()->Create(reinterpret_cast<const unsigned char*>(text), text ? length : 0))
+        : CountedHandle(Init()->Create(reinterpret_cast<const unsigned char*>(text), text ? length : 0))
     {
-    }
-    PString(const PString& other) : node(other.node)
-    {
-        if (node)
-            PStringCache::AddRef(node);
-    }
-    PString(PString&& other) noexcept : node(other.node) { other.node = nullptr; }
-    ~PString()
-    {
-        if (node)
-            PStringCache::Destroy(node);
-    }
-    PString& operator=(const PString& other)
-    {
-        if (other.node)
-            PStringCache::AddRef(other.node);
-        if (node)
-            PStringCache::Destroy(node);
-        node = other.node;
-        return *this;
-    }
-    PString& operator=(PString&& other) noexcept
-    {
-        if (this != &other) {
-            if (node)
-                PStringCache::Destroy(node);
-            node = other.node;
-            other.node = nullptr;
-        }
-        return *this;
-    }
-
-    // Takes over a reference that a cache operation handed out.
-    static PString Adopt(Node* node)
-    {
-        PString p;
-        p.node = node;
-        return p;
-    }
-    // Gives up this handle's reference and leaves the handle null.
-    Node* Detach()
-    {
-        Node* n = node;
-        node = nullptr;
-        return n;
     }
 
     // The text, or null for the null handle.
-    const char* Text() const { return node ? node->Text() : nullptr; }
-    unsigned Length() const { return node ? node->length : 0; }
-    Node* GetNode() const { return node; }
-    bool IsNull() const { return node == nullptr; }
+    const char* Text() const { return held ? held->Text() : nullptr; }
+    unsigned Length() const { return held ? held->length : 0; }
+    Node* GetNode() const { return held; }
+    bool IsNull() const { return held == nullptr; }
 
-    bool operator==(const PString& other) const { return node == other.node; }
-    bool operator!=(const PString& other) const { return node != other.node; }
+    bool operator==(const PString& other) const { return held == other.held; }
+    bool operator!=(const PString& other) const { return held != other.held; }
 
-    void ToLower() { node = Init()->ToLower(node); }
-    void ToUpper() { node = Init()->ToUpper(node); }
+    void ToLower() { held = Init()->ToLower(held); }
+    void ToUpper() { held = Init()->ToUpper(held); }
 
     // The process-wide cache, made on first use (safely from any thread).
     static PStringCache* Init()
@@ -117,11 +81,11 @@ public:
 
 private:
     static PStringCache* MakeCache();
-
-    Node* node = nullptr;
 };
 
 QOR_API PString operator+(const PString& left, const PString& right);
 QOR_API PString operator+(const PString& left, const char* right);
+
+static_assert(sizeof(PString) == sizeof(PStringCache::Node*), "a handle is its node pointer alone");
 
 } // namespace Qor
