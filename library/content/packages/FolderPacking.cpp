@@ -53,8 +53,13 @@ Qor::PString packFolder(TDBContainer& target, const std::string& folder, const s
     const std::optional<std::string> disk = host::resolvePath(host::normalizeSeparators(folder));
     if (!disk)
         return Qor::PString("Unable to read from specified folder");
+    // A folder that cannot be read is a failure, not a folder with nothing
+    // to pack.
+    std::vector<host::FolderEntry> entries;
+    if (!host::listFolder(*disk, entries, host::ListAll | host::ListHidden))
+        return Qor::PString("Unable to read from specified folder");
     Qor::PString result("");
-    for (const host::FolderEntry& entry : host::listFolder(*disk, host::ListAll | host::ListHidden)) {
+    for (const host::FolderEntry& entry : entries) {
         if (entry.name == "." || entry.name == ".." || entry.isSymlink)
             continue;
         const std::string path = host::addToPath(folder, entry.name);

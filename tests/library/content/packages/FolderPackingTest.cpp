@@ -6,7 +6,9 @@
 #include "Qor/Tarvik/base/Debugger.h"
 #include "Qor/Tarvik/diagnostics/Log.h"
 #include "content/packages/FolderPacking.h"
+#include "host/FolderListing.h"
 
+#include "DisarmedAtExit.h"
 #include "TempFolder.h"
 #include "FileBytes.h"
 
@@ -121,6 +123,21 @@ TEST(FolderPacking, FoldersThatYieldNothingPackToAnEmptyContainer)
         EXPECT_EQ(str(AddFolderToContainer(nothing, (dir / folder).c_str(), LZSS)), "") << folder;
         EXPECT_FALSE(nothing.IsNull()) << folder;
         EXPECT_EQ(nothing.Count(), 0u) << folder;
+    }
+    // A folder that cannot be read is no empty one: a path that is a
+    // file, and folders whose listing fails at the top or further down.
+    writeFile(dir / "plain.txt", "x");
+    EXPECT_EQ(str(AddFolderToContainer(files, (dir / "plain.txt").c_str(), LZSS)), "Unable to read from specified folder");
+    for (std::size_t failing : {0u, 2u}) {
+        SCOPED_TRACE("listing " + std::to_string(failing) + " fails");
+        testing_support::DisarmedAtExit disarm(host::folderListingFault());
+        std::size_t listed = 0;
+        host::folderListingFault().arm([failing, &listed](std::size_t) {
+            errno = EACCES;
+            return listed++ == failing;
+        });
+        TDBContainer unreadable;
+        EXPECT_EQ(str(AddFolderToContainer(unreadable, (dir / "a").c_str(), LZSS)), "Unable to read from specified folder");
     }
     // Dot-dot steps above the packed folder are the caller's business.
     TDBContainer dotted;
