@@ -71,11 +71,15 @@ public:
     int Version() const override { return IsOpen() ? int(version_) : 0; }
     bool IsKind(int kind) const override { return kind == KindArchive; }
     bool OpenWrite(File& file, const char* name, int flags, int permission) override;
-    // OpenRead, Exists and GetStamp take `name` as a wildcard pattern and
-    // answer with the first member in the file that it matches, as a search
-    // would report it: a member whose path the name matches only up to a
-    // separator answers for that folder, under the folder's name and with
-    // its own bytes and stamp.
+    // OpenRead, Exists and GetStamp take `name` as a wildcard pattern.
+    // Exists and GetStamp answer with the first member in the file that it
+    // matches, as a search would report it: a member whose path the name
+    // matches only up to a separator answers for that folder, with its own
+    // stamp. OpenRead opens no folder: it takes the first member that the
+    // name matches whole, so for a name that also matches a folder before
+    // it ("*" over "sub/a.txt" then "b.txt") the stamp is the folder's and
+    // the bytes are the member's. A member name is written as given, so one
+    // holding '*', '?' or ';' is later read as a pattern.
     bool OpenRead(File& file, const char* name, int flags, int permission) override;
     File::Result CloseFile(File& file) override;
     bool Exists(PString& substName, const char* name) override;
