@@ -14,10 +14,13 @@ ExclusiveFileLock::ExclusiveFileLock(const std::string& lockPath, On on)
 {
     fd_ = on == On::File ? ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666)
                          : ::open(lockPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd_ < 0)
+    if (fd_ < 0) {
+        cause_ = errno;
         return;
+    }
     while (::flock(fd_, LOCK_EX) != 0) {
         if (errno != EINTR) {
+            cause_ = errno;
             ::close(fd_);
             fd_ = -1;
             return;
@@ -28,9 +31,12 @@ ExclusiveFileLock::ExclusiveFileLock(const std::string& lockPath, On on)
 ExclusiveFileLock::ExclusiveFileLock(const std::string& lockPath, NoWait)
 {
     fd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd_ < 0)
+    if (fd_ < 0) {
+        cause_ = errno;
         return;
+    }
     if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+        cause_ = errno;
         heldElsewhere_ = errno == EWOULDBLOCK;
         ::close(fd_);
         fd_ = -1;

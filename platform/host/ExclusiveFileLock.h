@@ -29,10 +29,14 @@ public:
 
     bool held() const { return fd_ >= 0; }
     bool heldElsewhere() const { return heldElsewhere_; }
+    // Why the lock is not held (host/Cause.h): the errno of the open or the
+    // flock() that failed; 0 while it is held.
+    int cause() const { return cause_; }
 
 private:
     int fd_ = -1;
     bool heldElsewhere_ = false;
+    int cause_ = 0;
 };
 
 } // namespace host

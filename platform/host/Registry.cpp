@@ -88,9 +88,9 @@ bool Registry::update(Hive hive, const std::function<bool(RegistryHive&)>& chang
     if (!createFolders(folderPath, nullptr, nullptr, &why))
         return fail(why);
     std::string path = resolveForCreate(hiveFile(hive));
-    std::optional<ExclusiveFileLock> lock;
-    if (!withCause(&why, [&] { return lock.emplace(path + ".lock").held(); }))
-        return fail(why);
+    const ExclusiveFileLock lock(path + ".lock");
+    if (!lock.held())
+        return fail(lock.cause());
     // A hive that stands there but cannot be read is not replaced by one
     // that holds only this change.
     bool readable = true;

@@ -4,6 +4,7 @@
 #include "ChildProcess.h"
 #include "TempFolder.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
@@ -18,7 +19,8 @@ int tryInChild(const std::string& path, bool held, bool heldElsewhere)
 {
     return testing_support::runInChild([&] {
         const host::ExclusiveFileLock lock(path, host::ExclusiveFileLock::NoWait{});
-        return lock.held() == held && lock.heldElsewhere() == heldElsewhere ? 0 : 1;
+        const int cause = held ? 0 : heldElsewhere ? EWOULDBLOCK : -1;
+        return lock.held() == held && lock.heldElsewhere() == heldElsewhere && lock.cause() == cause ? 0 : 1;
     });
 }
 
@@ -49,6 +51,26 @@ TEST(ExclusiveFileLock, NoWaitNeitherFollowsALinkNorMakesAFolder)
     const host::ExclusiveFileLock inMissingFolder(root / "missing/program.lock", host::ExclusiveFileLock::NoWait{});
     EXPECT_FALSE(inMissingFolder.held());
     EXPECT_FALSE(inMissingFolder.heldElsewhere());
+    EXPECT_EQ(throughLink.cause(), ELOOP);
+    EXPECT_EQ(inMissingFolder.cause(), ENOENT);
+}
+
+// A lock that cannot be taken says why itself, so that nobody reads errno
+// after it.
+TEST(ExclusiveFileLock, ALockNotTakenHandsBackItsCause)
+{
+    testing_support::TempFolder root;
+    fs::create_directories(root / "folder.lock");
+    errno = 0;
+    const host::ExclusiveFileLock onAFolder(root / "folder.lock");
+    EXPECT_FALSE(onAFolder.held());
+    EXPECT_EQ(onAFolder.cause(), EISDIR);
+    const host::ExclusiveFileLock notAFolder(root / "folder.lock/../missing", host::ExclusiveFileLock::On::ExistingFolder);
+    EXPECT_FALSE(notAFolder.held());
+    EXPECT_EQ(notAFolder.cause(), ENOENT);
+    const host::ExclusiveFileLock held(root / "taken.lock");
+    EXPECT_TRUE(held.held());
+    EXPECT_EQ(held.cause(), 0);
 }
 
 } // namespace
