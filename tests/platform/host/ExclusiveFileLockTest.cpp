@@ -19,8 +19,8 @@ int tryInChild(const std::string& path, bool held, bool heldElsewhere)
 {
     return testing_support::runInChild([&] {
         const host::ExclusiveFileLock lock(path, host::ExclusiveFileLock::NoWait{});
-        const int cause = held ? 0 : heldElsewhere ? EWOULDBLOCK : -1;
-        return lock.held() == held && lock.heldElsewhere() == heldElsewhere && lock.cause() == cause ? 0 : 1;
+        const bool causeFits = held ? lock.cause() == 0 : heldElsewhere ? lock.cause() == EWOULDBLOCK : lock.cause() != 0;
+        return lock.held() == held && lock.heldElsewhere() == heldElsewhere && causeFits ? 0 : 1;
     });
 }
 

@@ -138,6 +138,11 @@ TEST(FolderPacking, FoldersThatYieldNothingPackToAnEmptyContainer)
         });
         TDBContainer unreadable;
         EXPECT_EQ(str(AddFolderToContainer(unreadable, (dir / "a").c_str(), LZSS)), "Unable to read from specified folder");
+        // What was read above the failing folder is kept, the failing one
+        // packs as empty.
+        EXPECT_FALSE(unreadable.IsNull());
+        EXPECT_EQ(listed, failing + 1);
+        EXPECT_EQ(sortedNames(unreadable), failing == 0 ? std::vector<std::string>{} : std::vector<std::string>{"b"});
     }
     // Dot-dot steps above the packed folder are the caller's business.
     TDBContainer dotted;

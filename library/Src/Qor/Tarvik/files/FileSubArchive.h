@@ -78,8 +78,10 @@ public:
     // stamp. OpenRead opens no folder: it takes the first member that the
     // name matches whole, so for a name that also matches a folder before
     // it ("*" over "sub/a.txt" then "b.txt") the stamp is the folder's and
-    // the bytes are the member's. A member name is written as given, so one
-    // holding '*', '?' or ';' is later read as a pattern.
+    // the bytes are the member's. A member's name is written as given, and
+    // the name given to an open is a pattern, so a member whose name holds
+    // '*', '?' or ';' may be shadowed by an earlier member or not be found
+    // by its own name.
     bool OpenRead(File& file, const char* name, int flags, int permission) override;
     File::Result CloseFile(File& file) override;
     bool Exists(PString& substName, const char* name) override;
