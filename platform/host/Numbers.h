@@ -17,7 +17,8 @@ std::optional<double> parseDouble(std::string_view text);
 std::optional<std::int64_t> parseInt(std::string_view text, int base = 10);
 
 // Like strtod/strtol in the "C" locale: the longest leading number, leading
-// blanks skipped; `consumed` gets the bytes used (0 when there is no number).
+// blanks skipped, 0 where none stands; `consumed` gets the bytes used (0
+// when there is no number).
 double scanDouble(std::string_view text, std::size_t* consumed);
 // The same as strtof: the digits rounded once, straight to the nearest
 // float (never through a double, whose rounding can leave the float one

@@ -74,9 +74,7 @@ int scanIntOrZero(std::string_view text)
 
 float detail::scanFloatInFull(std::string_view text)
 {
-    std::size_t used = 0;
-    const float v = host::scanFloat(text, &used);
-    return used == 0 ? 0.0f : v;
+    return host::scanFloat(text, nullptr); // 0 where no number stands
 }
 
 } // namespace dapplex

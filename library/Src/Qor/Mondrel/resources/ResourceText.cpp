@@ -132,9 +132,7 @@ Point Resource::ConvertPoint(const char* text)
 // the user's, where "2.5" would read as 2.
 float Resource::ConvertFloat(const char* text)
 {
-    std::size_t used = 0;
-    const float f = text ? host::scanFloat(text, &used) : 0.0f;
-    return used ? f : 0.0f;
+    return text ? host::scanFloat(text, nullptr) : 0.0f;
 }
 
 Rect Resource::ConvertRect(const char* text)
