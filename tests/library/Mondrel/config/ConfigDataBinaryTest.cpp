@@ -187,25 +187,35 @@ TEST(ConfigDataBinary, ReadsForgedFilesAsOutsideData)
     fails(deep, 0);
 }
 
-TEST(ConfigDataBinary, WritesDeepTreesWithoutRecursion)
+// A tree nested deeper than the reader goes is refused by the writer before
+// a byte is written, so that nothing is written that cannot be read back: a
+// file of that name keeps what it held. One at the limit round trips.
+TEST(ConfigDataBinary, WritesOnlyTreesTheReaderTakes)
 {
     TempFolder dir;
-    ConfigData root;
-    ConfigData* node = &root;
-    for (int i = 0; i < 100000; ++i)
-        node = &node->New();
-    ASSERT_TRUE(root.WriteBin((dir / "deep.cd").c_str()));
-    EXPECT_EQ(fileByteValues(dir / "deep.cd").size(), 4u + 9u * 100001u);
-    // Reading it back stops at the nesting limit.
-    ConfigData back;
-    EXPECT_FALSE(back.ReadBin((dir / "deep.cd").c_str()));
-    EXPECT_EQ(back.GetChildCount(), 0);
+    const std::string path = dir / "deep.cd";
+    writeByteValues(path, {'o', 'l', 'd'});
+    for (const int levels : {ConfigData::kMaxDepth + 1, 5000, 100000}) {
+        ConfigData root;
+        ConfigData* node = &root;
+        for (int i = 0; i < levels; ++i)
+            node = &node->New();
+        EXPECT_FALSE(root.WriteBin(path.c_str())) << levels << " levels";
+        EXPECT_FALSE(root.WriteBin(path.c_str(), true)) << levels << " levels";
+        EXPECT_EQ(fileByteValues(path), std::vector<std::uint8_t>({'o', 'l', 'd'})) << levels << " levels";
+        File open;
+        ASSERT_TRUE(open.Open((dir / "open.cd").c_str(), 0x101ul).Succeeded());
+        EXPECT_FALSE(root.WriteBin(open)) << levels << " levels";
+        EXPECT_EQ(open.Tell(), 0ul) << levels << " levels";
+    }
 
     ConfigData shallow;
-    node = &shallow;
+    ConfigData* node = &shallow;
     for (int i = 0; i < ConfigData::kMaxDepth; ++i)
         node = &node->New();
-    ASSERT_TRUE(shallow.WriteBin((dir / "limit.cd").c_str()));
-    EXPECT_TRUE(back.ReadBin((dir / "limit.cd").c_str()));
+    ASSERT_TRUE(shallow.WriteBin(path.c_str()));
+    EXPECT_EQ(fileByteValues(path).size(), 4u + 9u * (ConfigData::kMaxDepth + 1u));
+    ConfigData back;
+    EXPECT_TRUE(back.ReadBin(path.c_str()));
     EXPECT_EQ(back.Crc(), shallow.Crc());
 }

@@ -1,7 +1,9 @@
 // The ZOVT chunk file: the byte layout that nested scoped writers leave,
 // padded strings with null and empty kept apart, header and block reads
-// with their results, and truncated files read as outside data.
+// with their results, truncated files read as outside data, and the scoped
+// writers refused on a file that cannot be patched in place.
 #include "Qor/Mondrel/files/ZOVTFile.h"
+#include "Qor/Tarvik/diagnostics/Exception.h"
 
 #include "FileBytes.h"
 #include "TempFolder.h"
@@ -177,4 +179,29 @@ TEST(ZOVTFile, AScopedWriterWhoseFileClosedEndsQuietly)
     EXPECT_EQ(fileByteValues(dir / "closed.zovt"), std::vector<std::uint8_t>({1, 0, 0, 0, 0, 0, 0, 0}));
     // Plain writes to a file not open for writing still throw.
     EXPECT_ANY_THROW(f.WritePadded(PString("x")));
+}
+
+// A file compressed as it is written cannot have its sizes patched in place:
+// the scoped writers refuse it as they are made, before they write a byte,
+// instead of leaving every size 0 in a file that closes as a success.
+// Blocks whose size is given still go in.
+TEST(ZOVTFile, ScopedWritersRefuseAFileCompressedAsItIsWritten)
+{
+    TempFolder dir;
+    const std::string path = dir / "packed.zovt";
+    ZOVTFile f;
+    ASSERT_TRUE(f.Open(path.c_str(), File::WriteCompressed | File::CreateTruncate).Succeeded());
+    EXPECT_THROW(ZOVTWriteHeader(f, 7), FileEx);
+    EXPECT_THROW(ZOVTWriteBlock(f, 1), FileEx);
+    EXPECT_EQ(f.Tell(), 0ul);
+    f.WriteBlock(1, 2, "xy");
+    ASSERT_TRUE(f.Close().Succeeded());
+
+    ASSERT_TRUE(f.Open(path.c_str(), File::ReadDetect).Succeeded());
+    EXPECT_TRUE(f.IsCompressed());
+    char data[2] = {};
+    unsigned size = sizeof data;
+    EXPECT_EQ(f.ReadBlock(1, size, data), ZOVTFile::RES_OK);
+    EXPECT_EQ(size, 2u);
+    EXPECT_EQ(std::string(data, 2), "xy");
 }

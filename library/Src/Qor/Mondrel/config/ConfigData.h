@@ -221,7 +221,9 @@ public:
     // name and data and appends the file's children after its own; it
     // refuses a file of another magic or version without touching the node.
     // The file is outside data: counts are held to what it still holds,
-    // values cut short fail, and nesting stops at kMaxDepth levels.
+    // values cut short fail, and nesting stops at kMaxDepth levels. The
+    // writers refuse a tree nested deeper, before they open or write
+    // anything, so that what they write reads back.
     static constexpr int kMaxDepth = 1000;
     bool WriteBin(File& file) const;
     bool WriteBin(const char* fileName, bool compress = false) const;
@@ -255,6 +257,9 @@ protected:
     bool ReadBinFile(File& file);
 
 private:
+    // Whether no node of the subtree lies more than kMaxDepth levels below
+    // this one.
+    bool NestsWithinMaxDepth() const;
     // One record's name, kind and data, and its child count.
     bool WriteRecordHead(File& file) const;
     bool ReadRecordHead(File& file, std::int32_t& childCount);

@@ -2,7 +2,8 @@
 // list of pending nodes instead of recursion; a record's counts are checked
 // against the bytes the file still holds before anything is made for them,
 // and arrays grow by what each read really gave, so a forged count cannot
-// make the reader allocate more than the file holds.
+// make the reader allocate more than the file holds. A tree nested deeper
+// than the reader goes is not written at all.
 #include "Qor/Mondrel/config/ConfigData.h"
 
 #include "Qor/Tarvik/memory/Alloc.h"
@@ -101,6 +102,26 @@ bool ConfigData::WriteRecordHead(File& file) const
     return file.Write((unsigned long)std::uint32_t(GetChildCount()));
 }
 
+bool ConfigData::NestsWithinMaxDepth() const
+{
+    struct Level {
+        const ConfigData* node;
+        int depth;
+    };
+    std::vector<Level> work{{this, 0}};
+    while (!work.empty()) {
+        const Level level = work.back();
+        work.pop_back();
+        if (level.node->children.IsEmpty())
+            continue;
+        if (level.depth >= kMaxDepth)
+            return false;
+        for (const ConfigData* child : level.node->children)
+            work.push_back({child, level.depth + 1});
+    }
+    return true;
+}
+
 bool ConfigData::WriteBinFile(File& file) const
 {
     std::vector<const ConfigData*> work{this};
@@ -119,13 +140,13 @@ bool ConfigData::WriteBinFile(File& file) const
 
 bool ConfigData::WriteBin(File& file) const
 {
-    return file.Write(kMagic) && file.Write(kVersion) && WriteBinFile(file);
+    return NestsWithinMaxDepth() && file.Write(kMagic) && file.Write(kVersion) && WriteBinFile(file);
 }
 
 bool ConfigData::WriteBin(const char* fileName, bool compress) const
 {
     File file;
-    if (file.Open(fileName, compress ? 0x102ul : 0x101ul).Failed())
+    if (!NestsWithinMaxDepth() || file.Open(fileName, compress ? 0x102ul : 0x101ul).Failed())
         return false;
     const bool written = WriteBin(file);
     file.Close();
@@ -135,7 +156,7 @@ bool ConfigData::WriteBin(const char* fileName, bool compress) const
 bool ConfigData::WriteBin(const PString& subst, const char* fileName, bool compress) const
 {
     File file;
-    if (file.Open(subst, fileName, compress ? 0x102ul : 0x101ul).Failed())
+    if (!NestsWithinMaxDepth() || file.Open(subst, fileName, compress ? 0x102ul : 0x101ul).Failed())
         return false;
     const bool written = WriteBin(file);
     file.Close();

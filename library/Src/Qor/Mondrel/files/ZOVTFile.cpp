@@ -185,6 +185,13 @@ ZOVTFile::Result ZOVTFile::ReadPadded(PString& text)
     return RES_OK;
 }
 
+ZOVTFile& ZOVTWriteSize::Patchable(ZOVTFile& file)
+{
+    if ((file.Mode() & File::WriteMask) == File::WriteCompressed)
+        throw FileEx(__FILE__, __LINE__, "ZOVTWriteSize() Can't patch sizes in a file compressed as it is written");
+    return file;
+}
+
 ZOVTWriteSize::~ZOVTWriteSize()
 {
     try {

@@ -6,7 +6,8 @@
 //
 // Sizes are written as 0 and filled in once their content is complete; the
 // scoped writers ZOVTWriteHeader and ZOVTWriteBlock do that when they go out
-// of scope, so blocks nest. A file written that way must be seekable.
+// of scope, so blocks nest. A file written that way must be seekable: the
+// scoped writers refuse a file that is compressed as it is written.
 //
 // Reading treats the file as outside data: a padded string takes in at
 // most what the file still holds, and a header shorter than its fields is
@@ -72,6 +73,9 @@ private:
 class QOR_API ZOVTWriteSize {
 protected:
     ZOVTWriteSize(ZOVTFile& file, unsigned offset) : file(file), offset(offset) {}
+    // `file`, unless it is compressed as it is written, whose size fields
+    // could never be filled in: that throws Qor::FileEx.
+    static ZOVTFile& Patchable(ZOVTFile& file);
     // Never throws: a size that cannot be written leaves 0 in the file.
     ~ZOVTWriteSize();
     ZOVTWriteSize(const ZOVTWriteSize&) = delete;
@@ -85,13 +89,15 @@ private:
 
 class QOR_API ZOVTWriteHeader : public ZOVTWriteSize {
 public:
-    ZOVTWriteHeader(ZOVTFile& file, unsigned long typeId) : ZOVTWriteSize(file, file.WriteHeader(typeId)) {}
+    ZOVTWriteHeader(ZOVTFile& file, unsigned long typeId) : ZOVTWriteSize(file, Patchable(file).WriteHeader(typeId))
+    {
+    }
 };
 
 class QOR_API ZOVTWriteBlock : public ZOVTWriteSize {
 public:
     ZOVTWriteBlock(ZOVTFile& file, unsigned long blockId)
-        : ZOVTWriteSize(file, file.WriteBlock(blockId, 0, nullptr))
+        : ZOVTWriteSize(file, Patchable(file).WriteBlock(blockId, 0, nullptr))
     {
     }
 };
