@@ -1,13 +1,14 @@
 // The kernel log: the line prefix, channels by name, the channel settings of
 // the option "Log", the log file's banner and closing lines under "NoLog",
 // "LogFlush", Shutdown and Done, the confinement of "LogFile" to the
-// program's folder.
+// program's folder, and one log file between two processes.
 #include "Qor/Tarvik/diagnostics/Log.h"
 
 #include "Qor/Tarvik/base/Debugger.h"
 #include "Qor/Tarvik/settings/LogOptions.h"
 #include "Qor/Tarvik/settings/Options.h"
 #include "Qor/Tarvik/threads/Thread.h"
+#include "ChildProcess.h"
 #include "TempFolder.h"
 #include "host/ProgramFolder.h"
 #include "FileBytes.h"
@@ -19,6 +20,7 @@
 #include <mutex>
 #include <regex>
 #include <sstream>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -206,6 +208,69 @@ TEST_F(LogTest, SymbolicLinkInPlaceOfTheFileIsRefused)
     channel->OutputString("must not land anywhere");
     Qor::Log::Done();
     EXPECT_EQ(fileBytes(target), "keep me");
+}
+
+// Two processes that start their logs on one file and write at the same
+// time: the file is one process's log, whole, and the other process logs
+// nothing, as where its log file cannot be opened.
+TEST_F(LogTest, TwoProcessesNeverWriteOverEachOthersLines)
+{
+    constexpr int kProcesses = 2;
+    constexpr int kLines = 3000;
+    int ready[2], go[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(go), 0);
+    std::vector<pid_t> children;
+    for (int p = 0; p < kProcesses; ++p)
+        children.push_back(testing_support::startInChild([&, p] {
+            ::close(ready[0]);
+            ::close(go[1]);
+            InitWith("-LogFlush-");
+            const bool logging = !Qor::LogClient::disabled;
+            char signal = 'r';
+            if (::write(ready[1], &signal, 1) != 1 || ::read(go[0], &signal, 1) != 1)
+                return 3;
+            Qor::LogClient* channel = Qor::Log::GetClient("Core");
+            for (int i = 0; i < kLines && logging; ++i) {
+                channel->messageLevel = Qor::LogClient::LevelErr;
+                channel->OutputString("process %d line %d", p, i);
+            }
+            Qor::Log::Done();
+            return logging ? 0 : 1;
+        }));
+    ::close(ready[1]);
+    ::close(go[0]);
+    char signal = 0;
+    for (int p = 0; p < kProcesses; ++p)
+        ASSERT_EQ(::read(ready[0], &signal, 1), 1) << "a process stopped before its log started";
+    ASSERT_EQ(::write(go[1], "gg", kProcesses), kProcesses);
+    std::vector<int> outcomes;
+    for (const pid_t child : children)
+        outcomes.push_back(testing_support::waitForChild(child));
+    for (int fd : {ready[0], go[1]})
+        ::close(fd);
+
+    const std::string file = LogFile();
+    int logging = 0, lost = 0;
+    for (int p = 0; p < kProcesses; ++p) {
+        ASSERT_TRUE(outcomes[std::size_t(p)] == 0 || outcomes[std::size_t(p)] == 1) << "process " << p;
+        if (outcomes[std::size_t(p)] != 0)
+            continue;
+        ++logging;
+        std::istringstream lines(file);
+        int found = 0;
+        const std::regex mine(" Core            : process " + std::to_string(p) + " line [0-9]+\r");
+        for (std::string line; std::getline(lines, line);)
+            found += std::regex_search(line, mine);
+        lost += kLines - found;
+    }
+    EXPECT_EQ(logging, 1) << "processes whose log took the file";
+    EXPECT_EQ(lost, 0) << "lines lost of " << logging * kLines;
+    std::smatch banner;
+    ASSERT_TRUE(std::regex_search(file, banner, kBanner));
+    EXPECT_EQ(banner.position(0), 0);
+    EXPECT_EQ(std::string(banner.suffix()).find("Qor v"), std::string::npos) << "a second banner";
+    EXPECT_EQ(file.substr(file.size() - 6), "End.\r\n");
 }
 
 } // namespace

@@ -5,9 +5,11 @@
 // the writes. Whoever holds both took the channel lock first.
 //
 // The file is written through a descriptor of its own rather than a buffered
-// file object: it must be created or emptied by one open call that refuses a
-// symbolic link (O_NOFOLLOW), and every line goes to the system as soon as it
-// is made. "Commit" is fdatasync.
+// file object: it must be opened by a call that refuses a symbolic link
+// (O_NOFOLLOW), and every line goes to the system as soon as it is made.
+// "Commit" is fdatasync. The log holds the file alone, by an exclusive
+// advisory lock taken before the file is emptied: a file that another
+// process logs to is one that cannot be opened, and is left as it is.
 #include "Qor/Tarvik/diagnostics/Log.h"
 
 #include "Qor/Tarvik/base/Debugger.h"
@@ -26,6 +28,7 @@
 #include <fcntl.h>
 #include <mutex>
 #include <string>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace Qor {
@@ -114,9 +117,18 @@ std::string LogFilePath(const String& fileName)
     return host::resolveForCreate(host::programFolder() + name);
 }
 
+// The log file created or emptied, held by this process alone; -1 when it
+// cannot be opened or another process holds it.
 int OpenLogFile(const std::string& path)
 {
-    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return -1;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::ftruncate(fd, 0) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 // Under the channel lock: the channel whose name is these `length` bytes

@@ -10,6 +10,10 @@
 //   any lock and written to the file whole, under the file lock;
 // - the log file lies in the program's folder under a plain file name, and
 //   is never reached through a symbolic link;
+// - one process at a time writes a log file: the log holds it by an
+//   exclusive advisory lock from its open to its close, and a log file held
+//   by another process is left as it is and switches logging off, as one
+//   that cannot be opened does;
 // - without Init there is no file: lines reach the debugger output only and
 //   every prefix shows the time 0:00.0.
 #pragma once
