@@ -3,7 +3,8 @@
 // opens, exists and stamps of the first member a name or pattern matches,
 // damaged archives read as far as they are sound, an append killed half way
 // and members appended behind it by a layer that held the archive open,
-// failed member writes (a full disk), appends of several processes at once,
+// failed member writes (a full disk), appends of several processes at once
+// and of processes that inherited one layer across fork,
 // an archive made by several processes at once and an empty file where an
 // archive should be, the temporaries, the cut of a torn tail, names at the
 // length limit, and the warnings only where the log takes them.
@@ -665,6 +666,96 @@ TEST(FileSubArchive, AppendsOfSeveralProcessesNeverOverlap)
     Qor::PString none;
     EXPECT_FALSE(layer.Exists(none, "none"));
     EXPECT_EQ(layer.SkippedMembers(), 0u);
+}
+
+// A layer added before its process forks, appended to through it by the
+// parent and its children at once: every member whose close succeeded reads
+// back whole, nothing is skipped, and a writable layer opened afterwards
+// finds the archive sound.
+TEST(FileSubArchive, ALayerInheritedAcrossForkAppendsForEveryProcess)
+{
+    constexpr int kChildren = 4;
+    constexpr int kAppends = 15;
+    TempFolder dir;
+    const std::string archive = dir / "inherited.qa";
+    ScopedSubst arc("arc-inherited");
+    arc.Add(archive);
+    ASSERT_TRUE(writeThrough(arc("before.txt"), "written before the fork"));
+    auto member = [](int p, int a) { return "p" + std::to_string(p) + "/m" + std::to_string(a) + ".bin"; };
+    auto content = [](int p, int a) { return pattern(std::size_t(2000 + 991 * ((p * 5 + a) % 17)), unsigned(p * 100 + a)); };
+    // Process p writes its members in turn; one byte per member comes back,
+    // whether its close succeeded. The parent is process kChildren.
+    auto appendAll = [&](int p, int out) {
+        for (int a = 0; a < kAppends; ++a) {
+            const char closed = writeThrough(arc(member(p, a).c_str()), content(p, a), a % 3 == 0 ? 0x102 : 0x101);
+            if (::write(out, &closed, 1) != 1)
+                return false;
+        }
+        return true;
+    };
+    int go[2], results[2];
+    ASSERT_EQ(::pipe(go), 0);
+    ASSERT_EQ(::pipe(results), 0);
+    std::vector<pid_t> children;
+    for (int p = 0; p < kChildren; ++p)
+        children.push_back(testing_support::startInChild([&, p] {
+            ::close(go[1]);
+            ::close(results[0]);
+            char start;
+            if (::read(go[0], &start, 1) != 1)
+                return 1;
+            // Each child's bytes go back as one write, after all its members.
+            int mine[2];
+            if (::pipe(mine) != 0 || !appendAll(p, mine[1]))
+                return 2;
+            char closed[kAppends];
+            return ::read(mine[0], closed, kAppends) == kAppends && ::write(results[1], &p, 1) == 1
+                           && ::write(results[1], closed, kAppends) == kAppends
+                       ? 0
+                       : 3;
+        }));
+    ::close(go[0]);
+    ::close(results[1]);
+    for (int p = 0; p < kChildren; ++p)
+        ASSERT_EQ(::write(go[1], "g", 1), 1);
+    std::vector<std::string> closed(kChildren + 1);
+    int parentOut[2];
+    ASSERT_EQ(::pipe(parentOut), 0);
+    ASSERT_TRUE(appendAll(kChildren, parentOut[1]));
+    closed[kChildren].resize(kAppends);
+    ASSERT_EQ(::read(parentOut[0], closed[kChildren].data(), kAppends), kAppends);
+    for (const pid_t child : children)
+        EXPECT_EQ(testing_support::waitForChild(child), 0);
+    for (int p = 0; p < kChildren; ++p) {
+        char who = -1;
+        std::string bytes(kAppends, '\0');
+        ASSERT_EQ(::read(results[0], &who, 1), 1);
+        ASSERT_TRUE(who >= 0 && who < kChildren);
+        ASSERT_EQ(::read(results[0], bytes.data(), kAppends), kAppends);
+        closed[std::size_t(who)] = bytes;
+    }
+    for (int fd : {go[1], results[0], parentOut[0], parentOut[1]})
+        ::close(fd);
+
+    ScopedSubst reader("arc-inherited-read");
+    reader.Add(archive, true);
+    int succeeded = 0, lost = 0;
+    for (int p = 0; p <= kChildren; ++p)
+        for (int a = 0; a < kAppends; ++a) {
+            if (!closed[std::size_t(p)][std::size_t(a)])
+                continue;
+            ++succeeded;
+            lost += readThrough(reader(member(p, a).c_str())) != content(p, a);
+        }
+    EXPECT_EQ(succeeded, (kChildren + 1) * kAppends) << "closes that succeeded";
+    EXPECT_EQ(lost, 0) << "of " << succeeded << " members whose close succeeded";
+    EXPECT_EQ(readThrough(reader("before.txt")), "written before the fork");
+
+    FileSubArchive fresh(archive.c_str(), false);
+    EXPECT_FALSE(fresh.IsReadOnly()) << "a fresh writable layer found the archive damaged";
+    Qor::PString none;
+    EXPECT_FALSE(fresh.Exists(none, "none"));
+    EXPECT_EQ(fresh.SkippedMembers(), 0u);
 }
 
 // Processes that add one missing archive as a writable layer at the same

@@ -15,6 +15,9 @@
 // Other processes may hold the same archive: an append holds an exclusive
 // advisory lock (flock) on the archive file from the moment it looks at the
 // end until its chunk is complete, and the cut of a torn tail holds it too.
+// The lock is taken through a descriptor of the appending process's own, so
+// that a process forked from the layer's opener, which shares the layer's
+// descriptor and the locks of its open file, is kept out as any other.
 // Under that lock nobody else is appending, so a chunk reaching past the end
 // is an append whose writer died: the append cuts it off (when it is one,
 // and refuses to append behind anything else) before its own chunk goes on,
@@ -124,20 +127,29 @@ std::uint64_t sizeOf(int fd)
 }
 
 // Holds the advisory lock of the archive file that other processes see,
-// exclusive or shared, for as long as it lives.
+// exclusive or shared, for as long as it lives; held() tells whether it
+// could be taken.
 class FileLockHold {
 public:
     FileLockHold(int fd, int how) : fd_(fd)
     {
-        while (::flock(fd_, how) != 0 && errno == EINTR) {
+        int taken;
+        while ((taken = ::flock(fd_, how)) != 0 && errno == EINTR) {
         }
+        held_ = taken == 0;
     }
-    ~FileLockHold() { ::flock(fd_, LOCK_UN); }
+    ~FileLockHold()
+    {
+        if (held_)
+            ::flock(fd_, LOCK_UN);
+    }
     FileLockHold(const FileLockHold&) = delete;
     FileLockHold& operator=(const FileLockHold&) = delete;
+    bool held() const { return held_; }
 
 private:
     int fd_;
+    bool held_ = false;
 };
 
 bool asksToChange(int flags) { return (flags & O_ACCMODE) != O_RDONLY || (flags & (O_CREAT | O_TRUNC)) != 0; }
@@ -234,6 +246,7 @@ FileSubArchive::Look FileSubArchive::openExisting()
         return fresh ? Look::CannotStart : Look::Found;
     }
     diskPath_ = *found;
+    lockDescriptor_.Reset(fd);
     return Look::Found;
 }
 
@@ -662,7 +675,10 @@ bool FileSubArchive::append(const Pending& pending, int temporary, std::uint32_t
     // From the end the chunk goes at until it is complete, no other
     // process appends or cuts. An append of another process that died half
     // way goes first: behind it the new chunk would lie inside its claim.
-    FileLockHold exclusive(descriptor_, LOCK_EX);
+    // The lock is this process's own, also where the layer came with a fork.
+    FileLockHold exclusive(lockDescriptor_.Get(), LOCK_EX);
+    if (!exclusive.held())
+        return false;
     if (!cutTornTail()) {
         if (LogClient* log = warnings())
             log->OutputString("Archive %s: damaged where members would be appended; %s not appended", path_, pending.name);
