@@ -1,4 +1,6 @@
-// Reference counts, the handles that hold them, and shared memory.
+// Reference counts, the handles that hold them, and shared memory: one name
+// between processes, processes attaching one new name at once, an object its
+// creator left empty, and a block that a forked child inherited.
 #include "Qor/Tarvik/memory/CountedHandle.h"
 #include "Qor/Tarvik/memory/ReferenceCount.h"
 #include "Qor/Tarvik/memory/SharedMemory.h"
@@ -12,6 +14,7 @@
 #include <fcntl.h>
 #include <string>
 #include <utility>
+#include <vector>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -145,4 +148,124 @@ TEST(SharedMemory, ANamedBlockLastsWhileAnyProcessHoldsIt)
     EXPECT_EQ(errno, ENOENT) << "the name outlived the last process that held it";
     for (int fd : {ready[0], go[1]})
         ::close(fd);
+}
+
+// Processes that attach one new name at the same moment all attach, and all
+// to one block: none finds it before it has its size, and none removes the
+// name of the block that another has just made. Each round takes a new name;
+// the processes live through all rounds.
+TEST(SharedMemory, ProcessesAttachingOneNewNameAtOnceShareOneBlock)
+{
+    constexpr int kProcesses = 4;
+    constexpr int kRounds = 2000;
+    const std::string base = "QorSharedRace" + std::to_string(::getpid()) + "_";
+    enum Step : char { Attach, Check };
+    enum Outcome : char { Attached, Failed, Shared, Apart };
+    int steps[kProcesses][2], outcomes[2];
+    for (auto& pipe : steps)
+        ASSERT_EQ(::pipe(pipe), 0);
+    ASSERT_EQ(::pipe(outcomes), 0);
+    std::vector<pid_t> children;
+    for (int p = 0; p < kProcesses; ++p)
+        children.push_back(testing_support::startInChild([&, p] {
+            ::close(outcomes[0]);
+            for (auto& pipe : steps)
+                ::close(pipe[1]);
+            for (int round = 0; round < kRounds; ++round) {
+                char step;
+                if (::read(steps[p][0], &step, 1) != 1 || step != Attach)
+                    return 1;
+                Qor::SharedMemory block((base + std::to_string(round)).c_str(), 4096);
+                const bool attached = block.ProcessAttach();
+                if (attached)
+                    __atomic_fetch_add(static_cast<int*>(block.Data()), 1, __ATOMIC_SEQ_CST);
+                char outcome = attached ? Attached : Failed;
+                if (::write(outcomes[1], &outcome, 1) != 1)
+                    return 2;
+                // Once every process has attached: all count in one block.
+                if (::read(steps[p][0], &step, 1) != 1 || step != Check)
+                    return 3;
+                outcome = attached && __atomic_load_n(static_cast<int*>(block.Data()), __ATOMIC_SEQ_CST) != kProcesses
+                              ? Apart
+                              : Shared;
+                block.ProcessDetach();
+                if (::write(outcomes[1], &outcome, 1) != 1)
+                    return 4;
+            }
+            return 0;
+        }));
+    ::close(outcomes[1]);
+    for (auto& pipe : steps)
+        ::close(pipe[0]);
+    int counts[4] = {};
+    for (int round = 0; round < kRounds; ++round)
+        for (const Step step : {Attach, Check}) {
+            for (auto& pipe : steps)
+                ASSERT_EQ(::write(pipe[1], &step, 1), 1);
+            for (int p = 0; p < kProcesses; ++p) {
+                char outcome = -1;
+                ASSERT_EQ(::read(outcomes[0], &outcome, 1), 1) << "a process stopped in round " << round;
+                ASSERT_TRUE(outcome >= Attached && outcome <= Apart);
+                ++counts[int(outcome)];
+            }
+        }
+    for (auto& pipe : steps)
+        ::close(pipe[1]);
+    ::close(outcomes[0]);
+    for (const pid_t child : children)
+        EXPECT_EQ(testing_support::waitForChild(child), 0);
+    EXPECT_EQ(counts[Failed], 0) << "failed attaches of " << kRounds * kProcesses;
+    EXPECT_EQ(counts[Apart], 0) << "attaches to a block of their own, of " << kRounds * kProcesses;
+    int left = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        const int fd = ::shm_open(("/" + base + std::to_string(round)).c_str(), O_RDONLY, 0);
+        left += fd >= 0;
+        if (fd >= 0) {
+            ::shm_unlink(("/" + base + std::to_string(round)).c_str());
+            ::close(fd);
+        }
+    }
+    EXPECT_EQ(left, 0) << "names that outlived every process that held them";
+}
+
+// An object left empty by a creator that died before it gave it its size:
+// an attach looks at it for a while, then answers false and removes it, and
+// the next attach makes the block anew.
+TEST(SharedMemory, AnObjectItsCreatorLeftEmptyGoesAfterAWait)
+{
+    const std::string name = "QorSharedEmpty" + std::to_string(::getpid());
+    const int left = ::shm_open(("/" + name).c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+    ASSERT_GE(left, 0);
+    ::close(left);
+    Qor::SharedMemory block(name.c_str(), 4096);
+    EXPECT_FALSE(block.ProcessAttach());
+    ASSERT_TRUE(block.ProcessAttach());
+    std::memcpy(block.Data(), "made anew", 10);
+    EXPECT_TRUE(block.ProcessDetach());
+}
+
+// A child forked while its parent holds a block inherits the mapping; its
+// detach lets go of it without removing the name while the parent still
+// holds the block, so that a process that attaches later shares the
+// parent's bytes. The parent's detach then removes the name.
+TEST(SharedMemory, AChildsDetachOfAnInheritedBlockLeavesItToItsParent)
+{
+    const std::string name = "QorSharedForked" + std::to_string(::getpid());
+    const char* const written = "written by the parent";
+    Qor::SharedMemory parent(name.c_str(), 4096);
+    ASSERT_TRUE(parent.ProcessAttach());
+    std::strcpy(static_cast<char*>(parent.Data()), written);
+    EXPECT_EQ(testing_support::runInChild([&] { return parent.ProcessDetach() ? 0 : 1; }), 0);
+
+    const int third = testing_support::runInChild([&] {
+        Qor::SharedMemory block(name.c_str(), 4096);
+        if (!block.ProcessAttach())
+            return 1;
+        return std::strcmp(static_cast<const char*>(block.Data()), written) == 0 ? 0 : 2;
+    });
+    EXPECT_EQ(third, 0) << "a process that attached after the child let go did not get the parent's bytes";
+    EXPECT_TRUE(parent.ProcessDetach());
+    errno = 0;
+    EXPECT_EQ(::shm_open(("/" + name).c_str(), O_RDONLY, 0), -1);
+    EXPECT_EQ(errno, ENOENT) << "the name outlived the last process that held it";
 }

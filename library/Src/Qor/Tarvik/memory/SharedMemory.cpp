@@ -1,7 +1,9 @@
 // Shared memory over POSIX shared-memory objects. A named object lasts while
 // any process has it mapped: each holder keeps a shared advisory lock on it,
 // and the holder that lets go while no other holds it removes the name. A
-// holder that dies gives its lock up with its descriptors.
+// holder that dies gives its lock up with its descriptors. The lock belongs
+// to the open object, which a forked child shares with its parent: a child
+// tests for other holders through a descriptor of its own.
 #include "Qor/Tarvik/memory/SharedMemory.h"
 
 #include <cerrno>
@@ -10,6 +12,7 @@
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace Qor {
@@ -49,13 +52,29 @@ bool NamesThisObject(const char* name, int fd)
 }
 
 // Lets go of `fd`, removing the name when no other process holds the object:
-// only a process that gets the exclusive lock may remove it, and only while
+// only a process that gets the exclusive lock, through `locks` (a descriptor
+// of the object of the calling process's own), may remove it, and only while
 // the name is still this object's. False when the close fails.
-bool LetGo(const char* name, int fd)
+bool LetGo(const char* name, int fd, int locks)
 {
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && NamesThisObject(name, fd))
+    if (locks >= 0 && ::flock(locks, LOCK_EX | LOCK_NB) == 0 && NamesThisObject(name, fd))
         ::shm_unlink(name);
     return ::close(fd) == 0;
+}
+
+// Opens that lost the race with the last holder's removal, tried again.
+constexpr int kReopens = 64;
+// How long an object is waited for that its creator has yet to give its
+// size, looked at a tenth of a millisecond apart: a creator that has not
+// done so by then died between the two steps.
+constexpr long kEmptyObjectWaitNs = 1000000000;
+constexpr long kEmptyObjectLookNs = 100000;
+
+long NanosecondsNow()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return long(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
 } // namespace
@@ -67,20 +86,24 @@ bool SharedMemory::ProcessAttach()
     if (size == 0 || name[1] == '\0')
         return false;
     // Every process that maps the object holds a shared lock on it; the name
-    // is removed by the one that lets go last. A creator holds the lock
-    // exclusively until the object has its size, so no one maps it shorter.
-    // An open that lost the race with the last holder's removal tries again.
-    for (int attempt = 0; attempt < 64; ++attempt) {
+    // is removed by the one that lets go last. A creator takes its lock
+    // before it gives the object its size, and an opener that finds the
+    // object empty closes it and looks again later, so that no one maps it
+    // shorter and no one removes it while its creator makes it. An open
+    // that lost the race with the last holder's removal tries again.
+    int reopens = 0;
+    long emptySince = 0;
+    for (;;) {
         int fd = ::shm_open(name, O_RDWR | O_CREAT | O_EXCL, 0600);
         if (fd >= 0) {
-            if (::flock(fd, LOCK_EX) != 0 || ::ftruncate(fd, off_t(size)) != 0 || ::flock(fd, LOCK_SH) != 0) {
+            if (::flock(fd, LOCK_SH) != 0 || ::ftruncate(fd, off_t(size)) != 0) {
                 ::shm_unlink(name);
                 ::close(fd);
                 return false;
             }
         } else if (errno == EEXIST) {
             fd = ::shm_open(name, O_RDWR, 0600);
-            if (fd < 0 && errno == ENOENT)
+            if (fd < 0 && errno == ENOENT && ++reopens < kReopens)
                 continue;
             if (fd < 0)
                 return false;
@@ -93,21 +116,36 @@ bool SharedMemory::ProcessAttach()
         }
         if (!NamesThisObject(name, fd)) {
             ::close(fd);
-            continue;
+            if (++reopens < kReopens)
+                continue;
+            return false;
         }
         struct stat st;
+        const bool known = ::fstat(fd, &st) == 0;
+        if (known && st.st_size == 0) {
+            if (emptySince == 0)
+                emptySince = NanosecondsNow();
+            if (NanosecondsNow() - emptySince < kEmptyObjectWaitNs) {
+                ::close(fd);
+                const timespec pause{0, kEmptyObjectLookNs};
+                ::nanosleep(&pause, nullptr);
+                continue;
+            }
+        }
         void* view = MAP_FAILED;
-        if (::fstat(fd, &st) == 0 && st.st_size >= off_t(size))
+        if (known && st.st_size >= off_t(size))
             view = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
         if (view == MAP_FAILED) {
-            LetGo(name, fd);
+            // A smaller object of the name, or one whose creator died before
+            // it had its size, which goes with its last holder.
+            LetGo(name, fd, fd);
             return false;
         }
         mapping = fd;
+        mappingLocks.Reset(fd);
         data = view;
         return true;
     }
-    return false;
 }
 
 bool SharedMemory::ProcessDetach()
@@ -116,8 +154,9 @@ bool SharedMemory::ProcessDetach()
         return true;
     bool ok = ::munmap(data, size) == 0;
     data = nullptr;
-    ok = LetGo(name, mapping) && ok;
+    ok = LetGo(name, mapping, mappingLocks.Get()) && ok;
     mapping = -1;
+    mappingLocks.Reset(-1);
     return ok;
 }
 

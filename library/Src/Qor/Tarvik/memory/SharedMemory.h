@@ -2,9 +2,12 @@
 // turned into a host object name by replacing every "/" and "\" with "_".
 // The object lasts while any process has it attached, whichever made it; the
 // last process to detach removes its name, so a name does not outlive the
-// programs that hold it.
+// programs that hold it. A child forked from a process that holds the object
+// inherits the mapping and may detach it, which leaves the object to the
+// processes that attached it.
 #pragma once
 
+#include "Qor/Tarvik/base/OwnDescriptor.h"
 #include "Qor/Tarvik/base/QorApi.h"
 #include "Qor/Tarvik/memory/Alloc.h"
 
@@ -20,7 +23,8 @@ public:
     SharedMemory& operator=(const SharedMemory&) = delete;
 
     // Creates or opens the named object of `size` bytes and maps all of it,
-    // readable and writable; false when that fails.
+    // readable and writable; false when that fails. An object that another
+    // process has just made is waited for until it has its size.
     bool ProcessAttach();
     // Unmaps and closes, removing the name when no other process holds the
     // object; false when the unmapping or the close fails. True when
@@ -34,6 +38,7 @@ private:
     char* name = nullptr;
     unsigned size;
     int mapping = -1;
+    OwnDescriptor mappingLocks; // the mapping's, for the calling process's locks
 };
 
 } // namespace Qor
