@@ -31,6 +31,19 @@ struct CountedRef : Qor::CountedHandle<CountedRef, Counted> {
     Counted* get() const { return held; }
 };
 
+// Attaches a block of 4096 bytes of `name` in a child process: 0 when it
+// holds the text `expected`, 1 when the attach fails, 2 when it holds
+// something else.
+int attachInChild(const std::string& name, const char* expected)
+{
+    return testing_support::runInChild([&] {
+        Qor::SharedMemory block(name.c_str(), 4096);
+        if (!block.ProcessAttach())
+            return 1;
+        return std::strcmp(static_cast<const char*>(block.Data()), expected) == 0 ? 0 : 2;
+    });
+}
+
 } // namespace
 
 TEST(ReferenceCount, TheLastReleaseDestroysTheObject)
@@ -133,13 +146,8 @@ TEST(SharedMemory, ANamedBlockLastsWhileAnyProcessHoldsIt)
     ASSERT_EQ(::read(ready[0], &signal, 1), 1) << "the holder stopped before it held the block";
     EXPECT_TRUE(creator.ProcessDetach());
 
-    const int reader = testing_support::runInChild([&] {
-        Qor::SharedMemory block(name.c_str(), 4096);
-        if (!block.ProcessAttach())
-            return 1;
-        return std::strcmp(static_cast<const char*>(block.Data()), kept) == 0 ? 0 : 2;
-    });
-    EXPECT_EQ(reader, 0) << "a process that attached after the creator let go did not get the holder's bytes";
+    EXPECT_EQ(attachInChild(name, kept), 0)
+        << "a process that attached after the creator let go did not get the holder's bytes";
 
     EXPECT_EQ(::write(go[1], &signal, 1), 1);
     EXPECT_EQ(testing_support::waitForChild(holder), 0);
@@ -257,13 +265,8 @@ TEST(SharedMemory, AChildsDetachOfAnInheritedBlockLeavesItToItsParent)
     std::strcpy(static_cast<char*>(parent.Data()), written);
     EXPECT_EQ(testing_support::runInChild([&] { return parent.ProcessDetach() ? 0 : 1; }), 0);
 
-    const int third = testing_support::runInChild([&] {
-        Qor::SharedMemory block(name.c_str(), 4096);
-        if (!block.ProcessAttach())
-            return 1;
-        return std::strcmp(static_cast<const char*>(block.Data()), written) == 0 ? 0 : 2;
-    });
-    EXPECT_EQ(third, 0) << "a process that attached after the child let go did not get the parent's bytes";
+    EXPECT_EQ(attachInChild(name, written), 0)
+        << "a process that attached after the child let go did not get the parent's bytes";
     EXPECT_TRUE(parent.ProcessDetach());
     errno = 0;
     EXPECT_EQ(::shm_open(("/" + name).c_str(), O_RDONLY, 0), -1);

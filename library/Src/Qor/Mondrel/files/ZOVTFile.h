@@ -89,7 +89,8 @@ private:
 
 class QOR_API ZOVTWriteHeader : public ZOVTWriteSize {
 public:
-    ZOVTWriteHeader(ZOVTFile& file, unsigned long typeId) : ZOVTWriteSize(file, Patchable(file).WriteHeader(typeId))
+    ZOVTWriteHeader(ZOVTFile& file, unsigned long typeId)
+        : ZOVTWriteSize(file, Patchable(file).WriteHeader(typeId))
     {
     }
 };
