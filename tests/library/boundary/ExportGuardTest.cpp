@@ -100,8 +100,8 @@ TEST(ExportGuard, AnExportedCallThatThrowsInsideLeavesALogLine)
 // Runs `call` on a thread of its own and then a cancellation point, in a
 // child process. Its status: 0 when `call` answered 5 and the thread was
 // cancelled at that point, 1 when the thread was not cancelled, 2 when it
-// went on past that point, 3 when `call` answered otherwise, -1 when the
-// child aborted.
+// went on past that point, 3 when `call` answered otherwise, 4 when no
+// thread could be made, -1 when the child aborted.
 int statusOfACancelledCall(const std::function<int()>& call)
 {
     return testing_support::runInChild([&call] {
