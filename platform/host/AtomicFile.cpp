@@ -47,6 +47,7 @@
 #include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <type_traits>
 #include <unistd.h>
 #include <vector>
 
@@ -106,9 +107,13 @@ unsigned forksSoFar()
 // a mixing step that is one to one, so one thread never repeats a name and
 // the names of two processes meet no more often than two draws would. A
 // name that exists all the same only costs another try.
+//
+// It is plain data: a thread_local object with a destructor would keep the
+// shared library that links this layer loaded for good once any thread had
+// written a file.
 struct NameSource {
     unsigned forks = ~0u;
-    std::string pid;
+    pid_t pid = 0;
     std::uint64_t key = 0;
     std::uint64_t count = 0;
 
@@ -117,7 +122,7 @@ struct NameSource {
         const unsigned now = forksSoFar();
         if (now != forks) {
             forks = now;
-            pid = std::to_string(::getpid());
+            pid = ::getpid();
             key = randomSeed();
             count = 0;
         }
@@ -125,11 +130,12 @@ struct NameSource {
         z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
         z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
         z ^= z >> 31;
-        char random[17];
-        std::snprintf(random, sizeof random, "%016llx", static_cast<unsigned long long>(z));
-        return pid + "-" + random;
+        char name[40];
+        std::snprintf(name, sizeof name, "%ld-%016llx", static_cast<long>(pid), static_cast<unsigned long long>(z));
+        return name;
     }
 };
+static_assert(std::is_trivially_destructible_v<NameSource>);
 
 thread_local NameSource tNames;
 

@@ -1,12 +1,14 @@
 // What every exported function does at the library's edge: no exception ever
-// leaves it (each one caught is logged), and result texts are copied into the
-// caller's 512-character buffer without ever writing more than 511 bytes and
-// a NUL.
+// leaves it (each one caught is logged), a cancel aimed at the calling thread
+// takes effect only after it has returned, and result texts are copied into
+// the caller's 512-character buffer without ever writing more than 511 bytes
+// and a NUL.
 #pragma once
 
 #include "DapplexExport.h"
 
 #include "Qor/Tarvik/text/PString.h"
+#include "Qor/Tarvik/threads/CancellationHold.h"
 
 #include <cstring>
 #include <string_view>
@@ -42,9 +44,13 @@ void logSwallowedException(const char* function) noexcept;
 
 // Runs `body` and turns any exception into `fallback`, logging it.
 // `function` names the exported function: by default the caller's name.
+// The thread's cancellation is held off meanwhile: the unwinding of a
+// cancelled thread cannot pass this noexcept edge, and a call cut short
+// could leave the library's state half changed.
 template <class Result, class Body>
 Result guarded(Result fallback, Body&& body, const char* function = __builtin_FUNCTION()) noexcept
 {
+    Qor::CancellationHold hold;
     try {
         return std::forward<Body>(body)();
     } catch (...) {
@@ -57,6 +63,7 @@ Result guarded(Result fallback, Body&& body, const char* function = __builtin_FU
 template <class Body>
 void guardedVoid(Body&& body, const char* function = __builtin_FUNCTION()) noexcept
 {
+    Qor::CancellationHold hold;
     try {
         std::forward<Body>(body)();
     } catch (...) {

@@ -1,19 +1,26 @@
 // The guard of every exported function: an exception stopped at the
 // library's edge leaves an error line on the "Export" channel naming the
 // function and what was thrown, and the function answers as it would have
-// without the log.
+// without the log; a thread cancelled inside the function is cancelled only
+// once it has returned.
 #include "content/exports/ExportBoundary.h"
 #include "dapplex_packages.h"
+#include "dapplex_tags.h"
 
 #include "ChildProcess.h"
+#include "FileBytes.h"
 #include "Qor/Tarvik/base/Debugger.h"
 #include "Qor/Tarvik/diagnostics/Exception.h"
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <pthread.h>
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -89,5 +96,68 @@ TEST(ExportGuard, AnExportedCallThatThrowsInsideLeavesALogLine)
     EXPECT_EQ(status, 0);
 }
 #endif
+
+// Runs `call` on a thread of its own and then a cancellation point, in a
+// child process. Its status: 0 when `call` answered 5 and the thread was
+// cancelled at that point, 1 when the thread was not cancelled, 2 when it
+// went on past that point, 3 when `call` answered otherwise, 4 when no
+// thread could be made, -1 when the child aborted.
+int statusOfACancelledCall(const std::function<int()>& call)
+{
+    return testing_support::runInChild([&call] {
+        struct Run {
+            const std::function<int()>& call;
+            int answer = 0;
+            bool wentOn = false;
+        } run{call};
+        auto body = [](void* argument) -> void* {
+            auto& r = *static_cast<Run*>(argument);
+            r.answer = r.call();
+            ::pthread_testcancel();
+            r.wentOn = true;
+            return nullptr;
+        };
+        pthread_t thread;
+        if (::pthread_create(&thread, nullptr, body, &run) != 0)
+            return 4;
+        void* result = nullptr;
+        ::pthread_join(thread, &result);
+        if (result != PTHREAD_CANCELED)
+            return 1;
+        return run.wentOn ? 2 : run.answer == 5 ? 0 : 3;
+    });
+}
+
+// A cancel aimed at a thread inside an exported call takes effect once the
+// call has returned, at the thread's next cancellation point: the call runs
+// to its end through its own cancellation points (a sleep, the opens,
+// writes and syncs of a file's replacement) and the process goes on.
+TEST(ExportGuard, ACancelTakesEffectOnlyAfterTheExportedCallReturns)
+{
+    // Cancelled by another thread while it works, then it sleeps.
+    EXPECT_EQ(statusOfACancelledCall([] {
+                  return dapplex::guarded(-1, [] {
+                      const pthread_t self = ::pthread_self();
+                      std::thread([self] { ::pthread_cancel(self); }).join();
+                      ::usleep(10000);
+                      return 5;
+                  }, "SlowThing");
+              }),
+              0);
+
+    // A tag file written with a cancel pending.
+    testing_support::TempFolder folder;
+    const std::string path = folder / "written.txt";
+    EXPECT_EQ(statusOfACancelledCall([&path] {
+                  TDBHandle tags = TDB_CreateTagContainer();
+                  TDB_SetNamedTagAsString(tags, "state", "written");
+                  ::pthread_cancel(::pthread_self());
+                  const bool written = TDB_WriteTagContainer(tags, path.c_str());
+                  TDB_CloseTagContainer(tags);
+                  return written ? 5 : 3;
+              }),
+              0);
+    EXPECT_NE(testing_support::fileBytes(path).find("written"), std::string::npos);
+}
 
 } // namespace

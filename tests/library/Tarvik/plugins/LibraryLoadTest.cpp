@@ -9,10 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <dlfcn.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -80,14 +84,54 @@ bool Mapped(const std::string& path)
     return false;
 }
 
+// A thread that runs `work` and then waits, still alive, until it is let go.
+class WaitingThread {
+public:
+    explicit WaitingThread(std::function<void()> work)
+        : thread_([this, work = std::move(work)] {
+              work();
+              std::unique_lock<std::mutex> hold(lock_);
+              worked_ = true;
+              changed_.notify_all();
+              changed_.wait(hold, [this] { return released_; });
+          })
+    {
+        std::unique_lock<std::mutex> hold(lock_);
+        changed_.wait(hold, [this] { return worked_; });
+    }
+    ~WaitingThread() { Release(); }
+    // Lets the thread end and waits for its end.
+    void Release()
+    {
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            released_ = true;
+        }
+        changed_.notify_all();
+        if (thread_.joinable())
+            thread_.join();
+    }
+
+private:
+    std::mutex lock_;
+    std::condition_variable changed_;
+    bool worked_ = false;
+    bool released_ = false;
+    std::thread thread_;
+};
+
 // Each round loads the library, reads files through its exported calls (the
-// content root's settings and an asset search) and unloads it again. The
-// normal build really unloads it: no mapping of it is left, its exit list
-// ran, and the next load finds its lists empty. The sanitizer builds link
-// it to stay loaded after dlclose (their leak check must still see the
+// content root's settings and an asset search), writes files through them
+// on this thread (the local user and a new KUID in the settings, a tag of an
+// asset's tag file, a tag container of its own) and on a thread that is
+// still alive at the unload (a tag of another asset's tag file), and
+// unloads it again. The normal build really unloads it: no mapping of it is
+// left, its exit list ran, the thread ends after it without a fault, and the
+// next load finds its lists empty and no local user. The sanitizer builds
+// link it to stay loaded after dlclose (their leak check must still see the
 // library's process-long state at exit), so there the same rounds show
 // that it stays mapped and keeps what the first round found.
-TEST(LibraryLoad, TheSharedLibraryUnloadsAfterReadingFilesAndLoadsAfresh)
+TEST(LibraryLoad, TheSharedLibraryUnloadsAfterReadingAndWritingFilesAndLoadsAfresh)
 {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     constexpr bool unloads = false;
@@ -99,6 +143,7 @@ TEST(LibraryLoad, TheSharedLibraryUnloadsAfterReadingFilesAndLoadsAfresh)
                                            "kuid <kuid:1:100>\r\nusername \"one\"\r\nkind \"traincar\"\r\n"));
     ASSERT_TRUE(testing_support::writeFile(root / "items/two/config.txt",
                                            "kuid <kuid:1:200>\r\nusername \"two\"\r\nkind \"traincar\"\r\n"));
+    ASSERT_TRUE(std::filesystem::create_directories(root / "settings"));
     const std::string path = std::string(DAPPLEX_BIN_DIR) + "/libdapplex.so";
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
@@ -110,15 +155,39 @@ TEST(LibraryLoad, TheSharedLibraryUnloadsAfterReadingFilesAndLoadsAfresh)
         auto countAssets = reinterpret_cast<int (*)()>(::dlsym(library, "CountAssets"));
         auto add = reinterpret_cast<bool (*)(Qor::InitFunction)>(::dlsym(library, "_ZN3Qor15AddExitFunctionEPFvvE"));
         auto count = reinterpret_cast<unsigned (*)()>(::dlsym(library, "_ZN3Qor13ExitListCountEv"));
+        auto myUser = reinterpret_cast<int (*)()>(::dlsym(library, "GetMyKUID"));
+        auto setMyUser = reinterpret_cast<void (*)(int)>(::dlsym(library, "SetMyKUID"));
+        auto newKUID = reinterpret_cast<int (*)()>(::dlsym(library, "GetNewUniqueKUID"));
+        auto setConfig = reinterpret_cast<void (*)(const char*, const char*, const char*)>(::dlsym(library, "SetConfigValue"));
+        auto create = reinterpret_cast<void* (*)()>(::dlsym(library, "TDB_CreateTagContainer"));
+        auto setText = reinterpret_cast<void (*)(void*, const char*, const char*)>(::dlsym(library, "TDB_SetNamedTagAsString"));
+        auto write = reinterpret_cast<bool (*)(void*, const char*)>(::dlsym(library, "TDB_WriteTagContainer"));
+        auto close = reinterpret_cast<void (*)(void*)>(::dlsym(library, "TDB_CloseTagContainer"));
         ASSERT_TRUE(init && setRoot && search && countAssets && add && count);
+        ASSERT_TRUE(myUser && setMyUser && newKUID && setConfig && create && setText && write && close);
         init();
         // The library's own lists start empty at every load that is a
-        // load of its own.
+        // load of its own, and no content root gives it a local user.
         EXPECT_EQ(count(), unloads || round == 0 ? 0u : 1u);
         EXPECT_EQ(countAssets(), unloads || round == 0 ? 0 : 2);
+        EXPECT_EQ(myUser(), unloads || round == 0 ? -1 : 321);
         setRoot(root.path().c_str());
         search(root.path().c_str(), "items");
         EXPECT_EQ(countAssets(), 2);
+
+        setMyUser(321);
+        EXPECT_EQ(myUser(), 321);
+        EXPECT_GT(newKUID(), 100000);
+        setConfig((root / "items/one/config.txt").c_str(), "username", round == 0 ? "first" : "second");
+        void* tags = create();
+        setText(tags, "round", round == 0 ? "first" : "second");
+        EXPECT_TRUE(write(tags, (root / "written.txt").c_str()));
+        close(tags);
+        WaitingThread writer(
+            [&] { setConfig((root / "items/two/config.txt").c_str(), "username", round == 0 ? "first" : "second"); });
+        for (const char* file : {"items/one/config.txt", "items/two/config.txt", "written.txt"})
+            EXPECT_NE(testing_support::fileBytes(root / file).find(round == 0 ? "first" : "second"), std::string::npos)
+                << file;
         if (round == 0 || unloads) {
             ASSERT_TRUE(add(&AtUnload));
         }
@@ -130,6 +199,7 @@ TEST(LibraryLoad, TheSharedLibraryUnloadsAfterReadingFilesAndLoadsAfresh)
             ::dlclose(still);
         EXPECT_EQ(Mapped(path), !unloads);
         EXPECT_EQ(unloadCalls, unloads ? 1 : 0);
+        writer.Release();
     }
 }
 

@@ -1,4 +1,6 @@
-// Threads: stop requests, liveness, suspended starts and exit codes.
+// Threads: stop requests, liveness, suspended starts and exit codes, and the
+// end of a thread from inside a Main of its body.
+#include "Qor/Tarvik/diagnostics/ExceptionHandler.h"
 #include "Qor/Tarvik/threads/MultiLock.h"
 #include "Qor/Tarvik/threads/Thread.h"
 
@@ -42,6 +44,28 @@ unsigned EndWithCode(void*)
 {
     Thread::End(42);
     return 1;
+}
+
+// Ends the thread from inside a Main of the thread's own body, as a plug-in's
+// entry point or the library's load does; `after` tells whether the body
+// went on past that Main.
+unsigned EndInsideANestedMain(void* after)
+{
+    ExceptionHandler::Main(
+        [](void*) {
+            Thread::End(42);
+            return 1;
+        },
+        nullptr);
+    *static_cast<std::atomic<bool>*>(after) = true;
+    return 1;
+}
+
+std::atomic<int> reports{0};
+int CountReport(const char*, const char*)
+{
+    ++reports;
+    return ExceptionHandler::AnswerContinue;
 }
 
 } // namespace
@@ -101,6 +125,19 @@ TEST(Thread, EndAndMissingThreads)
     EXPECT_EQ(none.Terminate(), 0xFFFFFFFFul);
     EXPECT_FALSE(none.IsAlive());
     EXPECT_FALSE(none.Lock(0));
+}
+
+TEST(Thread, EndInsideANestedMainEndsTheThreadUnreported)
+{
+    ExceptionHandler::SetReportSink(CountReport);
+    reports = 0;
+    std::atomic<bool> after{false};
+    Thread ending(EndInsideANestedMain, &after, true);
+    EXPECT_EQ(ending.Terminate(), 42u);
+    EXPECT_FALSE(after);
+    EXPECT_EQ(reports, 0);
+    ExceptionHandler::SetReportSink(nullptr);
+    EXPECT_FALSE(ExceptionHandler::IsIgnoring());
 }
 
 TEST(Thread, AMultiLockOverAThreadWaitsForItsStopRequest)

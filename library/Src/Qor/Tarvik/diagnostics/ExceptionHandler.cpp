@@ -459,6 +459,8 @@ int ExceptionHandler::MainTryCatch(int (*function)(void*), void* argument)
         return 0;
     } catch (abi::__forced_unwind&) {
         throw;
+    } catch (ThreadExit&) {
+        throw;
     } catch (const std::exception& foreign) {
         HardwareException e(0xE06D7363u);
         e.SetDescriptionf("%s\r\n", foreign.what());

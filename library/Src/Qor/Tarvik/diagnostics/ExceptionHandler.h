@@ -19,7 +19,9 @@
 // - the report is built outside the signal handler, on the thread's normal
 //   stack, after the run was abandoned; the signal handler only captures
 //   the fault into per-thread static storage;
-// - critical-list handles are the entries' addresses, pointer-sized.
+// - critical-list handles are the entries' addresses, pointer-sized;
+// - a thread's own end passes through every Main unreported: the unwinding
+//   of a cancelled or exiting thread, and the ThreadExit of Thread::End.
 #pragma once
 
 #include "Qor/Tarvik/base/QorApi.h"
@@ -28,6 +30,12 @@
 #include <cstdint>
 
 namespace Qor {
+
+// What Thread::End unwinds a kernel thread's stack with, up to the thread's
+// start, which alone catches it and ends the thread with `code`.
+struct QOR_API ThreadExit {
+    unsigned long code;
+};
 
 class QOR_API ExceptionHandler {
 public:

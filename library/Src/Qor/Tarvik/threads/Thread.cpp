@@ -44,11 +44,6 @@ struct Thread::Shared : Allocated {
 
 namespace {
 
-// The code that Thread::End unwinds with.
-struct ThreadExit {
-    unsigned long code;
-};
-
 thread_local bool insideQorThread = false;
 
 struct Run {
@@ -57,7 +52,7 @@ struct Run {
 };
 
 // The thread's safe start: runs the entry under the fatal-error handler's
-// Main. Thread::End unwinds to here, inside Main, so it is not reported.
+// Main. Thread::End unwinds to here, through every Main on the way.
 int SafeStart(void* argument)
 {
     auto* run = static_cast<Run*>(argument);

@@ -4,6 +4,8 @@
 // wake-up of all waiters, who each re-check what they wait for.
 #include "Qor/Tarvik/threads/WaitHub.h"
 
+#include "Qor/Tarvik/memory/ThreadOwned.h"
+
 #include <chrono>
 #include <new>
 
@@ -27,23 +29,38 @@ Hub& TheHub()
 
 } // namespace
 
+// Plain data, so that it stays a thread's identity to its very end (and
+// after the static below has gone): a thread_local object with a destructor
+// would keep the library loaded for good once any thread had waited.
 struct ThreadRecord {
     MutexState* firstOwned = nullptr;
+};
 
-    ~ThreadRecord()
+namespace {
+
+thread_local ThreadRecord record;
+
+// Made at a thread's first use of its record: when the thread ends, the
+// mutexes it still owns become abandoned.
+struct AbandonAtThreadEnd {
+    ~AbandonAtThreadEnd()
     {
         std::lock_guard<std::mutex> guard(TheHub().mutex);
-        bool any = firstOwned != nullptr;
-        while (MutexState* m = firstOwned)
+        bool any = record.firstOwned != nullptr;
+        while (MutexState* m = record.firstOwned)
             m->Abandon();
         if (any)
             TheHub().changed.notify_all();
     }
 };
 
+ThreadOwned<AbandonAtThreadEnd> abandonAtThreadEnd;
+
+} // namespace
+
 ThreadRecord* CurrentThreadRecord()
 {
-    thread_local ThreadRecord record;
+    abandonAtThreadEnd.Get();
     return &record;
 }
 
