@@ -15,8 +15,9 @@
 // `text`: the old tag of that name goes and the new one is appended last.
 // A missing file is created holding the tag; a file that is there but
 // cannot be read whole (see TDBContainer::Load) is left as it is, and so is
-// a binary file (".chump") when `tag` is 255 bytes or more, longer than its
-// form can hold a name: the tag is not set and no file is made. The text
+// a file when `tag` is longer than its form can hold a name (255 bytes or
+// more in a binary file, ".chump"; 512 or more in a text file, ".txt"): the
+// tag is not set and no file is made. The text
 // is written as it stands, line breaks and backslashes included, and read
 // back in the tag file's own syntax, in which a backslash followed by "n"
 // is a line break and every other backslash stands as it is: "C:\new"

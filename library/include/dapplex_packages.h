@@ -11,11 +11,20 @@
 
 DAPPLEX_API void CreatePackage(const char* path);
 DAPPLEX_API bool OpenPackage(const char* path, char* err);
+// Packs the folder as a new asset, its tags those of the folder's
+// "config.txt". False, with the package unchanged, when packing fails, when
+// the asset has no KUID or one the package holds already, and when the
+// folder's "config.txt" is there but cannot be read whole (a stray "}", a
+// NUL byte as in a file saved as UTF-16, blocks nested deeper than 1000
+// levels, a name or number longer than the reader keeps): the asset would
+// lack the rest of it.
 DAPPLEX_API bool AddToPackage(const char* folder, const char* assetName, int folderIcon);
 // Packs the folder as a new asset under a new KUID of the local base. Fails
 // (the text "Unable to write 'settings/kuid.txt' file." into err) when the
 // advanced base could not be recorded in "settings/kuid.txt": that KUID
-// could be handed out again.
+// could be handed out again. A "config.txt" that cannot be read whole, as
+// for AddToPackage, fails the add before any KUID is spent, with the text
+// "Unable to open file '<folder>/config.txt'" into err.
 DAPPLEX_API bool AddToPackageSpecial(const char* folder, const char* displayName, const char* description,
                                      const char* categoryClass, char* err);
 DAPPLEX_API bool RemoveFromPackage(int index);
@@ -23,20 +32,25 @@ DAPPLEX_API bool ScanConfig(const char* configPath, const char* defaultName, cha
 // Writes every asset of the current package below `destination`: into
 // `folderName` when it is given (the caller's folder, as named), else into
 // a folder named by the asset's KUID ("kuid 523 1000"). Package entries
-// that are unsafe to write (a name that would leave the destination, a
-// symbolic link of any spelling standing where an entry goes, the last step
-// of `folderName` included) are refused:
-// left out, reported as warnings on the "Package" log channel, and no cause
-// of a false answer. The answer says whether every safe entry was written:
-// false when a file could not be decoded or written (the others are still
-// written, and those already written stay). No progress is shown: the two
-// progress bars, packageBar and fileBar, are left alone.
+// that are unsafe to write are refused: left out and reported as warnings
+// on the "Package" log channel. An entry whose name would leave the
+// destination is no cause of a false answer. The answer says whether every
+// other entry was written: false when a file could not be decoded or
+// written, or when a symbolic link of any spelling stands where a file or
+// folder goes (the last step of `folderName` included), so that nothing is
+// written through it; the other entries are still written, and those
+// already written stay. No progress is shown: the two progress bars,
+// packageBar and fileBar, are left alone.
 DAPPLEX_API bool ExtractFromPackage(const char* destination, const char* folderName, void* packageBar, void* fileBar);
 DAPPLEX_API bool CheckPackForVerification(void);
 DAPPLEX_API void SetStringData(const char* tag, const char* text);
 DAPPLEX_API void SetStringDataForAllAssets(const char* tag, const char* text);
 DAPPLEX_API bool GetStringData(const char* tag, char* out);
 DAPPLEX_API void SetFileData(const char* tag, const void* data, unsigned size);
+// Both answer true, with a copy of *size bytes in *data (given back through
+// ReleaseFileDataCopy), when the raw data tag of the package root, or of the
+// asset at `index`, holds at least one byte; otherwise false, with *data
+// null and *size 0, also for an index that names no asset (-1 included).
 DAPPLEX_API bool GetFileDataCopy(const char* tag, void** data, unsigned* size);
 DAPPLEX_API bool GetFileDataCopyFromIndex(int index, const char* tag, void** data, unsigned* size);
 DAPPLEX_API void ReleaseFileDataCopy(void* data);

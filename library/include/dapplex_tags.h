@@ -25,12 +25,19 @@ typedef void* TDBHandle;
 
 DAPPLEX_API TDBHandle TDB_CreateTagContainer(void);
 /* Reads the file with the text syntax whatever its extension; 0 when it
- * cannot be read or holds no tag. */
+ * cannot be read or holds no tag. A file that can be read only in part (a
+ * stray "}", a NUL byte as in a file saved as UTF-16, blocks nested deeper
+ * than 1000 levels, a name or number longer than the reader keeps) opens
+ * with the tags read, but the handle is not written back over that file
+ * (see TDB_WriteTagContainer). */
 DAPPLEX_API TDBHandle TDB_OpenTagContainer(const char* path);
 /* The suffix chooses the form: ".txt" writes the text form, ".chump" and
- * ".cdp" the binary form. False for another suffix, for a failed write, and
- * for a tree that the form cannot hold whole: in the binary form a tag
- * whose name is 255 bytes or more (the old file then stays as it was). */
+ * ".cdp" the binary form. False for another suffix, for a failed write, for
+ * a tree that the form cannot hold whole (a tag whose name is 255 bytes or
+ * more in the binary form, 512 or more in the text form), and for a handle
+ * that TDB_OpenTagContainer read in part, written to the file it was read
+ * from (by any spelling of its path, or through a link): the file would
+ * lose what was not read. The old file then stays as it was. */
 DAPPLEX_API bool TDB_WriteTagContainer(TDBHandle handle, const char* path);
 DAPPLEX_API void TDB_CloseTagContainer(TDBHandle handle);
 

@@ -237,6 +237,15 @@ std::string resolveForCreate(std::string_view path)
     return out;
 }
 
+std::optional<FileIdentity> identityOf(std::string_view path)
+{
+    const std::optional<std::string> found = resolvePath(path);
+    struct stat st;
+    if (!found || ::stat(found->c_str(), &st) != 0)
+        return std::nullopt;
+    return FileIdentity{std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)};
+}
+
 bool nothingAt(std::string_view path)
 {
     if (resolvePath(path))

@@ -9,6 +9,7 @@
 // Trains/ inside world/custom/.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,6 +39,18 @@ std::string resolveForCreate(std::string_view path);
 // loses nothing. False too when the lookup fails for another reason than a
 // missing name.
 bool nothingAt(std::string_view path);
+
+// What tells one file or folder on disk from every other, however a path
+// to it is spelled and whatever links lead to it.
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+// The identity of what `path` names, found as resolvePath finds it (links
+// followed); nullopt when nothing stands there.
+std::optional<FileIdentity> identityOf(std::string_view path);
 
 // Makes every missing folder of `folderPath` (reusing existing case variants);
 // true when the folder exists afterwards. `madeLast`, when given, tells

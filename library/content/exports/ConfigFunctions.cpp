@@ -14,24 +14,11 @@
 #include "content/tags/TDBContainer.h"
 #include "content/tags/TagNames.h"
 
-#include "host/Paths.h"
-
 #include <string>
 
 using namespace dapplex;
 
 namespace {
-
-// Reads the tag file for an edit; false when it is there but cannot be read
-// whole: written back, the tags it holds beyond what was read would be lost.
-bool loadForEdit(const char* path, TDBContainer& tags)
-{
-    bool whole = false;
-    if (tags.Load(nullptr, path, nullptr, &whole))
-        return whole;
-    tags.Clear();
-    return host::nothingAt(host::normalizeSeparators(path));
-}
 
 constexpr char kTestReply[] = "test successfull";
 
@@ -42,7 +29,7 @@ DAPPLEX_API void SetConfigValue(const char* configPath, const char* tag, const c
     dapplex::guardedVoid([&] {
         const std::string_view name = dapplex::callerText(tag);
         TDBContainer tags;
-        if (!configPath || name.empty() || !loadForEdit(configPath, tags))
+        if (!configPath || name.empty() || !tags.LoadWhole(configPath))
             return;
         tags.SetString(dapplex::callerTagName(tag), Qor::PString(text ? text : ""));
         tags.Save(nullptr, configPath);
@@ -53,7 +40,7 @@ DAPPLEX_API void SaveNewAssetKUID(const char* configPath)
 {
     dapplex::guardedVoid([&] {
         TDBContainer tags;
-        if (!configPath || !loadForEdit(configPath, tags))
+        if (!configPath || !tags.LoadWhole(configPath))
             return;
         const TagNames& names = tagNames();
         tags.SetKUID(names.alias, tags.GetKUID(names.kuid, kNullKUID));

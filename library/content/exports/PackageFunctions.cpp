@@ -82,14 +82,17 @@ Qor::PString packFiles(const char* folder, TDBContainer& files)
     return Qor::PString("");
 }
 
-TDBContainer readConfig(const char* folder)
+// Reads the folder's "config.txt" into `config`, which stays without tags
+// when there is none. One that is there but cannot be read whole answers
+// the packing text of a file it cannot read: packed, the asset would lack
+// what was not read.
+Qor::PString readConfig(const char* folder, TDBContainer& config)
 {
-    TDBContainer config;
     const std::string path = host::addToPath(folder, "config.txt");
-    if (!config.Load(nullptr, path.c_str(), nullptr))
-        config = TDBContainer();
+    if (!config.LoadWhole(path.c_str()))
+        return UnreadableFileText(path.c_str());
     config.EnsureCreated();
-    return config;
+    return Qor::PString("");
 }
 
 Ref<MKBRawDataCore> copyOf(const void* data, unsigned size)
@@ -144,10 +147,9 @@ DAPPLEX_API bool AddToPackage(const char* folder, const char* assetName, int fol
     return dapplex::guarded(false, [&] {
         if (!folder)
             return false;
-        TDBContainer files;
-        if (packFiles(folder, files).Length() > 0)
+        TDBContainer files, config;
+        if (packFiles(folder, files).Length() > 0 || readConfig(folder, config).Length() > 0)
             return false;
-        TDBContainer config = readConfig(folder);
         const Qor::PString name(std::string(dapplex::callerText(assetName)).c_str());
         if (!config.Has(assetFilenameTag()))
             config.SetString(assetFilenameTag(), name);
@@ -170,13 +172,14 @@ DAPPLEX_API bool AddToPackageSpecial(const char* folder, const char* displayName
     return dapplex::guarded(false, [&] {
         if (!folder)
             return false;
-        TDBContainer files;
-        const Qor::PString packed = packFiles(folder, files);
-        if (packed.Length() > 0) {
-            dapplex::copyToCallerBuffer(err, textOf(packed));
+        TDBContainer files, config;
+        Qor::PString refused = packFiles(folder, files);
+        if (refused.Length() == 0)
+            refused = readConfig(folder, config);
+        if (refused.Length() > 0) {
+            dapplex::copyToCallerBuffer(err, textOf(refused));
             return false;
         }
-        TDBContainer config = readConfig(folder);
         const Qor::PString oldName = config.GetString(names().name);
         const Qor::PString shown(std::string(dapplex::callerText(displayName)).c_str());
         config.SetString(names().username, shown);
@@ -379,8 +382,6 @@ DAPPLEX_API bool GetFileDataCopy(const char* tag, void** data, unsigned* size)
 DAPPLEX_API bool GetFileDataCopyFromIndex(int index, const char* tag, void** data, unsigned* size)
 {
     return dapplex::guarded(false, [&] {
-        if (index == -1)
-            return false;
         TDBContainer asset;
         Ref<MKBRawDataCore> block;
         if (tag && assetAt(index, asset))

@@ -8,7 +8,13 @@
 #include "content/tags/TDBContainer.h"
 #include "content/tags/TagNames.h"
 
+#include "host/Paths.h"
+
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <string_view>
+#include <unordered_map>
 
 using namespace dapplex;
 
@@ -43,6 +49,46 @@ TDBHandle handleOnChild(const TDBContainer& child)
     if (child.Count() == 0)
         return nullptr;
     return new TDBContainer(child);
+}
+
+// The files that open handles were read from in part, by handle: written
+// back over that file, such a handle would lose what was not read, so that
+// write is refused. Handles are opened, written and closed from any thread.
+class PartReads {
+public:
+    void Remember(const TDBContainer* handle, const host::FileIdentity& file)
+    {
+        const std::lock_guard<std::mutex> hold(lock);
+        files[handle] = file;
+    }
+    void Forget(const TDBContainer* handle)
+    {
+        const std::lock_guard<std::mutex> hold(lock);
+        files.erase(handle);
+    }
+    // True when `handle` was read in part from the file that `path` names.
+    bool ReadFrom(const TDBContainer* handle, const char* path)
+    {
+        std::optional<host::FileIdentity> file;
+        {
+            const std::lock_guard<std::mutex> hold(lock);
+            const auto found = files.find(handle);
+            if (found == files.end())
+                return false;
+            file = found->second;
+        }
+        return host::identityOf(path) == file;
+    }
+
+private:
+    std::mutex lock;
+    std::unordered_map<const TDBContainer*, host::FileIdentity> files;
+};
+
+PartReads& partReads()
+{
+    static PartReads* reads = new PartReads; // lives to the end of the process
+    return *reads;
 }
 
 template <class Value, class Get>
@@ -97,20 +143,31 @@ DAPPLEX_API TDBHandle TDB_OpenTagContainer(const char* path)
         if (!hasText(path))
             return nullptr;
         TDBContainer loaded;
-        if (!loaded.Load(nullptr, path, "txt") || loaded.Count() == 0)
+        bool whole = false;
+        if (!loaded.Load(nullptr, path, "txt", &whole) || loaded.Count() == 0)
             return nullptr;
-        return new TDBContainer(loaded);
+        std::unique_ptr<TDBContainer> opened(new TDBContainer(loaded));
+        if (!whole)
+            if (const std::optional<host::FileIdentity> file = host::identityOf(path))
+                partReads().Remember(opened.get(), *file);
+        return opened.release();
     });
 }
 
 DAPPLEX_API bool TDB_WriteTagContainer(TDBHandle handle, const char* path)
 {
-    return dapplex::guarded(false, [&] { return container(handle) && hasText(path) && container(handle)->Save(nullptr, path); });
+    return dapplex::guarded(false, [&] {
+        return container(handle) && hasText(path) && !partReads().ReadFrom(container(handle), path)
+            && container(handle)->Save(nullptr, path);
+    });
 }
 
 DAPPLEX_API void TDB_CloseTagContainer(TDBHandle handle)
 {
-    dapplex::guardedVoid([&] { delete container(handle); });
+    dapplex::guardedVoid([&] {
+        partReads().Forget(container(handle));
+        delete container(handle);
+    });
 }
 
 DAPPLEX_API int TDB_CountTags(TDBHandle handle)

@@ -124,6 +124,11 @@ Qor::PString AddFolderToContainer(TDBContainer& target, const char* folder, cons
     return packFolder(target, folder, "", compression);
 }
 
+Qor::PString UnreadableFileText(const char* path)
+{
+    return formatted("Unable to open file '%s'", path ? path : "");
+}
+
 Qor::PString PackFileData(const char* path, const Qor::PString& compression, Ref<MKBRawDataCore>& data)
 {
     data.Reset();
@@ -131,16 +136,16 @@ Qor::PString PackFileData(const char* path, const Qor::PString& compression, Ref
         return Qor::PString("Internal error: Unknown compression algorithm requested");
     Qor::File file;
     if (!path || file.Open(Qor::PString(), path, 0x10).Failed())
-        return formatted("Unable to open file '%s'", path ? path : "");
+        return UnreadableFileText(path);
     const std::uint32_t length = std::uint32_t(file.Size());
     if (length > MaxPlainSize)
-        return formatted("Unable to open file '%s'", path);
+        return UnreadableFileText(path);
     std::vector<std::uint8_t> plain(length);
     try {
         if (length > 0 && file.Read(plain.data(), length, 1) != length)
-            return formatted("Unable to open file '%s'", path);
+            return UnreadableFileText(path);
     } catch (const std::exception&) {
-        return formatted("Unable to open file '%s'", path);
+        return UnreadableFileText(path);
     }
     file.Close();
     if (isStored(compression)) {
@@ -249,6 +254,7 @@ void ExtractionResult::Count(ExtractionFolder::Outcome outcome, const char* name
         reportRefused(name, "the destination is a symbolic link");
         error = refusedText(name);
         ++refused;
+        ++failed;
     } else if (outcome == ExtractionFolder::Outcome::Failed) {
         error = Qor::PString(kWriteFailed);
         ++failed;

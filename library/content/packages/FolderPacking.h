@@ -46,10 +46,17 @@ bool IsPackablePath(const char* path);
 // leaves `target` an empty container and answers the empty text.
 Qor::PString AddFolderToContainer(TDBContainer& target, const char* folder, const Qor::PString& compression);
 Qor::PString PackFileData(const char* path, const Qor::PString& compression, Ref<MKBRawDataCore>& data);
+// The text packing answers for a file it cannot read: "Unable to open file
+// '<path>'".
+Qor::PString UnreadableFileText(const char* path);
 
-// What an extraction met: the last error text (a refusal included), the
-// entries that failed to be decoded or written, and the entries refused as
-// unsafe (reported on the "Package" log channel as warnings).
+// What an extraction met: the last error text (a refusal included); the
+// entries refused as unsafe, reported on the "Package" log channel as
+// warnings: a name that would leave the destination, or a symbolic link
+// standing where the entry goes; and the entries of the package that were
+// not written: those that failed to be decoded or written, and those that a
+// link kept out. A name refused is no failure: it names nothing that the
+// destination could hold.
 struct ExtractionResult {
     Qor::PString error{""};
     unsigned failed = 0;

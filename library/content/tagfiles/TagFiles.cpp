@@ -143,6 +143,15 @@ bool TDBContainer::Load(const char* substitution, const char* path, const char* 
     return true;
 }
 
+bool TDBContainer::LoadWhole(const char* path)
+{
+    bool whole = false;
+    if (Load(nullptr, path, nullptr, &whole))
+        return whole;
+    Clear();
+    return path && host::nothingAt(host::normalizeSeparators(path));
+}
+
 bool TDBContainer::Save(const char* substitution, const char* path) const
 {
     if (!path)

@@ -14,6 +14,9 @@ class TStream;
 // is kept as an empty container and reading stops there, so no file can
 // exhaust the stack.
 inline constexpr unsigned kTextTagMaxDepth = 1000;
+// The longest name the reader keeps, in bytes; the rest of a longer one is
+// read and dropped.
+inline constexpr unsigned kTextTagMaxName = 511;
 
 // Replaces `target`'s content with the tags read from the stream's position.
 // `utf8` tells that the byte order mark has been seen already; without it,
@@ -28,7 +31,8 @@ bool ReadTextTagFile(TDBContainer& target, TStream& stream, bool utf8);
 // Writes the source's tree at the stream's position; nothing at all for a
 // handle without a tree. False, with nothing written, for a tree that the
 // reader could not read back whole: one holding a container at a depth of
-// kTextTagMaxDepth or more (the root's children are at depth 0).
+// kTextTagMaxDepth or more (the root's children are at depth 0), or a tag
+// whose name is longer than kTextTagMaxName.
 bool WriteTextTagFile(const TDBContainer& source, TStream& stream);
 // The same into an open file descriptor; false also when a write fails.
 bool WriteTextTagFileTo(const TDBContainer& source, int fd);

@@ -45,7 +45,7 @@ namespace dapplex {
 
 namespace {
 
-constexpr unsigned kMaxNameBytes = 511;
+constexpr unsigned kMaxNameBytes = kTextTagMaxName;
 constexpr unsigned kMaxNumberBytes = 32;
 constexpr unsigned kMaxListBytes = 256;
 constexpr std::uint32_t kFirstLoad = TStream::kBufferSize;

@@ -21,8 +21,9 @@
 // lookup by name sees the tree.
 //
 // The file is built in memory and handed to the stream in one write. A
-// block nested as deep as the reader stops at (kTextTagMaxDepth) is not
-// written: the whole tree is refused, and nothing reaches the stream.
+// block nested as deep as the reader stops at (kTextTagMaxDepth), or a name
+// longer than the reader keeps (kTextTagMaxName), is not written: the whole
+// tree is refused, and nothing reaches the stream.
 //
 // Integer, float and KUID values are written straight into the file's
 // buffer by the text functions the converters to text use themselves
@@ -48,7 +49,6 @@ namespace dapplex {
 
 namespace {
 
-constexpr std::size_t kMaxWrittenName = 512;
 // Past the name: the tabs up to the value, or " {"; and CR LF.
 constexpr std::size_t kMaxRecordFrame = 7 + 2;
 constexpr std::size_t kFetchAhead = 4;
@@ -141,10 +141,6 @@ private:
     // pushed on `firsts` in list order.
     void FirstOfEachName(const TDBContainerTag& container);
 
-    static std::size_t WrittenNameLength(const Qor::PString& name)
-    {
-        return name.Length() < kMaxWrittenName ? name.Length() : kMaxWrittenName;
-    }
     static char* Name(char* p, const Qor::PString& name);
 
     TStream& s;
@@ -167,7 +163,7 @@ private:
 
 char* Writer::Name(char* p, const Qor::PString& name)
 {
-    const std::size_t n = WrittenNameLength(name);
+    const std::size_t n = name.Length();
     const unsigned char* text = reinterpret_cast<const unsigned char*>(name.Text());
     for (std::size_t i = 0; i < n; ++i)
         p[i] = kNameBytes.byte[text[i]];
@@ -200,6 +196,12 @@ void Writer::Record(const MKBChunk& tag, const Qor::PString& name, long depth)
 {
     if (!ok)
         return;
+    // Read back, a longer name would be cut, and the tag would come back
+    // under another name: the tree is refused.
+    if (name.Length() > kTextTagMaxName) {
+        ok = false;
+        return;
+    }
     const MKBDataType type = tag.GetDataType();
     if (type == kMKBContainer) {
         // The reader stops at a block this deep: the tree is refused
@@ -208,7 +210,7 @@ void Writer::Record(const MKBChunk& tag, const Qor::PString& name, long depth)
             ok = false;
             return;
         }
-        char* p = out.Room(std::size_t(depth) + WrittenNameLength(name) + kMaxRecordFrame);
+        char* p = out.Room(std::size_t(depth) + name.Length() + kMaxRecordFrame);
         p = Name(tabs(p, depth), name);
         std::memcpy(p, " {\r\n", 4);
         out.Advance(p + 4);
@@ -240,7 +242,7 @@ void Writer::Record(const MKBChunk& tag, const Qor::PString& name, long depth)
         room = text.empty() ? 0 : 2 + text.size();
     }
 
-    char* p = out.Room(std::size_t(depth) + WrittenNameLength(name) + kMaxRecordFrame + room);
+    char* p = out.Room(std::size_t(depth) + name.Length() + kMaxRecordFrame + room);
     p = Name(tabs(p, depth), name);
     const long t = 7 - long(name.Length() / 8) - depth;
     p = tabs(p, t > 1 ? t : 1);

@@ -91,14 +91,20 @@ public:
     // Tag files by extension: "txt" is the text form, "chump" and "cdp" the
     // binary form. False only for a file that cannot be opened or written,
     // for an extension not handled, and for a tree that the form cannot
-    // hold whole (WriteTextTagFile, WriteBinaryTagFile: among them, in the
-    // binary form, a name of 255 bytes or more); a plain disk path then
-    // keeps its old file. `readWhole`, when given, tells
+    // hold whole (WriteTextTagFile, WriteBinaryTagFile: among them a name
+    // of 255 bytes or more in the binary form, of more than 511 in the text
+    // form); a plain disk path then keeps its old file. `readWhole`, when given, tells
     // whether the tree holds all of the file (ReadTextTagFile,
     // TDBBinaryFile::ReadWhole): a tree read in part may be looked at, but
     // written back it would lose the rest of the file. A binary file of an
     // empty tree loads as an empty handle, so that tags can be set on it.
     bool Load(const char* substitution, const char* path, const char* extension, bool* readWhole = nullptr);
+    // Load of a disk path by its extension, for a tree that must be all of
+    // its file (one to be written back, or packed): true when the file was
+    // read whole, and when nothing at all stands at the path (the handle is
+    // then empty); false for a file that is there but cannot be read, or
+    // cannot be read whole.
+    bool LoadWhole(const char* path);
     bool Save(const char* substitution, const char* path) const;
 
     QOR_ALLOCATED_CLASS

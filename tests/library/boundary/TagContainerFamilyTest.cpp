@@ -254,6 +254,68 @@ TEST_F(TagContainerFamily, BinaryFormsRefuseANameTheyCannotHold)
     }
 }
 
+// The text form keeps names of up to 511 bytes: a longer one fails the
+// write, the file stays as it was, and none is made where there was none.
+TEST_F(TagContainerFamily, TheTextFormRefusesANameItCannotHold)
+{
+    const TagFunctions& t = tdb();
+    testing_support::TempFolder folder;
+    const std::string path = folder / "config.txt", fresh = folder / "fresh.txt";
+    Handle h = t.create();
+    t.setInt(h, std::string(511, 'n').c_str(), 1);
+    ASSERT_TRUE(t.write(h, path.c_str()));
+    const std::string before = testing_support::fileBytes(path);
+    t.setString(h, std::string(600, 'n').c_str(), "long");
+    EXPECT_FALSE(t.write(h, path.c_str()));
+    EXPECT_EQ(testing_support::fileBytes(path), before);
+    EXPECT_FALSE(t.write(h, fresh.c_str()));
+    EXPECT_FALSE(std::ifstream(fresh).good());
+    t.close(h);
+}
+
+// A file read in part opens, and what was read can be looked at, changed
+// and written elsewhere; written back over its own file, in any spelling of
+// its name, it would lose the rest of the file: that write fails and the
+// file stays as it was. A file read whole is written back as ever.
+TEST_F(TagContainerFamily, AContainerReadInPartIsNotWrittenBackOverItsFile)
+{
+    const TagFunctions& t = tdb();
+    testing_support::TempFolder folder;
+    const std::string head = "username \"first\"\n", tail = "description \"kept\"\n";
+    const std::string readInPart[] = {
+        head + "}\n" + tail,                                        // a stray "}"
+        head + "note \"a" + std::string(1, '\0') + "b\"\n" + tail, // a NUL byte
+        head + std::string(600, 'n') + " 1\n" + tail,               // a name cut at its limit
+    };
+    const std::string path = folder / "Config.txt", copy = folder / "copy.txt";
+    for (const std::string& bytes : readInPart) {
+        SCOPED_TRACE(bytes.substr(head.size(), 12));
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+        Handle h = t.open(path.c_str());
+        ASSERT_NE(h, nullptr);
+        EXPECT_EQ(stringNamed(h, "username"), "first");
+        t.setString(h, "name", "edited");
+        EXPECT_FALSE(t.write(h, path.c_str()));
+        EXPECT_FALSE(t.write(h, (folder / "CONFIG.TXT").c_str()));
+        EXPECT_EQ(testing_support::fileBytes(path), bytes);
+        EXPECT_TRUE(t.write(h, copy.c_str()));
+        Handle written = t.open(copy.c_str());
+        EXPECT_EQ(stringNamed(written, "name"), "edited");
+        t.close(written);
+        t.close(h);
+    }
+
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << head + tail;
+    Handle h = t.open(path.c_str());
+    t.setString(h, "name", "edited");
+    EXPECT_TRUE(t.write(h, path.c_str()));
+    t.close(h);
+    h = t.open(path.c_str());
+    EXPECT_EQ(stringNamed(h, "description"), "kept");
+    EXPECT_EQ(stringNamed(h, "name"), "edited");
+    t.close(h);
+}
+
 TEST_F(TagContainerFamily, NullHandlesNamesAndOutOfRangeIndexesAnswerDefaults)
 {
     const TagFunctions& t = tdb();

@@ -150,6 +150,23 @@ TEST(ResolvePath, NothingAtOnlyWhereNoEntryAnswers)
     }
 }
 
+// One file has one identity under every spelling of its path and through
+// a link; another file, and a folder, have their own.
+TEST(ResolvePath, IdentityTellsFilesApartHoweverNamed)
+{
+    testing_support::TempFolder root;
+    makeFile(root / "World/Config.txt");
+    makeFile(root / "World/Other.txt");
+    fs::create_symlink(root / "World/Config.txt", root / "link.txt");
+    const auto config = host::identityOf(root / "World/Config.txt");
+    ASSERT_TRUE(config.has_value());
+    for (const char* same : {"world/CONFIG.TXT", "World\\Config.txt", "link.txt"})
+        EXPECT_EQ(host::identityOf(root / same), config) << same;
+    for (const char* other : {"World/Other.txt", "World", "World/"})
+        EXPECT_NE(host::identityOf(root / other), config) << other;
+    EXPECT_FALSE(host::identityOf(root / "World/Missing.txt").has_value());
+}
+
 TEST(PathSpelling, SplitsAndJoins)
 {
     EXPECT_EQ(host::normalizeSeparators("World\\Custom\\Trains\\"), "World/Custom/Trains/");

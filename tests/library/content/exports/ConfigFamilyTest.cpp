@@ -181,26 +181,39 @@ TEST_F(ConfigFamily, RootLongerThanAPathHoldsIsRefused)
     EXPECT_EQ(newUniqueKUID(), 100);
 }
 
-// A tag the binary form cannot hold (a name of 255 bytes or more) is set in
-// no ".chump": the file stays as it was, not rewritten without the tag, and
-// a missing one is not made.
-TEST_F(ConfigFamily, ATagNameTooLongForABinaryFileLeavesTheFileAsItWas)
+// A tag that the file's form cannot hold (a name of 255 bytes or more in
+// the binary form, of 512 or more in the text form, which keeps 511) is
+// set in no file: the file stays as it was, not rewritten without the tag
+// or with it cut, a missing one is not made, and the file still takes
+// later edits.
+TEST_F(ConfigFamily, ATagNameTooLongForTheFileLeavesTheFileAsItWas)
 {
-    const std::string chump = temp / "config.chump", missing = temp / "missing.chump";
-    setConfigValue(chump.c_str(), "username", "Blue Coach");
-    const std::string before = fileBytes(chump);
-    ASSERT_NE(before.find("Blue Coach"), std::string::npos);
-    struct stat old {};
-    ASSERT_EQ(::stat(chump.c_str(), &old), 0);
+    const struct {
+        const char* file;
+        std::size_t tooLong;
+    } forms[] = {{"config.chump", 255}, {"config.txt", 512}};
+    for (const auto& form : forms) {
+        SCOPED_TRACE(form.file);
+        const std::string file = temp / form.file, missing = temp / ("missing-" + std::string(form.file));
+        setConfigValue(file.c_str(), "username", "Blue Coach");
+        const std::string before = fileBytes(file);
+        ASSERT_NE(before.find("Blue Coach"), std::string::npos);
+        struct stat old {};
+        ASSERT_EQ(::stat(file.c_str(), &old), 0);
 
-    const std::string tooLong(255, 'n');
-    setConfigValue(chump.c_str(), tooLong.c_str(), "lost");
-    struct stat now {};
-    ASSERT_EQ(::stat(chump.c_str(), &now), 0);
-    EXPECT_EQ(now.st_ino, old.st_ino) << "the file was replaced";
-    EXPECT_EQ(fileBytes(chump), before);
-    setConfigValue(missing.c_str(), tooLong.c_str(), "lost");
-    EXPECT_FALSE(fs::exists(missing));
+        const std::string tooLong(form.tooLong, 'n');
+        setConfigValue(file.c_str(), tooLong.c_str(), "lost");
+        struct stat now {};
+        ASSERT_EQ(::stat(file.c_str(), &now), 0);
+        EXPECT_EQ(now.st_ino, old.st_ino) << "the file was replaced";
+        EXPECT_EQ(fileBytes(file), before);
+        setConfigValue(missing.c_str(), tooLong.c_str(), "lost");
+        EXPECT_FALSE(fs::exists(missing));
+
+        setConfigValue(file.c_str(), std::string(form.tooLong - 1, 'n').c_str(), "longest");
+        setConfigValue(file.c_str(), "name", "Later");
+        EXPECT_NE(fileBytes(file).find("Later"), std::string::npos);
+    }
 }
 
 TEST_F(ConfigFamily, TestReturnValueAnswersItsFixedText)

@@ -3,6 +3,9 @@
 // checks of ScanConfig.
 #include "dapplex_packages.h"
 
+#include "content/exports/CurrentPackage.h"
+#include "content/packages/CDPPackage.h"
+
 #include "FileBytes.h"
 #include "TempFolder.h"
 
@@ -74,6 +77,14 @@ TEST(PackageFamily, AddWriteOpenAndExtract)
     ReleaseFileDataCopy(data);
     EXPECT_FALSE(GetFileDataCopy("none", &data, &size));
     EXPECT_EQ(data, nullptr);
+    // An index naming no asset, -1 among them, answers no copy in the outputs.
+    for (int index : {-1, -2, 2}) {
+        void* stale = &size;
+        unsigned staleSize = 77;
+        EXPECT_FALSE(GetFileDataCopyFromIndex(index, "thumbnail", &stale, &staleSize)) << index;
+        EXPECT_EQ(stale, nullptr) << index;
+        EXPECT_EQ(staleSize, 0u) << index;
+    }
 
     ASSERT_TRUE(WritePackage());
     ClosePackage();
@@ -201,6 +212,50 @@ TEST(PackageFamily, AddToPackageSpecialGivesANewLocalKUID)
     ClosePackage();
 }
 
+// A "config.txt" read in part would be packed without the rest of it: the
+// add is refused (the special add with the text of a file that cannot be
+// read), the package keeps what it held, and no KUID is spent on it.
+TEST(PackageFamily, AnAssetWhoseConfigurationIsReadInPartIsNotAdded)
+{
+    TempFolder dir;
+    useLocalBase(dir);
+    const std::string head = "kuid <kuid:523:1000>\nusername \"first\"\n";
+    const std::string tail = "category-class \"AB\"\ndescription \"lost\"\n";
+    std::string deep;
+    for (int i = 0; i < 1001; ++i)
+        deep += "a {\n";
+    const std::string readInPart[] = {
+        head + "}\n" + tail,                                        // a stray "}"
+        head + "note \"a" + std::string(1, '\0') + "b\"\n" + tail, // a NUL byte
+        head + deep + tail,                                         // nesting past the bound
+        head + std::string(600, 'n') + " 1\n" + tail,               // a name cut at its limit
+        head + "n 1" + std::string(40, '0') + "\n" + tail,          // a number cut at its limit
+    };
+    writeFile(dir / "kept/config.txt", "kuid <kuid:523:2000>\nname \"Kept\"\n");
+    writeFile(dir / "skin/main.bmp", "BM");
+    const std::string skin = dir / "skin";
+
+    ClosePackage();
+    ASSERT_TRUE(AddToPackage((dir / "kept").c_str(), "kept", -1));
+    for (const std::string& config : readInPart) {
+        SCOPED_TRACE(config.substr(head.size(), 12));
+        writeFile(dir / "skin/config.txt", config);
+        EXPECT_FALSE(AddToPackage(skin.c_str(), "skin", -1));
+        char err[512] = {};
+        EXPECT_FALSE(AddToPackageSpecial(skin.c_str(), "New Skin", nullptr, nullptr, err));
+        EXPECT_EQ(std::string(err), "Unable to open file '" + skin + "/config.txt'");
+        EXPECT_EQ(GetCount(), 1);
+    }
+    EXPECT_EQ(fileBytes(dir / "game/settings/kuid.txt"), "base-kuid <kuid:321:99>\n");
+
+    // Read whole, the same configuration is added with all of its tags.
+    writeFile(dir / "skin/config.txt", head + tail);
+    ASSERT_TRUE(AddToPackage(skin.c_str(), "skin", -1));
+    ASSERT_TRUE(ExtractFromPackage((dir / "dest").c_str(), nullptr, nullptr, nullptr));
+    EXPECT_NE(fileBytes(dir / "dest/kuid 523 1000/config.txt").find("\"lost\""), std::string::npos);
+    ClosePackage();
+}
+
 // A folder with no packable file is an asset without files: the special add
 // gives it its new KUID, the plain add refuses it for want of a "kuid", and
 // the package is written, read back and extracted to a folder holding only
@@ -238,9 +293,10 @@ namespace {
 
 // Links left in the destination, in other spellings than the package's
 // names, at the asset's folder and at its "config.txt": nothing goes
-// through them, and the answer tells only whether the safe entries were
-// written.
-TEST(PackageFamily, ExtractionAnswersForTheSafeEntries)
+// through them, and the answer is false, since entries the package holds
+// were not written. An entry whose name is unsafe is left out without a
+// false answer.
+TEST(PackageFamily, ExtractionAnswersFalseForEntriesALinkKeptOut)
 {
     TempFolder dir;
     writeFile(dir / "loco/config.txt", "kuid <kuid:523:1000>\nusername \"Blue Loco\"\n");
@@ -257,7 +313,7 @@ TEST(PackageFamily, ExtractionAnswersForTheSafeEntries)
     ClosePackage();
     ASSERT_TRUE(AddToPackage((dir / "loco").c_str(), "loco", -1));
     ASSERT_TRUE(AddToPackage((dir / "other").c_str(), "other", -1));
-    EXPECT_TRUE(ExtractFromPackage((dir / "dest").c_str(), nullptr, nullptr, nullptr));
+    EXPECT_FALSE(ExtractFromPackage((dir / "dest").c_str(), nullptr, nullptr, nullptr));
     EXPECT_EQ(fileBytes(dir / "dest/kuid 523 1000/body.bmp"), "BM body");
     EXPECT_EQ(fileBytes(dir / "outside/config.txt"), "victim");
     EXPECT_FALSE(fs::exists(dir / "outside/a.txt"));
@@ -268,12 +324,18 @@ TEST(PackageFamily, ExtractionAnswersForTheSafeEntries)
     fs::create_directories(dir / "dest2/kuid 523 1000/body.bmp");
     EXPECT_FALSE(ExtractFromPackage((dir / "dest2").c_str(), nullptr, nullptr, nullptr));
     EXPECT_EQ(fileBytes(dir / "dest2/kuid 523 1001/a.txt"), "other file"); // the rest is written
+
+    // An entry that would leave the destination is no failure.
+    dapplex::TDBContainer files = dapplex::AssetGetFiles(dapplex::PackageGetAsset(dapplex::CurrentPackage().package, 0));
+    files.SetData(Qor::PString(".."), dapplex::MKBRawDataCore::CreateCopy("x", 1));
+    EXPECT_TRUE(ExtractFromPackage((dir / "dest3").c_str(), nullptr, nullptr, nullptr));
+    EXPECT_EQ(fileBytes(dir / "dest3/kuid 523 1000/body.bmp"), "BM body");
     ClosePackage();
 }
 
 // The caller's folder is made as named below the destination; a link of
-// another spelling standing there is refused like any entry's, and nothing
-// reaches the folder it points to. A plain folder of another spelling is
+// another spelling standing there is refused like any entry's: nothing
+// reaches the folder it points to, and the answer is false. A plain folder of another spelling is
 // the folder, as everywhere.
 TEST(PackageFamily, TheCallersFolderIsTakenAsNamed)
 {
@@ -287,7 +349,7 @@ TEST(PackageFamily, TheCallersFolderIsTakenAsNamed)
 
     ClosePackage();
     ASSERT_TRUE(AddToPackage((dir / "loco").c_str(), "loco", -1));
-    EXPECT_TRUE(ExtractFromPackage((dir / "dest").c_str(), "Out", nullptr, nullptr)); // a refusal, no failure
+    EXPECT_FALSE(ExtractFromPackage((dir / "dest").c_str(), "Out", nullptr, nullptr)); // refused: nothing written
     EXPECT_TRUE(fs::is_empty(dir / "elsewhere"));
     EXPECT_TRUE(fs::is_symlink(dir / "dest/out"));
 

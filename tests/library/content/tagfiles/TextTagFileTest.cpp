@@ -230,6 +230,29 @@ TEST(TextTagFile, ReadsTheWholeStreamWhateverSizeItTells)
     }
 }
 
+// A name the reader keeps whole (511 bytes) is written; a longer one would
+// read back cut, as another tag: the tree is refused and nothing is
+// written, whether the name stands at the top or inside a block.
+TEST(TextTagFile, ANameLongerThanTheReaderKeepsRefusesTheTree)
+{
+    const std::string longest(511, 'n'), tooLong(512, 'n');
+    TDBContainer fits;
+    fits.SetInt(longest.c_str(), 1);
+    EXPECT_EQ(namesOf(readTags(writeTags(fits))), longest);
+
+    TDBContainer top, inBlock, block;
+    top.SetInt("a", 1);
+    top.SetInt(tooLong.c_str(), 2);
+    block.SetInt(tooLong.c_str(), 2);
+    inBlock.SetContainer("block", block);
+    for (const TDBContainer* tree : {&top, &inBlock}) {
+        Qor::DynamicBuffer memory;
+        TBuffer stream(&memory, false);
+        EXPECT_FALSE(WriteTextTagFile(*tree, stream));
+        EXPECT_EQ(memory.GetSize(), 0u);
+    }
+}
+
 TEST(TextTagFile, NestingStopsAtTheDepthBound)
 {
     std::string deep;
