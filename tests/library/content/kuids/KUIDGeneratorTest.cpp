@@ -318,6 +318,70 @@ TEST_F(KUIDGeneratorTest, UnreadableCountsOfEarlierUsersKeepTheLocalUser)
     EXPECT_EQ(fileBytes(root + "settings/kuid-users.txt"), partial);
 }
 
+// The file of the earlier users' counts is written whole, with a byte order
+// mark in front and a line end behind every line: one cut short or emptied
+// does not say how far they counted, so the local user stays as it is.
+TEST_F(KUIDGeneratorTest, CountsOfEarlierUsersCutShortKeepTheLocalUser)
+{
+    const std::string cutInNumber = "<kuid:101:1000";
+    const std::pair<const char*, std::function<std::string(const std::string&)>> damages[] = {
+        {"cut in a number", [&](const std::string& whole) { return whole.substr(0, whole.find(cutInNumber) + cutInNumber.size()); }},
+        {"cut before the last line feed", [](const std::string& whole) { return whole.substr(0, whole.size() - 1); }},
+        {"emptied", [](const std::string&) { return std::string(); }},
+    };
+    for (const auto& [name, damage] : damages) {
+        const std::string root = temp / (std::string(name) + "/");
+        fs::create_directories(root + "settings");
+        KUIDGenerator::SetBuildPath(root);
+        SetMyKUID(101);
+        for (int n = 0; n < 3; ++n)
+            KUIDGenerator::NewUniqueKUID();
+        SetMyKUID(777);
+        EXPECT_EQ(KUIDGenerator::NewUniqueKUID(), KUID(777, 100001)) << name;
+        const std::string users = root + "settings/kuid-users.txt";
+        const std::string damaged = damage(fileBytes(users));
+        writeFile(users, damaged);
+
+        SetMyKUID(101);
+        EXPECT_EQ(GetMyKUID(), 777) << name;
+        EXPECT_EQ(KUIDGenerator::NewUniqueKUID(), KUID(777, 100002)) << name;
+        EXPECT_EQ(fileBytes(users), damaged) << name;
+    }
+}
+
+// A damaged "settings/kuid.txt" loses no count: its user, chosen again
+// after the file was replaced, continues after its last KUID, and a base
+// cut short does not move the count back.
+TEST_F(KUIDGeneratorTest, DamagedBaseFileKeepsTheCountOfItsUser)
+{
+    const std::pair<const char*, std::string> damages[] = {
+        {"garbage", "\x7F\x01{{ }}}\xFF"},
+        {"emptied", ""},
+        {"cut in a number", "\xEF\xBB\xBF\r\nbase-kuid\t\t\t\t\t\t<kuid:101:1000"},
+    };
+    for (const auto& [name, damage] : damages) {
+        const std::string root = temp / (std::string(name) + "/");
+        fs::create_directories(root + "settings");
+        KUIDGenerator::SetBuildPath(root);
+        SetMyKUID(101);
+        std::set<std::pair<int, int>> handedOut;
+        for (int n = 0; n < 5; ++n) {
+            const KUID made = KUIDGenerator::NewUniqueKUID();
+            handedOut.insert({made.user, made.content});
+        }
+        writeFile(root + "settings/kuid.txt", damage);
+        KUIDGenerator::SetBuildPath(root); // a later start
+
+        const KUID replacing = KUIDGenerator::NewUniqueKUID();
+        EXPECT_TRUE(handedOut.insert({replacing.user, replacing.content}).second) << name;
+        SetMyKUID(101);
+        const KUID next = KUIDGenerator::NewUniqueKUID();
+        EXPECT_EQ(next.user, 101) << name;
+        EXPECT_GT(next.content, 100005) << name;
+        EXPECT_TRUE(handedOut.insert({next.user, next.content}).second) << name;
+    }
+}
+
 // Processes that switch among three users while they allocate, all at once:
 // no KUID comes out twice, and each user continues after all of them.
 TEST_F(KUIDGeneratorTest, ProcessesSwitchingUsersAtOnceNeverShareAKuid)
@@ -568,7 +632,7 @@ TEST_F(ConfigEdit, StoredTextKeepsItsValueAcrossRewrites)
 
 namespace {
 
-TEST_F(KUIDGeneratorTest, AllocationLeavesNothingButTheBaseInTheSettingsFolder)
+TEST_F(KUIDGeneratorTest, AllocationLeavesNothingButTheBaseAndTheCountsInTheSettingsFolder)
 {
     const std::string root = useRoot("base-kuid <kuid:321:99>\n");
     EXPECT_EQ(KUIDGenerator::NewUniqueKUID(), KUID(321, 100));
@@ -576,7 +640,8 @@ TEST_F(KUIDGeneratorTest, AllocationLeavesNothingButTheBaseInTheSettingsFolder)
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(root + "settings"))
         names.push_back(entry.path().filename().string());
-    EXPECT_EQ(names, std::vector<std::string>{"kuid.txt"});
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"kuid-users.txt", "kuid.txt"}));
 }
 
 } // namespace
