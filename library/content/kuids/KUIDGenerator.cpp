@@ -146,6 +146,19 @@ KUID baseOnDiskLocked(const std::string& root, const host::ExclusiveFileLock& lo
     return lock.held() ? readBaseKUID(settingsPathUnder(root, kKuidFile)) : kNullKUID;
 }
 
+// The base as "settings/kuid.txt" gives it back: a KUID tag holds the
+// packed form, so a user beyond its 25 bits is the user the packed form
+// gives back from the start. The null base stays null (it is written
+// without a value).
+KUID storedBase(const KUID& base)
+{
+    if (base.IsNull())
+        return base;
+    unsigned char packed[KUID::kPackedBytes];
+    base.Pack(packed);
+    return KUID::Unpack(packed);
+}
+
 int ownUserIdOf(const KUID& base)
 {
     if (base.IsNull())
@@ -399,7 +412,7 @@ bool KUIDGenerator::SaveBaseKUID(const KUID& base)
     std::vector<KUID> bases;
     if (!readUserBasesLocked(root, fileLock, bases))
         return false;
-    return replaceBaseLocked(s, root, fileLock, baseOnDiskLocked(root, fileLock), bases, base);
+    return replaceBaseLocked(s, root, fileLock, baseOnDiskLocked(root, fileLock), bases, storedBase(base));
 }
 
 void KUIDGenerator::SetOwnUserId(int user, int firstContent)
@@ -416,16 +429,16 @@ void KUIDGenerator::SetOwnUserId(int user, int firstContent)
     const KUID held = s.baseKUID;
     const KUID onDisk = baseOnDiskLocked(root, fileLock);
     s.baseKUID = laterBase(held, onDisk);
-    if (ownUserIdOf(s.baseKUID) == user)
+    // A user outside the valid range gives the null base.
+    KUID base = storedBase(KUID(user, firstContent));
+    if (ownUserIdOf(s.baseKUID) == (base.IsNull() ? user : base.user))
         return;
 
     // A user whose count cannot be known keeps the base as it is.
     std::vector<KUID> bases;
     if (!readUserBasesLocked(root, fileLock, bases))
         return;
-    // A user outside the valid range gives the null base. A user that was
-    // the local user before continues after its last KUID.
-    KUID base(user, firstContent);
+    // A user that was the local user before continues after its last KUID.
     if (!base.IsNull())
         base = laterBase(held, laterBase(onDisk, laterBase(userBaseIn(bases, base), base)));
     replaceBaseLocked(s, root, fileLock, onDisk, bases, base);

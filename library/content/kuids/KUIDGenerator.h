@@ -79,6 +79,8 @@ public:
     // output then); `written`, when given, tells which happened.
     static KUID NewUniqueKUID(bool* written = nullptr);
     // Makes `base` the base and writes "settings/kuid.txt"; true when written.
+    // A user beyond the 25 bits of the packed form is taken as the packed
+    // form gives it back, as "settings/kuid.txt" does (here and below).
     // A base of another user that it replaces is kept as that user's count
     // first; when that cannot be recorded, nothing changes (false).
     static bool SaveBaseKUID(const KUID& base);

@@ -95,7 +95,9 @@ TEST_F(KUIDGeneratorTest, FirstBaseOfARootIsALocalRandomKuidAndIsRecorded)
 TEST_F(KUIDGeneratorTest, OwnUserIdIsTheBaseUserOutsideMinusNineToZero)
 {
     useRoot("");
-    const std::pair<int, int> cases[] = {{-5, -1}, {-10, -10}, {0, -1}, {1, 1}, {-2, -1}, {33554431, 33554431}};
+    // A user beyond the 25 bits of a KUID tag is the user the tag gives back:
+    // 33554431 is -1 there.
+    const std::pair<int, int> cases[] = {{-5, -1}, {-10, -10}, {0, -1}, {1, 1}, {-2, -1}, {16777215, 16777215}, {33554431, -1}};
     for (auto [user, expected] : cases) {
         EXPECT_TRUE(KUIDGenerator::SaveBaseKUID(KUID(user, 7)));
         EXPECT_EQ(KUIDGenerator::GetOwnUserId(), expected) << user;
@@ -382,6 +384,25 @@ TEST_F(KUIDGeneratorTest, DamagedBaseFileKeepsTheCountOfItsUser)
     }
 }
 
+// A user beyond the 25 bits of a KUID tag is the user that
+// "settings/kuid.txt" gives back from the start: choosing it again, in this
+// process or a later one, continues its count.
+TEST_F(KUIDGeneratorTest, UserBeyondTwentyFiveBitsIsTheUserItsTagGivesBack)
+{
+    const std::string root = useRoot("");
+    SetMyKUID(20000000);
+    EXPECT_EQ(GetMyKUID(), -13554432);
+    for (int n = 1; n <= 3; ++n)
+        EXPECT_EQ(KUIDGenerator::NewUniqueKUID(), KUID(-13554432, 100000 + n)) << n;
+    SetMyKUID(20000000);
+    EXPECT_EQ(KUIDGenerator::NewUniqueKUID(), KUID(-13554432, 100004));
+    KUIDGenerator::SetBuildPath(root);
+    SetMyKUID(20000000);
+    EXPECT_EQ(KUIDGenerator::NewUniqueKUID(), KUID(-13554432, 100005));
+    EXPECT_TRUE(KUIDGenerator::SaveBaseKUID(KUID(20000000, 7)));
+    EXPECT_EQ(KUIDGenerator::GetBaseKUID(), baseOnDisk(root));
+}
+
 // Processes that switch among three users while they allocate, all at once:
 // no KUID comes out twice, and each user continues after all of them.
 TEST_F(KUIDGeneratorTest, ProcessesSwitchingUsersAtOnceNeverShareAKuid)
@@ -573,9 +594,10 @@ TEST_F(ConfigEdit, FileReadWholeIsEdited)
     }
 }
 
-// A user above 16777215 stays whole in a text tag file, however often it is
-// rewritten; only the binary file packs it into its 25 bits.
-TEST_F(ConfigEdit, UserAboveTwentyFiveBitsIsKeptByEveryTextRewrite)
+// A user above 16777215 is packed into the 25 bits of a KUID tag when the
+// text is read, and keeps that value through every rewrite; a text in the
+// version-2 form is a text tag and stays as it stands.
+TEST_F(ConfigEdit, UserAboveTwentyFiveBitsIsPackedWhenTheTextIsRead)
 {
     useRoot("base-kuid <kuid:20000001:7>\n");
     const std::string config = temp / "config.txt";
@@ -584,12 +606,18 @@ TEST_F(ConfigEdit, UserAboveTwentyFiveBitsIsKeptByEveryTextRewrite)
     SetConfigValue(config.c_str(), "name", "y");
     SaveNewAssetKUID(config.c_str());
     const std::string text = fileBytes(config);
-    EXPECT_NE(text.find("<kuid2:-20000000:6:3>"), std::string::npos) << text;
+    EXPECT_NE(text.find("\"<kuid2:-20000000:6:3>\""), std::string::npos) << text;
+    EXPECT_NE(text.find("<kuid2:-13554432:5:0>"), std::string::npos) << text;
     const TDBContainer tags = tagtest::readTags(text);
-    EXPECT_EQ(tags.GetKUID(Qor::PString("alias"), kNullKUID), KUID(20000000, 5));
-    EXPECT_EQ(tags.GetKUID(Qor::PString("kuid"), kNullKUID), KUID(20000001, 8));
-    EXPECT_EQ(baseOnDisk(temp / "game/"), KUID(20000001, 8));
-    EXPECT_EQ(KUIDGenerator::GetOwnUserId(), 20000001);
+    EXPECT_EQ(tags.GetKUID(Qor::PString("alias"), kNullKUID), KUID::FromFields(-13554432, 5, 0));
+    // The base's user, -13554431 as the tag gives it back, counts on with
+    // the version a negative user gives.
+    EXPECT_EQ(tags.GetKUID(Qor::PString("kuid"), kNullKUID), KUID(-13554431, 8));
+    EXPECT_EQ(baseOnDisk(temp / "game/"), KUID(-13554431, 8));
+    EXPECT_EQ(KUIDGenerator::GetOwnUserId(), -13554431);
+    SetConfigValue(config.c_str(), "name", "z");
+    EXPECT_EQ(tagtest::readTags(fileBytes(config)).GetKUID(Qor::PString("alias"), kNullKUID),
+              KUID::FromFields(-13554432, 5, 0));
 
     TDBContainer binary;
     binary.SetKUID(Qor::PString("kuid"), KUID(20000000, 5));
