@@ -27,7 +27,8 @@ DAPPLEX_API int CountAssets(void);
 
 DAPPLEX_API void GetAssetKind(int index, char* out);
 DAPPLEX_API void GetAssetUsername(int index, char* out);
-/* "<kuid:%d:%d>", "<kuid2:%d:%d:%d>" or "<NULL>". */
+/* "<kuid:%d:%d>", "<kuid2:%d:%d:%d>" or "<NULL>": the "kuid" tag's KUID,
+ * packed as every KUID tag is (see dapplex_tags.h). */
 DAPPLEX_API void GetAssetKUIDString(int index, char* out);
 /* The root as given to the search (with "/" separators) and the item's
  * folder inside it: the subfolder, "/" and the item folder's name. */

@@ -40,7 +40,9 @@ DAPPLEX_API int GetNewUniqueKUID(void);
 DAPPLEX_API int GetMyKUID(void);
 
 // Makes `user` the local user (next content number 100001) unless it
-// already is.
+// already is. A user from 16777216 up is the user that "settings/kuid.txt"
+// gives back, packed as every KUID tag is (see dapplex_tags.h): 20000000
+// becomes -13554432, which GetMyKUID then answers.
 DAPPLEX_API void SetMyKUID(int user);
 
 // Copies "test successfull" into out and returns 17.

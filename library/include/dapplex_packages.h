@@ -28,6 +28,8 @@ DAPPLEX_API bool AddToPackage(const char* folder, const char* assetName, int fol
 DAPPLEX_API bool AddToPackageSpecial(const char* folder, const char* displayName, const char* description,
                                      const char* categoryClass, char* err);
 DAPPLEX_API bool RemoveFromPackage(int index);
+// `kuid` receives the user, content and version of the file's "kuid" tag,
+// packed as every KUID tag is (see dapplex_tags.h).
 DAPPLEX_API bool ScanConfig(const char* configPath, const char* defaultName, char* name, int* kuid, char* err);
 // Writes every asset of the current package below `destination`: into
 // `folderName` when it is given (the caller's folder, as named), else into
@@ -67,4 +69,8 @@ DAPPLEX_API bool ClosePackage(void);
 DAPPLEX_API bool WritePackage(void);
 DAPPLEX_API int GetIndexFromFilename(const char* name);
 DAPPLEX_API void GetFilenameFromIndex(int index, char* name, int* folderIcon, bool* hasObsolete);
+// The asset's KUID, packed as every KUID tag is (see dapplex_tags.h): the
+// same before the package is written and after it is opened again, and the
+// one by which adding an asset finds it present. Nothing is written for an
+// index outside the package.
 DAPPLEX_API void GetKUIDfromIndex(int index, int* user, int* content, int* version);

@@ -48,7 +48,11 @@ DAPPLEX_API void TDB_GetTagName(TDBHandle handle, int index, char* out);
 
 DAPPLEX_API void TDB_GetTagAsString(TDBHandle handle, int index, char* out);
 DAPPLEX_API void TDB_GetNamedTagAsString(TDBHandle handle, const char* name, char* out);
-/* "<NULL>" for a tag that holds no KUID. */
+/* A KUID tag holds its KUID packed, with 25 bits of the user, from the
+ * moment it is read or set: a user from 16777216 up comes back lowered by
+ * 33554432 ("<kuid:20000000:5>" reads as "<kuid2:-13554432:5:0>"), one
+ * below -16777216 raised by as much, alike before and after any write.
+ * "<NULL>" for a tag that holds no KUID. */
 DAPPLEX_API void TDB_GetTagAsKUIDString(TDBHandle handle, int index, char* out);
 /* The empty text for a tag that holds no KUID. */
 DAPPLEX_API void TDB_GetNamedTagAsKUIDString(TDBHandle handle, const char* name, char* out);

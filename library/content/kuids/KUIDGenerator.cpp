@@ -12,13 +12,18 @@
 // and nothing could be recorded either.
 //
 // "settings/kuid.txt" holds the base of the local user now chosen only.
-// How far each user that was the local user before had counted is kept in
+// How far each user that was ever the local user had counted is kept in
 // "settings/kuid-users.txt" beside it, under the same lock: a text tag
 // file of KUID tags named "0", "1", ... (the form of a KUID list), one per
-// user, the last KUID handed out of that user. It is written when a base
-// gives way to one of another user, and read when a user is chosen, so
-// that a user chosen again continues after its own last KUID instead of
-// starting afresh and handing out its KUIDs a second time.
+// user, the last KUID handed out of that user. It is written with every
+// new KUID and when a base gives way to one of another user, and read when
+// a user is chosen and when a KUID is handed out, so that a user chosen
+// again continues after its own last KUID instead of starting afresh and
+// handing out its KUIDs a second time, also when "settings/kuid.txt" was
+// damaged and replaced meanwhile, or cut short behind its user's count.
+// Its writer puts a byte order mark in front and a line end behind every
+// line: a file that does not begin and end so was cut short, and its
+// counts are unknown.
 #include "content/kuids/KUIDGenerator.h"
 
 #include "content/kuids/KUIDList.h"
@@ -27,12 +32,15 @@
 #include "Qor/Tarvik/files/FilePath.h"
 #include "Qor/Tarvik/random/Rand.h"
 
+#include "host/AtomicFile.h"
 #include "host/ExclusiveFileLock.h"
 #include "host/Paths.h"
 #include "host/SystemRandom.h"
+#include "host/Text.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <initializer_list>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -138,6 +146,19 @@ KUID baseOnDiskLocked(const std::string& root, const host::ExclusiveFileLock& lo
     return lock.held() ? readBaseKUID(settingsPathUnder(root, kKuidFile)) : kNullKUID;
 }
 
+// The base as "settings/kuid.txt" gives it back: a KUID tag holds the
+// packed form, so a user beyond its 25 bits is the user the packed form
+// gives back from the start. The null base stays null (it is written
+// without a value).
+KUID storedBase(const KUID& base)
+{
+    if (base.IsNull())
+        return base;
+    unsigned char packed[KUID::kPackedBytes];
+    base.Pack(packed);
+    return KUID::Unpack(packed);
+}
+
 int ownUserIdOf(const KUID& base)
 {
     if (base.IsNull())
@@ -157,10 +178,19 @@ bool sameUser(const KUID& a, const KUID& b)
     return !a.IsNull() && !b.IsNull() && a.user == b.user;
 }
 
-// The last bases of the users that were the local user before, from
+// True when the file at `path` begins with the byte order mark and ends
+// with the line end that the text tag writer puts there.
+bool endsAsWritten(const std::string& path)
+{
+    std::string bytes;
+    return host::readWholeFile(path, bytes) && host::hasUtf8Bom(bytes) && bytes.ends_with("\r\n");
+}
+
+// The last bases of the users that were ever the local user, from
 // "settings/kuid-users.txt", read while `lock` is held (nothing without
-// the lock). False when the file is there but cannot be read whole: its
-// counts are unknown then, and rewritten it would lose them.
+// the lock). False when the file is there but cannot be read whole, or was
+// cut short or emptied: its counts are unknown then, and rewritten it
+// would lose them.
 bool readUserBasesLocked(const std::string& root, const host::ExclusiveFileLock& lock, std::vector<KUID>& bases)
 {
     if (!lock.held())
@@ -174,7 +204,7 @@ bool readUserBasesLocked(const std::string& root, const host::ExclusiveFileLock&
         if (!base.IsNull())
             bases.push_back(base);
     });
-    return whole;
+    return whole && endsAsWritten(path);
 }
 
 // The kept base of `user`'s count, or the null KUID.
@@ -212,22 +242,36 @@ bool writeUserBasesLocked(const std::string& root, const std::vector<KUID>& base
     return KUIDList::ToContainer(list).Save(nullptr, settingsPathUnder(root, kUserBasesFile).c_str());
 }
 
+// Keeps in `bases` the bases in `outgoing` that belong to another user than
+// `base`, and `base` itself, and records them in "settings/kuid-users.txt"
+// when that changed what is kept (nothing without the lock). False only
+// when an outgoing base could not be recorded: its count would be lost,
+// and its user, chosen again, would hand out its KUIDs a second time.
+// `base` itself stands in "settings/kuid.txt" as well.
+bool keepUserBasesLocked(const std::string& root, const host::ExclusiveFileLock& lock, std::vector<KUID>& bases,
+                         std::initializer_list<KUID> outgoing, const KUID& base)
+{
+    if (!lock.held())
+        return true;
+    bool outgoingKept = false;
+    for (const KUID& each : outgoing)
+        if (!sameUser(each, base))
+            outgoingKept = keepUserBase(bases, each) || outgoingKept;
+    const bool baseKept = keepUserBase(bases, base);
+    if (!outgoingKept && !baseKept)
+        return true;
+    return writeUserBasesLocked(root, bases) || !outgoingKept;
+}
+
 // Makes `base` the base and writes it. A base it replaces that belongs to
 // another user (the one held here, or the one the file held, `onDisk`) is
 // first kept in `bases` and "settings/kuid-users.txt"; when that cannot be
-// written nothing changes (false): the count would be lost, and that user,
-// chosen again, would hand out its KUIDs a second time.
+// written nothing changes (false).
 bool replaceBaseLocked(GeneratorState& s, const std::string& root, const host::ExclusiveFileLock& lock,
                        const KUID& onDisk, std::vector<KUID>& bases, const KUID& base)
 {
-    if (lock.held()) {
-        bool changed = false;
-        for (const KUID& outgoing : {s.baseKUID, onDisk})
-            if (!sameUser(outgoing, base))
-                changed = keepUserBase(bases, outgoing) || changed;
-        if (changed && !writeUserBasesLocked(root, bases))
-            return false;
-    }
+    if (!keepUserBasesLocked(root, lock, bases, {s.baseKUID, onDisk}, base))
+        return false;
     s.baseKUID = base;
     return writeBaseLocked(root, base, lock);
 }
@@ -331,8 +375,12 @@ KUID KUIDGenerator::NewUniqueKUID(bool* written)
     const std::string root = rootOf(s);
     const host::ExclusiveFileLock fileLock = settingsLock(s, root);
 
-    // Another process may have allocated since this one last looked.
+    // Another process may have allocated since this one last looked, and a
+    // "settings/kuid.txt" cut short may lag behind the count its user kept.
+    std::vector<KUID> bases;
+    const bool basesKnown = readUserBasesLocked(root, fileLock, bases);
     s.baseKUID = laterBase(s.baseKUID, baseOnDiskLocked(root, fileLock));
+    s.baseKUID = laterBase(userBaseIn(bases, s.baseKUID), s.baseKUID);
 
     if (s.baseKUID.IsNull())
         s.baseKUID = KUID(KUID::kLocalUser, int((kuidRandom(s).GetRandom() >> 1) & 0x3FFFFFFFu));
@@ -340,6 +388,11 @@ KUID KUIDGenerator::NewUniqueKUID(bool* written)
     // user alone gives.
     s.baseKUID = KUID(s.baseKUID.user, int(unsigned(s.baseKUID.content) + 1u));
 
+    // The count is kept beside the base, so that it outlives a damaged
+    // "settings/kuid.txt"; counts that cannot be read whole stay as they
+    // are.
+    if (basesKnown)
+        keepUserBasesLocked(root, fileLock, bases, {}, s.baseKUID);
     const bool ok = writeBaseLocked(root, s.baseKUID, fileLock);
     if (!ok) {
         std::fputs("Unable to write 'settings/kuid.txt' file.\n", stdout);
@@ -359,7 +412,7 @@ bool KUIDGenerator::SaveBaseKUID(const KUID& base)
     std::vector<KUID> bases;
     if (!readUserBasesLocked(root, fileLock, bases))
         return false;
-    return replaceBaseLocked(s, root, fileLock, baseOnDiskLocked(root, fileLock), bases, base);
+    return replaceBaseLocked(s, root, fileLock, baseOnDiskLocked(root, fileLock), bases, storedBase(base));
 }
 
 void KUIDGenerator::SetOwnUserId(int user, int firstContent)
@@ -376,16 +429,16 @@ void KUIDGenerator::SetOwnUserId(int user, int firstContent)
     const KUID held = s.baseKUID;
     const KUID onDisk = baseOnDiskLocked(root, fileLock);
     s.baseKUID = laterBase(held, onDisk);
-    if (ownUserIdOf(s.baseKUID) == user)
+    // A user outside the valid range gives the null base.
+    KUID base = storedBase(KUID(user, firstContent));
+    if (ownUserIdOf(s.baseKUID) == (base.IsNull() ? user : base.user))
         return;
 
     // A user whose count cannot be known keeps the base as it is.
     std::vector<KUID> bases;
     if (!readUserBasesLocked(root, fileLock, bases))
         return;
-    // A user outside the valid range gives the null base. A user that was
-    // the local user before continues after its last KUID.
-    KUID base(user, firstContent);
+    // A user that was the local user before continues after its last KUID.
     if (!base.IsNull())
         base = laterBase(held, laterBase(onDisk, laterBase(userBaseIn(bases, base), base)));
     replaceBaseLocked(s, root, fileLock, onDisk, bases, base);

@@ -13,12 +13,16 @@
 //   re-reads the base from the file, and replaces the file (temporary and
 //   rename) before letting the lock go;
 // - a base never moves backwards: a file base of the same user that lags
-//   behind the one held (because a write failed) does not replace it, and
-//   choosing a user never starts the count of that user afresh, also when
-//   other users were chosen in between: how far each earlier local user
+//   behind the one held (because a write failed, or the file was cut
+//   short) does not replace it, and choosing a user never starts the count
+//   of that user afresh, also when other users were chosen in between or
+//   "settings/kuid.txt" was damaged and replaced: how far each local user
 //   had counted is kept in "settings/kuid-users.txt" beside
 //   "settings/kuid.txt" (which holds the base of the user now chosen
-//   only), and written before a base of another user replaces its own;
+//   only), written with every new KUID and before a base of another user
+//   replaces its own. A "settings/kuid-users.txt" that cannot be read
+//   whole, or that does not begin and end as its writer wrote it, is left
+//   alone, and no user is chosen while it is so;
 // - the first base of a root without one is drawn from a generator seeded
 //   from the system's random source.
 //
@@ -68,12 +72,15 @@ public:
     static int GetOwnUserId();
     static KUID GetBaseKUID();
 
-    // The next KUID of the local base. It is returned even when
+    // The next KUID of the local base (after the count its user keeps in
+    // "settings/kuid-users.txt", when that is ahead). It is returned even when
     // "settings/kuid.txt" could not be rewritten (the message
     // "Unable to write 'settings/kuid.txt' file." goes to the standard
     // output then); `written`, when given, tells which happened.
     static KUID NewUniqueKUID(bool* written = nullptr);
     // Makes `base` the base and writes "settings/kuid.txt"; true when written.
+    // A user beyond the 25 bits of the packed form is taken as the packed
+    // form gives it back, as "settings/kuid.txt" does (here and below).
     // A base of another user that it replaces is kept as that user's count
     // first; when that cannot be recorded, nothing changes (false).
     static bool SaveBaseKUID(const KUID& base);

@@ -186,10 +186,10 @@ bool holdsStartOf(const TDBContainerTag& table, const KUIDList& list)
         const std::size_t length = std::size_t(std::to_chars(decimal, decimal + sizeof decimal, index++).ptr - decimal);
         if (e.name.Length() != length || std::memcmp(e.name.Text(), decimal, length) != 0)
             return false;
-        unsigned char bytes[KUID::kWideTagBytes];
-        const std::uint32_t size = at->ToTagData(bytes);
-        if (e.child->GetDataSize() != size || !e.child->GetDataPointer()
-            || std::memcmp(e.child->GetDataPointer(), bytes, size) != 0)
+        unsigned char packed[KUID::kPackedBytes];
+        at->Pack(packed);
+        if (e.child->GetDataSize() != KUID::kPackedBytes || !e.child->GetDataPointer()
+            || std::memcmp(e.child->GetDataPointer(), packed, KUID::kPackedBytes) != 0)
             return false;
         at.Next();
     }

@@ -133,7 +133,7 @@ void ProductRegistry::addProduct(std::string_view group, std::string_view produc
     if (!isUsableGroup(group) || programPath.empty())
         return;
 
-    std::string opened;
+    std::optional<OpenRecord> opened;
     bool written = host::Registry::update(host::Hive::LocalMachine, [&](host::RegistryHive& hive) {
         hive.createKey(groupKey(group));
         std::optional<std::string> found = recordByPath(hive, group, programPath, productClass);
@@ -145,11 +145,19 @@ void ProductRegistry::addProduct(std::string_view group, std::string_view produc
             hive.setValue(key, "ExePath", textOf(programPath));
         }
         hive.setValue(recordKey(group, *found), "ProductInstallPath", textOf(installPath));
-        opened = *found;
+        opened = openRecordOf(hive, group, productClass, programPath, *found);
         return true;
     });
-    if (written && !opened.empty())
-        open_ = OpenRecord{std::string(group), std::string(productClass), std::string(programPath), opened};
+    if (written && opened)
+        open_ = std::move(opened);
+}
+
+ProductRegistry::OpenRecord ProductRegistry::openRecordOf(const host::RegistryHive& hive, std::string_view group,
+                                                          std::string_view productClass, std::string_view programPath,
+                                                          const std::string& keyName)
+{
+    return OpenRecord{std::string(group), std::string(productClass), std::string(programPath), keyName,
+                      textValue(hive, recordKey(group, keyName), "ProductClass")};
 }
 
 std::optional<std::string> ProductRegistry::openKeyIn(const host::RegistryHive& hive) const
@@ -157,7 +165,8 @@ std::optional<std::string> ProductRegistry::openKeyIn(const host::RegistryHive& 
     if (!open_)
         return std::nullopt;
     std::string key = recordKey(open_->group, open_->keyName);
-    if (!hive.keyExists(key) || !host::asciiEqualNoCase(textValue(hive, key, "ExePath"), open_->programPath))
+    if (!hive.keyExists(key) || !host::asciiEqualNoCase(textValue(hive, key, "ExePath"), open_->programPath)
+        || !host::asciiEqualNoCase(textValue(hive, key, "ProductClass"), open_->recordClass))
         return std::nullopt;
     return key;
 }
@@ -230,7 +239,7 @@ void ProductRegistry::openByPathLocked(const std::string& group, const std::stri
     const std::optional<std::string_view> wanted =
         productClass.empty() ? std::nullopt : std::optional<std::string_view>(productClass);
     if (std::optional<std::string> found = recordByPath(hive, group, path, wanted))
-        open_ = OpenRecord{group, productClass, path, *found};
+        open_ = openRecordOf(hive, group, productClass, path, *found);
 }
 
 void ProductRegistry::close()

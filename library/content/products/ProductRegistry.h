@@ -4,10 +4,13 @@
 // last query's list of program files.
 //
 // The registry store has no handles, so the open record is remembered by its
-// group and key name together with the program file it was opened by. Every
-// read and write checks that the key still holds that program file: a record
-// deleted meanwhile (and perhaps its index reused by another program) reads
-// as empty and takes no writes, as a handle to a deleted key would. Every
+// group and key name together with the program file it was opened by and the
+// class the record held then. Every read and write checks that the key still
+// holds that program file and that class: a record deleted meanwhile (and
+// perhaps its index reused by another program, or by the same program under
+// another class) reads as empty and takes no writes, as a handle to a
+// deleted key would. A record that takes the key with the same program file
+// and class is the same registration again, and is taken as the one opened. Every
 // change is one locked update of the hive, so a new record's index is chosen
 // and taken in one step even when processes register at once.
 //
@@ -68,10 +71,15 @@ private:
         std::string productClass;
         std::string programPath;
         std::string keyName;
+        // The record's "ProductClass" when it was opened.
+        std::string recordClass;
     };
 
+    // The record of `keyName` in `hive` as the open record.
+    static OpenRecord openRecordOf(const host::RegistryHive& hive, std::string_view group, std::string_view productClass,
+                                   std::string_view programPath, const std::string& keyName);
     // The open record's key in `hive` while it still holds the program file
-    // it was opened by; the caller holds lock_.
+    // and the class it was opened with; the caller holds lock_.
     std::optional<std::string> openKeyIn(const host::RegistryHive& hive) const;
     void openByPathLocked(const std::string& group, const std::string& productClass, const std::string& path);
 

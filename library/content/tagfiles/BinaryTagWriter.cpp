@@ -7,7 +7,6 @@
 
 #include "content/streams/TStream.h"
 #include "content/tags/TDBContainer.h"
-#include "content/values/KUID.h"
 
 #include "Qor/Tarvik/text/DynamicBuffer.h"
 
@@ -110,10 +109,7 @@ private:
             }
             Children(chunk, depth + 1);
         } else if (type != kMKBEmpty && chunk.GetDataPointer()) {
-            // The file holds a KUID packed: the whole user that a tag in
-            // memory may add behind the packed form has no place in it.
-            const std::uint32_t size = chunk.GetDataSize();
-            Put(chunk.GetDataPointer(), type == kMKBKUID && size == KUID::kWideTagBytes ? KUID::kPackedBytes : size);
+            Put(chunk.GetDataPointer(), chunk.GetDataSize());
         }
         if (!ok || memory.GetSize() - start - 4 > 0xFFFFFFFFu) {
             ok = false;

@@ -1092,9 +1092,9 @@ inline void Reader::Store(Level& level, std::uint32_t name, TextValueKind kind, 
                 text.assign(value);
                 kuid = KUID(text.c_str());
             }
-            unsigned char data[KUID::kWideTagBytes];
-            const std::uint32_t size = kuid.ToTagData(data);
-            PutBytes(level, name, kMKBKUID, data, size);
+            unsigned char packed[KUID::kPackedBytes];
+            kuid.Pack(packed);
+            PutBytes(level, name, kMKBKUID, packed, KUID::kPackedBytes);
             break;
         }
         if (!utf8 && high) {

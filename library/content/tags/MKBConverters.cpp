@@ -71,9 +71,9 @@ public:
     void Apply(const Ref<MKBRawDataCore>& input, Ref<MKBRawDataCore>& output) const override
     {
         const std::string text(textOf(input));
-        unsigned char data[KUID::kWideTagBytes];
-        const std::uint32_t size = KUID(text.c_str()).ToTagData(data);
-        output = MKBRawDataCore::CreateCopy(data, size);
+        unsigned char packed[KUID::kPackedBytes];
+        KUID(text.c_str()).Pack(packed);
+        output = MKBRawDataCore::CreateCopy(packed, KUID::kPackedBytes);
     }
 };
 

@@ -249,9 +249,9 @@ void TDBContainer::SetKUID(const Qor::PString& name, const KUID& kuid)
 void TDBContainer::AddKUID(const Qor::PString& name, const KUID& kuid)
 {
     EnsureCreated();
-    unsigned char data[KUID::kWideTagBytes];
-    const std::uint32_t size = kuid.ToTagData(data);
-    root->Add(name, root->Create(kMKBKUID, MKBRawDataCore::CreateCopy(data, size)));
+    unsigned char packed[KUID::kPackedBytes];
+    kuid.Pack(packed);
+    root->Add(name, root->Create(kMKBKUID, MKBRawDataCore::CreateCopy(packed, KUID::kPackedBytes)));
 }
 
 void TDBContainer::SetData(const Qor::PString& name, const Ref<MKBRawDataCore>& data)

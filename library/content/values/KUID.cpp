@@ -200,34 +200,11 @@ KUID KUID::Unpack(const unsigned char bytes[8])
     return Unpack(words);
 }
 
-std::uint32_t KUID::ToTagData(unsigned char bytes[kWideTagBytes]) const
-{
-    Pack(bytes);
-    // The null KUID keeps its packed form: that is what it has always
-    // been as a tag (user -1, content -1, version 127).
-    if (IsNull() || Unpack(bytes).user == user || user < kMinUser || user > kMaxUser)
-        return kPackedBytes;
-    const std::uint32_t whole = std::uint32_t(user);
-    for (int b = 0; b < 4; ++b)
-        bytes[8 + b] = static_cast<unsigned char>(whole >> (8 * b));
-    return kWideTagBytes;
-}
-
 bool KUID::FromTagData(const unsigned char* bytes, std::uint32_t size, KUID& out)
 {
-    if (!bytes || (size != kPackedBytes && size != kWideTagBytes))
+    if (!bytes || size != kPackedBytes)
         return false;
     out = Unpack(bytes);
-    if (size == kWideTagBytes) {
-        std::uint32_t whole = 0;
-        for (int b = 0; b < 4; ++b)
-            whole |= std::uint32_t(bytes[8 + b]) << (8 * b);
-        const int user = int(whole);
-        // The third word stands for the packed user only when it agrees
-        // with it in the 25 bits the packed form keeps.
-        if (user >= kMinUser && user <= kMaxUser && ((whole ^ std::uint32_t(out.user)) & 0x1FFFFFFu) == 0)
-            out.user = user;
-    }
     return true;
 }
 

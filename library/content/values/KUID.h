@@ -12,10 +12,11 @@
 // - every text that GetText writes reads back as the KUID it was made from
 //   ("<kuid2:-3:7:0>" included);
 // - the packed form keeps 25 bits of the user: users from 16777216 upwards
-//   come back from it lowered by 33554432, and the null KUID comes back as
-//   user -1, content -1, version 127. Only the binary tag file needs it: a
-//   KUID tag in memory adds the whole user where the packed form cannot
-//   hold it (ToTagData), so text tag files keep every valid user.
+//   come back from it lowered by 33554432, and users below -16777216 raised
+//   by 33554432, and the null KUID comes back as user -1, content -1,
+//   version 127. A KUID tag holds the packed form from the moment it is
+//   made (set, read from text or converted), so a tag gives one value in
+//   memory and in every file it is written to and read back from.
 #pragma once
 
 #include "Qor/Tarvik/text/PString.h"
@@ -72,14 +73,9 @@ public:
     static KUID Unpack(const std::uint32_t words[2]);
     static KUID Unpack(const unsigned char bytes[8]);
 
-    // The data of a KUID tag: the packed form, followed by the whole user as
-    // a third little-endian word when the packed form does not give this
-    // KUID back (a user from 16777216 up or below -16777216; never for the
-    // null KUID). Returns the bytes used, 8 or 12.
+    // The data of a KUID tag: the packed form.
     static constexpr std::uint32_t kPackedBytes = 8;
-    static constexpr std::uint32_t kWideTagBytes = 12;
-    std::uint32_t ToTagData(unsigned char bytes[kWideTagBytes]) const;
-    // Reads tag data of either size; false for any other size.
+    // Reads tag data; false for null data or data of another size.
     static bool FromTagData(const unsigned char* bytes, std::uint32_t size, KUID& out);
 
     int user = kMaxUser;

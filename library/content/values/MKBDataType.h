@@ -16,7 +16,7 @@ enum : MKBDataType {
     kMKBText = 4,       // 8-bit text and one NUL; the empty text has no bytes
     kMKBBinaryText = 5, // text of the binary form, written like kMKBText
     kMKBInt = 6,        // little-endian signed 32-bit values, 4 bytes each
-    kMKBKUID = 7,       // the 8-byte packed KUID (12 bytes in memory for a user it cannot hold)
+    kMKBKUID = 7,       // the 8-byte packed KUID
 };
 
 } // namespace dapplex

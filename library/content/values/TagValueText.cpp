@@ -55,10 +55,7 @@ char* WriteFloatValues(const unsigned char* data, std::uint32_t size, char* out)
 
 KUID KUIDOfTagData(const unsigned char* data, std::uint32_t size)
 {
-    KUID k;
-    if (data && !KUID::FromTagData(data, size, k) && size >= KUID::kPackedBytes)
-        k = KUID::Unpack(data);
-    return k;
+    return data && size >= KUID::kPackedBytes ? KUID::Unpack(data) : kNullKUID;
 }
 
 } // namespace dapplex

@@ -5,6 +5,7 @@
 
 #include "content/exports/CurrentPackage.h"
 #include "content/packages/CDPPackage.h"
+#include "content/tags/TDBContainer.h"
 
 #include "FileBytes.h"
 #include "TempFolder.h"
@@ -108,6 +109,43 @@ TEST(PackageFamily, AddWriteOpenAndExtract)
     EXPECT_FALSE(OpenPackage((dir / "missing.cdp").c_str(), err));
     EXPECT_STREQ(err, "Content could not be read, as the file is not a valid CDP");
     EXPECT_EQ(GetCount(), 0);
+    ClosePackage();
+}
+
+// A user beyond the 25 bits of the packed form is packed as the folder's
+// "config.txt" is read: the asset's KUID is one value before the package is
+// written and after it is opened again, the asset is no dependency of its
+// own package, and adding its folder again is refused either time.
+TEST(PackageFamily, AWideUserIsOneKuidBeforeAndAfterTheWrite)
+{
+    TempFolder dir;
+    writeFile(dir / "loco/config.txt", "kuid <kuid:20000000:5>\nusername \"Loco\"\n");
+    writeFile(dir / "wagon/config.txt", "kuid <kuid:523:7>\nusername \"Wagon\"\nkuid-table {\n0 <kuid:20000000:5>\n}\n");
+    const auto kuidAt = [](int index) {
+        int user = 0, content = 0, version = 0;
+        GetKUIDfromIndex(index, &user, &content, &version);
+        return std::vector<int>{user, content, version};
+    };
+    const std::vector<int> packed{-13554432, 5, 0};
+
+    ClosePackage();
+    CreatePackage((dir / "out.cdp").c_str());
+    ASSERT_TRUE(AddToPackage((dir / "loco").c_str(), "loco", -1));
+    EXPECT_EQ(kuidAt(0), packed);
+    EXPECT_FALSE(AddToPackage((dir / "loco").c_str(), "loco", -1));
+    ASSERT_TRUE(WritePackage());
+    ClosePackage();
+
+    char err[512] = {};
+    ASSERT_TRUE(OpenPackage((dir / "out.cdp").c_str(), err)) << err;
+    EXPECT_EQ(kuidAt(0), packed);
+    ASSERT_TRUE(AddToPackage((dir / "wagon").c_str(), "wagon", -1));
+    ASSERT_TRUE(WritePackage());
+    dapplex::TDBContainer written;
+    ASSERT_TRUE(written.Load(nullptr, (dir / "out.cdp").c_str(), nullptr));
+    EXPECT_EQ(written.GetContainer(Qor::PString("kuid-table")).Count(), 0u);
+    EXPECT_FALSE(AddToPackage((dir / "loco").c_str(), "loco", -1));
+    EXPECT_EQ(GetCount(), 2);
     ClosePackage();
 }
 

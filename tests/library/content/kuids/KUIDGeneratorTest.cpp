@@ -95,7 +95,9 @@ TEST_F(KUIDGeneratorTest, FirstBaseOfARootIsALocalRandomKuidAndIsRecorded)
 TEST_F(KUIDGeneratorTest, OwnUserIdIsTheBaseUserOutsideMinusNineToZero)
 {
     useRoot("");
-    const std::pair<int, int> cases[] = {{-5, -1}, {-10, -10}, {0, -1}, {1, 1}, {-2, -1}, {33554431, 33554431}};
+    // A user beyond the 25 bits of a KUID tag is the user the tag gives back:
+    // 33554431 is -1 there.
+    const std::pair<int, int> cases[] = {{-5, -1}, {-10, -10}, {0, -1}, {1, 1}, {-2, -1}, {16777215, 16777215}, {33554431, -1}};
     for (auto [user, expected] : cases) {
         EXPECT_TRUE(KUIDGenerator::SaveBaseKUID(KUID(user, 7)));
         EXPECT_EQ(KUIDGenerator::GetOwnUserId(), expected) << user;
@@ -318,6 +320,89 @@ TEST_F(KUIDGeneratorTest, UnreadableCountsOfEarlierUsersKeepTheLocalUser)
     EXPECT_EQ(fileBytes(root + "settings/kuid-users.txt"), partial);
 }
 
+// The file of the earlier users' counts is written whole, with a byte order
+// mark in front and a line end behind every line: one cut short or emptied
+// does not say how far they counted, so the local user stays as it is.
+TEST_F(KUIDGeneratorTest, CountsOfEarlierUsersCutShortKeepTheLocalUser)
+{
+    const std::string cutInNumber = "<kuid:101:1000";
+    const std::pair<const char*, std::function<std::string(const std::string&)>> damages[] = {
+        {"cut in a number", [&](const std::string& whole) { return whole.substr(0, whole.find(cutInNumber) + cutInNumber.size()); }},
+        {"cut before the last line feed", [](const std::string& whole) { return whole.substr(0, whole.size() - 1); }},
+        {"emptied", [](const std::string&) { return std::string(); }},
+    };
+    for (const auto& [name, damage] : damages) {
+        const std::string root = temp / (std::string(name) + "/");
+        fs::create_directories(root + "settings");
+        KUIDGenerator::SetBuildPath(root);
+        SetMyKUID(101);
+        for (int n = 0; n < 3; ++n)
+            KUIDGenerator::NewUniqueKUID();
+        SetMyKUID(777);
+        EXPECT_EQ(KUIDGenerator::NewUniqueKUID(), KUID(777, 100001)) << name;
+        const std::string users = root + "settings/kuid-users.txt";
+        const std::string damaged = damage(fileBytes(users));
+        writeFile(users, damaged);
+
+        SetMyKUID(101);
+        EXPECT_EQ(GetMyKUID(), 777) << name;
+        EXPECT_EQ(KUIDGenerator::NewUniqueKUID(), KUID(777, 100002)) << name;
+        EXPECT_EQ(fileBytes(users), damaged) << name;
+    }
+}
+
+// A damaged "settings/kuid.txt" loses no count: its user, chosen again
+// after the file was replaced, continues after its last KUID, and a base
+// cut short does not move the count back.
+TEST_F(KUIDGeneratorTest, DamagedBaseFileKeepsTheCountOfItsUser)
+{
+    const std::pair<const char*, std::string> damages[] = {
+        {"garbage", "\x7F\x01{{ }}}\xFF"},
+        {"emptied", ""},
+        {"cut in a number", "\xEF\xBB\xBF\r\nbase-kuid\t\t\t\t\t\t<kuid:101:1000"},
+    };
+    for (const auto& [name, damage] : damages) {
+        const std::string root = temp / (std::string(name) + "/");
+        fs::create_directories(root + "settings");
+        KUIDGenerator::SetBuildPath(root);
+        SetMyKUID(101);
+        std::set<std::pair<int, int>> handedOut;
+        for (int n = 0; n < 5; ++n) {
+            const KUID made = KUIDGenerator::NewUniqueKUID();
+            handedOut.insert({made.user, made.content});
+        }
+        writeFile(root + "settings/kuid.txt", damage);
+        KUIDGenerator::SetBuildPath(root); // a later start
+
+        const KUID replacing = KUIDGenerator::NewUniqueKUID();
+        EXPECT_TRUE(handedOut.insert({replacing.user, replacing.content}).second) << name;
+        SetMyKUID(101);
+        const KUID next = KUIDGenerator::NewUniqueKUID();
+        EXPECT_EQ(next.user, 101) << name;
+        EXPECT_GT(next.content, 100005) << name;
+        EXPECT_TRUE(handedOut.insert({next.user, next.content}).second) << name;
+    }
+}
+
+// A user beyond the 25 bits of a KUID tag is the user that
+// "settings/kuid.txt" gives back from the start: choosing it again, in this
+// process or a later one, continues its count.
+TEST_F(KUIDGeneratorTest, UserBeyondTwentyFiveBitsIsTheUserItsTagGivesBack)
+{
+    const std::string root = useRoot("");
+    SetMyKUID(20000000);
+    EXPECT_EQ(GetMyKUID(), -13554432);
+    for (int n = 1; n <= 3; ++n)
+        EXPECT_EQ(KUIDGenerator::NewUniqueKUID(), KUID(-13554432, 100000 + n)) << n;
+    SetMyKUID(20000000);
+    EXPECT_EQ(KUIDGenerator::NewUniqueKUID(), KUID(-13554432, 100004));
+    KUIDGenerator::SetBuildPath(root);
+    SetMyKUID(20000000);
+    EXPECT_EQ(KUIDGenerator::NewUniqueKUID(), KUID(-13554432, 100005));
+    EXPECT_TRUE(KUIDGenerator::SaveBaseKUID(KUID(20000000, 7)));
+    EXPECT_EQ(KUIDGenerator::GetBaseKUID(), baseOnDisk(root));
+}
+
 // Processes that switch among three users while they allocate, all at once:
 // no KUID comes out twice, and each user continues after all of them.
 TEST_F(KUIDGeneratorTest, ProcessesSwitchingUsersAtOnceNeverShareAKuid)
@@ -509,9 +594,10 @@ TEST_F(ConfigEdit, FileReadWholeIsEdited)
     }
 }
 
-// A user above 16777215 stays whole in a text tag file, however often it is
-// rewritten; only the binary file packs it into its 25 bits.
-TEST_F(ConfigEdit, UserAboveTwentyFiveBitsIsKeptByEveryTextRewrite)
+// A user above 16777215 is packed into the 25 bits of a KUID tag when the
+// text is read, and keeps that value through every rewrite; a text in the
+// version-2 form is a text tag and stays as it stands.
+TEST_F(ConfigEdit, UserAboveTwentyFiveBitsIsPackedWhenTheTextIsRead)
 {
     useRoot("base-kuid <kuid:20000001:7>\n");
     const std::string config = temp / "config.txt";
@@ -520,12 +606,18 @@ TEST_F(ConfigEdit, UserAboveTwentyFiveBitsIsKeptByEveryTextRewrite)
     SetConfigValue(config.c_str(), "name", "y");
     SaveNewAssetKUID(config.c_str());
     const std::string text = fileBytes(config);
-    EXPECT_NE(text.find("<kuid2:-20000000:6:3>"), std::string::npos) << text;
+    EXPECT_NE(text.find("\"<kuid2:-20000000:6:3>\""), std::string::npos) << text;
+    EXPECT_NE(text.find("<kuid2:-13554432:5:0>"), std::string::npos) << text;
     const TDBContainer tags = tagtest::readTags(text);
-    EXPECT_EQ(tags.GetKUID(Qor::PString("alias"), kNullKUID), KUID(20000000, 5));
-    EXPECT_EQ(tags.GetKUID(Qor::PString("kuid"), kNullKUID), KUID(20000001, 8));
-    EXPECT_EQ(baseOnDisk(temp / "game/"), KUID(20000001, 8));
-    EXPECT_EQ(KUIDGenerator::GetOwnUserId(), 20000001);
+    EXPECT_EQ(tags.GetKUID(Qor::PString("alias"), kNullKUID), KUID::FromFields(-13554432, 5, 0));
+    // The base's user, -13554431 as the tag gives it back, counts on with
+    // the version a negative user gives.
+    EXPECT_EQ(tags.GetKUID(Qor::PString("kuid"), kNullKUID), KUID(-13554431, 8));
+    EXPECT_EQ(baseOnDisk(temp / "game/"), KUID(-13554431, 8));
+    EXPECT_EQ(KUIDGenerator::GetOwnUserId(), -13554431);
+    SetConfigValue(config.c_str(), "name", "z");
+    EXPECT_EQ(tagtest::readTags(fileBytes(config)).GetKUID(Qor::PString("alias"), kNullKUID),
+              KUID::FromFields(-13554432, 5, 0));
 
     TDBContainer binary;
     binary.SetKUID(Qor::PString("kuid"), KUID(20000000, 5));
@@ -568,7 +660,7 @@ TEST_F(ConfigEdit, StoredTextKeepsItsValueAcrossRewrites)
 
 namespace {
 
-TEST_F(KUIDGeneratorTest, AllocationLeavesNothingButTheBaseInTheSettingsFolder)
+TEST_F(KUIDGeneratorTest, AllocationLeavesNothingButTheBaseAndTheCountsInTheSettingsFolder)
 {
     const std::string root = useRoot("base-kuid <kuid:321:99>\n");
     EXPECT_EQ(KUIDGenerator::NewUniqueKUID(), KUID(321, 100));
@@ -576,7 +668,8 @@ TEST_F(KUIDGeneratorTest, AllocationLeavesNothingButTheBaseInTheSettingsFolder)
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(root + "settings"))
         names.push_back(entry.path().filename().string());
-    EXPECT_EQ(names, std::vector<std::string>{"kuid.txt"});
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"kuid-users.txt", "kuid.txt"}));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // name, the VNL_ functions bound by plain names, the registry folder chosen
 // through DAPPLEX_REGISTRY_DIR. Records are planted and inspected with the
 // registry store directly, which reads the same folder.
+#include "ChildProcess.h"
 #include "RegistryValues.h"
 #include "TempFolder.h"
 #include "host/Registry.h"
@@ -354,6 +355,41 @@ TEST_F(ProductRegistryTest, ARecordReplacedWhileOpenTakesNoWrites)
     EXPECT_EQ(read(vnl.GetProductName), "");
     EXPECT_FALSE(vnl.DeleteProduct());
     EXPECT_EQ(records("Brantel").size(), 1u);
+}
+
+// Process A's record is deleted by C, and B registers the same program
+// under another class, which takes the same key: A's record is gone, so A
+// reads nothing of B's, writes nothing into it and cannot delete it.
+TEST_F(ProductRegistryTest, ARecordWhoseKeyAnotherProcessReusedIsGoneForItsOpener)
+{
+    vnl.AddThisProduct("Brantel", "X");
+    vnl.SetProductName("A's");
+    ASSERT_EQ(testing_support::runInChild([&] {
+        if (vnl.QueryProducts("Brantel", "X") != 1)
+            return 1;
+        vnl.OpenIndexedProduct(0);
+        return vnl.DeleteProduct() ? 0 : 2;
+    }),
+              0);
+    ASSERT_EQ(testing_support::runInChild([&] {
+        vnl.AddThisProduct("Brantel", "Y");
+        vnl.SetProductName("B's");
+        return 0;
+    }),
+              0);
+    ASSERT_EQ(records("Brantel"), std::vector<std::string>{"0"});
+    ASSERT_EQ(stored("Brantel", "0", "ProductClass"), "Y");
+
+    EXPECT_EQ(read(vnl.GetProductName), "");
+    vnl.SetProductName("A's again");
+    EXPECT_EQ(stored("Brantel", "0", "ProductName"), "B's");
+    EXPECT_FALSE(vnl.DeleteProduct());
+    EXPECT_EQ(records("Brantel"), std::vector<std::string>{"0"});
+
+    // Opened again, B's record is B's to A as well.
+    ASSERT_EQ(vnl.QueryProducts("Brantel", "Y"), 1);
+    vnl.OpenIndexedProduct(0);
+    EXPECT_EQ(read(vnl.GetProductName), "B's");
 }
 
 TEST_F(ProductRegistryTest, TheRegistryFolderIsTakenOnEveryCall)

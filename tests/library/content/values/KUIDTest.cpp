@@ -1,5 +1,6 @@
 // KUIDs: every text form read and written, the packed form and its 25-bit
 // user, and KUID lists with their container form.
+#include "library/content/BinaryTags.h"
 #include "library/content/TagText.h"
 
 #include "content/kuids/KUIDList.h"
@@ -82,9 +83,9 @@ TEST(KUID, NamesFoldersAndTellsTheNullKUIDByAllThreeFields)
     EXPECT_TRUE(KUID(-2, 5).IsLocal());
 }
 
-// The packed form is the binary file's: it keeps 25 bits of the user. The
-// data of a KUID tag in memory keeps every valid user whole.
-TEST(KUID, PackedFormKeepsTwentyFiveBitsAndTagDataTheWholeUser)
+// The packed form keeps 25 bits of the user; the data of a KUID tag are the
+// packed form and nothing else.
+TEST(KUID, PackedFormKeepsTwentyFiveBits)
 {
     unsigned char bytes[8];
     kNullKUID.Pack(bytes);
@@ -102,29 +103,46 @@ TEST(KUID, PackedFormKeepsTwentyFiveBitsAndTagDataTheWholeUser)
     EXPECT_EQ(std::memcmp(bytes, expected, 8), 0);
     EXPECT_EQ(KUID::Unpack(bytes), ordinary);
 
-    // Tag data: packed where that gives the KUID back (and for the null
-    // KUID, as tags have always held it), else the whole user behind it.
-    const std::pair<KUID, std::uint32_t> cases[] = {
-        {ordinary, 8},
-        {KUID(16777215, 1), 8},
-        {KUID(-16777216, 1), 8},
-        {KUID(16777216, 5), 12},
-        {KUID(20000000, 5), 12},
-        {KUID(33554431, 5), 12},
-        {KUID(-33554432, 5), 12},
-        {KUID::FromFields(20000000, 5, 3), 12},
-        {kNullKUID, 8},
-    };
-    for (const auto& [kuid, size] : cases) {
-        unsigned char data[KUID::kWideTagBytes];
-        ASSERT_EQ(kuid.ToTagData(data), size) << tagtest::str(kuid.GetText());
-        KUID back;
-        ASSERT_TRUE(KUID::FromTagData(data, size, back));
-        EXPECT_EQ(back, kuid == kNullKUID ? KUID::FromFields(-1, -1, 127) : kuid) << tagtest::str(kuid.GetText());
-        EXPECT_EQ(std::memcmp(data, (kuid.Pack(bytes), bytes), 8), 0) << "the packed form leads";
-    }
     KUID back;
-    EXPECT_FALSE(KUID::FromTagData(bytes, 4, back));
+    ASSERT_TRUE(KUID::FromTagData(bytes, 8, back));
+    EXPECT_EQ(back, ordinary);
+    const unsigned char wide[12] = {0x40, 0xE2, 0x01, 0x06, 0xF9, 0xFF, 0xFF, 0xFF, 0x40, 0xE2, 0x01, 0x00};
+    for (std::uint32_t size : {4u, 12u})
+        EXPECT_FALSE(KUID::FromTagData(wide, size, back)) << size;
+}
+
+// A KUID tag holds the packed form from the moment it is made: set in
+// memory, read from text (as a KUID or converted from a text tag), and
+// written and read back in either form, it gives one value, the one its
+// packed form gives back.
+TEST(KUID, ATagGivesThePackedValueInEveryForm)
+{
+    const std::pair<const char*, KUID> cases[] = {
+        {"<kuid:523:7>", KUID(523, 7)},
+        {"<kuid:-16777216:1>", KUID(-16777216, 1)},
+        {"<kuid:16777216:5>", KUID::FromFields(-16777216, 5, 0)},
+        {"<kuid:20000000:5>", KUID::FromFields(-13554432, 5, 0)},
+        {"<kuid:33554430:5>", KUID::FromFields(-2, 5, 0)},
+        {"<kuid:-33554432:5>", KUID::FromFields(0, 5, 127)},
+    };
+    const Qor::PString name("kuid");
+    for (const auto& [text, packed] : cases) {
+        TDBContainer set;
+        set.SetKUID(name, KUID(text));
+        TDBContainer converted;
+        converted.SetString(name, Qor::PString(text));
+        const TDBContainer read = tagtest::readTags(std::string("kuid ") + text + "\n");
+        const std::pair<const char*, TDBContainer> forms[] = {
+            {"set", set},
+            {"converted from text", converted},
+            {"read from text", read},
+            {"written as text", tagtest::readTags(tagtest::writeTags(read))},
+            {"written as binary", bintest::read(bintest::write(read))},
+        };
+        for (const auto& [form, tags] : forms)
+            EXPECT_EQ(tags.GetKUID(name, kNullKUID), packed) << text << ", " << form;
+        EXPECT_EQ(tagtest::str(read.GetString(name)), tagtest::str(packed.GetText())) << text;
+    }
 }
 
 TEST(KUIDList, KeepsInsertionOrderAndRemovesTheFirstEqualEntry)
