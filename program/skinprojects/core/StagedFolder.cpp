@@ -58,19 +58,18 @@ bool isFolder(const std::string& path)
 
 // Removes a staging's folder ("/" at its end) whose staging is over; first,
 // where it was left between the two renames of a commit, puts the old
-// target back. False, with the folder kept, when the old target could not
-// go back: it may be the only copy of the project.
-bool settleStaging(const std::string& folder)
+// target back. The folder is kept when the old target could not go back:
+// it may be the only copy of the project.
+void settleStaging(const std::string& folder)
 {
     if (isFolder(folder + kOldName) && isFolder(folder + kNewName)) {
         std::string target;
         if (!host::readWholeFile(folder + kTargetName, target) || target.empty() || !host::nothingAt(target) ||
             !host::renamePath(folder + kOldName, target))
-            return false;
+            return;
     }
     std::error_code error;
     fs::remove_all(host::withoutTrailingSlashes(folder), error);
-    return !error;
 }
 
 // Settles the folders of the area whose stagings are gone. A folder without
