@@ -26,16 +26,24 @@ bool renamePath(const std::string& from, const std::string& to, int* cause)
     return withCause(cause, [&] { return ::rename(from.c_str(), to.c_str()) == 0; });
 }
 
+FaultPoint& pathExchangeFault()
+{
+    static FaultPoint point;
+    return point;
+}
+
 PathExchange exchangePaths(const std::string& a, const std::string& b, int* cause)
 {
     PathExchange outcome = PathExchange::Exchanged;
     withCause(cause, [&] {
+        if (!pathExchangeFault().fails()) {
 #ifdef SYS_renameat2
-        if (::syscall(SYS_renameat2, AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), kRenameExchange) == 0)
-            return true;
+            if (::syscall(SYS_renameat2, AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), kRenameExchange) == 0)
+                return true;
 #else
-        errno = ENOSYS;
+            errno = ENOSYS;
 #endif
+        }
         outcome = errno == EINVAL || errno == ENOSYS || errno == ENOTSUP ? PathExchange::Unsupported
                                                                          : PathExchange::Failed;
         return false;

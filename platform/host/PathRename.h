@@ -3,6 +3,8 @@
 // systems: a rename that would is refused by the system.
 #pragma once
 
+#include "host/FaultPoint.h"
+
 #include <string>
 
 namespace host {
@@ -22,5 +24,11 @@ enum class PathExchange {
 // either path missing or naming anything but one of the two.
 // `cause`, when given, receives why it did not (0 when it did).
 PathExchange exchangePaths(const std::string& a, const std::string& b, int* cause = nullptr);
+
+// The fault point of exchangePaths, checked before the system is asked: a
+// failure there exchanges nothing and answers as the system would with the
+// errno the trigger set (ENOTSUP, EINVAL or ENOSYS: Unsupported, as on a
+// file system that cannot exchange; any other, or none: Failed).
+FaultPoint& pathExchangeFault();
 
 } // namespace host

@@ -5,7 +5,9 @@
 // A list owns its records; a record's address stays valid for as long as it
 // is in the list. `LinkedLayer` is a non-owning link to the other record of a
 // clone pair: removing a record clears the link of every record that pointed
-// at it, so no link outlives its target.
+// at it, so no link outlives its target. A link may also point at a
+// placeholder that the list keeps beside its records: the clone that a saved
+// layer names but that is no longer one of the layers.
 #pragma once
 
 #include "host/Image.h"
@@ -63,11 +65,21 @@ class LayerList {
 public:
     using Records = std::vector<std::unique_ptr<Record>>;
 
-    // Removes every record.
+    // Removes every record and placeholder.
     void Clear()
     {
         records_.clear();
         keys_.clear();
+        placeholders_.clear();
+    }
+
+    // Keeps `placeholder` for as long as the list lives (until Clear) and
+    // answers it: a record that a layer links to without it being a layer,
+    // so it is never listed, counted, found or removed.
+    Record* keepPlaceholder(std::unique_ptr<Record> placeholder)
+    {
+        placeholders_.push_back(std::move(placeholder));
+        return placeholders_.back().get();
     }
 
     // Appends a record with `Key` and `LayerText` and every other field as
@@ -141,6 +153,7 @@ public:
 private:
     Records records_;
     std::map<std::string, Record*> keys_;
+    Records placeholders_;
 };
 
 using clsFontLayers = LayerList<clsFontProperties>;

@@ -65,6 +65,17 @@ bool moveFile(const std::string& source, const std::string& target)
     return std::filesystem::remove(source, error);
 }
 
+// The KUID text of a tag file's first "kuid" line; empty when it has none.
+std::string kuidOf(std::string_view configText)
+{
+    for (const std::string& line : linesOf(configText))
+        if (isKuidLine(line)) {
+            const std::string_view trimmed = host::trimBlanks(line);
+            return std::string(host::trimBlanks(trimmed.substr(trimmed.find_first_of(" \t"))));
+        }
+    return {};
+}
+
 void removeEmptyFolder(const std::string& folder)
 {
     std::error_code error;
@@ -188,7 +199,13 @@ OldSkinUpgrade::KuidFix OldSkinUpgrade::fixKuid(const std::string& oldFolder, co
             return KuidFix::Failed;
         rootSet_ = true;
     }
-    return library.SaveNewAssetKUID(configPath) ? KuidFix::Done : KuidFix::Failed;
+    // The library answers nothing about the allocation (it refuses a path
+    // too long for it in silence): the file tells whether the KUID changed.
+    std::string renewed;
+    if (!library.SaveNewAssetKUID(configPath) || !host::readWholeFile(configPath, renewed))
+        return KuidFix::Failed;
+    const std::string kuid = kuidOf(renewed);
+    return !kuid.empty() && kuid != kuidOf(fixed) ? KuidFix::Done : KuidFix::Failed;
 }
 
 bool OldSkinUpgrade::UpgradeFolder(const std::string& oldFolder, const std::string& newFolder)
@@ -217,7 +234,18 @@ bool OldSkinUpgrade::UpgradeFolder(const std::string& oldFolder, const std::stri
     std::vector<host::FolderEntry> folders;
     if (!host::listFolder(oldFolder, files, host::ListFiles) || !host::listFolder(oldFolder, folders, host::ListFolders))
         return fail();
-    bool copied = host::createFolders(newFolder);
+    // A new folder that this upgrade made goes again when the skin fails:
+    // half a copy, or one that still carries the base train's KUID, would be
+    // a second asset of that KUID in the game.
+    bool madeNew = false;
+    bool copied = host::createFolders(newFolder, &madeNew);
+    const auto failCopied = [&] {
+        if (madeNew) {
+            std::error_code error;
+            std::filesystem::remove_all(host::withoutLastSlash(newFolder), error);
+        }
+        return fail();
+    };
     std::string config;
     int done = 0;
     for (const host::FolderEntry& file : files) {
@@ -240,7 +268,7 @@ bool OldSkinUpgrade::UpgradeFolder(const std::string& oldFolder, const std::stri
             copied = host::createFolders(newFolder + folder.name + "/") && copied;
         std::vector<host::FolderEntry> inside;
         if (!host::listFolder(source, inside, host::ListFiles))
-            return fail();
+            return failCopied();
         for (const host::FolderEntry& file : inside) {
             if (body) {
                 if (host::asciiEqualNoCase(file.name, "main.bmp") || host::asciiEqualNoCase(file.name, "main.texture.txt"))
@@ -250,10 +278,8 @@ bool OldSkinUpgrade::UpgradeFolder(const std::string& oldFolder, const std::stri
             }
         }
     }
-    if (!copied)
-        return fail();
-    if (!config.empty() && fixKuid(oldFolder, newFolder, config) == KuidFix::Failed)
-        return fail();
+    if (!copied || (!config.empty() && fixKuid(oldFolder, newFolder, config) == KuidFix::Failed))
+        return failCopied();
 
     moveToBackup(oldFolder, game_ + "Obsolete/" + name + "/");
     return true;

@@ -11,9 +11,11 @@
 // Invariants the upgrade keeps:
 // - Nothing of an old skin moves to the backup until every file of it has
 //   been copied and checked (each copy goes to a temporary file that is
-//   renamed into place only when complete). A skin with a failed file, or a
-//   folder of it that cannot be listed, keeps its old folder byte for byte
-//   and is reported.
+//   renamed into place only when complete). A skin with a failed file, a
+//   folder of it that cannot be listed, or a "config.txt" whose KUID the
+//   library did not change (read back from the file), keeps its old folder
+//   byte for byte and is reported; the new folder goes again when the
+//   upgrade made it, so that no second asset of the base train's KUID stays.
 // - Line 2 of an old "skin.dat" names the base skin under the program's
 //   "skins/" folder; a line that would lead out of that folder is refused
 //   and the skin is reported and left alone.

@@ -8,10 +8,12 @@
 #include "host/Text.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <type_traits>
 #include <vector>
 
 namespace skinprojects {
@@ -236,6 +238,35 @@ void readLayers(LineReader& in, bool newer, Layers& layers, std::vector<std::opt
     }
 }
 
+// Points the LinkedLayer of every layer with a placeholder at the last layer
+// of the list that `describes` says the placeholder names; where none does,
+// at a record made from the placeholder, which the list keeps.
+template <class Layers, class Describes>
+void relink(Layers& layers, const std::vector<std::optional<LayerLinkPlaceholder>>& links, Describes describes)
+{
+    using Record = std::remove_reference_t<decltype(*layers.begin())>;
+    std::size_t i = 0;
+    for (Record& layer : layers) {
+        const auto& link = links[i++];
+        if (!link)
+            continue;
+        Record* linked = nullptr;
+        for (Record& candidate : layers)
+            if (describes(candidate, *link))
+                linked = &candidate;
+        if (!linked) {
+            auto placeholder = std::make_unique<Record>();
+            placeholder->Key = link->Key;
+            placeholder->LayerText = link->LayerText;
+            placeholder->DisplayView = link->DisplayView;
+            placeholder->X = link->X;
+            placeholder->Y = link->Y;
+            linked = layers.keepPlaceholder(std::move(placeholder));
+        }
+        layer.LinkedLayer = linked;
+    }
+}
+
 } // namespace
 
 std::string ColourMapFileBytes(const std::vector<std::string>& entries)
@@ -292,26 +323,13 @@ SkinFileContents ReadSkinFile(const std::string& path)
 
 void RelinkLayers(SkinFileContents& contents)
 {
-    std::size_t i = 0;
-    for (clsFontProperties& layer : contents.fonts) {
-        const auto& link = contents.fontLinks[i++];
-        if (!link)
-            continue;
-        for (clsFontProperties& candidate : contents.fonts)
-            if (candidate.Key == link->Key && candidate.LayerText == link->LayerText &&
-                candidate.DisplayView == link->DisplayView && candidate.X == link->X && candidate.Y == link->Y)
-                layer.LinkedLayer = &candidate;
-    }
-    i = 0;
-    for (clsImageProperties& layer : contents.images) {
-        const auto& link = contents.imageLinks[i++];
-        if (!link)
-            continue;
-        for (clsImageProperties& candidate : contents.images)
-            if (candidate.Key == link->Key && candidate.DisplayView == link->DisplayView && candidate.X == link->X &&
-                candidate.Y == link->Y)
-                layer.LinkedLayer = &candidate;
-    }
+    relink(contents.fonts, contents.fontLinks, [](const clsFontProperties& layer, const LayerLinkPlaceholder& link) {
+        return layer.Key == link.Key && layer.LayerText == link.LayerText && layer.DisplayView == link.DisplayView &&
+               layer.X == link.X && layer.Y == link.Y;
+    });
+    relink(contents.images, contents.imageLinks, [](const clsImageProperties& layer, const LayerLinkPlaceholder& link) {
+        return layer.Key == link.Key && layer.DisplayView == link.DisplayView && layer.X == link.X && layer.Y == link.Y;
+    });
 }
 
 std::vector<std::string> ParseColourMapFile(std::string_view bytes)

@@ -68,7 +68,8 @@ SkinFileContents ReadSkinFile(const std::string& path);
 // Points every layer's LinkedLayer at the layer of its list that its
 // placeholder describes (text layers by key, text, view, X and Y; logo
 // layers by key, view, X and Y), the last match winning. A placeholder that
-// matches no layer stays in the contents and leaves LinkedLayer empty.
+// matches no layer stays the layer's link, kept by its list, so that the
+// next save writes the same link block.
 void RelinkLayers(SkinFileContents& contents);
 
 // The entry lines of "colormap.dat" after its version line, unchanged.

@@ -5,6 +5,7 @@
 #include "host/FolderListing.h"
 #include "host/PathRename.h"
 #include "host/Paths.h"
+#include "host/SystemRandom.h"
 
 #include <cerrno>
 #include <filesystem>
@@ -13,8 +14,15 @@ namespace skinprojects {
 
 namespace {
 
+namespace fs = std::filesystem;
+
 constexpr const char* kAreaName = ".dapplex-staging/";
+constexpr const char* kLockName = "lock";
+constexpr const char* kTargetName = "target";
+constexpr const char* kNewName = "new/";
+constexpr const char* kOldName = "old";
 constexpr int kMaxCarryDepth = 32;
+constexpr int kNameAttempts = 16;
 
 // The carry goes on past a failure; the first one's cause is kept in
 // `cause`, which names what went wrong first.
@@ -42,6 +50,59 @@ bool carryTree(const std::string& from, const std::string& to, int depth, host::
     return ok;
 }
 
+bool isFolder(const std::string& path)
+{
+    std::error_code error;
+    return fs::is_directory(fs::symlink_status(path, error));
+}
+
+// Removes a staging's folder ("/" at its end) whose staging is over; first,
+// where it was left between the two renames of a commit, puts the old
+// target back. The folder is kept when the old target could not go back:
+// it may be the only copy of the project.
+void settleStaging(const std::string& folder)
+{
+    if (isFolder(folder + kOldName) && isFolder(folder + kNewName)) {
+        std::string target;
+        if (!host::readWholeFile(folder + kTargetName, target) || target.empty() || !host::nothingAt(target) ||
+            !host::renamePath(folder + kOldName, target))
+            return;
+    }
+    std::error_code error;
+    fs::remove_all(host::withoutTrailingSlashes(folder), error);
+}
+
+// Settles the folders of the area whose stagings are gone. A folder without
+// a lock file never became a staging (its maker ended before it took the
+// lock) and goes when it is empty. Runs while the product folder's lock is
+// held, so no staging is between making its folder and locking it.
+void settleLeftStagings(const std::string& area)
+{
+    for (const host::FolderEntry& entry : host::listFolder(area, host::ListFolders | host::ListHidden)) {
+        if (entry.isSymlink)
+            continue;
+        const std::string folder = area + entry.name + "/";
+        if (host::nothingAt(folder + kLockName)) {
+            std::error_code error;
+            fs::remove(host::withoutTrailingSlashes(folder), error); // fails unless empty
+            continue;
+        }
+        const host::ExclusiveFileLock owner(folder + kLockName, host::ExclusiveFileLock::NoWait{});
+        if (owner.held())
+            settleStaging(folder);
+    }
+}
+
+// The staging area takes the permissions of the product folder, so that
+// whoever may write into the product may stage there beside the others.
+void shareAreaAsProduct(const std::string& area, const std::string& product)
+{
+    std::error_code error;
+    const fs::perms perms = fs::status(product, error).permissions();
+    if (!error)
+        fs::permissions(host::withoutTrailingSlashes(area), perms, error);
+}
+
 } // namespace
 
 host::FaultPoint& StagedFolder::commitFault()
@@ -53,28 +114,56 @@ host::FaultPoint& StagedFolder::commitFault()
 StagedFolder::StagedFolder(const std::string& productFolder, const std::string& target)
     : target_(host::withoutTrailingSlashes(host::normalizeSeparators(target)))
 {
-    area_ = host::resolveForCreate(host::joinPath(host::normalizeSeparators(productFolder), kAreaName));
-    removeArea();
-    staging_ = area_ + "new/";
+    product_ = host::resolveForCreate(host::asFolderPath(host::normalizeSeparators(productFolder)));
+    area_ = host::resolveForCreate(host::joinPath(product_, kAreaName));
+    staging_ = area_;
+    const host::ExclusiveFileLock stagings(product_, host::ExclusiveFileLock::On::ExistingFolder);
+    if (!stagings.held()) {
+        cause_ = stagings.cause();
+        return;
+    }
+    settleLeftStagings(area_);
+    bool madeArea = false;
+    if (!host::createFolders(area_, &madeArea, nullptr, &cause_))
+        return;
+    if (madeArea)
+        shareAreaAsProduct(area_, product_);
+
+    for (int attempt = 0; own_.empty(); ++attempt) {
+        const std::string folder = area_ + std::to_string(host::randomSeed()) + "/";
+        std::error_code error;
+        if (fs::create_directory(host::withoutTrailingSlashes(folder), error))
+            own_ = folder;
+        else if (error || attempt + 1 == kNameAttempts) {
+            cause_ = error ? error.value() : EEXIST;
+            return;
+        }
+    }
+    lock_ = std::make_unique<host::ExclusiveFileLock>(own_ + kLockName, host::ExclusiveFileLock::NoWait{});
+    if (!lock_->held()) {
+        cause_ = lock_->cause();
+        return;
+    }
+    staging_ = own_ + kNewName;
     ready_ = host::createFolders(staging_, nullptr, nullptr, &cause_);
 }
 
 StagedFolder::~StagedFolder()
 {
-    removeArea();
-}
-
-void StagedFolder::removeArea()
-{
-    std::error_code ignored;
-    std::filesystem::remove_all(host::withoutTrailingSlashes(area_), ignored);
+    if (own_.empty())
+        return;
+    const host::ExclusiveFileLock stagings(product_, host::ExclusiveFileLock::On::ExistingFolder);
+    settleStaging(own_);
+    lock_.reset();
+    std::error_code error;
+    if (stagings.held())
+        fs::remove(host::withoutTrailingSlashes(area_), error); // fails unless empty
 }
 
 bool StagedFolder::carryExisting(host::DeferredCopies* copies)
 {
     cause_ = 0;
-    std::error_code error;
-    if (!std::filesystem::is_directory(std::filesystem::symlink_status(target_, error)))
+    if (!isFolder(target_))
         return true;
     return carryTree(target_ + "/", staging_, 0, copies, cause_);
 }
@@ -88,7 +177,7 @@ bool StagedFolder::commit()
     cause_ = 0;
     const std::string staged = host::withoutTrailingSlashes(staging_);
     std::error_code error;
-    const bool existing = std::filesystem::exists(std::filesystem::symlink_status(target_, error));
+    const bool existing = fs::exists(fs::symlink_status(target_, error));
     bool placed = false;
     if (!existing) {
         placed = host::renamePath(staged, target_, &cause_);
@@ -96,20 +185,27 @@ bool StagedFolder::commit()
         switch (host::exchangePaths(staged, target_, &cause_)) {
         case host::PathExchange::Exchanged: placed = true; break;
         case host::PathExchange::Failed: break;
-        case host::PathExchange::Unsupported:
-            if (const std::string old = area_ + "old"; host::renamePath(target_, old, &cause_)) {
+        case host::PathExchange::Unsupported: {
+            const std::string old = own_ + kOldName;
+            if (!host::replaceFileAtomically(own_ + kTargetName, fs::absolute(target_, error).string(), &cause_) ||
+                !host::renamePath(target_, old, &cause_))
+                break;
+            if (commitFault().fails(1))
+                cause_ = EIO;
+            else
                 placed = host::renamePath(staged, target_, &cause_);
-                if (!placed)
-                    host::renamePath(old, target_);
-            }
+            // Where the old target cannot go back now, it stays in "old"
+            // for the destructor or a later staging to put back.
+            if (!placed)
+                (void)host::renamePath(old, target_);
             break;
+        }
         }
     }
     if (!placed)
         return false;
     committed_ = true;
-    (void)commitFault().fails(1);
-    removeArea();
+    (void)commitFault().fails(2);
     return true;
 }
 

@@ -4,21 +4,35 @@
 //
 // The staging area is the hidden folder ".dapplex-staging/" in the product
 // folder: on the same file system as the product's content folders (so the
-// swap is a rename) and outside every folder the game scans. One save runs
-// at a time (the program is a single instance), so the area is emptied
-// whenever a new staging begins: what a killed save left there is the half
-// of a save that never happened, or an old project that was already
-// replaced.
+// swap is a rename) and outside every folder the game scans. Programs of
+// two users or sessions may stage into one product at once, so each staging
+// has a folder of its own in the area, holding:
+//   lock    flock()ed for as long as the staging lives: a folder whose lock
+//           nobody holds was left by a staging that is gone;
+//   new/    the folder being built;
+//   old     only while a commit on a file system that cannot exchange is
+//           under way: the old target, moved aside;
+//   target  written just before "old" is made: the path of the target.
+// A staging removes its own folder when it ends. One that begins settles
+// the folders of stagings that are gone (killed): each is removed, except
+// that one holding both "old" and "new" was left between the two renames of
+// a commit, with the project only in "old", which goes back to the target
+// first; a folder whose "old" cannot go back is kept. The beginnings and
+// ends of stagings take turns through a flock() on the product folder, so
+// that none settles a folder that is being made or makes one in an area
+// that is being removed. The area goes when its last folder does.
 //
 // Commit exchanges the staged folder with an existing target in one
 // rename (RENAME_EXCHANGE); where the file system cannot exchange, the old
-// folder is first renamed into the staging area and renamed back when the
-// second rename fails.
+// folder is first renamed into the staging's own folder and renamed back
+// when the second rename fails.
 #pragma once
 
 #include "host/DeferredCopies.h"
+#include "host/ExclusiveFileLock.h"
 #include "host/FaultPoint.h"
 
+#include <memory>
 #include <string>
 
 namespace skinprojects {
@@ -29,7 +43,8 @@ public:
     // (a folder path without or with its trailing "/"); ready() tells
     // whether it could.
     StagedFolder(const std::string& productFolder, const std::string& target);
-    // Removes the staging area unless committed and cleaned.
+    // Removes the staging's own folder (after a commit, with the old target
+    // in it), unless it holds the only copy of the target.
     ~StagedFolder();
     StagedFolder(const StagedFolder&) = delete;
     StagedFolder& operator=(const StagedFolder&) = delete;
@@ -38,7 +53,7 @@ public:
     // Why the staging folder could not be prepared, or why the last
     // carryExisting() or commit() failed (host/Cause.h); 0 after success.
     int cause() const { return cause_; }
-    // The staging folder, with a trailing "/".
+    // The staging folder, with a trailing "/" (the area, while it has none).
     const std::string& path() const { return staging_; }
 
     // Copies every file of the existing target (hidden ones too, at any
@@ -47,22 +62,27 @@ public:
     // through `copies` when given (which may put some off).
     bool carryExisting(host::DeferredCopies* copies = nullptr);
 
-    // Puts the staged folder in the target's place. False, with the old
-    // target in place, when it could not.
+    // Puts the staged folder in the target's place. False when it could
+    // not; the old target is then in place, or, when even putting it back
+    // failed, kept in the staging's folder until a later staging can.
     bool commit();
 
-    // The fault point between the steps of commit, measured 1: after the
-    // staged folder took the target's place and before the old one is
-    // removed. The swap is done by then, so nothing fails there; a test ends
-    // the process there to see what a kill in the middle leaves.
+    // The fault point between the steps of commit, measured 1: on a file
+    // system that cannot exchange, after the old target was moved aside and
+    // before the staged folder takes its place (a failure there stands for
+    // the second rename failing); 2: after the staged folder took the
+    // target's place and before the old one is removed (the swap is done
+    // by then, so nothing fails there). A test ends the process at either
+    // to see what a kill in the middle leaves.
     static host::FaultPoint& commitFault();
 
 private:
-    void removeArea();
-
+    std::string product_;
     std::string area_;
+    std::string own_;      // this staging's folder in the area, "/"; empty until made
     std::string staging_;
     std::string target_;
+    std::unique_ptr<host::ExclusiveFileLock> lock_;
     bool ready_ = false;
     int cause_ = 0;
     bool committed_ = false;

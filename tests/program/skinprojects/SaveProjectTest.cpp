@@ -10,8 +10,10 @@
 #include "skinprojects/core/StagedFolder.h"
 
 #include "host/AtomicFile.h"
+#include "host/PathRename.h"
 #include "host/Paths.h"
 
+#include "ChildProcess.h"
 #include "DemoGame.h"
 #include "DisarmedAtExit.h"
 #include "DiskFullFromStep.h"
@@ -52,6 +54,7 @@ protected:
     {
         saveStepFault().disarm();
         StagedFolder::commitFault().disarm();
+        host::pathExchangeFault().disarm();
     }
 
     testing_support::DemoGame demo;
@@ -283,6 +286,85 @@ TEST_F(SaveProject, AGameFolderThatRefusesWritingIsNamedNotTheStagingInside)
     }
 }
 
+// A save in a child process that stops before its step 2 (the train
+// asset copied into its staging folder) until the test lets it go on.
+class PausedSave {
+public:
+    PausedSave(const SaveRequest& r)
+    {
+        int paused[2], go[2];
+        if (::pipe(paused) != 0 || ::pipe(go) != 0)
+            return;
+        child_ = testing_support::startInChild([r, paused, go] {
+            ::close(paused[0]);
+            ::close(go[1]);
+            saveStepFault().arm([paused, go](std::size_t step) {
+                char c = 1;
+                if (step == 2 && (::write(paused[1], &c, 1) != 1 || ::read(go[0], &c, 1) != 1))
+                    ::_exit(5);
+                return false;
+            });
+            DapplexContentLibrary library;
+            CoreExporter exporter;
+            const SaveResult result = SaveSkinProject(r, library, exporter);
+            return result.ok() ? 0 : 10 + int(result.problem);
+        });
+        ::close(paused[1]);
+        ::close(go[0]);
+        paused_ = paused[0];
+        go_ = go[1];
+    }
+    ~PausedSave()
+    {
+        ::close(paused_);
+        ::close(go_);
+    }
+    // Whether the save has reached its pause.
+    bool reachedPause()
+    {
+        char c = 0;
+        return ::read(paused_, &c, 1) == 1;
+    }
+    // Lets the save go on; its exit status: 0 for a save that succeeded,
+    // 10 + its problem for one that failed.
+    int finish()
+    {
+        const char c = 1;
+        if (::write(go_, &c, 1) != 1)
+            return -1;
+        return testing_support::waitForChild(child_);
+    }
+
+private:
+    pid_t child_ = -1;
+    int paused_ = -1;
+    int go_ = -1;
+};
+
+TEST_F(SaveProject, TwoSavesOfOneGameAtOnceEachKeepTheirOwnFiles)
+{
+    // A copies its train asset, B begins and copies its own, A ends, B ends.
+    PausedSave a(request("Blue Line"));
+    ASSERT_TRUE(a.reachedPause());
+    PausedSave b(request("Red Line"));
+    ASSERT_TRUE(b.reachedPause());
+    EXPECT_EQ(a.finish(), 0);
+    EXPECT_EQ(b.finish(), 0);
+    for (const std::string name : {"Blue Line", "Red Line"}) {
+        const std::string folder = demo.trains + name + "/";
+        EXPECT_EQ(KuidTextCore(GetUserNameFromDirectory(folder)), "\"" + name + "\"") << name;
+        std::vector<std::string> arts;
+        for (const auto& e : host::listFolder(folder, host::ListFolders))
+            if (e.name.find("_art") != std::string::npos)
+                arts.push_back(e.name);
+        EXPECT_EQ(arts, std::vector<std::string>{name + "_art"}) << name;
+        for (const std::string file : {"main.bmp", "skin.dat", "colormap.dat", "_art/preview.bmp", "_art/consist.bmp"})
+            EXPECT_TRUE(fs::exists(folder + (file[0] == '_' ? name + file : file))) << name << " " << file;
+    }
+    EXPECT_EQ(trainsEntries(), (std::vector<std::string>{"Blue Line", "Red Line"}));
+    EXPECT_FALSE(fs::exists(demo.game + ".dapplex-staging"));
+}
+
 class Overwrite : public SaveProject {
 protected:
     void SetUp() override
@@ -382,6 +464,100 @@ TEST_F(Overwrite, KillInTheMiddleLeavesOldOrNewProjectWhole)
     EXPECT_NE(now["config.txt"], old["config.txt"]);
     EXPECT_TRUE(save(request()).ok());
     EXPECT_FALSE(fs::exists(demo.game + ".dapplex-staging"));
+}
+
+// The file system cannot exchange two folders: the old project is moved
+// aside into the staging folder and the new one renamed into its place.
+class WithoutExchange : public Overwrite {
+protected:
+    void SetUp() override
+    {
+        Overwrite::SetUp();
+        unsupported();
+    }
+    static void unsupported()
+    {
+        host::pathExchangeFault().arm([](std::size_t) {
+            errno = ENOTSUP;
+            return true;
+        });
+    }
+    // The files of the staging area, by path below it.
+    std::map<std::string, std::string> area() const
+    {
+        return fs::exists(demo.game + ".dapplex-staging") ? testing_support::DemoGame::tree(demo.game + ".dapplex-staging/")
+                                                           : std::map<std::string, std::string>{};
+    }
+    // A save that fails before it writes anything of its own.
+    void failingSave()
+    {
+        saveStepFault().arm([](std::size_t step) { return step == 1; });
+        EXPECT_FALSE(save(request()).ok());
+        saveStepFault().disarm();
+    }
+};
+
+TEST_F(WithoutExchange, TheOldProjectGoesAsideAndBackWhenTheNewCannotTakeItsPlace)
+{
+    const SaveResult saved = save(request());
+    ASSERT_TRUE(saved.ok()) << int(saved.problem);
+    EXPECT_EQ(demo.read(project + "readme.extra"), "kept");
+    EXPECT_NE(demo.read(project + "config.txt"), old["config.txt"]);
+    EXPECT_TRUE(area().empty());
+
+    // The second rename fails: the old project goes back.
+    old = testing_support::DemoGame::tree(project);
+    StagedFolder::commitFault().arm([](std::size_t at) { return at == 1; });
+    EXPECT_EQ(save(request()).problem, SaveProblem::SwapFailed);
+    EXPECT_TRUE(testing_support::DemoGame::tree(project) == old);
+    EXPECT_TRUE(area().empty());
+
+    // ... and putting it back fails too (the Trains folder went away in the
+    // meantime): the staging keeps the only copy, and the next save, once
+    // the folder is back, puts it in place before it stages.
+    const std::string trains = host::withoutTrailingSlashes(demo.trains);
+    StagedFolder::commitFault().arm([trains](std::size_t at) {
+        if (at == 1)
+            fs::rename(trains, trains + ".away");
+        return at == 1;
+    });
+    EXPECT_EQ(save(request()).problem, SaveProblem::SwapFailed);
+    StagedFolder::commitFault().disarm();
+    std::map<std::string, std::string> kept;
+    for (const auto& [path, bytes] : area())
+        if (const std::size_t at = path.find("/old/"); at != std::string::npos && at + 5 < path.size())
+            kept[path.substr(at + 5)] = bytes;
+    EXPECT_TRUE(kept == old);
+    fs::rename(trains + ".away", trains);
+    failingSave();
+    EXPECT_TRUE(testing_support::DemoGame::tree(project) == old);
+    EXPECT_TRUE(area().empty());
+}
+
+TEST_F(WithoutExchange, AKillBetweenTheTwoRenamesLosesNothing)
+{
+    // Killed with the old project moved aside and the new one not yet in
+    // its place: the project is only in the staging area.
+    const SaveRequest r = request();
+    ASSERT_EQ(testing_support::runInChild([&r] {
+                  StagedFolder::commitFault().arm([](std::size_t at) -> bool {
+                      if (at == 1)
+                          ::_exit(9);
+                      return false;
+                  });
+                  DapplexContentLibrary library;
+                  CoreExporter exporter;
+                  SaveSkinProject(r, library, exporter);
+                  return 0;
+              }),
+              9);
+    EXPECT_FALSE(fs::exists(project));
+    // The next save puts it back before anything else, fail as it may.
+    failingSave();
+    EXPECT_TRUE(testing_support::DemoGame::tree(project) == old);
+    EXPECT_TRUE(area().empty());
+    EXPECT_TRUE(save(request()).ok());
+    EXPECT_EQ(demo.read(project + "readme.extra"), "kept");
 }
 
 } // namespace

@@ -151,6 +151,26 @@ TEST_F(Upgrade, ASkinWithAFailedCopyKeepsItsOldFolderAndIsReported)
     EXPECT_TRUE(fs::exists(game / "Obsolete/Blue/skin.dat"));
 }
 
+TEST_F(Upgrade, ASkinWhoseKuidTheLibraryCouldNotRenewKeepsItsOldFolder)
+{
+    // A game at a path too long for the library's file layer: it allocates
+    // nothing and says nothing.
+    const std::string deep = game / (std::string(200, 'g') + "/" + std::string(200, 'h') + "/");
+    write(deep + "settings/kuid.txt", "base-kuid <kuid:382021:5>\r\n");
+    const std::string blue = deep + "Custom/Trains/Blue/";
+    for (const auto& [name, bytes] : snapshot(game / "Custom/Trains/Blue/"))
+        write(blue + name, bytes);
+    const auto before = snapshot(blue);
+
+    frame::OldSkinUpgrade upgrade(deep, program.path());
+    EXPECT_FALSE(upgrade.UpgradeFolder(blue, deep + "World/Custom/Trains/Blue/"));
+    EXPECT_EQ(upgrade.failedSkins(), std::vector<std::string>{"Blue"});
+    EXPECT_EQ(snapshot(blue), before);
+    EXPECT_FALSE(fs::exists(deep + "Obsolete/Blue"));
+    EXPECT_FALSE(fs::exists(deep + "World/Custom/Trains/Blue"));
+    EXPECT_EQ(baseKuid(deep + "settings/kuid.txt"), "<kuid:382021:5>");
+}
+
 TEST_F(Upgrade, AFolderThatCannotBeListedFailsTheSkinAndKeepsItsOldFolder)
 {
     // The upgrade lists Blue's files, then its folders, then the files of

@@ -104,14 +104,36 @@ TEST(SkinProjectFiles, DamagedFilesGiveWhatCouldBeRead)
     EXPECT_EQ(shortFile.fonts.Item(1)->DisplayView, 1);
     EXPECT_EQ(ParseSkinFile("1.6\r\nx\r\n 40000 \r\na\r\n").fonts.Count(), 0u);
     EXPECT_EQ(ReadSkinFile("/nonexistent/skin.dat").fonts.Count(), 0u);
-    // A placeholder that describes no layer stays unlinked.
-    SkinFileContents orphan = ParseSkinFile(fixture("layers-skin.dat"));
-    orphan.fonts.Remove(orphan.fonts.Item(2));
-    orphan.fontLinks.pop_back();
-    RelinkLayers(orphan);
-    EXPECT_EQ(orphan.fonts.Item(1)->LinkedLayer, nullptr);
-    ASSERT_TRUE(orphan.fontLinks[0]);
-    EXPECT_EQ(orphan.fontLinks[0]->DisplayView, 4);
+}
+
+TEST(SkinProjectFiles, ALinkThatDescribesNoLayerKeepsItsPlaceholderThroughTheNextSave)
+{
+    // The clone's partner was removed from the list before saving; so the
+    // link of each kind names a layer that is not there.
+    const std::string bytes =
+        "1.6\r\nt\\b\r\n 1 \r\nBLUE\r\n 1 \r\nFalse\r\n 0 \r\n 0 \r\nFalse\r\nFalse\r\nArial\r\n 12 \r\n"
+        "False\r\nFalse\r\nt1\r\n 3 \r\n 4 \r\n 1 \r\nHUGE\r\nBLUE\r\n 4 \r\n 3 \r\n 4.5 \r\n"
+        " 1 \r\ncrest\r\n 0 \r\nl1\r\n/logos/crest.bmp\r\n 0 \r\n 5 \r\n 6 \r\n 2 \r\nGONE\r\ncrest\r\n 2 \r\n-7 \r\n 6 \r\n";
+    SkinFileContents read = ParseSkinFile(bytes);
+    RelinkLayers(read);
+    ASSERT_EQ(read.fonts.Count(), 1u);
+    ASSERT_EQ(read.images.Count(), 1u);
+    const clsFontProperties* text = read.fonts.Item(1)->LinkedLayer;
+    ASSERT_NE(text, nullptr);
+    EXPECT_FALSE(read.fonts.contains(text));
+    EXPECT_EQ(text->Key, "HUGE");
+    EXPECT_EQ(text->DisplayView, 4);
+    EXPECT_FLOAT_EQ(text->Y, 4.5f);
+    const document::clsImageProperties* logo = read.images.Item(1)->LinkedLayer;
+    ASSERT_NE(logo, nullptr);
+    EXPECT_FALSE(read.images.contains(logo));
+    EXPECT_EQ(logo->Key, "GONE");
+    EXPECT_FLOAT_EQ(logo->X, -7);
+
+    // Moved into the open skin's lists, as the open road does, and saved.
+    clsFontLayers fonts = std::move(read.fonts);
+    clsImageLayers images = std::move(read.images);
+    EXPECT_EQ(SkinFileBytes("t", "b", fonts, images), bytes);
 }
 
 TEST(SkinProjectFiles, ColourMapRoundTrip)
