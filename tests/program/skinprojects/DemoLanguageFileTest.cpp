@@ -17,7 +17,6 @@
 #include "mainwindow/frmInterfaceInfo.h"
 #include "mainwindow/frmPalette.h"
 
-#include "document/LayerDialogOwner.h"
 #include "document/core/Progress.h"
 #include "document/core/ViewIndex.h"
 #include "document/frmLogoChooser.h"
@@ -201,20 +200,9 @@ TEST(DemoLanguageFile, HoldsEveryMessageTextTheProgramAsksForAndNoOther)
         EXPECT_TRUE(asked.keys.count(key)) << key << " is asked for nowhere";
 }
 
-class StandInLayerOwner : public document::LayerDialogOwner {
-public:
-    document::OpenSkin& skin() override { return model; }
-    document::frmDocument* ActiveForm() override { return nullptr; }
-    std::string AppPath() const override { return host::programFolder(); }
-    bool alwaysOnTop() const override { return false; }
-    std::optional<std::uint32_t> chooseColour(std::uint32_t) override { return std::nullopt; }
-
-    document::OpenSkin model;
-};
-
 class DemoLanguageFileControls : public testing_support::DialogTest {
 protected:
-    StandInLayerOwner layerOwner;
+    testing_support::StandInLayerOwner layerOwner;
     std::string lastEditTag;
 };
 
