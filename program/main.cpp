@@ -1,6 +1,7 @@
 // brantel-dapplex: the painting program's executable. All of start-up lives in
-// frame::Main; this file refuses to start without a display it can open,
-// makes the Qt application, installs the main window that the interface
+// frame::Main; this file runs the uninstall, which needs no window, at once,
+// refuses to start anything else without a display it can open, makes the
+// Qt application, installs the main window that the interface
 // chooser hands over to, the skin-project roads its commands run, its layer
 // dialogs, palette files and interface designer, and runs the loop; faults
 // are reported in the fatal-error window.
@@ -16,10 +17,18 @@
 #include "skinprojects/MainWindowRoads.h"
 
 #include <QApplication>
-#include <QStringList>
+
+#include <string>
 
 int main(int argc, char** argv)
 {
+    // The command line as one text, the program's own name left out.
+    std::string commandLine;
+    for (int i = 1; i < argc; ++i)
+        commandLine += (i > 1 ? " " : "") + std::string(argv[i]);
+    if (frame::uninstallRequested(commandLine))
+        return frame::exitStatusOf(frame::Main(commandLine));
+
     // Without a display the application could not be made at all.
     if (!frame::displayNamed()) {
         frame::sayDisplayNeeded();
@@ -34,9 +43,6 @@ int main(int argc, char** argv)
     mainwindow::setPaletteFiles(std::make_unique<mainwindow::PaletteFileCommands>());
     mainwindow::setInterfaceDesigner(std::make_unique<mainwindow::InterfaceInfoDesigner>());
     mainwindow::setLayerDialogs(mainwindow::makeDocumentLayerDialogs());
-    QStringList arguments = QApplication::arguments();
-    arguments.removeFirst();
-    const std::string commandLine = arguments.join(QLatin1Char(' ')).toUtf8().toStdString();
     const frame::StartupOutcome outcome = frame::Main(commandLine);
     if (outcome != frame::StartupOutcome::WindowsLoaded)
         return frame::exitStatusOf(outcome);

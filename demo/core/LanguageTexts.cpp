@@ -138,6 +138,9 @@ const std::vector<LanguageLine> kLines = {
     {"frmLogoChooser", "optnMirror(1)", "Caption", "Clone In Position"},
     {"frmLogoChooser", "optnMirror(2)", "Caption", "Clone to Opposite End"},
     {"frmLogoChooser", "fraCloneOptions", "Caption", "Cloning Options"},
+    {"frmLogoChooser", "fraImageProperties", "Caption", "Image Properties"},
+    {"frmLogoChooser", "lblMirrorNote", "Caption", "Mirroring is set only on Add"},
+    {"frmLogoChooser", "lblRefreshing", "Caption", "Refreshing Logos..."},
 
     // The text designer.
     {"frmTextDesigner", "Form", "Caption", "Text Designer"},
@@ -156,11 +159,22 @@ const std::vector<LanguageLine> kLines = {
     {"frmTextDesigner", "optnMirror(1)", "Caption", "Clone In Position"},
     {"frmTextDesigner", "optnMirror(2)", "Caption", "Clone to Opposite End"},
     {"frmTextDesigner", "fraCloningOptions", "Caption", "Cloning Options"},
+    {"frmTextDesigner", "fraQuickFont", "Caption", "Quick Font Options"},
+    {"frmTextDesigner", "chkBold", "Caption", "B"},
+    {"frmTextDesigner", "chkItalic", "Caption", "I"},
+    {"frmTextDesigner", "chkUnderline", "Caption", "U"},
+    {"frmTextDesigner", "chkStrikethrough", "Caption", "S"},
+    {"frmTextDesigner", "lblMirrorNote", "Caption", "Mirroring is set only on Add"},
 
     // The palette dialog.
     {"frmPalette", "Form", "Caption", "Palette"},
     {"frmPalette", kVariable, "OpenPalette", "Load Palette"},
     {"frmPalette", kVariable, "SavePalette", "Save Palette"},
+    {"frmPalette", kVariable, "PaletteNotSaved", "The palette could not be saved: "},
+    {"frmPalette", kVariable, "PaletteNotRead", "The palette could not be read: "},
+    {"frmPalette", kVariable, "InvalidPaletteName",
+     "A palette name is a plain name: no folders, no \"..\", no control characters, no leading dot, not empty."},
+    {"frmPalette", "fraPreview", "Caption", "Palette Preview"},
 
     // The save dialog.
     {"frmSave", "Form", "Caption", "Save Skin"},
@@ -214,6 +228,17 @@ const std::vector<LanguageLine> kLines = {
 
     // The designer window of interface design mode.
     {"frmInterfaceInfo", "Form", "Caption", "Interface Info"},
+    {"frmInterfaceInfo", kVariable, "DesignFunctions",
+     "The following interface designing functions are now available:\n\nShift + Drag components around\nF5 with a "
+     "train skin active, refreshes entire Interface"},
+    {"frmInterfaceInfo", kVariable, "PlaceNotWritten",
+     "Interface.txt was not changed: the new place of this element could not be written:"},
+    {"frmInterfaceInfo", "lblMouseXCaption", "Caption", "MouseX:"},
+    {"frmInterfaceInfo", "lblMouseYCaption", "Caption", "MouseY:"},
+    {"frmInterfaceInfo", "lblX", "Caption", "X:"},
+    {"frmInterfaceInfo", "lblY", "Caption", "Y:"},
+    {"frmInterfaceInfo", "lblWidth", "Caption", "Width:"},
+    {"frmInterfaceInfo", "lblHeight", "Caption", "Height:"},
     {"frmInterfaceInfo", "chkSave", "Caption", "Save All Changes to Interface.txt"},
     {"frmInterfaceInfo", "chkAlwaysShow", "Caption", "Ensure Last Selected Item is Visible"},
 };

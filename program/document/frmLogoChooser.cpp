@@ -3,6 +3,7 @@
 
 #include "document/core/LogoBlit.h"
 #include "document/core/ViewIndex.h"
+#include "document/core/WholeNumber.h"
 #include "document/frmDocument.h"
 
 #include "frame/localisation/LocalisedText.h"
@@ -135,7 +136,7 @@ void frmLogoChooser::ReadValuesFromLayer(clsImageProperties& layer)
     Load();
     if (QTreeWidgetItem* node = findNode(layer.LayerText, false))
         selectNode(node);
-    const int bits = int(layer.Mirroring);
+    const int bits = toWhole(layer.Mirroring);
     chkHoriz.setChecked((bits & kMirrorLeftRight) != 0);
     chkVert.setChecked((bits & kMirrorTopBottom) != 0);
     edited_ = &layer;

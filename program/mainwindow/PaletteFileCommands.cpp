@@ -4,6 +4,7 @@
 #include "mainwindow/core/PaletteFile.h"
 #include "mainwindow/frmMainNew.h"
 
+#include "frame/localisation/FailureCause.h"
 #include "frame/localisation/LocalisedText.h"
 #include "frame/core/ProgramIdentity.h"
 
@@ -64,9 +65,12 @@ void PaletteFileCommands::savePalette(frmMainNew& main)
     const std::string name = ask_(main, PaletteDialogMode::Save);
     if (name.empty())
         return;
+    int cause = 0;
     if (!writePaletteFile(frmPalette::palettesFolder(), name, main.paletteModel().colours(), frame::kProgramTitle,
-                          frame::kProgramMajor, frame::kProgramMinor))
-        report(frame::localisedText("PaletteNotSaved", "frmPalette", "The palette could not be saved: ") + name);
+                          frame::kProgramMajor, frame::kProgramMinor, &cause))
+        report(frame::withCause(frame::localisedText("PaletteNotSaved", "frmPalette", "The palette could not be saved: ") +
+                                        name + ".",
+                                cause));
 }
 
 } // namespace mainwindow

@@ -5,6 +5,7 @@
 #include "mainwindow/frmMainNew.h"
 
 #include "frame/core/ProgramIdentity.h"
+#include "frame/localisation/LocalisedText.h"
 #include "frame/state/ProgramState.h"
 
 #include "window/Dialogs.h"
@@ -107,8 +108,10 @@ void frmInterfaceInfo::onLoad()
     // Each step stands alone: one that fails leaves the others to run.
     frame::Localisation().LoadStringsForForm(*this);
     RefreshData();
-    lblAbout.setCaption("The following interface designing functions are now available:\r\n\r\n"
-                        "Shift + Drag components around\r\nF5 with a train skin active, refreshes entire Interface");
+    lblAbout.setCaption(frame::localisedText("DesignFunctions", "frmInterfaceInfo",
+                                             "The following interface designing functions are now available:\r\n\r\n"
+                                             "Shift + Drag components around\r\nF5 with a train skin active, refreshes "
+                                             "entire Interface"));
     lblMouseX.setCaption("0");
     lblMouseY.setCaption("0");
     tmr.setEnabled(true);
@@ -190,8 +193,10 @@ void frmInterfaceInfo::SaveComponentPosition(QTreeWidgetItem* node)
                                   element->widget()->x(), element->widget()->y());
     if (result == InterfaceRewriteResult::Written)
         return;
-    window::dialogs().messageBox({"Interface.txt was not changed: the new place of \"" + interfaceNodeText(node) +
-                                          "\" could not be written.",
+    window::dialogs().messageBox({frame::localisedText("PlaceNotWritten", "frmInterfaceInfo",
+                                                       "Interface.txt was not changed: the new place of this element "
+                                                       "could not be written:") +
+                                          "\r\n" + interfaceNodeText(node),
                                   frame::kProgramTitle, window::MessageButtons::Ok, window::MessageIcon::Exclamation});
 }
 

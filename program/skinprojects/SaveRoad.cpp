@@ -2,11 +2,11 @@
 #include "skinprojects/SaveRoad.h"
 
 #include "skinprojects/DapplexContentLibrary.h"
-#include "skinprojects/FailureCause.h"
 #include "skinprojects/frmSave.h"
 
 #include "document/frmDocument.h"
 
+#include "frame/localisation/FailureCause.h"
 #include "frame/localisation/LocalisedText.h"
 #include "frame/core/ProgramIdentity.h"
 #include "frame/windowtools/mdlFloodPctBar.h"
@@ -83,7 +83,7 @@ std::string SaveFailureMessage(const SaveResult& result)
     if (result.cause == ENOSPC || result.cause == EDQUOT)
         return text + frame::localisedText("SaveDiskFull", "frmMainNew",
                                 "The disk that holds the game folder is full. Free some space on it and save again.");
-    text += withCause(reasonOf(result.problem), result.cause);
+    text += frame::withCause(reasonOf(result.problem), result.cause);
     if (!result.detail.empty())
         text += "\r\n" + result.detail;
     return text;

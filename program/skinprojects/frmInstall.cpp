@@ -1,9 +1,9 @@
 // The install dialog.
 #include "skinprojects/frmInstall.h"
 
-#include "skinprojects/FailureCause.h"
 #include "skinprojects/LocalText.h"
 
+#include "frame/localisation/FailureCause.h"
 #include "frame/localisation/LocalisedText.h"
 #include "frame/windowtools/ProgramIcon.h"
 #include "frame/core/ProgramIdentity.h"
@@ -85,7 +85,7 @@ void frmInstall::Install()
     BackupAllSubFolders(source, source, InstallTargetPath, 2, callbacks, lastReport);
     if (!lastReport.ok())
         window::dialogs().messageBox(
-            {withCause(withValue(frame::localisedText("InstallFailed", "frmInstall", "%s files of the content could not be copied."),
+            {frame::withCause(withValue(frame::localisedText("InstallFailed", "frmInstall", "%s files of the content could not be copied."),
                                  std::to_string(lastReport.failures.size())),
                        lastReport.firstError),
              frame::kProgramTitle, window::MessageButtons::Ok, window::MessageIcon::Exclamation});

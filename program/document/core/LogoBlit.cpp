@@ -97,7 +97,7 @@ std::shared_ptr<const host::Image> loadLogoSurface(const clsImageProperties& lay
     auto image = readBitmapFile(host::parentFolderOf(path), host::fileNameOf(path));
     if (!image)
         return nullptr;
-    const int bits = int(layer.Mirroring);
+    const int bits = toWhole(layer.Mirroring);
     MirrorSurface(*image, (bits & kMirrorLeftRight) != 0, (bits & kMirrorTopBottom) != 0);
     return std::make_shared<const host::Image>(std::move(*image));
 }

@@ -1,6 +1,7 @@
 // Conversion of the layers' single-precision positions to whole pixels: to
 // the nearest whole number, halves to even, as every place of the document
-// that turns a position into a pixel does.
+// that turns a position into a pixel does. A logo's mirroring bits, kept in
+// the same kind of number, are read through the same conversion.
 //
 // Positions come from files (projects, placement files) and from the arrow
 // keys, which move a layer without limit, so a position may be any number.

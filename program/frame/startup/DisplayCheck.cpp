@@ -1,5 +1,6 @@
 #include "frame/startup/DisplayCheck.h"
 
+#include <QString>
 #include <QtGlobal>
 
 #include <cstdio>

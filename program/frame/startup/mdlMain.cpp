@@ -229,15 +229,20 @@ void SaveLastProduct(const std::string& folder)
     window::saveSetting(kProgramTitle, kSettingsSection, kLastProductKey, folder);
 }
 
+bool uninstallRequested(const std::string& commandLine)
+{
+    return containsSwitch(host::asciiLowered(commandLine), "-uninstall");
+}
+
 StartupOutcome Main(const std::string& commandLine)
 {
-    const std::string switches = host::asciiLowered(commandLine);
-    DapplexLibrary& library = DapplexLibrary::instance();
-
-    if (containsSwitch(switches, "-uninstall")) {
+    if (uninstallRequested(commandLine)) {
         uninstall();
         return StartupOutcome::Uninstalled;
     }
+
+    const std::string switches = host::asciiLowered(commandLine);
+    DapplexLibrary& library = DapplexLibrary::instance();
 
     library.clearFailure();
     library.InitMKB();

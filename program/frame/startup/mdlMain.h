@@ -32,6 +32,11 @@ enum class StartupOutcome {
 // The entry procedure, given the whole command line as one text.
 StartupOutcome Main(const std::string& commandLine);
 
+// Whether the command line asks for the uninstall: "-uninstall" anywhere in
+// it, in any case. Main makes it before anything else and opens no window,
+// so it needs no display.
+bool uninstallRequested(const std::string& commandLine);
+
 // The process's exit status when start-up leaves no window: 1 for the roads
 // that end in failure (library missing, no language file), so a script that
 // starts the program can tell them apart; 0 for every other end.

@@ -7,6 +7,7 @@
 #include "host/Paths.h"
 #include "host/Text.h"
 
+#include <cerrno>
 #include <cmath>
 
 namespace mainwindow {
@@ -179,12 +180,18 @@ PaletteReadResult readPaletteFile(const std::string& palettesFolder, std::string
 }
 
 bool writePaletteFile(const std::string& palettesFolder, std::string_view name,
-                      const std::array<std::uint32_t, 128>& colours, std::string_view programTitle, int major, int minor)
+                      const std::array<std::uint32_t, 128>& colours, std::string_view programTitle, int major, int minor,
+                      int* cause)
 {
-    if (checkPaletteName(name) != PaletteNameCheck::Ok || !host::createFolders(palettesFolder))
+    if (checkPaletteName(name) != PaletteNameCheck::Ok) {
+        if (cause)
+            *cause = EIO;
+        return false;
+    }
+    if (!host::createFolders(palettesFolder, nullptr, nullptr, cause))
         return false;
     const auto path = paletteFilePath(palettesFolder, name);
-    return path && host::replaceFileAtomically(*path, formatPaletteFile(colours, programTitle, major, minor));
+    return path && host::replaceFileAtomically(*path, formatPaletteFile(colours, programTitle, major, minor), cause);
 }
 
 } // namespace mainwindow

@@ -70,8 +70,10 @@ PaletteReadResult readPaletteFile(const std::string& palettesFolder, std::string
 
 // Writes a named palette whole through a temporary and a rename, making the
 // folder when it is missing; false when the name is refused or it fails (an
-// existing file then stays as it was).
+// existing file then stays as it was). `cause`, when given, tells why, as
+// the host's calls do (EIO for a refused name).
 bool writePaletteFile(const std::string& palettesFolder, std::string_view name,
-                      const std::array<std::uint32_t, 128>& colours, std::string_view programTitle, int major, int minor);
+                      const std::array<std::uint32_t, 128>& colours, std::string_view programTitle, int major, int minor,
+                      int* cause = nullptr);
 
 } // namespace mainwindow

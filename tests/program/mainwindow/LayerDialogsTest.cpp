@@ -18,8 +18,10 @@
 #include <QKeyEvent>
 #include <QTimer>
 
+#include <cmath>
 #include <filesystem>
 #include <functional>
+#include <limits>
 
 namespace {
 
@@ -167,6 +169,28 @@ TEST_F(LayerDialogs, EditLogoChangesLogoAndMirroringAndPlacesTheClone)
     // The wider logo still ends 20 pixels from the far edge.
     EXPECT_EQ(clone->X, width - 20 - 30);
     EXPECT_EQ(layer->X, 20);
+}
+
+// The boxes show the bits of the whole number nearest the stored float,
+// whatever number "skin.dat" held.
+TEST_F(LayerDialogs, EditingShowsTheMirroringBitsOfAnyStoredNumber)
+{
+    struct Case {
+        float mirroring;
+        bool horizontal, vertical;
+    } cases[] = {{3, true, true}, {1, true, false}, {2.6f, true, true}, {1e30f, false, false}, {-1e30f, false, false},
+                 {std::numeric_limits<float>::infinity(), false, false}, {std::nanf(""), false, false}};
+    whenShown([&] { chooser().cancel(); });
+    main->AddLogo();
+    for (const Case& c : cases) {
+        clsImageProperties layer;
+        layer.LayerText = "Star 1";
+        layer.Mirroring = c.mirroring;
+        chooser().ReadValuesFromLayer(layer);
+        EXPECT_EQ(chooser().chkHoriz.isChecked(), c.horizontal) << c.mirroring;
+        EXPECT_EQ(chooser().chkVert.isChecked(), c.vertical) << c.mirroring;
+        chooser().Unload();
+    }
 }
 
 // Both dialogs are shorter when they edit a layer (the cloning options are

@@ -11,6 +11,8 @@
 #include "mainwindow/frmPalette.h"
 
 #include "frame/state/ProgramState.h"
+#include "host/AtomicFile.h"
+#include "DisarmedAtExit.h"
 #include "FileBytes.h"
 
 #include <QEventLoop>
@@ -18,6 +20,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <cerrno>
 #include <filesystem>
 
 namespace {
@@ -142,6 +145,37 @@ TEST_F(PaletteFiles, InvalidFilesOutOfRangeValuesAndMissingFilesChangeNoColour)
     load("gone");
     EXPECT_EQ(dialogs->shown.size(), 2u) << "a file that cannot be read is reported";
     EXPECT_EQ(main->paletteModel().colours(), expected);
+}
+
+// A program folder on a read-only disk, or one the user may not write:
+// the message names the palette and why it was not saved, as a failed
+// save of a skin does.
+TEST_F(PaletteFiles, AFailedSaveNamesItsCauseAndKeepsTheOldFile)
+{
+    save("Mine");
+    const std::string before = fileBytes(folder + "Mine.dxpal");
+    main->paletteModel().setColour(0, 12345);
+    testing_support::DisarmedAtExit disarm(host::atomicWriteFault());
+    struct Case {
+        int error;
+        std::string cause;
+    } cases[] = {{EROFS, "The disk is read-only."}, {EACCES, "Permission was denied."}, {EIO, ""}};
+    for (const Case& c : cases) {
+        host::atomicWriteFault().arm([&c](std::size_t) {
+            errno = c.error;
+            return true;
+        });
+        dialogs->shown.clear();
+        save("Mine");
+        ASSERT_EQ(dialogs->shown.size(), 1u) << c.error;
+        const std::string& text = dialogs->shown[0].text;
+        EXPECT_NE(text.find("Mine"), std::string::npos) << text;
+        if (c.cause.empty())
+            EXPECT_EQ(text.find("The disk"), std::string::npos) << text;
+        else
+            EXPECT_NE(text.find(c.cause), std::string::npos) << text;
+        EXPECT_EQ(fileBytes(folder + "Mine.dxpal"), before);
+    }
 }
 
 TEST_F(PaletteFiles, HostileNamesAreRefusedAndNothingIsWrittenOutside)

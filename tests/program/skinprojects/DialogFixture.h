@@ -1,20 +1,25 @@
 // What the tests of the skin projects' dialogs stand on: a stand-in for the
 // main window as the save road sees it (for the dialogs that need one and
-// none of its document), and a fixture with the demo game and scripted
+// none of its document), one for the owner of the layer dialogs, and a fixture with the demo game and scripted
 // message boxes.
 #pragma once
 
 #include "skinprojects/SaveRoadWindow.h"
 
+#include "document/LayerDialogOwner.h"
+
 #include "DemoGame.h"
 #include "QtTestApplication.h"
 
+#include "host/ProgramFolder.h"
 #include "window/Dialogs.h"
 #include "window/Form.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace testing_support {
@@ -34,6 +39,18 @@ public:
 
     document::OpenSkin model;
     std::unique_ptr<window::Form> owner;
+};
+
+// The owner of a layer dialog with no document open.
+class StandInLayerOwner : public document::LayerDialogOwner {
+public:
+    document::OpenSkin& skin() override { return model; }
+    document::frmDocument* ActiveForm() override { return nullptr; }
+    std::string AppPath() const override { return host::programFolder(); }
+    bool alwaysOnTop() const override { return false; }
+    std::optional<std::uint32_t> chooseColour(std::uint32_t) override { return std::nullopt; }
+
+    document::OpenSkin model;
 };
 
 class DialogTest : public ::testing::Test {

@@ -10,7 +10,6 @@
 
 #include "mainwindow/frmPalette.h"
 
-#include "document/LayerDialogOwner.h"
 #include "document/frmLogoChooser.h"
 #include "document/frmTextDesigner.h"
 
@@ -33,17 +32,6 @@
 
 namespace {
 
-class StandInOwner : public document::LayerDialogOwner {
-public:
-    document::OpenSkin& skin() override { return model; }
-    document::frmDocument* ActiveForm() override { return nullptr; }
-    std::string AppPath() const override { return host::programFolder(); }
-    bool alwaysOnTop() const override { return false; }
-    std::optional<std::uint32_t> chooseColour(std::uint32_t) override { return std::nullopt; }
-
-    document::OpenSkin model;
-};
-
 std::string nameOf(QAbstractButton* button)
 {
     auto* control = dynamic_cast<window::Control*>(button);
@@ -64,7 +52,7 @@ QWidget* typingTarget(window::Form& form)
 
 class DialogKeys : public testing_support::DialogTest {
 protected:
-    StandInOwner layerOwner;
+    testing_support::StandInLayerOwner layerOwner;
 };
 
 TEST_F(DialogKeys, EachDialogNamesItsButtonsClosesOnEscapeAndOpensCentred)

@@ -5,6 +5,9 @@
 
 #include "document/core/WholeNumber.h"
 
+#include "TempFolder.h"
+#include "host/Bmp.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -116,6 +119,29 @@ TEST(LogoBlit, MirroringBits)
         host::Image m = logo;
         document::MirrorSurface(m, c.horizontal, c.vertical);
         EXPECT_EQ(c.expected, rgbOf(m));
+    }
+}
+
+// "skin.dat" stores the bits as a float, which may hold any number.
+TEST(LogoBlit, ALogoIsMirroredByTheWholeNumberOfItsMirroringBits)
+{
+    testing_support::TempFolder folder;
+    ASSERT_TRUE(host::writeBmp24(folder / "logo.bmp", imageOf({{1, 2}, {3, 4}})));
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        float mirroring;
+        std::vector<std::uint32_t> expected;
+    } cases[] = {{1, {2, 1, 4, 3}}, {2, {3, 4, 1, 2}}, {3, {4, 3, 2, 1}}, {2.6f, {4, 3, 2, 1}},
+                 // Beyond the whole pixels' range the bits of the limit (none), not a number none.
+                 {1e30f, {1, 2, 3, 4}}, {-1e30f, {1, 2, 3, 4}}, {inf, {1, 2, 3, 4}}, {-inf, {1, 2, 3, 4}},
+                 {std::nanf(""), {1, 2, 3, 4}}};
+    for (const Case& c : cases) {
+        document::clsImageProperties layer;
+        layer.path = folder / "logo.bmp";
+        layer.Mirroring = c.mirroring;
+        const auto surface = document::loadLogoSurface(layer);
+        ASSERT_TRUE(surface) << c.mirroring;
+        EXPECT_EQ(c.expected, rgbOf(*surface)) << c.mirroring;
     }
 }
 

@@ -1,8 +1,14 @@
 // The real program started where it finds no display: none named at all,
 // as over SSH or in a container, or one named that cannot be opened. It
-// says so in one line and ends as a failed start-up.
+// says so in one line and ends as a failed start-up; only the uninstall,
+// which opens no window, runs there.
+#include "TempFolder.h"
+#include "host/Registry.h"
+#include "window/Settings.h"
+
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,8 +22,9 @@ struct Ended {
 };
 
 // The program run with nothing in its environment but `environment`, and
-// no argument.
-Ended runWithEnvironmentOnly(const std::string& program, std::vector<std::string> environment)
+// the one argument `argument` when it is given.
+Ended runWithEnvironmentOnly(const std::string& program, std::vector<std::string> environment,
+                             const std::string& argument = {})
 {
     Ended ended;
     int pipeFds[2];
@@ -32,7 +39,8 @@ Ended runWithEnvironmentOnly(const std::string& program, std::vector<std::string
         ::dup2(pipeFds[1], STDERR_FILENO);
         ::close(pipeFds[0]);
         ::close(pipeFds[1]);
-        char* const arguments[] = {const_cast<char*>(program.c_str()), nullptr};
+        char* const arguments[] = {const_cast<char*>(program.c_str()),
+                                   argument.empty() ? nullptr : const_cast<char*>(argument.c_str()), nullptr};
         ::execve(program.c_str(), arguments, variables.data());
         ::_exit(127);
     }
@@ -70,6 +78,27 @@ TEST(NoDisplay, TheProgramSaysADisplayIsNeededAndEndsWithStatus1)
         EXPECT_NE(last.find(named), std::string::npos) << named << ": " << text;
         EXPECT_NE(last.find("scripts/run"), std::string::npos) << named << ": " << text;
     }
+}
+
+TEST(NoDisplay, UninstallRunsWithoutADisplayAndEndsWithStatus0)
+{
+    const std::string program = std::string(DAPPLEX_BIN_DIR) + "/brantel-dapplex";
+    const std::string products = "SOFTWARE\\Kelmor\\Products\\Brantel\\";
+    testing_support::TempFolder registry;
+    ::setenv("DAPPLEX_REGISTRY_DIR", registry.path().c_str(), 1);
+    // The program's settings, its own registration and another program's.
+    ASSERT_TRUE(window::saveSetting("Brantel Dapplex", "Settings", "LastProduct", "/games/one"));
+    for (const auto& [index, folder] : {std::pair{"0", std::string(DAPPLEX_BIN_DIR)}, std::pair{"1", std::string("/elsewhere")}}) {
+        ASSERT_TRUE(host::Registry::setString(host::Hive::LocalMachine, products + index, "ProductClass", "Dapplex"));
+        ASSERT_TRUE(host::Registry::setString(host::Hive::LocalMachine, products + index, "ProductInstallPath", folder));
+    }
+
+    const Ended ended = runWithEnvironmentOnly(program, {"DAPPLEX_REGISTRY_DIR=" + registry.path()}, "-UnInstall");
+    EXPECT_EQ(ended.status, 0) << ended.standardError;
+    EXPECT_EQ(ended.standardError, "");
+    EXPECT_EQ(window::getSetting("Brantel Dapplex", "Settings", "LastProduct", "none"), "none");
+    EXPECT_EQ(host::Registry::subkeys(host::Hive::LocalMachine, products), std::vector<std::string>{"1"});
+    ::unsetenv("DAPPLEX_REGISTRY_DIR");
 }
 
 } // namespace

@@ -1,20 +1,20 @@
 // Naming the cause of a failed file operation.
-#include "skinprojects/FailureCause.h"
+#include "frame/localisation/FailureCause.h"
 
 #include "frame/localisation/LocalisedText.h"
 
 #include <cerrno>
 
-namespace skinprojects {
+namespace frame {
 
 std::string FailureCauseText(int error)
 {
     switch (error) {
     case ENOSPC:
-    case EDQUOT: return frame::localisedText("CauseDiskFull", "global", "The disk is full.");
-    case EROFS: return frame::localisedText("CauseReadOnly", "global", "The disk is read-only.");
+    case EDQUOT: return localisedText("CauseDiskFull", "global", "The disk is full.");
+    case EROFS: return localisedText("CauseReadOnly", "global", "The disk is read-only.");
     case EACCES:
-    case EPERM: return frame::localisedText("CauseNoPermission", "global", "Permission was denied.");
+    case EPERM: return localisedText("CauseNoPermission", "global", "Permission was denied.");
     default: return {};
     }
 }
@@ -26,4 +26,4 @@ std::string withCause(std::string text, int error)
     return text;
 }
 
-} // namespace skinprojects
+} // namespace frame

@@ -1,11 +1,11 @@
-// The cause of a failed file operation as the save's and the install's
-// messages name it: the errno of the first failing call turned into one
+// The cause of a failed file operation as the messages of the skin save,
+// the install and the palette save name it: the errno of the first failing call turned into one
 // localised sentence, for the causes a user can act on.
 #pragma once
 
 #include <string>
 
-namespace skinprojects {
+namespace frame {
 
 // "The disk is full." (ENOSPC, EDQUOT), "The disk is read-only." (EROFS),
 // "Permission was denied." (EACCES, EPERM); empty for any other errno.
@@ -14,4 +14,4 @@ std::string FailureCauseText(int error);
 // The text with the cause's sentence added after a blank, when it has one.
 std::string withCause(std::string text, int error);
 
-} // namespace skinprojects
+} // namespace frame
