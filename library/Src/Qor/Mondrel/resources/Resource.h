@@ -3,9 +3,9 @@
 // observer interface Qor::ResourceObserver.
 //
 // A resource is owned by its database through its internal reference (1 at
-// construction) and destroyed only when that count reaches 0. Lookups hand it
-// out with an external reference, given back with ReleaseReference. The
-// first lock loads it unless a loader has done so already.
+// construction) and destroyed once nothing holds it (rule 3 below). Lookups
+// hand it out with an external reference, given back with ReleaseReference.
+// The first lock loads it unless a loader has done so already.
 //
 // The rule of status and references, which every path of the resource
 // manager keeps (the databases' side is in ResourceDatabase.h):
@@ -35,10 +35,16 @@
 //    release); a redirect's goes when it leaves its target's list.
 // Lock order: the loader's load mutex or a lock slot (a lock holds its
 // resource's slot through its load), then the system's list of databases,
-// then a database's lock (never two databases' at once), then the state lock, then the leaf locks (the
-// loader's queue, a resource's observer list).
+// then a database's lock (never two databases' at once), then the state
+// lock, then the leaf locks (the loader's queue, a resource's observer
+// list). A wait for the state lock's announcements holds the state lock
+// once and no database's lock (a lock waits with its resource's slot: the
+// loader and the finishing of loads hold no slot for what they work on).
 // Statistics and the atomic fields may be read without the lock; such a read
-// decides nothing.
+// decides nothing, but for one: a lock that finds the resource Available
+// counts a hit without the lock, since a resource its caller holds leaves
+// Available only by a forced Cache, after which the hit stands for a lock
+// made just before it.
 //
 // Also:
 // - a redirect is owned by the redirect list of its target: deleting the

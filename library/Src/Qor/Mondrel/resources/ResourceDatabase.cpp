@@ -435,7 +435,8 @@ ResourceDatabase::~ResourceDatabase()
     // resources still name it; the redirects go with their targets below.
     if (rs) {
         rs->RemoveDatabase(this);
-        // Nothing of this database stays queued for the loader, or loads.
+        // Nothing of this database stays queued for the loader, or loads;
+        // paused, the loader has nothing in flight, so no pull waits.
         rs->PauseLoader();
         {
             std::lock_guard<std::recursive_mutex> guard(lock);
