@@ -16,7 +16,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <barrier>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -100,32 +99,9 @@ struct RemovalRace {
     }
 };
 
-// Runs body(t, pass) on `count` threads, started together, pass after pass
-// until the span is over, while the calling thread runs onMain again and
-// again (or only waits).
-template <class Body, class Main> void RunForSpan(int count, Body body, Main onMain)
-{
-    std::atomic<bool> stop{false};
-    std::barrier start(count + 1);
-    std::vector<std::thread> threads;
-    for (int t = 0; t < count; ++t)
-        threads.emplace_back([&, t] {
-            start.arrive_and_wait();
-            for (long pass = 0; !stop.load(std::memory_order_relaxed); ++pass)
-                body(t, pass);
-        });
-    start.arrive_and_wait();
-    const auto end = std::chrono::steady_clock::now() + kRemovalSpan;
-    for (long pass = 0; std::chrono::steady_clock::now() < end; ++pass)
-        onMain(pass);
-    stop.store(true);
-    for (auto& th : threads)
-        th.join();
-}
-
 template <class Body> void RunForSpan(Body body)
 {
-    RunForSpan(kRemovalThreads, body, [](long) { std::this_thread::sleep_for(std::chrono::milliseconds(10)); });
+    resource_kit::RunForSpan(kRemovalThreads, kRemovalSpan, body, resource_kit::Idle);
 }
 
 // A child database over a folder that holds only an alias file, whose target
@@ -289,8 +265,8 @@ TEST(ResourceRemovalRace, RemovalWithLoadsCompleting)
 TEST(ResourceRemovalRace, LookupsThroughRedirectsAgainstRemovalInTheParent)
 {
     ParentRace race;
-    RunForSpan(
-        kRemovalThreads + 1,
+    resource_kit::RunForSpan(
+        kRemovalThreads + 1, kRemovalSpan,
         [&](int t, long pass) {
             const std::string& name = kSharedNames[std::size_t((t + pass) % 3)];
             if (t == kRemovalThreads)

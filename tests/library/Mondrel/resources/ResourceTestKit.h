@@ -12,10 +12,14 @@
 #include "Qor/Tarvik/files/File.h"
 #include "Qor/Tarvik/text/PString.h"
 
+#include <atomic>
+#include <barrier>
+#include <chrono>
 #include <fstream>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace resource_kit {
@@ -93,6 +97,32 @@ struct System {
         rs->Install();
     }
 };
+
+// Runs body(t, pass) on `count` threads, started together, pass after pass
+// until the span is over, while the calling thread runs onMain again and
+// again.
+template <class Body, class Main> void RunForSpan(int count, std::chrono::milliseconds span, Body body, Main onMain)
+{
+    std::atomic<bool> stop{false};
+    std::barrier start(count + 1);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < count; ++t)
+        threads.emplace_back([&, t] {
+            start.arrive_and_wait();
+            for (long pass = 0; !stop.load(std::memory_order_relaxed); ++pass)
+                body(t, pass);
+        });
+    start.arrive_and_wait();
+    const auto end = std::chrono::steady_clock::now() + span;
+    for (long pass = 0; std::chrono::steady_clock::now() < end; ++pass)
+        onMain(pass);
+    stop.store(true);
+    for (auto& th : threads)
+        th.join();
+}
+
+// The calling thread's part while the others run: nothing but waiting.
+inline void Idle(long) { std::this_thread::sleep_for(std::chrono::milliseconds(10)); }
 
 inline void WriteFile(const std::string& path, const std::string& text)
 {

@@ -85,6 +85,28 @@ TEST(ResourceText, KeyGrammarTakesOneDelimiter)
     }
 }
 
+// UTF-16 text, little-endian with its byte-order mark.
+std::string Utf16(const std::u16string& text)
+{
+    std::string bytes = "\xFF\xFE";
+    for (char16_t unit : text) {
+        bytes += char(unit & 0xFF);
+        bytes += char(unit >> 8);
+    }
+    return bytes;
+}
+
+// A line that will not convert (a lone surrogate) is a line without a token:
+// the keys after it are read.
+TEST(ResourceText, AUtf16LineThatWillNotConvertIsSkipped)
+{
+    Fixture f;
+    bool ok = false;
+    const std::u16string broken = u"Width=" + std::u16string(1, char16_t(0xD800)) + u"1\r\n";
+    EXPECT_EQ(f.Read(Utf16(broken + u"Height=9\r\n"), &ok), std::vector<std::string>{"key 0 [9]"});
+    EXPECT_TRUE(ok);
+}
+
 TEST(ResourceText, AHookThatSaysNoStopsTheWholeRead)
 {
     Fixture f;

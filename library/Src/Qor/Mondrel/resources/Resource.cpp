@@ -8,7 +8,9 @@
 #include "Qor/Mondrel/resources/ResourceType.h"
 
 #include <algorithm>
+#include <cassert>
 #include <chrono>
+#include <condition_variable>
 #include <iterator>
 
 namespace Qor {
@@ -40,6 +42,22 @@ const ResultRow kResults[] = {
     {"RES_INVALID", "Unable to load resource or is missing"},
 };
 
+// The state lock and the announcement of its changes, made on first use and
+// kept to the end of the process (resources may outlive their system).
+std::recursive_mutex& StateMutex()
+{
+    static auto* mutex = new std::recursive_mutex;
+    return *mutex;
+}
+
+std::condition_variable_any& StateChange()
+{
+    static auto* change = new std::condition_variable_any;
+    return *change;
+}
+
+thread_local int stateDepth = 0;
+
 // Gives the lock slot back on every way out of Lock.
 class SlotGuard {
 public:
@@ -62,6 +80,48 @@ private:
 };
 
 } // namespace
+
+ResourceStateLock::ResourceStateLock()
+{
+    StateMutex().lock();
+    ++stateDepth;
+}
+
+ResourceStateLock::~ResourceStateLock()
+{
+    if (locked) {
+        --stateDepth;
+        StateMutex().unlock();
+    }
+}
+
+void ResourceStateLock::Wait()
+{
+    // Held more than once, the wait would keep the lock it gives up.
+    assert(stateDepth == 1);
+    --stateDepth;
+    StateChange().wait(StateMutex());
+    ++stateDepth;
+}
+
+void ResourceStateLock::Unlock()
+{
+    assert(stateDepth == 1 && locked);
+    locked = false;
+    --stateDepth;
+    StateMutex().unlock();
+}
+
+void ResourceStateLock::Relock()
+{
+    StateMutex().lock();
+    ++stateDepth;
+    locked = true;
+}
+
+void ResourceStateLock::Changed() { StateChange().notify_all(); }
+
+bool ResourceStateLock::Held() { return stateDepth > 0; }
 
 const char* Resource::GetResultName(std::uint32_t result)
 {
@@ -131,54 +191,100 @@ void Resource::Touch()
 
 Resource::Results Resource::Lock(const ResourceDatabase*, int) { return RES_OK; }
 
+void Resource::SetStatus(Status value)
+{
+    ResourceStateLock state;
+    status.store(value, std::memory_order_release);
+}
+
+bool Resource::BusyElsewhere() const { return workDepth > 0 && worker != std::this_thread::get_id(); }
+
+void Resource::BeginWork()
+{
+    worker = std::this_thread::get_id();
+    ++workDepth;
+}
+
+void Resource::EndWork()
+{
+    if (--workDepth == 0)
+        worker = std::thread::id();
+    ResourceStateLock::Changed();
+}
+
 Resource::Results Resource::Lock(const ResourceDatabase* database)
 {
     Touch();
-    ResourceSystemLink* rs = GetRS();
-    Status s = GetStatus();
-    if ((s == Status::Cached || s == Status::Loading) && rs)
-        rs->PullLoad(*this);
+    // A loaded resource that the caller holds stays loaded until the caller
+    // lets it go (only an unreferenced one goes to the bin), so this read
+    // changes no status and takes nothing another step decides on.
     if (GetStatus() == Status::Available) {
         if (hitCount.fetch_add(1) == 0)
             totalHits.fetch_add(1);
         lockCount.fetch_add(1);
         return RES_OK;
     }
+    // The slot first: it bounds the loads on callers' threads, and lets a
+    // load that locks further resources go beyond that bound.
+    ResourceSystemLink* rs = GetRS();
     SlotGuard slot(rs, *this);
-    // Queued or picked up by the loader since the first look: take it back
-    // or wait for that load. A Ready resource is claimed (Locking) so that
-    // nothing queues it while it loads here.
-    s = GetStatus();
-    if ((s == Status::Cached || s == Status::Loading) && rs)
-        rs->PullLoad(*this);
-    if (GetStatus() == Status::Ready && !ExchangeStatus(Status::Ready, Status::Locking) && rs)
-        rs->PullLoad(*this);
-    if (GetStatus() == Status::Loaded) {
-        if (rs)
-            rs->RemoveLoadComplete(*this);
-        if (GetStatus() == Status::Loaded)
-            OnLoad();
+    ResourceStateLock state;
+    for (;;) {
+        // Queued: taken back; loaded by the loader thread: waited for, and
+        // looked at again (it may have been queued again meanwhile).
+        const Status s = GetStatus();
+        if ((s == Status::Cached || s == Status::Loading) && rs && rs->PullLoad(*this, state))
+            continue;
+        if (!BusyElsewhere())
+            break;
+        state.Wait(); // a lock on another thread loads or finishes it
     }
-    s = GetStatus();
+    if (GetStatus() == Status::Loaded)
+        Finish(state);
+    const Status s = GetStatus();
+    if (s == Status::Invalid)
+        return RES_INVALID;
     if (s == Status::Available) {
         if (hitCount.fetch_add(1) == 0)
             totalHits.fetch_add(1);
-    } else if (s == Status::Invalid) {
-        return RES_INVALID;
-    } else {
-        loadCount.fetch_add(1);
-        totalMisses.fetch_add(1);
-        std::string text = loadName;
-        if (!TemplateLoad(database, text)) {
-            SetStatus(Status::Invalid);
-            return RES_FAILED_TO_LOAD;
-        }
-        SetStatus(Status::Loaded);
-        totalLoaded.fetch_add(1);
-        OnLoad();
+    } else if (!LoadHere(database, state)) {
+        return RES_FAILED_TO_LOAD;
     }
     lockCount.fetch_add(1);
     return RES_OK;
+}
+
+bool Resource::LoadHere(const ResourceDatabase* database, ResourceStateLock& state)
+{
+    // Locking keeps it out of the loader's queue while it loads here.
+    BeginWork();
+    status.store(Status::Locking, std::memory_order_release);
+    loadCount.fetch_add(1);
+    totalMisses.fetch_add(1);
+    std::string text = loadName;
+    state.Unlock();
+    const bool loaded = TemplateLoad(database, text);
+    state.Relock();
+    status.store(loaded ? Status::Loaded : Status::Invalid, std::memory_order_release);
+    if (loaded) {
+        totalLoaded.fetch_add(1);
+        state.Unlock();
+        OnLoad();
+        state.Relock();
+    }
+    EndWork();
+    return loaded;
+}
+
+void Resource::Finish(ResourceStateLock& state)
+{
+    BeginWork();
+    if (ResourceSystemLink* rs = GetRS())
+        rs->TakeOffLoadComplete(*this);
+    state.Unlock();
+    OnLoad();
+    state.Relock();
+    EndWork();
 }
 
 bool Resource::TemplateLoad(const ResourceDatabase* database, std::string& text)
@@ -201,23 +307,22 @@ bool Resource::TemplateLoad(const ResourceDatabase* database, std::string& text)
 void Resource::PreLoad()
 {
     std::string text = loadName;
-    if (TemplateLoad(nullptr, text)) {
-        SetStatus(Status::Loaded);
+    const bool loaded = TemplateLoad(nullptr, text);
+    ResourceStateLock state;
+    status.store(loaded ? Status::Loaded : Status::Invalid, std::memory_order_release);
+    if (loaded)
         totalLoaded.fetch_add(1);
-    } else {
-        SetStatus(Status::Invalid);
-    }
 }
 
 void Resource::AddObserver(const ResourceObserver* observer)
 {
-    std::lock_guard<std::mutex> guard(listLock);
+    std::lock_guard<std::mutex> guard(observerLock);
     observers.push_back(observer);
 }
 
 void Resource::RemoveObserver(const ResourceObserver* observer)
 {
-    std::lock_guard<std::mutex> guard(listLock);
+    std::lock_guard<std::mutex> guard(observerLock);
     auto it = std::find(observers.begin(), observers.end(), observer);
     if (it != observers.end())
         observers.erase(it);
@@ -251,6 +356,7 @@ void Resource::OnLoad()
 
 void Resource::SetAvailableOnLoad()
 {
+    ResourceStateLock state;
     if (!IsCounted()) {
         if (ResourceSystemLink* rs = GetRS())
             rs->CountLoaded(*this);
@@ -269,25 +375,73 @@ void Resource::OnLoadNotify()
 {
     std::vector<const ResourceObserver*> copy;
     {
-        std::lock_guard<std::mutex> guard(listLock);
+        std::lock_guard<std::mutex> guard(observerLock);
         copy = observers;
     }
     for (auto it = copy.rbegin(); it != copy.rend(); ++it)
         (*it)->ResourceLoaded(this);
 }
 
+void Resource::InternalAddReference()
+{
+    ResourceStateLock state;
+    Hold();
+}
+
 bool Resource::InternalReleaseReference()
 {
-    if (internalReferences.fetch_sub(1, std::memory_order_acq_rel) != 1)
+    bool unheld;
+    {
+        ResourceStateLock state;
+        Unhold();
+        unheld = LetGoIfUnheld();
+    }
+    if (unheld)
+        DeleteThis();
+    return unheld;
+}
+
+void Resource::AddReference()
+{
+    ResourceStateLock state;
+    references.fetch_add(1, std::memory_order_relaxed);
+}
+
+bool Resource::TakeForLookup()
+{
+    // Through a redirect a lookup may meet a target that has left its
+    // database or is being destroyed; neither is handed out.
+    if (gone || !GetOwner())
         return false;
-    DeleteThis();
+    references.fetch_add(1, std::memory_order_relaxed);
+    return true;
+}
+
+void Resource::ReleaseMaker()
+{
+    if (makerReleased)
+        return;
+    makerReleased = true;
+    Unhold();
+}
+
+bool Resource::LetGoIfUnheld()
+{
+    if (gone || internalReferences.load(std::memory_order_relaxed) > 0 ||
+        references.load(std::memory_order_relaxed) > 0)
+        return false;
+    gone = true;
     return true;
 }
 
 void Resource::Cache(bool force)
 {
-    if (force)
-        SetStatus(Status::Ready);
+    ResourceStateLock state;
+    // A queued resource stays queued, once: forced Ready, it would be queued
+    // a second time, and the loader would take the second entry while a lock
+    // loads the resource it took out of the queue.
+    if (force && GetStatus() != Status::Cached)
+        status.store(Status::Ready, std::memory_order_release);
     if (GetStatus() == Status::Ready)
         if (ResourceSystemLink* rs = GetRS())
             rs->QueueLoad(*this);
@@ -321,21 +475,28 @@ std::uint32_t Resource::GetDataSize()
 
 void Resource::AddRedir(const Resource* redirect)
 {
-    std::lock_guard<std::mutex> guard(listLock);
+    ResourceStateLock state;
     redirections.push_back(redirect);
+}
+
+bool Resource::TakeRedirOff(const Resource* redirect)
+{
+    auto it = std::find(redirections.begin(), redirections.end(), redirect);
+    if (it == redirections.end())
+        return false;
+    redirections.erase(it);
+    return true;
 }
 
 void Resource::RemoveRedir(const Resource* redirect)
 {
-    std::lock_guard<std::mutex> guard(listLock);
-    auto it = std::find(redirections.begin(), redirections.end(), redirect);
-    if (it != redirections.end())
-        redirections.erase(it);
+    ResourceStateLock state;
+    TakeRedirOff(redirect);
 }
 
 std::size_t Resource::GetRedirCount() const
 {
-    std::lock_guard<std::mutex> guard(listLock);
+    ResourceStateLock state;
     return redirections.size();
 }
 
@@ -345,41 +506,28 @@ void Resource::DropEnteredRedirs() { TakeRedirsOut(true); }
 
 void Resource::TakeRedirsOut(bool enteredOnly)
 {
+    // Each redirect leaves this list and forgets its target in one step
+    // under the state lock, held; whoever takes it off the list drops its
+    // database's reference. It leaves its table under that database's lock
+    // (which the lookups through it hold) after the state lock is given up.
     for (;;) {
         RedirResource* last = nullptr;
         {
-            // Taken off the list and held in one step: two walks over the
-            // same list (a removal's and a last release's) never take the
-            // same redirect, and its database's teardown cannot free it
-            // under this walk. The list is let go of only under the same
-            // lock that found it empty: a redirect entered meanwhile by a
-            // lookup on another thread stays on it.
-            std::lock_guard<std::mutex> guard(listLock);
-            for (auto it = redirections.rbegin(); it != redirections.rend(); ++it)
+            ResourceStateLock state;
+            for (auto it = redirections.rbegin(); it != redirections.rend() && !last; ++it)
                 if (!enteredOnly || (*it)->GetOwner()) {
                     last = static_cast<RedirResource*>(const_cast<Resource*>(*it));
                     redirections.erase(std::next(it).base());
-                    break;
                 }
             if (!last) {
                 if (redirections.empty())
                     redirections.shrink_to_fit();
-                break;
+                return;
             }
-            last->InternalAddReference();
-        }
-        // Out of its database's table and without its target under that
-        // database's lock, which lookups through it hold: forgetting the
-        // target without that lock would let a lookup follow the redirect
-        // and take a reference on this resource while it is deleted.
-        if (const ResourceDatabase* db = last->GetOwner())
-            db->DropRedirect(*last);
-        else
             last->Orphan();
-        // Its table's reference, unless its database's teardown took it.
-        if (last->ClaimDeletion())
-            last->InternalReleaseReference();
-        last->InternalReleaseReference();
+            last->Hold();
+        }
+        last->Discard();
     }
 }
 

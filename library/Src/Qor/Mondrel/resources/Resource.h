@@ -3,25 +3,52 @@
 // observer interface Qor::ResourceObserver.
 //
 // A resource is owned by its database through its internal reference (1 at
-// construction) and destroyed only when that count reaches 0. Lookups hand it
-// out with an external reference, given back with ReleaseReference. The
-// first lock loads it unless a loader has done so already.
+// construction) and destroyed once nothing holds it (rule 3 below). Lookups
+// hand it out with an external reference, given back with ReleaseReference.
+// The first lock loads it unless a loader has done so already.
 //
-// Invariants:
-// - the reference counts, the lock, hit and load counts and the status are
-//   atomics: threads that use a resource change them without a lock;
-// - a resource that lost its owner (its database went away, or its type was
-//   removed) is deleted by its last external release;
-// - the internal reference a resource is made with (its database's) is
-//   dropped once, by whichever step claims the deletion first: the bin's
-//   pass, a removal, or the last external release; a thread that looks at a
-//   resource that may just have lost its last external reference holds an
-//   internal reference meanwhile;
+// The rule of status and references, which every path of the resource
+// manager keeps (the databases' side is in ResourceDatabase.h):
+// 1. A lookup hands back only a resource it holds an external reference on,
+//    Invalid placeholders included; what it reads of an entry after it has
+//    given up its locks it reads through that reference; and a caller that
+//    does not hand a reference on gives it back (Get of an Invalid one,
+//    Exists, CreateAliasResource).
+// 2. The state lock (ResourceStateLock, one lock of the whole resource
+//    system) guards every status, both reference counts, the owner, the
+//    redirect lists, the mark of a load in flight, and the lists of the bin,
+//    the load-complete list and the loader's queue; every change of those,
+//    and every decision taken from them, is made under it. Loading is
+//    serialised per resource: one thread at a time loads or finishes a
+//    resource (it is the resource's worker), and a lock that finds another
+//    worker takes the resource back from the loader's queue or waits for it.
+//    The lock is given up around every call into code outside the resource
+//    manager (Load, OnLoad, the observers) and before a resource is
+//    destroyed; only the size calculations run under it, and they must not
+//    call back into the resource system.
+// 3. A resource is destroyed once nothing holds it: no external reference,
+//    no internal one (its database's, the loader's, the load-complete list's,
+//    a step's own hold), decided under the state lock by the step that lets
+//    the last one go, which marks it gone (no lookup takes it any more) and
+//    destroys it after giving up every lock. Its database's reference goes
+//    when it leaves the table (or, free-standing, with its last external
+//    release); a redirect's goes when it leaves its target's list.
+// Lock order: the loader's load mutex or a lock slot (a lock holds its
+// resource's slot through its load), then the system's list of databases,
+// then a database's lock (never two databases' at once), then the state
+// lock, then the leaf locks (the loader's queue, a resource's observer
+// list). A wait for the state lock's announcements holds the state lock
+// once and no database's lock (a lock waits with its resource's slot: the
+// loader and the finishing of loads hold no slot for what they work on).
+// Statistics and the atomic fields may be read without the lock; such a read
+// decides nothing, but for one: a lock that finds the resource Available
+// counts a hit without the lock, since a resource its caller holds leaves
+// Available only by a forced Cache, after which the hit stands for a lock
+// made just before it.
+//
+// Also:
 // - a redirect is owned by the redirect list of its target: deleting the
 //   target deletes its redirects, and a deleted redirect leaves that list;
-//   a redirect leaves its database's table and forgets its target under that
-//   database's lock (the lock its lookups hold) before the target can be
-//   deleted, so a lookup through a redirect always meets a live target;
 // - identities are not copied: copy construction and assignment are deleted;
 // - the amounts the tallies counted a resource with are kept here, so that
 //   the reverse step subtracts exactly those.
@@ -34,6 +61,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace Qor {
@@ -43,6 +71,32 @@ class ResourceDatabase;
 class ResourceSystemLink;
 class ResourceTypeBase;
 class Resource;
+
+// The state lock of the resource system (see the rule above). Recursive: a
+// step that holds it may call another that takes it. Wait and Unlock are
+// only for a thread that holds it once.
+class QOR_API ResourceStateLock {
+public:
+    ResourceStateLock();
+    ~ResourceStateLock();
+    ResourceStateLock(const ResourceStateLock&) = delete;
+    ResourceStateLock& operator=(const ResourceStateLock&) = delete;
+
+    // Gives the lock up until another thread announces a change, then takes
+    // it again.
+    void Wait();
+    // Gives the lock up for a call into code outside the resource manager,
+    // and takes it again.
+    void Unlock();
+    void Relock();
+    // Wakes every thread in Wait; called under the lock.
+    static void Changed();
+    // Whether the calling thread holds the lock.
+    static bool Held();
+
+private:
+    bool locked = true;
+};
 
 class QOR_API ResourceObserver {
 public:
@@ -135,25 +189,17 @@ public:
     void SetType(const ResourceTypeBase* value);
     void AttachType(const ResourceTypeBase* value);
 
-    // Status.
-    // Sequentially consistent, as are the owner and the external count: a
-    // step that marks a resource (Delete, no owner) and then reads the count
-    // and a release that drops the count and then reads the mark never both
-    // miss each other's write, so one of them claims the deletion.
-    Status GetStatus() const { return status.load(std::memory_order_seq_cst); }
-    void SetStatus(Status value) { status.store(value, std::memory_order_seq_cst); }
-    // Sets the status only when it is still `expected` (a lock and a queueing
-    // thread both claiming a Ready resource: one of them wins).
-    bool ExchangeStatus(Status expected, Status desired)
-    {
-        return status.compare_exchange_strong(expected, desired, std::memory_order_acq_rel);
-    }
+    // Status: written under the state lock (SetStatus takes it).
+    Status GetStatus() const { return status.load(std::memory_order_acquire); }
+    void SetStatus(Status value);
     static const char* GetStatus(Status value);
     bool IsAvailable() const { return GetStatus() == Status::Available; }
     bool IsInvalid() const { return GetStatus() == Status::Invalid; }
     void SetAvailable(bool) { SetStatus(Status::Available); }
     void SetInvalid(bool) { SetStatus(Status::Invalid); }
     bool IsLocked() const { return lockCount.load(std::memory_order_acquire) != 0; }
+    // Another thread loads or finishes the resource; under the state lock.
+    bool BusyElsewhere() const;
     int GetLockCount() const { return lockCount.load(std::memory_order_acquire); }
 
     // Flags.
@@ -165,11 +211,12 @@ public:
     void SetRedir(bool on) { SetFlag(kRedir, on); }
     bool IsCounted() const { return flags.load() & kCounted; }
 
-    // Reference counts.
-    void AddReference() { references.fetch_add(1, std::memory_order_acq_rel); }
+    // Reference counts, changed under the state lock. The releases may
+    // destroy the resource, so they are called without it.
+    void AddReference();
     bool ReleaseReference();
-    int GetReferenceCount() const { return references.load(std::memory_order_seq_cst); }
-    void InternalAddReference() { internalReferences.fetch_add(1, std::memory_order_acq_rel); }
+    int GetReferenceCount() const { return references.load(std::memory_order_acquire); }
+    void InternalAddReference();
     bool InternalReleaseReference();
     int GetInternalReferenceCount() const { return internalReferences.load(std::memory_order_acquire); }
     void ParentAddReference() { parentReferences.fetch_add(1, std::memory_order_acq_rel); }
@@ -192,13 +239,12 @@ public:
     std::uint32_t GetSize();
     std::uint32_t GetDataSize();
 
-    // Redirections.
+    // Redirections (under the state lock).
     void AddRedir(const Resource* redirect);
     void RemoveRedir(const Resource* redirect);
     void RemoveRedirs();
-    // Only the redirects that still stand in a database's table (one that a
-    // parent's removal took out of its table waits for the target's
-    // deletion).
+    // Only those that still stand in a table: one that a parent's removal
+    // took out of its table waits for the target's deletion.
     void DropEnteredRedirs();
     std::size_t GetRedirCount() const;
 
@@ -230,27 +276,57 @@ public:
     std::string ConvertResourceName(const std::string& text) const;
     static constexpr std::size_t kLongestName = 259;
     static int KeyCompare(const void* keyText, const void* keyEntry);
+    // Reads the next line of a resource text file; false only at the end of
+    // the file. A line that does not convert from UTF-16 reads as empty.
+    static bool ReadTextLine(File& file, char* line, unsigned long size);
     // Sections nest at most this deep; a deeper one ends the read with false
     // (a file of nothing but openings must not exhaust the stack).
     static constexpr int kMaxSectionDepth = 64;
 
     static void LogStats() {}
 
-    // The bin's pass, a removal and the last release may each want to drop
-    // the database's reference: the first to claim it does.
-    bool ClaimDeletion() { return !deletionClaimed.exchange(true); }
-    // For a resource that no lookup finds in its own database any more (its
-    // owner cleared, or its status Delete): takes its redirects out of their
-    // databases first, so that no lookup can reach it through one of them
-    // either, and then claims the deletion when nobody holds it.
-    bool ClaimUnheld();
+    // Steps of the resource manager, all under the state lock.
+    // Raises the external count for a lookup; false (nothing taken) for a
+    // resource that is being destroyed or has left its database.
+    bool TakeForLookup();
+    // An internal reference taken and let go of; the step that lets go of
+    // one runs LetGoIfUnheld before it gives the lock up.
+    void Hold() { internalReferences.fetch_add(1, std::memory_order_relaxed); }
+    void Unhold() { internalReferences.fetch_sub(1, std::memory_order_relaxed); }
+    // The reference its database (or its maker) keeps goes, once.
+    void ReleaseMaker();
+    // True once, for the step that finds nothing holding the resource: it
+    // is marked gone, and that step destroys it (DeleteThis) after giving
+    // up its locks.
+    bool LetGoIfUnheld();
+    bool IsGone() const { return gone; }
+    // Takes the redirect off this resource's list; false when it is not on
+    // it.
+    bool TakeRedirOff(const Resource* redirect);
+    // Finishes a Loaded resource that no thread works on: OnLoad, given the
+    // lock around it (state is held once).
+    void Finish(ResourceStateLock& state);
+    // The calling thread becomes the resource's worker (again, for a load
+    // that locks its own resource), and stops being it.
+    void BeginWork();
+    void EndWork();
+    // For a step that holds the resource and lets it go for good (without
+    // any lock): out of its database's table, the database's reference and
+    // the step's hold let go, and destroyed when nothing else holds it.
+    void Discard();
 
 protected:
     friend class ResourceDatabase;
-    void SetOwner(const ResourceDatabase* value) { owner.store(value, std::memory_order_seq_cst); }
+    // Under the database's lock and the state lock.
+    void SetOwner(const ResourceDatabase* value) { owner.store(value, std::memory_order_release); }
 
 private:
     static constexpr unsigned kCounted = 1, kAliased = 2, kTxt = 4, kRedir = 8;
+    // A lock's own load on the caller's thread, from Locking to Loaded or
+    // Invalid; false when it failed.
+    bool LoadHere(const ResourceDatabase* database, ResourceStateLock& state);
+    // Out of its owner's table (pinned meanwhile), without any lock.
+    void LeaveOwner();
     void TakeRedirsOut(bool enteredOnly);
     void SetFlag(unsigned bit, bool on)
     {
@@ -280,7 +356,7 @@ private:
     std::atomic<double> priority{0.0};
     std::atomic<double> heapPriority{0.0};
     std::atomic<int> parentReferences{0};
-    mutable std::mutex listLock; // observers and redirections
+    mutable std::mutex observerLock;
     std::vector<const ResourceObserver*> observers;
     const ResourceTypeBase* type = nullptr;
     std::string loadName;
@@ -290,7 +366,13 @@ private:
     std::vector<const Resource*> redirections;
     std::atomic<std::uint32_t> sizeCache{kNoSize};
     std::atomic<std::uint32_t> dataSizeCache{kNoSize};
-    std::atomic<bool> deletionClaimed{false};
+    // Under the state lock: the database's (or maker's) reference went; the
+    // resource is being destroyed; the thread that loads or finishes it, and
+    // how often it began to.
+    bool makerReleased = false;
+    bool gone = false;
+    std::thread::id worker;
+    int workDepth = 0;
     int sectionDepth = 0; // of the text file being read; one reader at a time
 
 public:
@@ -308,7 +390,7 @@ public:
     RedirResource(std::string name, const ResourceDatabase* owner, const Resource* target);
     ~RedirResource() override;
     const Resource* GetRedirection() const override { return target.load(std::memory_order_acquire); }
-    // The target is going away: forget it before it is gone.
+    // Under the state lock, as the redirect leaves its target's list.
     void Orphan() { target.store(nullptr, std::memory_order_release); }
 
 private:

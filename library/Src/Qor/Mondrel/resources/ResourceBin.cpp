@@ -12,6 +12,7 @@ namespace Qor {
 
 void ResourceBin::Add(Resource* resource)
 {
+    ResourceStateLock state;
     resource->SetStatus(Resource::Status::Inactive);
     if (ResourceSystemLink* rs = Resource::GetRS())
         rs->CountBinned(*resource);
@@ -19,6 +20,7 @@ void ResourceBin::Add(Resource* resource)
 
 bool ResourceBin::TakeBack(Resource* resource)
 {
+    ResourceStateLock state;
     ResourceSystemLink* rs = Resource::GetRS();
     if (rs)
         rs->UncountBinned(*resource);
@@ -30,6 +32,7 @@ bool ResourceBin::TakeBack(Resource* resource)
 
 void ResourceBin::Expire(Resource* resource)
 {
+    ResourceStateLock state;
     if (ResourceSystemLink* rs = Resource::GetRS())
         rs->UncountBinned(*resource);
     resource->SetStatus(Resource::Status::Delete);
@@ -37,7 +40,7 @@ void ResourceBin::Expire(Resource* resource)
 
 void ResourceBinCache::Init(const Options* options)
 {
-    std::lock_guard<std::recursive_mutex> guard(lock);
+    ResourceStateLock state;
     clock = 0.0;
     lastPass = 0.0;
     processTime = 0.5;
@@ -55,31 +58,31 @@ void ResourceBinCache::Init(const Options* options)
 
 void ResourceBinCache::SetSeed(std::uint32_t seed)
 {
-    std::lock_guard<std::recursive_mutex> guard(lock);
+    ResourceStateLock state;
     random.SetSeed(seed);
 }
 
 std::size_t ResourceBinCache::GetCount() const
 {
-    std::lock_guard<std::recursive_mutex> guard(lock);
+    ResourceStateLock state;
     return list.size();
 }
 
 bool ResourceBinCache::Holds(const Resource* resource) const
 {
-    std::lock_guard<std::recursive_mutex> guard(lock);
+    ResourceStateLock state;
     return std::find(list.begin(), list.end(), resource) != list.end();
 }
 
 double ResourceBinCache::GetClock() const
 {
-    std::lock_guard<std::recursive_mutex> guard(lock);
+    ResourceStateLock state;
     return clock;
 }
 
 void ResourceBinCache::Add(Resource* resource)
 {
-    std::lock_guard<std::recursive_mutex> guard(lock);
+    ResourceStateLock state;
     ResourceBin::Add(resource);
     double g = double(random.GetRandom());
     resource->SetPriority(clock + oldest + randomSpan * g / 4294967295.0);
@@ -97,7 +100,7 @@ bool ResourceBinCache::RemoveFromList(Resource* resource)
 
 bool ResourceBinCache::TakeBack(Resource* resource)
 {
-    std::lock_guard<std::recursive_mutex> guard(lock);
+    ResourceStateLock state;
     if (resource->GetStatus() == Resource::Status::Delete)
         return false;
     // Only a resource that lies here goes through the tally's reverse step.
@@ -108,7 +111,7 @@ bool ResourceBinCache::TakeBack(Resource* resource)
 
 void ResourceBinCache::Forget(Resource* resource)
 {
-    std::lock_guard<std::recursive_mutex> guard(lock);
+    ResourceStateLock state;
     // A resource that leaves the bin leaves its tally too: a database or a
     // type torn down with binned resources must not leave their bytes
     // counted as binned, which would lower the memory in use for good.
@@ -119,20 +122,19 @@ void ResourceBinCache::Forget(Resource* resource)
 
 void ResourceBinCache::Finish(const std::vector<Resource*>& taken)
 {
-    // Each taken resource carries the bin's own internal reference, so that
-    // a last release on another thread cannot delete it under this walk.
-    for (Resource* r : taken) {
-        if (r->ClaimUnheld())
-            Destroy(r);
-        r->InternalReleaseReference();
-    }
+    // Each taken resource carries the pass's own hold, so that a removal on
+    // another thread cannot delete it under this walk.
+    for (Resource* r : taken)
+        Destroy(r);
 }
 
 void ResourceBinCache::TakeLast(std::vector<Resource*>& taken)
 {
+    // Unreferenced (a lookup takes it back before it raises the count) and
+    // Inactive: marked Delete, which no lookup takes, and held.
     Resource* r = list.back();
     list.pop_back();
-    r->InternalAddReference();
+    r->Hold();
     Expire(r);
     taken.push_back(r);
 }
@@ -141,7 +143,7 @@ void ResourceBinCache::Update(double seconds)
 {
     std::vector<Resource*> taken;
     {
-        std::lock_guard<std::recursive_mutex> guard(lock);
+        ResourceStateLock state;
         clock += seconds;
         if (clock - lastPass <= processTime)
             return;
@@ -165,7 +167,7 @@ void ResourceBinCache::Update(double seconds)
 
 void ResourceBinCache::GiveBackAll()
 {
-    std::lock_guard<std::recursive_mutex> guard(lock);
+    ResourceStateLock state;
     std::vector<Resource*> held;
     held.swap(list);
     for (Resource* r : held)
@@ -176,7 +178,7 @@ void ResourceBinCache::Empty()
 {
     std::vector<Resource*> taken;
     {
-        std::lock_guard<std::recursive_mutex> guard(lock);
+        ResourceStateLock state;
         while (!list.empty())
             TakeLast(taken);
     }

@@ -4,11 +4,13 @@
 // at a time; Qor::ResourceBinInstant keeps nothing.
 //
 // Invariants:
-// - the bin's lock guards its list, its generator and its tally calls; it is
-//   taken after a database's lock and never held while redirects are deleted
-//   or resources destroyed (both take database locks);
+// - the state lock (Resource.h) guards the list, the generator, the clock
+//   and the statuses the bin sets: a resource is Inactive exactly while it
+//   lies in the cache bin, and it goes there only unreferenced and while it
+//   stands in its database; the lock is never held while resources are
+//   destroyed (that takes database locks);
 // - a resource that gained an external reference is never destroyed by the
-//   bin;
+//   bin: a lookup takes it back under the same lock first;
 // - the expiry time lies in the resource's priority; the bin's clock is a
 //   double of seconds.
 #pragma once
@@ -17,7 +19,6 @@
 #include "Qor/Tarvik/random/LCRand.h"
 
 #include <cstdint>
-#include <mutex>
 #include <vector>
 
 namespace Qor {
@@ -68,12 +69,11 @@ public:
 
 private:
     bool RemoveFromList(Resource* resource);
-    // Under the lock: takes the list's last resource into `taken`, with the
-    // bin's internal reference that Finish drops, and expires it.
+    // Under the state lock: takes the list's last resource into `taken`, with
+    // a hold that Finish lets go of, and expires it.
     void TakeLast(std::vector<Resource*>& taken);
     static void Finish(const std::vector<Resource*>& taken);
 
-    mutable std::recursive_mutex lock;
     std::vector<Resource*> list;
     double clock = 0.0;
     double lastPass = 0.0;

@@ -13,6 +13,7 @@
 #include "host/Paths.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 
 namespace Qor {
@@ -198,6 +199,7 @@ void ResourceDatabase::Enter(Resource* resource, int status) const
     if (added)
         AddToIndex(*it);
     entryCount.fetch_add(1);
+    ResourceStateLock state;
     if (ResourceSystemLink* rs = Resource::GetRS())
         rs->CountResource(*resource);
     resource->SetStatus(static_cast<Resource::Status>(status));
@@ -210,12 +212,8 @@ std::vector<Resource*> ResourceDatabase::Entries(const std::string& resourceName
     return it == table.end() ? std::vector<Resource*>() : std::vector<Resource*>(it->second.begin(), it->second.end());
 }
 
-void ResourceDatabase::Remove(Resource* resource) const
+void ResourceDatabase::TakeOutOfTable(Resource* resource) const
 {
-    // Out of the table and without its owner in one step under the lock, so
-    // that no lookup and no hand-over to the bin meets a resource in the
-    // table that has no owner, or one with this owner that has left it.
-    std::lock_guard<std::recursive_mutex> guard(lock);
     auto it = table.find(resource->GetName());
     if (it != table.end()) {
         auto& bucket = it->second;
@@ -233,22 +231,21 @@ void ResourceDatabase::Remove(Resource* resource) const
     resource->SetOwner(nullptr);
 }
 
-void ResourceDatabase::DropRedirect(RedirResource& redirect) const
+void ResourceDatabase::Remove(Resource* resource) const
 {
     std::lock_guard<std::recursive_mutex> guard(lock);
-    Remove(&redirect);
-    redirect.Orphan();
+    ResourceStateLock state;
+    TakeOutOfTable(resource);
 }
 
 Resource* ResourceDatabase::EnterRedirect(RedirResource* redirect, const Resource* target) const
 {
-    // On the target's list and in the table in one step under the lock, so
-    // that the target's deletion, which takes it off the list and then out of
-    // the table under this lock, never meets it half entered. A target that
-    // has already left its database gets no new redirect: its deletion may
-    // have taken its redirects out already, and a lookup here would find it.
+    // On the target's list and in the table in one step, and only for a
+    // target that still stands in its database: a target whose deletion has
+    // begun may have taken its redirects off its list already.
     std::lock_guard<std::recursive_mutex> guard(lock);
-    if (!target->GetOwner()) {
+    ResourceStateLock state;
+    if (!target->GetOwner() || target->IsGone()) {
         delete redirect;
         return nullptr;
     }
@@ -257,66 +254,57 @@ Resource* ResourceDatabase::EnterRedirect(RedirResource* redirect, const Resourc
     return redirect;
 }
 
+void ResourceDatabase::Leave(Resource* resource, std::vector<Resource*>& left) const
+{
+    ResourceStateLock state;
+    if (ResourceSystemLink* rs = Resource::GetRS()) {
+        // The bin forgets it rather than handing it back: a hand-back would
+        // make it Loaded and put it on the load-complete list, only for the
+        // next line to take it off again.
+        if (ResourceBin* bin = rs->GetBin())
+            bin->Forget(resource);
+        rs->TakeOffLoadComplete(*resource);
+    }
+    TakeOutOfTable(resource);
+    if (!resource->IsRedir()) {
+        resource->ReleaseMaker();
+    } else if (auto* target = const_cast<Resource*>(resource->GetRedirection())) {
+        target->TakeRedirOff(resource);
+        static_cast<RedirResource*>(resource)->Orphan();
+        resource->ReleaseMaker();
+    }
+    resource->Hold(); // LetGo's
+    left.push_back(resource);
+}
+
+void ResourceDatabase::LetGo(const std::vector<Resource*>& left)
+{
+    assert(!ResourceStateLock::Held());
+    for (Resource* r : left) {
+        // Its redirects in other databases go now, held or not: none of them
+        // leads a lookup to it any more (it has left its database), and one
+        // left standing would name a resource its parent no longer owns.
+        r->DropEnteredRedirs();
+        r->InternalReleaseReference();
+    }
+}
+
 void ResourceDatabase::Remove(const std::string& resourceName) const
 {
-    Resource* found = nullptr;
+    std::vector<Resource*> left;
     {
         std::lock_guard<std::recursive_mutex> guard(lock);
         auto it = table.find(resourceName);
         if (it == table.end() || it->second.empty())
             return;
-        found = it->second.front();
-        TakeOut(found);
+        Leave(it->second.front(), left);
     }
-    Detach(found);
-}
-
-void ResourceDatabase::TakeOut(Resource* resource) const
-{
-    // Every place that names a resource holds a reference on it, or lets go
-    // of it under the lock of the one who deletes it before the deletion:
-    // the table, the bin (it is handed a resource only under this lock, and
-    // only one this database still owns) and the load-complete list (which
-    // holds a reference of its own). So the resource leaves all three here,
-    // under this lock, before Detach may drop the table's reference. Deciding
-    // here whether it lies in the bin and leaving the table only later would
-    // let a last release on another thread hand it to the bin in between,
-    // and the bin would list a resource that Detach deletes. The bin forgets
-    // it rather than handing it back: a hand-back would make it Loaded and
-    // put it on the load-complete list, only for the next line to take it
-    // off again, and would leave it uncounted as loaded when it is deleted.
-    resource->InternalAddReference(); // Detach's hold
-    if (ResourceSystemLink* rs = Resource::GetRS()) {
-        if (ResourceBin* bin = rs->GetBin())
-            bin->Forget(resource);
-        rs->RemoveLoadComplete(*resource);
-    }
-    Remove(resource);
-}
-
-void ResourceDatabase::Detach(Resource* resource) const
-{
-    // Out of the table already (TakeOut); a resource that callers still hold
-    // keeps the table's internal reference and goes with their last release.
-    // The bin's pass and that last release may reach the same resource on
-    // other threads at the same time, so the table's reference is dropped
-    // only by the step that claims the deletion first, and the count is read
-    // only after the owner is cleared (a release that finds no owner claims
-    // it itself). Dropping it here unclaimed would free a resource twice.
-    // The caller's hold, taken while the resource still stood in the table,
-    // keeps it alive until this step is done with it, and goes last. Its
-    // redirects in other databases go here too, held or not: read plainly,
-    // they would stay until the resource is deleted, and lookups through
-    // them would hand out a resource that has left its database, and take
-    // references on it while its deletion runs.
-    if (resource->ClaimUnheld())
-        resource->InternalReleaseReference();
-    resource->InternalReleaseReference();
+    LetGo(left);
 }
 
 void ResourceDatabase::Remove(const ResourceTypeBase* type)
 {
-    std::vector<Resource*> ofType;
+    std::vector<Resource*> ofType, left;
     {
         std::lock_guard<std::recursive_mutex> guard(lock);
         for (auto& [key, bucket] : table)
@@ -324,10 +312,9 @@ void ResourceDatabase::Remove(const ResourceTypeBase* type)
                 if (r->GetType() == type)
                     ofType.push_back(r);
         for (Resource* r : ofType)
-            TakeOut(r);
+            Leave(r, left);
     }
-    for (Resource* r : ofType)
-        Detach(r);
+    LetGo(left);
 }
 
 bool ResourceDatabase::HasAncestor(const ResourceDatabase* other) const
@@ -355,6 +342,9 @@ bool ResourceDatabase::AddParent(ResourceDatabase* parent)
 {
     if (!parent || parent == this || parent->HasAncestor(this))
         return false;
+    // Under the lock: another database's teardown drops itself from these
+    // parents (Invalidate) on its own thread.
+    std::lock_guard<std::recursive_mutex> guard(lock);
     parents.push_back(parent);
     return true;
 }
@@ -380,6 +370,7 @@ void ResourceDatabase::GetParentResourceDatabases(std::vector<std::string>& name
 void ResourceDatabase::Invalidate(ResourceDatabase* other)
 {
     std::lock_guard<std::recursive_mutex> guard(lock);
+    ResourceStateLock state;
     auto it = std::find(parents.begin(), parents.end(), other);
     if (it == parents.end())
         return;
@@ -410,17 +401,31 @@ void ResourceDatabase::Invalidate(ResourceDatabase* other)
 void ResourceDatabase::Inactive(Resource* resource) const
 {
     // Only a resource that still stands in this table goes to the bin: one
-    // that a removal took out (and whose owner it cleared, under this lock)
-    // is deleted by that removal or by its last release, never by the bin.
-    // And it goes there once: a dump and a load completion on two threads
-    // may both find it Available and unused, and the second, seeing it
-    // Inactive already, must not list it again (the bin would later mark a
-    // resource for deletion that a lookup had taken back from the first).
-    std::lock_guard<std::recursive_mutex> guard(lock);
+    // that a removal took out (and whose owner it cleared) is deleted by
+    // that removal or by its last release, never by the bin. And it goes
+    // there once: a dump and a load completion may both find it Available
+    // and unused, and the second, seeing it Inactive already, must not list
+    // it again.
+    ResourceStateLock state;
     ResourceSystemLink* rs = Resource::GetRS();
     if (resource->GetOwner() == this && resource->GetStatus() == Resource::Status::Available &&
         resource->GetReferenceCount() == 0 && rs && rs->GetBin())
         rs->GetBin()->Add(resource);
+}
+
+const ResourceDatabase* ResourceDatabase::Pin(const Resource& resource)
+{
+    const ResourceDatabase* db = resource.GetOwner();
+    if (db)
+        ++db->pins;
+    return db;
+}
+
+void ResourceDatabase::Unpin() const
+{
+    ResourceStateLock state;
+    --pins;
+    ResourceStateLock::Changed();
 }
 
 ResourceDatabase::~ResourceDatabase()
@@ -430,41 +435,37 @@ ResourceDatabase::~ResourceDatabase()
     // resources still name it; the redirects go with their targets below.
     if (rs) {
         rs->RemoveDatabase(this);
-        // Nothing of this database stays queued for the loader.
+        // Nothing of this database stays queued for the loader, or loads;
+        // paused, the loader has nothing in flight, so no pull waits.
         rs->PauseLoader();
-        std::vector<Resource*> queued;
         {
             std::lock_guard<std::recursive_mutex> guard(lock);
+            ResourceStateLock state;
             for (auto& [key, bucket] : table)
                 for (Resource* r : bucket)
-                    queued.push_back(r);
-        }
-        for (Resource* r : queued) {
-            if (r->GetStatus() == Resource::Status::Cached)
-                rs->PullLoad(*r);
-            else if (r->GetStatus() == Resource::Status::Loaded)
-                rs->RemoveLoadComplete(*r);
+                    if (r->GetStatus() == Resource::Status::Cached)
+                        rs->PullLoad(*r, state);
         }
         rs->ResumeLoader();
     }
-    for (;;) {
-        Resource* next = nullptr;
-        {
-            std::lock_guard<std::recursive_mutex> guard(lock);
-            if (table.empty())
-                break;
-            auto& bucket = table.begin()->second;
-            next = bucket.front();
-            TakeOut(next);
-        }
-        // Redirects into other databases go now (they leave their target's
-        // list); everything else is deleted, or detached when still held.
-        if (next->IsRedir() && next->GetReferenceCount() == 0) {
-            if (auto* target = const_cast<Resource*>(next->GetRedirection()))
-                target->RemoveRedir(next);
-            static_cast<RedirResource*>(next)->Orphan();
-        }
-        Detach(next);
+    // Everything leaves at once; what nobody holds is deleted, what callers
+    // hold is deleted by their last release.
+    std::vector<Resource*> left;
+    {
+        std::lock_guard<std::recursive_mutex> guard(lock);
+        std::vector<Resource*> all;
+        for (auto& [key, bucket] : table)
+            all.insert(all.end(), bucket.begin(), bucket.end());
+        for (Resource* r : all)
+            Leave(r, left);
+    }
+    LetGo(left);
+    // A deletion or a bin's pass that read this database as an owner before
+    // its resources left may still be on its way into its table.
+    {
+        ResourceStateLock state;
+        while (pins > 0)
+            state.Wait();
     }
     if (hasFiles) {
         try {

@@ -5,30 +5,40 @@
 // type of the name's extension, then its parents. Qor::ResourceNamelessDatabase
 // is the same over a full path.
 //
-// Invariants:
-// - the table holds each resource's internal reference; a resource in the
-//   table names this database as its owner (aliases included), and one
-//   leaves the table, the bin and the load-complete list and loses its owner
-//   in one step under the lock: each place that names a resource holds a
-//   reference on it or lets go of it under that lock before it can be
-//   deleted, and a resource without an owner is never found;
-// - a redirect into another database leaves this table, and forgets its
-//   target, under this lock before the target can be deleted; a redirect is
-//   entered here and on its target's list in one step under this lock, and
-//   never for a target that has left its database;
-// - external references are raised under the lock of the resource's own
-//   database (a lookup through a redirect gives up this lock first); every
-//   lookup that hands a resource out, template definitions included, takes
-//   one;
-// - an entry in status Delete never shadows a live entry of the same name;
-// - a miss leaves one placeholder keyed by the whole name asked for;
-// - parent chains hold no cycle (AddParent refuses one) and a diamond is
-//   walked once; the database never holds its lock while it asks a parent;
-// - the destructor deletes what nobody holds and detaches what callers still
-//   hold (their last release deletes them); no entry of another database
-//   points into a destroyed one.
+// The databases' side of the rule of status and references (Resource.h has
+// the whole rule and the lock order):
+// 1. Every lookup step (GetOneFromThis, GetFromThis, through redirects,
+//    parents, templates and aliases) decides on an entry and raises the
+//    external count of the resource it hands back under this database's
+//    lock and the state lock together, Invalid placeholders included; the
+//    status it saw comes back with it, so that Get, Exists and
+//    CreateAliasResource decide from what the lookup saw and give back the
+//    reference they do not hand on.
+// 2. The table, its index and the entry count change under this lock. A
+//    resource's owner changes under this lock and the state lock, as it
+//    enters or leaves the table: so under the state lock alone a resource
+//    that names this database stands in its table (the bin takes only such
+//    resources), and this database is alive.
+// 3. A resource leaves the table, the bin and the load-complete list, loses
+//    its owner and lets its database's reference go in one step (Leave)
+//    under this lock and the state lock, held by that step; after giving up
+//    both, the step takes its redirects out of their databases and lets go
+//    of it (destroying it when nothing else holds it). A redirect leaves its
+//    target's list in the same step; a redirect that its target's deletion
+//    took off the list already is dropped by that deletion.
+// 4. A step that calls into a resource's owner without holding that
+//    database's lock (a deletion, the bin's pass) pins it first, under the
+//    state lock, and the teardown waits until no pin is left.
+// Also: an entry in status Delete never shadows a live entry of the same
+// name; a miss leaves one placeholder keyed by the whole name asked for;
+// parent chains hold no cycle (AddParent refuses one) and a diamond is
+// walked once; the database never holds its lock while it asks a parent;
+// the destructor deletes what nobody holds and detaches what callers still
+// hold (their last release deletes them); no entry of another database
+// points into a destroyed one.
 #pragma once
 
+#include "Qor/Mondrel/resources/Resource.h"
 #include "Qor/Tarvik/base/QorApi.h"
 
 #include <atomic>
@@ -99,12 +109,17 @@ public:
     std::vector<Resource*> Entries(const std::string& resourceName) const;
 
     // Used by resources, bins and the resource system.
+    // Takes the resource out of the table, if it stands there, and clears
+    // its owner.
     void Remove(Resource* resource) const;
-    // Under the lock: takes a redirect out of the table and makes it forget
-    // its target (whose deletion is under way).
-    void DropRedirect(RedirResource& redirect) const;
     void Invalidate(ResourceDatabase* other);
+    // Under the state lock: hands an unreferenced resource of this table to
+    // the bin.
     void Inactive(Resource* resource) const;
+    // Under the state lock: the resource's owner, pinned (null for none);
+    // Unpin gives it back, without the state lock.
+    static const ResourceDatabase* Pin(const Resource& resource);
+    void Unpin() const;
     void ProcessLRU(long long& excess);
     void DumpUnusedResourcesFromCache();
     static int OrderResourceLRU(const Resource* const* a, const Resource* const* b);
@@ -132,6 +147,8 @@ private:
         // The resource was reached through a redirect of that database's
         // table (which stands for it already: no new redirect is made).
         bool redirected = false;
+        // Its status when the lookup took it, under the state lock.
+        Resource::Status status = Resource::Status::None;
 
         bool insert(const ResourceDatabase* db)
         {
@@ -159,19 +176,16 @@ private:
 
     Resource* GetFromThis(const std::string& name, Visited& visited) const;
     Resource* GetOneFromThis(const std::string& name, Visited& visited) const;
-    // Under the lock, for a resource of this table that a lookup found: takes
-    // it back from the bin when it lies there and raises its external count;
-    // false (nothing taken) when the bin is deleting it.
-    bool TakeHit(Resource* resource) const;
-    // A lookup in another database that found the resource through its
-    // redirect: TakeHit under this lock, while the resource is still this
-    // database's.
-    bool TakeThroughRedirect(Resource* resource) const;
+    // Under this lock and the state lock, for the resource an entry of this
+    // table stands for: takes it back from the bin when it lies there and
+    // raises its external count; false (nothing taken) when it is being
+    // deleted, or has left its own database.
+    static bool TakeFound(Resource* resource, Visited& visited);
     Resource* GetFromFile(const std::string& name) const;
     Resource* GetFromPath(const std::string& name, const std::string& variant) const;
     Resource* GetFromOnTheFly(const std::string& name) const;
     Resource* GetFromParents(const std::string& name, Visited& visited) const;
-    Resource* GetFromAlias(const std::string& aliasFile) const;
+    Resource* GetFromAlias(const std::string& aliasFile, Visited& visited) const;
     static std::string ExtractTemplateName(const std::string& name);
     Resource* CreateResource(const std::string& name, const std::string& loadName, bool textFlag) const;
     Resource* CreateResource(const Resource* target) const;
@@ -182,14 +196,17 @@ private:
     void Enter(Resource* resource, int status) const;
     Resource* FindLive(const std::string& name) const;
     bool HasAncestor(const ResourceDatabase* other) const;
-    // Under the lock: takes an internal reference for Detach, then takes the
-    // resource out of the bin, the load-complete list and the table and
-    // clears its owner, all before the lock is given up.
-    void TakeOut(Resource* resource) const;
-    // After TakeOut, outside the lock: drops the table's reference when no
-    // caller holds the resource and no other step claimed its deletion, then
-    // the reference TakeOut took.
-    void Detach(Resource* resource) const;
+    // Under this lock and the state lock: the resource leaves the table, the
+    // bin and the load-complete list, loses its owner and lets go of this
+    // database's reference (a redirect: when it is still on its target's
+    // list, which it leaves), held into `left` for LetGo.
+    void Leave(Resource* resource, std::vector<Resource*>& left) const;
+    // Once the caller has given up both locks: the redirects of each left
+    // resource leave their databases, and the hold goes (destroying what
+    // nothing else holds).
+    static void LetGo(const std::vector<Resource*>& left);
+    // Under this lock and the state lock.
+    void TakeOutOfTable(Resource* resource) const;
     std::vector<Resource*> Candidates() const;
 
     // Names are looked up as they are given, without a copy.
@@ -236,6 +253,7 @@ private:
     std::vector<ResourceDatabase*> parents;
     std::vector<std::string> variants;
     mutable std::atomic<bool> warnings{true};
+    mutable int pins = 0; // under the state lock
     bool hasFiles = false;
 };
 

@@ -7,7 +7,8 @@
 // working set, the resources a frame is about to ask for again, and keep
 // the ones nobody has asked for in a long while: the opposite of LRU
 // eviction. A candidate that gained an external reference meanwhile is
-// left alone, never unloaded under its holder.
+// left alone, never unloaded under its holder. The candidates are chosen and
+// handed on under this database's lock and the state lock.
 #include "Qor/Mondrel/resources/ResourceDatabase.h"
 
 #include "Qor/Mondrel/resources/Resource.h"
@@ -37,6 +38,7 @@ std::vector<Resource*> ResourceDatabase::Candidates() const
 void ResourceDatabase::ProcessLRU(long long& excess)
 {
     std::lock_guard<std::recursive_mutex> guard(lock);
+    ResourceStateLock state;
     std::vector<Resource*> found = Candidates();
     if (found.empty() || excess <= 0)
         return;
@@ -63,6 +65,7 @@ void ResourceDatabase::ProcessLRU(long long& excess)
 void ResourceDatabase::DumpUnusedResourcesFromCache()
 {
     std::lock_guard<std::recursive_mutex> guard(lock);
+    ResourceStateLock state;
     std::vector<Resource*> found = Candidates();
     for (auto it = found.rbegin(); it != found.rend(); ++it)
         if ((*it)->GetReferenceCount() == 0)

@@ -42,14 +42,17 @@ ResourceLoader::~ResourceLoader()
     thread.join();
     std::vector<Resource*> left;
     {
-        std::lock_guard<std::mutex> guard(heapMutex);
-        left.swap(heap);
+        ResourceStateLock state;
+        {
+            std::lock_guard<std::mutex> guard(heapMutex);
+            left.swap(heap);
+        }
+        for (Resource* r : left)
+            if (r->GetStatus() == Resource::Status::Cached)
+                r->SetStatus(Resource::Status::Ready);
     }
-    for (Resource* r : left) {
-        if (r->GetStatus() == Resource::Status::Cached)
-            r->SetStatus(Resource::Status::Ready);
+    for (Resource* r : left)
         r->InternalReleaseReference();
-    }
 }
 
 void ResourceLoader::SetPriority(int priority)
@@ -107,23 +110,31 @@ bool ResourceLoader::LoadNext()
 {
     Resource* r;
     {
+        ResourceStateLock state;
         std::lock_guard<std::mutex> guard(heapMutex);
         if (stop || heap.empty())
             return false; // taken back while the thread waited for the load mutex
         r = PopNextLocked();
     }
     r->PreLoad();
-    if (r->GetStatus() == Resource::Status::Loaded && system)
-        system->AddLoadComplete(*r);
-    // A waiter in PullOrWait learns of the end before the reference goes, so
-    // it never meets a resource that this release destroyed as current.
+    // Off current and on the load-complete list in one step, before the
+    // loader's reference goes.
+    bool unheld;
     {
-        std::lock_guard<std::mutex> guard(heapMutex);
+        ResourceStateLock state;
+        if (r->GetStatus() == Resource::Status::Loaded && system)
+            system->AddLoadComplete(*r);
         current = nullptr;
-        ++loaded;
+        r->EndWork();
+        {
+            std::lock_guard<std::mutex> guard(heapMutex);
+            ++loaded;
+        }
+        r->Unhold();
+        unheld = r->LetGoIfUnheld();
     }
-    idle.notify_all();
-    r->InternalReleaseReference();
+    if (unheld)
+        r->DeleteThis();
     return true;
 }
 
@@ -168,6 +179,7 @@ Resource* ResourceLoader::PopNextLocked()
     if (!heap.empty())
         SiftDown(0);
     current = top;
+    top->BeginWork();
     top->SetStatus(Resource::Status::Loading);
     return top;
 }
@@ -175,13 +187,15 @@ Resource* ResourceLoader::PopNextLocked()
 void ResourceLoader::Queue(Resource& resource)
 {
     {
+        ResourceStateLock state;
         std::lock_guard<std::mutex> guard(heapMutex);
-        // Only a Ready resource is queued, claimed at once: a lock that is
-        // loading it has made it Locking.
-        if (stop || heap.size() >= kCapacity ||
-            !resource.ExchangeStatus(Resource::Status::Ready, Resource::Status::Cached))
+        // Only a Ready resource that no thread loads: a forced Cache may make
+        // one Ready while a lock or this thread loads it.
+        if (stop || heap.size() >= kCapacity || resource.GetStatus() != Resource::Status::Ready ||
+            resource.BusyElsewhere() || &resource == current)
             return;
-        resource.InternalAddReference();
+        resource.SetStatus(Resource::Status::Cached);
+        resource.Hold();
         heap.push_back(&resource);
         SiftUp(heap.size() - 1);
     }
@@ -209,35 +223,52 @@ bool ResourceLoader::RemoveLocked(Resource& resource)
 
 bool ResourceLoader::Remove(Resource& resource)
 {
-    bool removed;
+    bool removed, unheld = false;
     {
-        std::lock_guard<std::mutex> guard(heapMutex);
-        removed = RemoveLocked(resource);
+        ResourceStateLock state;
+        {
+            std::lock_guard<std::mutex> guard(heapMutex);
+            removed = RemoveLocked(resource);
+        }
+        if (removed) {
+            resource.Unhold();
+            unheld = resource.LetGoIfUnheld();
+        }
     }
-    if (removed)
-        resource.InternalReleaseReference();
+    if (unheld)
+        resource.DeleteThis();
     return removed;
 }
 
-void ResourceLoader::PullOrWait(Resource& resource)
+bool ResourceLoader::PullOrWait(Resource& resource, ResourceStateLock& state)
 {
-    std::unique_lock<std::mutex> guard(heapMutex);
-    if (resource.GetStatus() == Resource::Status::Cached && RemoveLocked(resource)) {
+    bool pulled;
+    {
+        std::lock_guard<std::mutex> guard(heapMutex);
+        pulled = resource.GetStatus() == Resource::Status::Cached && RemoveLocked(resource);
+    }
+    if (pulled) {
+        // The caller holds the resource: the queue's reference is not the
+        // last.
         resource.SetStatus(Resource::Status::Locking);
-        guard.unlock();
-        resource.InternalReleaseReference();
-        return;
+        resource.Unhold();
+        return false;
     }
-    if (current == &resource) {
-        // The caller cannot go on before this load ends: the thread runs at
-        // the highest priority meanwhile, where the system allows a raise.
-        if (clashWaiters++ == 0)
-            Thread::ApplyPriority(threadId, std::max<int>(rememberedPriority.load(), Thread::PriorityHighest));
-        Resource::totalClashes.fetch_add(1);
-        idle.wait(guard, [&] { return current != &resource; });
-        if (--clashWaiters == 0)
-            Thread::ApplyPriority(threadId, rememberedPriority.load());
-    }
+    if (current != &resource)
+        return false;
+    // The caller cannot go on before this load ends: the thread runs at the
+    // highest priority meanwhile, where the system allows a raise.
+    std::unique_lock<std::mutex> guard(heapMutex);
+    if (clashWaiters++ == 0)
+        Thread::ApplyPriority(threadId, std::max<int>(rememberedPriority.load(), Thread::PriorityHighest));
+    guard.unlock();
+    Resource::totalClashes.fetch_add(1);
+    while (current == &resource)
+        state.Wait();
+    guard.lock();
+    if (--clashWaiters == 0)
+        Thread::ApplyPriority(threadId, rememberedPriority.load());
+    return true;
 }
 
 } // namespace Qor

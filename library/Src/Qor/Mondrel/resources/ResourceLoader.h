@@ -7,14 +7,18 @@
 // - the queue is a binary max-heap of at most kCapacity resources ordered by
 //   heap priority (age of the resource object plus its priority), rebuilt at
 //   every pop so the order follows the ages; queueing allocates nothing;
-// - a resource is in the queue at most once (only a Ready one is queued, and
-//   it becomes Cached) and the loader holds one internal reference on each
-//   resource that is queued or being loaded;
+// - a resource is in the queue at most once (only a Ready one that no
+//   thread works on is queued, and it becomes Cached) and the loader holds
+//   one internal reference on each resource that is queued or being loaded;
+// - the queue, the status changes that go with it and `current` change
+//   under the state lock (Resource.h); the heap mutex, taken inside it,
+//   guards the heap for the loader thread's wait and for inspection;
+// - the thread is the worker of the resource it loads (Resource.h), so no
+//   lock loads that resource meanwhile: a lock takes a queued resource back
+//   and waits for the one in flight;
 // - the load mutex is held by the loader thread for the whole of a load and
 //   by a caller between LockLoad and UnlockLoad: while a caller holds it,
-//   nothing is loaded and current is null;
-// - the heap mutex is never held while the thread waits for the load mutex,
-//   so a paused caller can still take resources out of the queue.
+//   nothing is loaded and current is null.
 #pragma once
 
 #include "Qor/Tarvik/base/QorApi.h"
@@ -29,6 +33,7 @@
 namespace Qor {
 
 class Resource;
+class ResourceStateLock;
 class ResourceSystemLink;
 
 class QOR_API ResourceLoader {
@@ -42,11 +47,13 @@ public:
     ResourceLoader(const ResourceLoader&) = delete;
     ResourceLoader& operator=(const ResourceLoader&) = delete;
 
+    // Under the state lock.
     void Queue(Resource& resource);
+    // Without it: a last reference destroys the resource.
     bool Remove(Resource& resource);
-    // Takes a queued resource back (it becomes Locking) or waits while the
-    // thread loads it.
-    void PullOrWait(Resource& resource);
+    // Under the state lock, held once: takes a queued resource back (it
+    // becomes Locking) or waits while the thread loads it (true).
+    bool PullOrWait(Resource& resource, ResourceStateLock& state);
     void LockLoad() { loadMutex.lock(); }
     void UnlockLoad() { loadMutex.unlock(); }
 
@@ -77,8 +84,7 @@ private:
     std::mutex loadMutex;
     mutable std::mutex heapMutex;
     std::condition_variable items; // a resource was queued, or stop
-    std::condition_variable idle;  // current changed
-    Resource* current = nullptr;
+    Resource* current = nullptr;   // under the state lock
     unsigned long threadId = 0;
     int clashWaiters = 0; // callers waiting in PullOrWait for current
     bool stop = false;

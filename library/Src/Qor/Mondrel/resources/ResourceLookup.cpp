@@ -2,11 +2,13 @@
 // the variant folders, on-the-fly creation, the parents; placeholders for
 // misses, redirects for what a parent gave, aliases.
 //
-// Every lookup that hands a resource out raises the external count of the
-// resource at the end of its redirects once, under the lock of the database
-// that owns it, and the caller gives it back. A parent is asked without this database's lock,
-// and a database already asked in the same chain is not asked again, so a
-// diamond of parents is walked once.
+// Every lookup that hands a resource out (Invalid ones included) raises the
+// external count of the resource at the end of its redirects once, under the
+// lock of the database whose entry it found and the state lock, and records
+// the status it saw there; the caller hands that reference on or gives it
+// back. A parent is asked without this database's lock, and a database
+// already asked in the same chain is not asked again, so a diamond of
+// parents is walked once.
 #include "Qor/Mondrel/resources/ResourceDatabase.h"
 
 #include "Qor/Mondrel/resources/Resource.h"
@@ -72,14 +74,14 @@ bool Present(const std::string& path)
 
 Resource* ResourceDatabase::FindLive(const std::string& resourceName) const
 {
-    // An entry of the table always names this database (a removal clears
-    // the owner as it takes the entry out, under this lock); one without it
-    // is never handed out, nor a redirect to a resource that has left its own
-    // database (a lookup that held it when it left may have made one).
+    // Under this lock and the state lock. An entry of the table always names
+    // this database; a redirect is followed only to a target that still
+    // stands in its own database and is not being destroyed (one whose
+    // deletion took the redirect off its list has no target any more).
     const auto live = [this](Resource* e) {
         const Resource* t = Final(e);
         return e->GetOwner() == this && e->GetStatus() != Resource::Status::Delete && t && !t->IsRedir() &&
-               (t == e || t->GetOwner()) && t->GetStatus() != Resource::Status::Delete;
+               (t == e || (t->GetOwner() && !t->IsGone())) && t->GetStatus() != Resource::Status::Delete;
     };
     const Slot* slot = Lookup(resourceName);
     if (!slot)
@@ -102,34 +104,35 @@ Resource* ResourceDatabase::Get(const std::string& resourceName, int flags) cons
     if (alternatives) {
         // A miss of the whole name is remembered under the whole name.
         std::lock_guard<std::recursive_mutex> guard(lock);
+        ResourceStateLock state;
         if (Resource* e = FindLive(resourceName); e && e->IsInvalid())
             return nullptr;
     }
     Visited visited;
     Resource* r = alternatives ? GetFromThis(resourceName, visited) : GetOneFromThis(resourceName, visited);
-    if (r) {
-        // r is the resource at the end of any redirects: the redirect itself
-        // may be gone by now (its target's removal takes it out under the
-        // lock the lookup has given up), the reference on r keeps r.
-        if (r->IsInvalid())
-            return nullptr;
-        if (!visited.redirected && visited.foundIn != this) {
-            // Found in a parent: remembered here as a redirect. Where it was
-            // found is known from the lookup: asking the resource for its
-            // owner would take one that a removal on another thread has just
-            // taken out of this table (its owner cleared) for a parent's, and
-            // make a redirect in this database to a resource being deleted.
-            CreateResource(r);
-        }
-        if (!(flags & kNoCache) && !r->IsTemplate() && r->GetStatus() == Resource::Status::Ready)
-            r->Cache(false);
-        assert(r->GetStatus() != Resource::Status::Inactive && r->GetStatus() != Resource::Status::Delete);
-        r->Touch();
-        return r;
+    if (!r) {
+        if (!(flags & kNoPlaceholder))
+            CreateInvalidResource(resourceName);
+        return nullptr;
     }
-    if (!(flags & kNoPlaceholder))
-        CreateInvalidResource(resourceName);
-    return nullptr;
+    // r is held: the resource at the end of any redirects, taken with the
+    // status the lookup saw.
+    if (visited.status == Resource::Status::Invalid) {
+        r->ReleaseReference();
+        return nullptr;
+    }
+    if (!visited.redirected && visited.foundIn != this) {
+        // Found in a parent: remembered here as a redirect. Where it was
+        // found is known from the lookup, not read from the resource's
+        // owner, which a removal on another thread may have cleared.
+        CreateResource(r);
+    }
+    // Queued only when it is Ready, decided under the state lock.
+    if (!(flags & kNoCache) && !r->IsTemplate())
+        r->Cache(false);
+    assert(r->GetStatus() != Resource::Status::Inactive && r->GetStatus() != Resource::Status::Delete);
+    r->Touch();
+    return r;
 }
 
 bool ResourceDatabase::Exists(const std::string& resourceName) const
@@ -138,10 +141,10 @@ bool ResourceDatabase::Exists(const std::string& resourceName) const
         return false;
     Visited visited;
     Resource* t = GetFromThis(resourceName, visited);
-    if (!t || t->IsInvalid())
+    if (!t)
         return false;
     t->ReleaseReference();
-    return true;
+    return visited.status != Resource::Status::Invalid;
 }
 
 Resource* ResourceDatabase::GetFromThis(const std::string& resourceName, Visited& visited) const
@@ -155,8 +158,7 @@ Resource* ResourceDatabase::GetFromThis(const std::string& resourceName, Visited
         Visited fresh = visited;
         if (!part.empty())
             if (Resource* r = GetOneFromThis(part, fresh)) {
-                visited.foundIn = fresh.foundIn;
-                visited.redirected = fresh.redirected;
+                visited = std::move(fresh);
                 return r;
             }
         if (end == std::string::npos)
@@ -165,32 +167,21 @@ Resource* ResourceDatabase::GetFromThis(const std::string& resourceName, Visited
     }
 }
 
-bool ResourceDatabase::TakeHit(Resource* t) const
+bool ResourceDatabase::TakeFound(Resource* t, Visited& visited)
 {
-    // The bin's pass marks what it holds for deletion under its own lock,
-    // not this one: the status is read once, so that a resource marked
-    // between two reads is never handed out.
-    const Resource::Status seen = t->GetStatus();
-    if (seen == Resource::Status::Inactive) {
+    // A binned resource is taken back before its count rises: the bin never
+    // holds a referenced one. One the bin will not give back is being
+    // deleted.
+    if (t->GetStatus() == Resource::Status::Inactive) {
         ResourceSystemLink* rs = Resource::GetRS();
         ResourceBin* bin = rs ? rs->GetBin() : nullptr;
-        if (bin && bin->TakeBack(t)) {
-            t->AddReference();
-            return true;
-        }
-        if (t->GetStatus() == Resource::Status::Delete)
+        if (!bin || !bin->TakeBack(t))
             return false;
-    } else if (seen == Resource::Status::Delete) {
-        return false;
     }
-    t->AddReference();
+    if (!t->TakeForLookup())
+        return false;
+    visited.status = t->GetStatus();
     return true;
-}
-
-bool ResourceDatabase::TakeThroughRedirect(Resource* t) const
-{
-    std::lock_guard<std::recursive_mutex> guard(lock);
-    return t->GetOwner() == this && TakeHit(t);
 }
 
 Resource* ResourceDatabase::GetOneFromThis(const std::string& resourceName, Visited& visited) const
@@ -198,50 +189,31 @@ Resource* ResourceDatabase::GetOneFromThis(const std::string& resourceName, Visi
     if (!visited.insert(this))
         return nullptr;
     std::unique_lock<std::recursive_mutex> guard(lock);
-    if (Resource* e = FindLive(resourceName)) {
-        // What the lookup gives is the resource at the end of the redirects,
-        // read under the lock: its caller must not follow a redirect that a
-        // removal on another thread may delete as soon as the lock is given
-        // up.
-        Resource* t = Final(e);
-        visited.redirected = e != t;
-        if (t->IsInvalid())
-            return t;
-        const ResourceDatabase* home = t->GetOwner();
-        if (home == this) {
-            if (TakeHit(t)) {
+    {
+        ResourceStateLock state;
+        if (Resource* e = FindLive(resourceName)) {
+            // The resource at the end of the redirects is taken here, under
+            // both locks: a redirect's target is deleted only after the
+            // redirect left this table under this lock.
+            Resource* t = Final(e);
+            if (TakeFound(t, visited)) {
+                visited.redirected = e != t;
                 visited.foundIn = this;
                 return t;
             }
-        } else if (home) {
-            // A redirect into a parent: the reference is taken under the
-            // parent's lock, as the parent's own lookups take theirs, so that
-            // the parent never gives to the bin, or deletes, a resource that
-            // a lookup here has just taken (raising it under this lock alone
-            // would let the parent bin it with a holder, and hand it out in
-            // status Inactive). This lock goes first: a database never holds
-            // it while it takes a parent's. Meanwhile the internal hold keeps
-            // the resource, which the redirect stood for under this lock.
-            t->InternalAddReference();
-            guard.unlock();
-            const bool taken = home->TakeThroughRedirect(t);
-            t->InternalReleaseReference();
-            if (taken) {
-                visited.foundIn = this;
-                return t;
-            }
-            guard.lock();
         }
-        visited.redirected = false;
     }
     Resource* r = GetFromFile(resourceName);
     if (!r)
         r = GetFromOnTheFly(resourceName);
     if (r) {
-        if (!r->IsRedir())
-            r->AddReference();
-        visited.foundIn = this;
-        return r;
+        ResourceStateLock state;
+        if (TakeFound(r, visited)) {
+            visited.redirected = false;
+            visited.foundIn = this;
+            return r;
+        }
+        return nullptr;
     }
     guard.unlock();
     return GetFromParents(resourceName, visited);
@@ -336,7 +308,7 @@ Resource* ResourceDatabase::CreateInvalidResource(const std::string& resourceNam
     return placeholder;
 }
 
-Resource* ResourceDatabase::GetFromAlias(const std::string& aliasFile) const
+Resource* ResourceDatabase::GetFromAlias(const std::string& aliasFile, Visited& visited) const
 {
     File file;
     std::string target;
@@ -346,7 +318,7 @@ Resource* ResourceDatabase::GetFromAlias(const std::string& aliasFile) const
         file.DetectEncoding();
         char line[1024];
         for (;;) {
-            if (file.ReadLine(line, sizeof line) == 0)
+            if (!Resource::ReadTextLine(file, line, sizeof line))
                 return nullptr;
             if (line[0] == ';')
                 continue;
@@ -362,17 +334,20 @@ Resource* ResourceDatabase::GetFromAlias(const std::string& aliasFile) const
     }
     if (target.empty())
         return nullptr;
-    Visited visited;
     return GetFromThis(target, visited);
 }
 
 Resource* ResourceDatabase::CreateAliasResource(const std::string& aliasName, const std::string& aliasFile) const
 {
-    Resource* target = GetFromAlias(aliasFile);
+    Visited visited;
+    Resource* target = GetFromAlias(aliasFile, visited);
     if (!target)
         return nullptr;
-    if (target->IsInvalid())
+    // Held from here: the lookup's reference goes back on every way out.
+    if (visited.status == Resource::Status::Invalid) {
+        target->ReleaseReference();
         return nullptr;
+    }
     Resource* alias = nullptr;
     if (target->IsOrigTemplate()) {
         // The instance belongs to this database, which holds it.

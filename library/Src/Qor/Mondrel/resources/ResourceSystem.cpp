@@ -81,26 +81,20 @@ void ResourceSystem::SetResourceThreadPriority(int priority)
 
 void ResourceSystem::DumpUnusedResourcesFromCache()
 {
-    std::vector<ResourceDatabase*> list;
-    {
-        std::lock_guard<std::recursive_mutex> guard(databasesLock);
-        list = databases;
-    }
-    for (ResourceDatabase* db : list)
+    ForEachDatabase([](ResourceDatabase* db) {
         db->DumpUnusedResourcesFromCache();
+        return true;
+    });
     if (auto* cache = dynamic_cast<ResourceBinCache*>(bin.get()))
         cache->Empty();
 }
 
 void ResourceSystem::Dump()
 {
-    std::vector<ResourceDatabase*> list;
-    {
-        std::lock_guard<std::recursive_mutex> guard(databasesLock);
-        list = databases;
-    }
-    for (ResourceDatabase* db : list)
+    ForEachDatabase([](ResourceDatabase* db) {
         db->Dump();
+        return true;
+    });
     bin->Dump();
 }
 
@@ -115,30 +109,7 @@ void ResourceSystem::Update(double seconds)
     CheckMemoryBudget(seconds);
 }
 
-void ResourceSystem::ProcessLoadComplete()
-{
-    std::vector<Resource*> batch;
-    {
-        std::lock_guard<std::mutex> guard(completeLock);
-        const std::size_t n = loadComplete.size();
-        const std::size_t k = std::min(n, std::max<std::size_t>(5, n / 4));
-        batch.assign(loadComplete.begin(), loadComplete.begin() + k);
-        // The list's references go with the batch: a release elsewhere
-        // cannot delete one of them before its turn. A reference taken here
-        // instead would come too late for a resource whose last other
-        // reference went before this step.
-        loadComplete.erase(loadComplete.begin(), loadComplete.begin() + k);
-    }
-    for (Resource* r : batch) {
-        AcquireResourceLock(*r);
-        // A locker may have finished it meanwhile; only a resource still
-        // Loaded is finished here.
-        if (r->GetStatus() == Resource::Status::Loaded)
-            r->OnLoad();
-        ReleaseResourceLock(*r);
-        r->InternalReleaseReference();
-    }
-}
+void ResourceSystem::ProcessLoadComplete() { FinishLoaded(false); }
 
 void ResourceSystem::CheckMemoryBudget(double seconds)
 {
@@ -156,16 +127,10 @@ void ResourceSystem::CheckMemoryBudget(double seconds)
     // Init).
     long long excess = inUse - static_cast<long long>(budget);
     if (excess > 0) {
-        std::vector<ResourceDatabase*> list;
-        {
-            std::lock_guard<std::recursive_mutex> guard(databasesLock);
-            list = databases;
-        }
-        for (ResourceDatabase* db : list) {
-            if (excess <= 0)
-                break;
+        ForEachDatabase([&excess](ResourceDatabase* db) {
             db->ProcessLRU(excess);
-        }
+            return excess > 0;
+        });
     }
     nextCheck = clock + 0.1;
 }
@@ -176,12 +141,9 @@ void ResourceSystem::QueueLoad(Resource& resource)
         loader->Queue(resource);
 }
 
-void ResourceSystem::PullLoad(Resource& resource)
+bool ResourceSystem::PullLoad(Resource& resource, ResourceStateLock& state)
 {
-    if (loader)
-        loader->PullOrWait(resource);
-    else
-        ResourceSystemLocal::PullLoad(resource);
+    return loader ? loader->PullOrWait(resource, state) : ResourceSystemLocal::PullLoad(resource, state);
 }
 
 void ResourceSystem::PauseLoader()

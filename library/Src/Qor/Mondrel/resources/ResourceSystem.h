@@ -1,15 +1,16 @@
 // Qor::ResourceSystem, the resource manager of an engine program: the plain
 // system's databases, bin and tallies, plus the background loader, the lock
-// slots that serialise each resource's load on callers' threads, the memory
-// budget and the task that runs the periodic work every frame.
+// slots that bound the loads on callers' threads, the memory budget and the
+// task that runs the periodic work every frame.
 //
 // Invariants:
 // - only queueing obeys the background-loading switch: taking a resource
 //   back from the loader, pausing it and finishing loaded resources work
 //   whenever a loader exists, so teardown always pauses a running loader;
 // - a load completion runs OnLoad at most once: it takes each resource of
-//   its batch off the list with the list's internal reference, and checks
-//   the status again under the resource's lock slot;
+//   its batch off the list with the list's internal reference, and finishes
+//   it under the state lock only while it is still Loaded and no other
+//   thread works on it;
 // - the memory budget and its excess are 64-bit numbers of bytes;
 // - the loader and the task go before the bin and the slots.
 #pragma once
@@ -63,7 +64,7 @@ public:
     const ResourceLockSlots& GetLockSlots() const { return slots; }
 
     void QueueLoad(Resource& resource) override;
-    void PullLoad(Resource& resource) override;
+    bool PullLoad(Resource& resource, ResourceStateLock& state) override;
     void PauseLoader() override;
     void ResumeLoader() override;
     void AcquireResourceLock(const Resource& resource) override;

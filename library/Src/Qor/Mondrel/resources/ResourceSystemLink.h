@@ -13,7 +13,8 @@
 //   size learned later never makes a tally wrap;
 // - the load-complete list never holds an Invalid resource and holds a
 //   resource at most once, with an internal reference of its own that goes
-//   when the resource leaves the list (or is finished from it);
+//   when the resource leaves the list (or is finished from it); the list is
+//   guarded by the state lock (Resource.h), as the statuses it goes with;
 // - the clock is a double of seconds (a float clock stops moving after days).
 #pragma once
 
@@ -31,6 +32,7 @@ namespace Qor {
 
 class Resource;
 class ResourceBin;
+class ResourceStateLock;
 class ResourceDatabase;
 
 class QOR_API ResourceSystemLink {
@@ -42,12 +44,21 @@ public:
     // Loading. A loader thread is paused while a database tears down.
     virtual void PauseLoader() {}
     virtual void ResumeLoader() {}
+    // Under the state lock, which the queueing and the pulling decide from
+    // the status they change in. A pull may wait in the caller's lock (held
+    // once) for the loader's load of the resource; true when it did, and the
+    // caller looks at the resource again.
     virtual void QueueLoad(Resource& resource) = 0;
-    virtual void PullLoad(Resource& resource) = 0;
+    virtual bool PullLoad(Resource& resource, ResourceStateLock& state) = 0;
+    // Around a load on a caller's thread, without the state lock.
     virtual void AcquireResourceLock(const Resource& resource) = 0;
     virtual void ReleaseResourceLock(const Resource& resource) = 0;
     virtual void AddLoadComplete(Resource& resource) = 0;
+    // Without the state lock: a last reference destroys the resource.
     virtual void RemoveLoadComplete(Resource& resource) = 0;
+    // Under the state lock, for a step that still holds the resource: off
+    // the list, and the list's reference let go of (never the last).
+    virtual void TakeOffLoadComplete(Resource& resource) = 0;
 
     // Tallies.
     virtual void CountResource(Resource& resource) = 0;
@@ -91,11 +102,12 @@ public:
     void Update(double seconds);
 
     void QueueLoad(Resource& resource) override;
-    void PullLoad(Resource& resource) override;
+    bool PullLoad(Resource& resource, ResourceStateLock& state) override;
     void AcquireResourceLock(const Resource& resource) override;
     void ReleaseResourceLock(const Resource& resource) override;
     void AddLoadComplete(Resource& resource) override;
     void RemoveLoadComplete(Resource& resource) override;
+    void TakeOffLoadComplete(Resource& resource) override;
 
     void CountResource(Resource& resource) override;
     void UncountResource(Resource& resource) override;
@@ -123,12 +135,25 @@ public:
 
 protected:
     // For a system that builds on this one: its bin, its list of databases
-    // and its load-complete list, each with its lock.
+    // with its lock, and its load-complete list (under the state lock).
+    // Takes the resources off the front of the list (all, or max(5, n / 4)
+    // of n), each with the list's reference, and finishes them (OnLoad)
+    // unless another step has.
+    void FinishLoaded(bool all);
     std::unique_ptr<ResourceBin> bin;
-    mutable std::mutex completeLock;
     std::vector<Resource*> loadComplete;
     std::recursive_mutex databasesLock;
     std::vector<ResourceDatabase*> databases;
+    // Calls visit on each database in list order while it returns true,
+    // under the list's lock: a database torn down on another thread leaves
+    // the list under that lock first, so each one visited is alive.
+    template <class Visit> void ForEachDatabase(Visit visit)
+    {
+        std::lock_guard<std::recursive_mutex> guard(databasesLock);
+        for (ResourceDatabase* db : databases)
+            if (!visit(db))
+                return;
+    }
 
 private:
     static constexpr unsigned kSlots = 16;

@@ -42,7 +42,7 @@ ResourceSystemLocal::~ResourceSystemLocal()
     // What the load-complete list still holds is let go of with the list.
     std::vector<Resource*> left;
     {
-        std::lock_guard<std::mutex> guard(completeLock);
+        ResourceStateLock state;
         left.swap(loadComplete);
     }
     for (Resource* r : left)
@@ -53,26 +53,44 @@ void ResourceSystemLocal::Install() { Resource::InitRS(this); }
 
 void ResourceSystemLocal::Update(double seconds)
 {
-    std::vector<Resource*> done;
-    {
-        std::lock_guard<std::mutex> guard(completeLock);
-        done.swap(loadComplete);
-    }
-    // The list's references came with the resources.
-    for (Resource* r : done) {
-        if (r->GetStatus() == Resource::Status::Loaded)
-            r->OnLoad();
-        r->InternalReleaseReference();
-    }
+    FinishLoaded(true);
     bin->Update(seconds);
+}
+
+void ResourceSystemLocal::FinishLoaded(bool all)
+{
+    std::vector<Resource*> batch;
+    {
+        ResourceStateLock state;
+        const std::size_t n = loadComplete.size();
+        const std::size_t k = all ? n : std::min(n, std::max<std::size_t>(5, n / 4));
+        batch.assign(loadComplete.begin(), loadComplete.begin() + std::ptrdiff_t(k));
+        loadComplete.erase(loadComplete.begin(), loadComplete.begin() + std::ptrdiff_t(k));
+    }
+    // The list's references came with the resources and hold them here. A
+    // lock that finished one meanwhile has made it Available; one that is
+    // finishing it is its worker.
+    for (Resource* r : batch) {
+        bool unheld;
+        {
+            ResourceStateLock state;
+            if (r->GetStatus() == Resource::Status::Loaded && !r->BusyElsewhere())
+                r->Finish(state);
+            r->Unhold();
+            unheld = r->LetGoIfUnheld();
+        }
+        if (unheld)
+            r->DeleteThis();
+    }
 }
 
 void ResourceSystemLocal::QueueLoad(Resource&) {}
 
-void ResourceSystemLocal::PullLoad(Resource& resource)
+bool ResourceSystemLocal::PullLoad(Resource& resource, ResourceStateLock&)
 {
     if (resource.GetStatus() == Resource::Status::Cached)
         resource.SetStatus(Resource::Status::Locking);
+    return false;
 }
 
 void ResourceSystemLocal::AcquireResourceLock(const Resource& resource)
@@ -93,31 +111,40 @@ void ResourceSystemLocal::ReleaseResourceLock(const Resource& resource)
 // which finishing it would then take a reference on again and delete twice.
 void ResourceSystemLocal::AddLoadComplete(Resource& resource)
 {
+    ResourceStateLock state;
     if (resource.GetStatus() == Resource::Status::Invalid)
         return;
-    std::lock_guard<std::mutex> guard(completeLock);
     if (std::find(loadComplete.begin(), loadComplete.end(), &resource) == loadComplete.end()) {
-        resource.InternalAddReference();
+        resource.Hold();
         loadComplete.push_back(&resource);
     }
 }
 
+void ResourceSystemLocal::TakeOffLoadComplete(Resource& resource)
+{
+    ResourceStateLock state;
+    auto it = std::find(loadComplete.begin(), loadComplete.end(), &resource);
+    if (it == loadComplete.end())
+        return;
+    loadComplete.erase(it);
+    resource.Unhold();
+}
+
 void ResourceSystemLocal::RemoveLoadComplete(Resource& resource)
 {
+    bool unheld;
     {
-        std::lock_guard<std::mutex> guard(completeLock);
-        auto it = std::find(loadComplete.begin(), loadComplete.end(), &resource);
-        if (it == loadComplete.end())
-            return;
-        loadComplete.erase(it);
+        ResourceStateLock state;
+        TakeOffLoadComplete(resource);
+        unheld = resource.LetGoIfUnheld();
     }
-    // Outside the list's lock: a last reference deletes the resource.
-    resource.InternalReleaseReference();
+    if (unheld)
+        resource.DeleteThis();
 }
 
 std::size_t ResourceSystemLocal::LoadCompleteCount() const
 {
-    std::lock_guard<std::mutex> guard(completeLock);
+    ResourceStateLock state;
     return loadComplete.size();
 }
 
