@@ -380,6 +380,12 @@ KUID KUIDGenerator::NewUniqueKUID(bool* written)
     std::vector<KUID> bases;
     const bool basesKnown = readUserBasesLocked(root, fileLock, bases);
     s.baseKUID = laterBase(s.baseKUID, baseOnDiskLocked(root, fileLock));
+    // Without a base (none yet, one that cannot be read, or a user that
+    // gives none) the local user counts on after the count it kept, so that
+    // a lost base hands out none of its KUIDs again; only a local user that
+    // never counted starts from a base drawn at random.
+    if (s.baseKUID.IsNull())
+        s.baseKUID = userBaseIn(bases, KUID(KUID::kLocalUser, 0));
     s.baseKUID = laterBase(userBaseIn(bases, s.baseKUID), s.baseKUID);
 
     if (s.baseKUID.IsNull())

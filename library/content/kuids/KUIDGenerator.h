@@ -23,8 +23,9 @@
 //   replaces its own. A "settings/kuid-users.txt" that cannot be read
 //   whole, or that does not begin and end as its writer wrote it, is left
 //   alone, and no user is chosen while it is so;
-// - the first base of a root without one is drawn from a generator seeded
-//   from the system's random source.
+// - without a base, the local user -2 counts on after the count it kept;
+//   the first base of a root where it kept none is drawn from a generator
+//   seeded from the system's random source.
 //
 // All members are static; the state is guarded by one lock, so any thread
 // may call.

@@ -384,6 +384,33 @@ TEST_F(KUIDGeneratorTest, DamagedBaseFileKeepsTheCountOfItsUser)
     }
 }
 
+// The local user -2 keeps its count too: when no base can be read, or a
+// user that gives no base was chosen, the next KUID continues after that
+// count instead of a base drawn at random. The count here starts at the
+// highest first base a draw gives, so a drawn base always lies below it.
+TEST_F(KUIDGeneratorTest, LocalUserWithoutABaseContinuesItsKeptCount)
+{
+    const std::pair<const char*, std::function<void(const std::string&)>> damages[] = {
+        {"garbage", [](const std::string& root) { writeFile(root + "settings/kuid.txt", "\x7F\x01{{ }}}\xFF"); }},
+        {"emptied", [](const std::string& root) { writeFile(root + "settings/kuid.txt", ""); }},
+        {"removed", [](const std::string& root) { fs::remove(root + "settings/kuid.txt"); }},
+        {"user without a base chosen", [](const std::string&) { SetMyKUID(99999999); }},
+    };
+    constexpr int kHighestDrawn = 1073741824;
+    for (const auto& [name, damage] : damages) {
+        const std::string root = temp / (std::string(name) + "/");
+        fs::create_directories(root + "settings");
+        writeFile(root + "settings/kuid.txt", "base-kuid <kuid:-2:" + std::to_string(kHighestDrawn) + ">\n");
+        KUIDGenerator::SetBuildPath(root);
+        for (int n = 1; n <= 3; ++n)
+            ASSERT_EQ(KUIDGenerator::NewUniqueKUID(), KUID(-2, kHighestDrawn + n)) << name;
+        damage(root);
+        KUIDGenerator::SetBuildPath(root); // a later start
+        EXPECT_EQ(KUIDGenerator::NewUniqueKUID(), KUID(-2, kHighestDrawn + 4)) << name;
+        EXPECT_EQ(baseOnDisk(root), KUID(-2, kHighestDrawn + 4)) << name;
+    }
+}
+
 // A user beyond the 25 bits of a KUID tag is the user that
 // "settings/kuid.txt" gives back from the start: choosing it again, in this
 // process or a later one, continues its count.
