@@ -128,13 +128,21 @@ bool writeBaseKUID(const std::string& path, const KUID& base)
     return file.Save(nullptr, path.c_str());
 }
 
+// True when content number `a` comes after `b` as the count goes on. The
+// count wraps from the highest number to the lowest, so `a` is ahead when
+// it lies less than half the range above `b`, wrapping included.
+bool countsAhead(int a, int b)
+{
+    return int(unsigned(a) - unsigned(b)) > 0;
+}
+
 // The file's base when it is ahead of (or of another user than) the one
 // held; the held one when the file has none or lags behind it.
 KUID laterBase(const KUID& held, const KUID& onDisk)
 {
     if (onDisk.IsNull())
         return held;
-    if (!held.IsNull() && held.user == onDisk.user && held.content > onDisk.content)
+    if (!held.IsNull() && held.user == onDisk.user && countsAhead(held.content, onDisk.content))
         return held;
     return onDisk;
 }

@@ -78,6 +78,19 @@ TEST_F(KUIDGeneratorTest, CountsOnFromTheBaseWithTheVersionTheUserGives)
     }
 }
 
+// Past the highest content number the count wraps to the lowest and goes
+// on from there, also after a later start: the count kept at the top does
+// not hold it back.
+TEST_F(KUIDGeneratorTest, CountWrapsPastTheHighestContentAndGoesOn)
+{
+    const std::string root = useRoot("base-kuid <kuid:523:2147483646>\n");
+    EXPECT_EQ(KUIDGenerator::NewUniqueKUID(), KUID(523, 2147483647));
+    for (int n = 0; n < 3; ++n) {
+        EXPECT_EQ(KUIDGenerator::NewUniqueKUID(), KUID(523, -2147483647 - 1 + n)) << n;
+        KUIDGenerator::SetBuildPath(root); // a later start
+    }
+}
+
 TEST_F(KUIDGeneratorTest, FirstBaseOfARootIsALocalRandomKuidAndIsRecorded)
 {
     const std::string root = useRoot("");
