@@ -2,9 +2,13 @@
 // any process has it mapped: each holder keeps a shared advisory lock on it,
 // and the holder that lets go while no other holds it removes the name. A
 // holder that dies gives its lock up with its descriptors. The lock belongs
-// to the open object, which a forked child shares with its parent: a child
-// tests for other holders through a descriptor of its own.
+// to the open object, which a forked child shares with its parent: only the
+// process that attached lets go of it, and the test for other holders takes
+// its exclusive lock through a descriptor opened for it alone, which no
+// process forked before shares, so that it goes with its taker.
 #include "Qor/Tarvik/memory/SharedMemory.h"
+
+#include "Qor/Tarvik/base/OwnLock.h"
 
 #include <cerrno>
 #include <cstring>
@@ -51,13 +55,16 @@ bool NamesThisObject(const char* name, int fd)
     return same;
 }
 
-// Lets go of `fd`, removing the name when no other process holds the object:
-// only a process that gets the exclusive lock, through `locks` (a descriptor
-// of the object of the calling process's own), may remove it, and only while
-// the name is still this object's. False when the close fails.
-bool LetGo(const char* name, int fd, int locks)
+// Lets go of `fd`, giving up its holder's lock when `holder` (the calling
+// process attached through it), and removes the name when no other process
+// holds the object: only a process that gets the exclusive lock may remove
+// it, and only while the name is still this object's. False when the close
+// fails.
+bool LetGo(const char* name, int fd, bool holder)
 {
-    if (locks >= 0 && ::flock(locks, LOCK_EX | LOCK_NB) == 0 && NamesThisObject(name, fd))
+    if (holder)
+        ::flock(fd, LOCK_UN);
+    if (OwnLock last(fd, LOCK_EX | LOCK_NB); last.Held() && NamesThisObject(name, fd))
         ::shm_unlink(name);
     return ::close(fd) == 0;
 }
@@ -138,11 +145,11 @@ bool SharedMemory::ProcessAttach()
         if (view == MAP_FAILED) {
             // A smaller object of the name, or one whose creator died before
             // it had its size, which goes with its last holder.
-            LetGo(name, fd, fd);
+            LetGo(name, fd, true);
             return false;
         }
         mapping = fd;
-        mappingLocks.Reset(fd);
+        attacher = ::getpid();
         data = view;
         return true;
     }
@@ -154,9 +161,8 @@ bool SharedMemory::ProcessDetach()
         return true;
     bool ok = ::munmap(data, size) == 0;
     data = nullptr;
-    ok = LetGo(name, mapping, mappingLocks.Get()) && ok;
+    ok = LetGo(name, mapping, attacher == ::getpid()) && ok;
     mapping = -1;
-    mappingLocks.Reset(-1);
     return ok;
 }
 
