@@ -97,9 +97,14 @@ bool SharedMemory::ProcessAttach()
     // before it gives the object its size, and an opener that finds the
     // object empty closes it and looks again later, so that no one maps it
     // shorter and no one removes it while its creator makes it. An open
-    // that lost the race with the last holder's removal tries again.
+    // that lost the race with the last holder's removal tries again. The
+    // wait is for one object: an object found in place of the one waited
+    // for (the name removed and made anew) has a creator of its own, and is
+    // waited for afresh.
     int reopens = 0;
     long emptySince = 0;
+    dev_t emptyDevice = 0;
+    ino_t emptyObject = 0;
     for (;;) {
         int fd = ::shm_open(name, O_RDWR | O_CREAT | O_EXCL, 0600);
         if (fd >= 0) {
@@ -130,8 +135,11 @@ bool SharedMemory::ProcessAttach()
         struct stat st;
         const bool known = ::fstat(fd, &st) == 0;
         if (known && st.st_size == 0) {
-            if (emptySince == 0)
+            if (emptySince == 0 || st.st_dev != emptyDevice || st.st_ino != emptyObject) {
                 emptySince = NanosecondsNow();
+                emptyDevice = st.st_dev;
+                emptyObject = st.st_ino;
+            }
             if (NanosecondsNow() - emptySince < kEmptyObjectWaitNs) {
                 ::close(fd);
                 const timespec pause{0, kEmptyObjectLookNs};
