@@ -796,10 +796,8 @@ TEST(FileSubArchive, AnOpenerKilledInAnAppendLeavesNoLockToItsChild)
     }
     ::close(go[0]);
     ::close(done[1]);
-    int status = 0;
-    ASSERT_EQ(::waitpid(opener, &status, 0), opener);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the opener was not killed inside its append";
-    ASSERT_GT(fileBytes(archive).size(), before.size());
+    ASSERT_EQ(testing_support::waitForChild(opener, 5), -1) << "the opener was not killed";
+    ASSERT_GT(fileBytes(archive).size(), before.size()) << "the opener was not killed inside its append";
 
     const int other = testing_support::runInChild(
         [&] {
