@@ -4,7 +4,8 @@
 // damaged archives read as far as they are sound, an append killed half way
 // and members appended behind it by a layer that held the archive open,
 // failed member writes (a full disk), appends of several processes at once
-// and of processes that inherited one layer across fork,
+// and of processes that inherited one layer across fork, an opener killed
+// inside an append while its child lives,
 // an archive made by several processes at once and an empty file where an
 // archive should be, the temporaries, the cut of a torn tail, names at the
 // length limit, and the warnings only where the log takes them.
@@ -27,6 +28,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <poll.h>
 #include <sched.h>
 #include <set>
 #include <sys/file.h>
@@ -756,6 +758,74 @@ TEST(FileSubArchive, ALayerInheritedAcrossForkAppendsForEveryProcess)
     Qor::PString none;
     EXPECT_FALSE(fresh.Exists(none, "none"));
     EXPECT_EQ(fresh.SkippedMembers(), 0u);
+}
+
+// The opener of a layer, killed inside an append while a child it forked
+// after the open lives on: the archive's lock goes with the opener, so that
+// a writable open of another process goes ahead at once and cuts the torn
+// tail, and the child's next append goes on behind it. Every wait is
+// bounded: a lock held for good fails the test.
+TEST(FileSubArchive, AnOpenerKilledInAnAppendLeavesNoLockToItsChild)
+{
+    TempFolder dir;
+    const std::string archive = dir / "opener.qa";
+    {
+        ScopedSubst arc("arc-opener-start");
+        arc.Add(archive);
+        ASSERT_TRUE(writeThrough(arc("a.txt"), "alpha"));
+    }
+    const std::string before = fileBytes(archive);
+    int go[2], done[2];
+    ASSERT_EQ(::pipe(go), 0);
+    ASSERT_EQ(::pipe(done), 0);
+    const pid_t opener = ::fork();
+    ASSERT_GE(opener, 0);
+    if (opener == 0) {
+        File::Subst(Qor::PString("arc-opener"), archive.c_str(), false);
+        if (::fork() == 0) {
+            // The child waits to be told to append, and for a few seconds
+            // at most in all.
+            ::alarm(5);
+            char step;
+            char appended = ::read(go[0], &step, 1) == 1 && writeThrough("arc-opener:c.txt", "gamma");
+            ::_exit(::write(done[1], &appended, 1) == 1 ? 0 : 1);
+        }
+        File::SetCallBack([](std::uint32_t, std::uint32_t) -> bool { ::kill(::getpid(), SIGKILL); return true; });
+        writeThrough("arc-opener:b.bin", std::string(3 * 16384, 'b'));
+        ::_exit(0);
+    }
+    ::close(go[0]);
+    ::close(done[1]);
+    ASSERT_EQ(testing_support::waitForChild(opener, 5), -1) << "the opener was not killed";
+    ASSERT_GT(fileBytes(archive).size(), before.size()) << "the opener was not killed inside its append";
+
+    const int other = testing_support::runInChild(
+        [&] {
+            FileSubArchive layer(archive.c_str(), false);
+            return layer.IsOpen() && !layer.IsReadOnly() ? 0 : 1;
+        },
+        3);
+    EXPECT_EQ(other, 0) << "a writable open of another process (-1: still waiting after 3 s)";
+    EXPECT_EQ(fileBytes(archive).size(), before.size()) << "the torn tail was not cut";
+
+    ASSERT_EQ(::write(go[1], "g", 1), 1);
+    pollfd answer{done[0], POLLIN, 0};
+    char appended = 0;
+    const bool answered = ::poll(&answer, 1, 3000) == 1 && ::read(done[0], &appended, 1) == 1;
+    EXPECT_TRUE(answered) << "the child's append still waited after 3 s";
+    EXPECT_TRUE(appended) << "the child's append failed";
+    ::close(go[1]);
+    ::close(done[0]);
+
+    FileSubArchive reader(archive.c_str(), true);
+    ScopedSubst ro("arc-opener-read");
+    ro.Add(archive, true);
+    EXPECT_EQ(readThrough(ro("a.txt")), "alpha");
+    EXPECT_EQ(readThrough(ro("b.bin")), "<none>");
+    EXPECT_EQ(readThrough(ro("c.txt")), answered && appended ? "gamma" : "<none>");
+    Qor::PString none;
+    EXPECT_FALSE(reader.Exists(none, "none"));
+    EXPECT_EQ(reader.SkippedMembers(), 0u);
 }
 
 // Processes that add one missing archive as a writable layer at the same

@@ -1,6 +1,7 @@
 // Reference counts, the handles that hold them, and shared memory: one name
 // between processes, processes attaching one new name at once, an object its
-// creator left empty, and a block that a forked child inherited.
+// creator left empty, an attach that meets another object of the name while
+// it waits, and a block that a forked child inherited.
 #include "Qor/Tarvik/memory/CountedHandle.h"
 #include "Qor/Tarvik/memory/ReferenceCount.h"
 #include "Qor/Tarvik/memory/SharedMemory.h"
@@ -15,6 +16,7 @@
 #include <string>
 #include <utility>
 #include <vector>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -250,6 +252,47 @@ TEST(SharedMemory, AnObjectItsCreatorLeftEmptyGoesAfterAWait)
     ASSERT_TRUE(block.ProcessAttach());
     std::memcpy(block.Data(), "made anew", 10);
     EXPECT_TRUE(block.ProcessDetach());
+}
+
+// An attach that has waited on an object left empty by a dead creator, when
+// that object gives way to one whose creator is still making it, waits for
+// the new creator afresh and attaches to its block. The new object stands in
+// for the old in one step (a rename in the objects' folder): the name is
+// never missing, so the attach can only find one object or the other. The
+// new creator gives the size after the first object's wait would have ended.
+TEST(SharedMemory, AnAttachWaitsAfreshForANewObjectOfTheName)
+{
+    using namespace std::chrono;
+    const std::string name = "QorSharedRemade" + std::to_string(::getpid());
+    const std::string made = name + "_new";
+    const int left = ::shm_open(("/" + name).c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+    ASSERT_GE(left, 0);
+    ::close(left);
+    const auto start = steady_clock::now();
+    const pid_t attacher = testing_support::startInChild([&] {
+        Qor::SharedMemory block(name.c_str(), 4096);
+        if (!block.ProcessAttach())
+            return 1;
+        std::strcpy(static_cast<char*>(block.Data()), "attached");
+        return 0;
+    });
+    ASSERT_GE(attacher, 0);
+    // The new creator locks its object as a holder before the object takes
+    // the name, and gives it its size only later.
+    const int creator = ::shm_open(("/" + made).c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+    ASSERT_GE(creator, 0);
+    ASSERT_EQ(::flock(creator, LOCK_SH), 0);
+    std::this_thread::sleep_until(start + milliseconds(500));
+    ASSERT_EQ(::rename(("/dev/shm/" + made).c_str(), ("/dev/shm/" + name).c_str()), 0);
+    std::this_thread::sleep_until(start + milliseconds(1200));
+    ASSERT_EQ(::ftruncate(creator, 4096), 0);
+    EXPECT_EQ(testing_support::waitForChild(attacher, 5), 0) << "1: the attach failed";
+    void* view = ::mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED, creator, 0);
+    ASSERT_NE(view, MAP_FAILED);
+    EXPECT_STREQ(static_cast<const char*>(view), "attached") << "the attach did not share the new creator's block";
+    ::munmap(view, 4096);
+    ::shm_unlink(("/" + name).c_str());
+    ::close(creator);
 }
 
 // A child forked while its parent holds a block inherits the mapping; its

@@ -15,9 +15,10 @@
 // Other processes may hold the same archive: an append holds an exclusive
 // advisory lock (flock) on the archive file from the moment it looks at the
 // end until its chunk is complete, and the cut of a torn tail holds it too.
-// The lock is taken through a descriptor of the appending process's own, so
-// that a process forked from the layer's opener, which shares the layer's
-// descriptor and the locks of its open file, is kept out as any other.
+// Every lock is taken through a descriptor opened for it alone (OwnLock):
+// a process forked from the layer's opener shares the layer's descriptor and
+// the locks of its open file, and would hold a lock taken through that for
+// as long as it lives, its taker killed or not; it is kept out as any other.
 // Under that lock nobody else is appending, so a chunk reaching past the end
 // is an append whose writer died: the append cuts it off (when it is one,
 // and refuses to append behind anything else) before its own chunk goes on,
@@ -42,6 +43,7 @@
 // chunks opens at one read per block.
 #include "Qor/Tarvik/files/FileSubArchive.h"
 
+#include "Qor/Tarvik/base/OwnLock.h"
 #include "Qor/Tarvik/diagnostics/Exception.h"
 #include "Qor/Tarvik/diagnostics/Log.h"
 #include "Qor/Tarvik/files/FileFind.h"
@@ -126,32 +128,6 @@ std::uint64_t sizeOf(int fd)
     return ::fstat(fd, &st) == 0 ? std::uint64_t(st.st_size) : 0;
 }
 
-// Holds the advisory lock of the archive file that other processes see,
-// exclusive or shared, for as long as it lives; held() tells whether it
-// could be taken.
-class FileLockHold {
-public:
-    FileLockHold(int fd, int how) : fd_(fd)
-    {
-        int taken;
-        while ((taken = ::flock(fd_, how)) != 0 && errno == EINTR) {
-        }
-        held_ = taken == 0;
-    }
-    ~FileLockHold()
-    {
-        if (held_)
-            ::flock(fd_, LOCK_UN);
-    }
-    FileLockHold(const FileLockHold&) = delete;
-    FileLockHold& operator=(const FileLockHold&) = delete;
-    bool held() const { return held_; }
-
-private:
-    int fd_;
-    bool held_ = false;
-};
-
 bool asksToChange(int flags) { return (flags & O_ACCMODE) != O_RDONLY || (flags & (O_CREAT | O_TRUNC)) != 0; }
 
 const char* skipSeparator(const char* name) { return name && (*name == '/' || *name == '\\') ? name + 1 : name; }
@@ -191,7 +167,7 @@ FileSubArchive::FileSubArchive(const char* path, bool readOnly) : readOnly_(read
     }
     bool appendable = true;
     if (descriptor_ >= 0 && !readOnly_) {
-        FileLockHold exclusive(descriptor_, LOCK_EX);
+        OwnLock exclusive(descriptor_, LOCK_EX);
         appendable = cutTornTail();
     }
     if (!appendable) {
@@ -234,7 +210,7 @@ FileSubArchive::Look FileSubArchive::openExisting()
         // writable layer takes an empty file as a new archive. (Read as it
         // stands, such a file is no archive, and nobody could ever append
         // to it.)
-        FileLockHold hold(fd, readOnly_ ? LOCK_SH : LOCK_EX);
+        OwnLock hold(fd, readOnly_ ? LOCK_SH : LOCK_EX);
         const std::uint64_t size = sizeOf(fd);
         fresh = size == 0 && !readOnly_;
         info = fresh ? startArchive(fd) : readInformation(size);
@@ -246,7 +222,6 @@ FileSubArchive::Look FileSubArchive::openExisting()
         return fresh ? Look::CannotStart : Look::Found;
     }
     diskPath_ = *found;
-    lockDescriptor_.Reset(fd);
     return Look::Found;
 }
 
@@ -675,9 +650,8 @@ bool FileSubArchive::append(const Pending& pending, int temporary, std::uint32_t
     // From the end the chunk goes at until it is complete, no other
     // process appends or cuts. An append of another process that died half
     // way goes first: behind it the new chunk would lie inside its claim.
-    // The lock is this process's own, also where the layer came with a fork.
-    FileLockHold exclusive(lockDescriptor_.Get(), LOCK_EX);
-    if (!exclusive.held())
+    OwnLock exclusive(descriptor_, LOCK_EX);
+    if (!exclusive.Held())
         return false;
     if (!cutTornTail()) {
         if (LogClient* log = warnings())

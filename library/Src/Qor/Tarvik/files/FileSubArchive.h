@@ -25,9 +25,10 @@
 // - a member whose writes failed is never appended, and its close fails;
 // - appends of several processes never overlap, and none goes behind a
 //   torn one: each holds the archive file's advisory lock from the look at
-//   the end until its chunk is complete, through a descriptor of its own
-//   (processes forked from the layer's opener included), and takes the end
-//   from the file under it;
+//   the end until its chunk is complete, through a descriptor opened for
+//   that lock alone (so that a process forked from the layer's opener keeps
+//   no lock of an opener killed while it held it), and takes the end from
+//   the file under it;
 // - a new archive appears whole at its path (its start is linked there
 //   from a temporary); an empty file there is made an archive only under
 //   the archive file's advisory lock, and a file shorter than the start of
@@ -36,7 +37,6 @@
 //   inside the substitution lock when both are held.
 #pragma once
 
-#include "Qor/Tarvik/base/OwnDescriptor.h"
 #include "Qor/Tarvik/files/FileSub.h"
 #include "Qor/Tarvik/threads/CriticalSection.h"
 
@@ -185,7 +185,6 @@ private:
     std::string diskPath_; // the archive on disk, as the resolver found or made it
     bool readOnly_;
     int descriptor_ = -1;
-    OwnDescriptor lockDescriptor_; // the archive's for the locks of appends
     std::uint32_t version_ = 0;
     CriticalSection lock_;
     std::vector<Member> cache_;

@@ -2,9 +2,13 @@
 // any process has it mapped: each holder keeps a shared advisory lock on it,
 // and the holder that lets go while no other holds it removes the name. A
 // holder that dies gives its lock up with its descriptors. The lock belongs
-// to the open object, which a forked child shares with its parent: a child
-// tests for other holders through a descriptor of its own.
+// to the open object, which a forked child shares with its parent: only the
+// process that attached lets go of it, and the test for other holders takes
+// its exclusive lock through a descriptor opened for it alone, which no
+// process forked before shares, so that it goes with its taker.
 #include "Qor/Tarvik/memory/SharedMemory.h"
+
+#include "Qor/Tarvik/base/OwnLock.h"
 
 #include <cerrno>
 #include <cstring>
@@ -51,13 +55,16 @@ bool NamesThisObject(const char* name, int fd)
     return same;
 }
 
-// Lets go of `fd`, removing the name when no other process holds the object:
-// only a process that gets the exclusive lock, through `locks` (a descriptor
-// of the object of the calling process's own), may remove it, and only while
-// the name is still this object's. False when the close fails.
-bool LetGo(const char* name, int fd, int locks)
+// Lets go of `fd`, giving up its holder's lock when `holder` (the calling
+// process attached through it), and removes the name when no other process
+// holds the object: only a process that gets the exclusive lock may remove
+// it, and only while the name is still this object's. False when the close
+// fails.
+bool LetGo(const char* name, int fd, bool holder)
 {
-    if (locks >= 0 && ::flock(locks, LOCK_EX | LOCK_NB) == 0 && NamesThisObject(name, fd))
+    if (holder)
+        ::flock(fd, LOCK_UN);
+    if (OwnLock last(fd, LOCK_EX | LOCK_NB); last.Held() && NamesThisObject(name, fd))
         ::shm_unlink(name);
     return ::close(fd) == 0;
 }
@@ -90,9 +97,14 @@ bool SharedMemory::ProcessAttach()
     // before it gives the object its size, and an opener that finds the
     // object empty closes it and looks again later, so that no one maps it
     // shorter and no one removes it while its creator makes it. An open
-    // that lost the race with the last holder's removal tries again.
+    // that lost the race with the last holder's removal tries again. The
+    // wait is for one object: an object found in place of the one waited
+    // for (the name removed and made anew) has a creator of its own, and is
+    // waited for afresh.
     int reopens = 0;
     long emptySince = 0;
+    dev_t emptyDevice = 0;
+    ino_t emptyObject = 0;
     for (;;) {
         int fd = ::shm_open(name, O_RDWR | O_CREAT | O_EXCL, 0600);
         if (fd >= 0) {
@@ -123,8 +135,11 @@ bool SharedMemory::ProcessAttach()
         struct stat st;
         const bool known = ::fstat(fd, &st) == 0;
         if (known && st.st_size == 0) {
-            if (emptySince == 0)
+            if (emptySince == 0 || st.st_dev != emptyDevice || st.st_ino != emptyObject) {
                 emptySince = NanosecondsNow();
+                emptyDevice = st.st_dev;
+                emptyObject = st.st_ino;
+            }
             if (NanosecondsNow() - emptySince < kEmptyObjectWaitNs) {
                 ::close(fd);
                 const timespec pause{0, kEmptyObjectLookNs};
@@ -138,11 +153,11 @@ bool SharedMemory::ProcessAttach()
         if (view == MAP_FAILED) {
             // A smaller object of the name, or one whose creator died before
             // it had its size, which goes with its last holder.
-            LetGo(name, fd, fd);
+            LetGo(name, fd, true);
             return false;
         }
         mapping = fd;
-        mappingLocks.Reset(fd);
+        attacher = ::getpid();
         data = view;
         return true;
     }
@@ -154,9 +169,8 @@ bool SharedMemory::ProcessDetach()
         return true;
     bool ok = ::munmap(data, size) == 0;
     data = nullptr;
-    ok = LetGo(name, mapping, mappingLocks.Get()) && ok;
+    ok = LetGo(name, mapping, attacher == ::getpid()) && ok;
     mapping = -1;
-    mappingLocks.Reset(-1);
     return ok;
 }
 

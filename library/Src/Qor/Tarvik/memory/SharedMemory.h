@@ -7,11 +7,11 @@
 // processes that attached it.
 #pragma once
 
-#include "Qor/Tarvik/base/OwnDescriptor.h"
 #include "Qor/Tarvik/base/QorApi.h"
 #include "Qor/Tarvik/memory/Alloc.h"
 
 #include <cstddef>
+#include <sys/types.h>
 
 namespace Qor {
 
@@ -38,7 +38,7 @@ private:
     char* name = nullptr;
     unsigned size;
     int mapping = -1;
-    OwnDescriptor mappingLocks; // the mapping's, for the calling process's locks
+    pid_t attacher = 0; // the process that attached, whose lock the mapping holds
 };
 
 } // namespace Qor
