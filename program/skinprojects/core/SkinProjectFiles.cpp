@@ -80,7 +80,9 @@ void eachField(Lines& lines, Record& record, const Table& table, bool newer)
 
 class LineWriter {
 public:
-    void text(std::string_view utf8) { line(host::utf8ToCp1252(singleLine(utf8))); }
+    void text(std::string_view utf8) { line(lineOf(utf8)); }
+    // The bytes of the line that text() writes for `utf8`.
+    static std::string lineOf(std::string_view utf8) { return host::utf8ToCp1252(singleLine(utf8)); }
     void whole(long value) { line(formatWholeNumber(value)); }
     std::string take() { return std::move(bytes_); }
 
@@ -103,10 +105,14 @@ private:
     std::string bytes_;
 };
 
+// A link to a record whose key line comes out as "NOTHING" (a key that
+// differs from it only by line breaks, say) is written as no link: its block
+// would read back as no link followed by four stray lines, which the reader
+// would take for the next layer or count.
 template <typename Record>
 void writeLink(LineWriter& out, const Record* linked)
 {
-    if (linked)
+    if (linked && LineWriter::lineOf(linked->Key) != kNoLink)
         eachField(out, *linked, kLinkBlock<Record>, true);
     else
         out.text(kNoLink);

@@ -13,7 +13,9 @@
 // A link block is the line "NOTHING" (exact, capitals) for a layer without a
 // clone, or five lines describing the clone: its key, its text, its view, X
 // and Y. Reading turns the five lines into a placeholder, which relinking
-// replaces by the layer of the list that it describes.
+// replaces by the layer of the list that it describes. A clone whose key
+// line would be "NOTHING" cannot be told from no clone, so writing gives
+// its layer the line "NOTHING".
 //
 // Reading never fails: what cannot be read stays as a new record has it, a
 // file shorter than its counts ends the reading there, and counts above

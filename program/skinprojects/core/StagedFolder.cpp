@@ -2,6 +2,7 @@
 #include "skinprojects/core/StagedFolder.h"
 
 #include "host/AtomicFile.h"
+#include "host/FileOwner.h"
 #include "host/FolderListing.h"
 #include "host/PathRename.h"
 #include "host/Paths.h"
@@ -50,36 +51,49 @@ bool carryTree(const std::string& from, const std::string& to, int depth, host::
     return ok;
 }
 
+// True for a folder itself, not for a link to one.
 bool isFolder(const std::string& path)
 {
     std::error_code error;
-    return fs::is_directory(fs::symlink_status(path, error));
+    return fs::is_directory(fs::symlink_status(host::withoutTrailingSlashes(path), error));
+}
+
+// Whether `path`, as a staging's "target" file gives it, names a project
+// folder of `trains` ("/" at its end): a direct child with a safe name.
+bool isProjectIn(const std::string& path, const std::string& trains)
+{
+    const std::string name = host::fileNameOf(path);
+    return path == trains + name && name != "." && host::isSafeFileName(name);
 }
 
 // Removes a staging's folder ("/" at its end) whose staging is over; first,
 // where it was left between the two renames of a commit, puts the old
-// target back. The folder is kept when the old target could not go back:
-// it may be the only copy of the project.
-void settleStaging(const std::string& folder)
+// target back, which may go only to a free project folder of `trains`. The
+// folder is kept when the old target could not go back: it may be the only
+// copy of the project.
+void settleStaging(const std::string& folder, const std::string& trains)
 {
     if (isFolder(folder + kOldName) && isFolder(folder + kNewName)) {
         std::string target;
-        if (!host::readWholeFile(folder + kTargetName, target) || target.empty() || !host::nothingAt(target) ||
-            !host::renamePath(folder + kOldName, target))
+        if (!host::readWholeFile(folder + kTargetName, target) || !isProjectIn(target, trains) ||
+            !host::nothingAt(target) || !host::renamePath(folder + kOldName, target))
             return;
     }
     std::error_code error;
     fs::remove_all(host::withoutTrailingSlashes(folder), error);
 }
 
-// Settles the folders of the area whose stagings are gone. A folder without
-// a lock file never became a staging (its maker ended before it took the
-// lock) and goes when it is empty. Runs while the product folder's lock is
-// held, so no staging is between making its folder and locking it.
-void settleLeftStagings(const std::string& area)
+// Settles the folders of the area whose stagings are gone and that the
+// calling user owns; those of other users are left as they are (the area is
+// shared, and a folder planted there must not make this user move or
+// remove anything). A folder without a lock file never became a staging
+// (its maker ended before it took the lock) and goes when it is empty. Runs
+// while the product folder's lock is held, so no staging is between making
+// its folder and locking it.
+void settleLeftStagings(const std::string& area, const std::string& trains)
 {
     for (const host::FolderEntry& entry : host::listFolder(area, host::ListFolders | host::ListHidden)) {
-        if (entry.isSymlink)
+        if (entry.isSymlink || !host::ownedByCaller(area + entry.name))
             continue;
         const std::string folder = area + entry.name + "/";
         if (host::nothingAt(folder + kLockName)) {
@@ -89,7 +103,7 @@ void settleLeftStagings(const std::string& area)
         }
         const host::ExclusiveFileLock owner(folder + kLockName, host::ExclusiveFileLock::NoWait{});
         if (owner.held())
-            settleStaging(folder);
+            settleStaging(folder, trains);
     }
 }
 
@@ -114,6 +128,8 @@ host::FaultPoint& StagedFolder::commitFault()
 StagedFolder::StagedFolder(const std::string& productFolder, const std::string& target)
     : target_(host::withoutTrailingSlashes(host::normalizeSeparators(target)))
 {
+    std::error_code error;
+    trains_ = host::parentFolderOf(fs::absolute(target_, error).string());
     product_ = host::resolveForCreate(host::asFolderPath(host::normalizeSeparators(productFolder)));
     area_ = host::resolveForCreate(host::joinPath(product_, kAreaName));
     staging_ = area_;
@@ -122,7 +138,14 @@ StagedFolder::StagedFolder(const std::string& productFolder, const std::string& 
         cause_ = stagings.cause();
         return;
     }
-    settleLeftStagings(area_);
+    // The area's folders are settled and the area removed, so it must be a
+    // folder of the product itself: through a link, both would reach
+    // folders elsewhere.
+    if (const std::string area = host::withoutTrailingSlashes(area_); !host::nothingAt(area) && !isFolder(area)) {
+        cause_ = ENOTDIR;
+        return;
+    }
+    settleLeftStagings(area_, trains_);
     bool madeArea = false;
     if (!host::createFolders(area_, &madeArea, nullptr, &cause_))
         return;
@@ -153,7 +176,7 @@ StagedFolder::~StagedFolder()
     if (own_.empty())
         return;
     const host::ExclusiveFileLock stagings(product_, host::ExclusiveFileLock::On::ExistingFolder);
-    settleStaging(own_);
+    settleStaging(own_, trains_);
     lock_.reset();
     std::error_code error;
     if (stagings.held())
@@ -187,7 +210,7 @@ bool StagedFolder::commit()
         case host::PathExchange::Failed: break;
         case host::PathExchange::Unsupported: {
             const std::string old = own_ + kOldName;
-            if (!host::replaceFileAtomically(own_ + kTargetName, fs::absolute(target_, error).string(), &cause_) ||
+            if (!host::replaceFileAtomically(own_ + kTargetName, trains_ + host::fileNameOf(target_), &cause_) ||
                 !host::renamePath(target_, old, &cause_))
                 break;
             if (commitFault().fails(1))

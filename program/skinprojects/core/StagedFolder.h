@@ -22,6 +22,13 @@
 // that none settles a folder that is being made or makes one in an area
 // that is being removed. The area goes when its last folder does.
 //
+// Whoever may write the product folder may put anything into the area, so
+// a staging settles only the folders that its own user owns, puts an "old"
+// back only where no file is and only directly into the target's own folder
+// (the Trains folder), under a safe name, and keeps every other folder as it
+// is. The area must be a folder, not a link to one: where anything else
+// stands at its name, no staging is prepared and nothing there is touched.
+//
 // Commit exchanges the staged folder with an existing target in one
 // rename (RENAME_EXCHANGE); where the file system cannot exchange, the old
 // folder is first renamed into the staging's own folder and renamed back
@@ -82,6 +89,7 @@ private:
     std::string own_;      // this staging's folder in the area, "/"; empty until made
     std::string staging_;
     std::string target_;
+    std::string trains_;   // the folder of the target, absolute, "/"
     std::unique_ptr<host::ExclusiveFileLock> lock_;
     bool ready_ = false;
     int cause_ = 0;

@@ -17,6 +17,7 @@
 #include "DemoGame.h"
 #include "DisarmedAtExit.h"
 #include "DiskFullFromStep.h"
+#include "PutFile.h"
 
 #include <gtest/gtest.h>
 
@@ -76,6 +77,69 @@ TEST_F(SaveProject, WritesTheProjectWithANewKuid)
     // Nothing of the staging stays behind.
     EXPECT_FALSE(fs::exists(demo.game + ".dapplex-staging"));
     EXPECT_EQ(trainsEntries(), std::vector<std::string>{"Blue Line"});
+}
+
+// The staging area is shared by whoever may write the game folder; what is
+// planted there must not make a save move or remove anything elsewhere.
+TEST_F(SaveProject, ALeftStagingPutsItsOldBackOnlyIntoAFreeProjectFolderAndOnlyWhenOwnedByTheSaver)
+{
+    const std::string area = demo.game + ".dapplex-staging/";
+    fs::create_directories(demo.trains + "Deep");
+    struct Planted {
+        std::string name, target;
+        bool goesBack;
+    };
+    const std::vector<Planted> planted = {
+        {"outside", demo.game + "autostart", false},
+        {"up", demo.trains + "../autostart-up", false},
+        {"deeper", demo.trains + "Deep/inner", false},
+        {"trains", host::withoutTrailingSlashes(demo.trains) + "x", false},
+        {"foreign", demo.trains + "Red Line", false}, // owned by another user
+        {"own", demo.trains + "Green Line", true},
+    };
+    for (const Planted& p : planted) {
+        skinprojectstest::put(area + p.name + "/old/planted", p.name);
+        fs::create_directories(area + p.name + "/new");
+        skinprojectstest::put(area + p.name + "/lock", "");
+        skinprojectstest::put(area + p.name + "/target", p.target);
+    }
+    for (const auto& entry : fs::recursive_directory_iterator(area + "foreign"))
+        ASSERT_EQ(::lchown(entry.path().c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::lchown((area + "foreign").c_str(), 65534, 65534), 0);
+
+    ASSERT_TRUE(save(request()).ok());
+    for (const Planted& p : planted) {
+        EXPECT_EQ(fs::exists(p.target + "/planted"), p.goesBack) << p.name;
+        EXPECT_EQ(fs::exists(area + p.name), !p.goesBack) << p.name;
+        if (!p.goesBack) {
+            EXPECT_EQ(demo.read(area + p.name + "/old/planted"), p.name);
+        }
+    }
+}
+
+TEST_F(SaveProject, AStagingAreaThatIsALinkIsNeitherUsedNorCleared)
+{
+    // Elsewhere, a folder that looks like a staging left by a kill.
+    const std::string elsewhere = demo.game + "elsewhere/";
+    skinprojectstest::put(elsewhere + "left/lock", "");
+    fs::create_directories(elsewhere + "left/new");
+    const auto before = testing_support::DemoGame::tree(elsewhere);
+    const std::string area = demo.game + ".dapplex-staging";
+    fs::create_directory_symlink(elsewhere, area);
+
+    const SaveResult refused = save(request());
+    EXPECT_EQ(refused.problem, SaveProblem::StagingFailed);
+    EXPECT_EQ(refused.detail, area + "/");
+    EXPECT_TRUE(testing_support::DemoGame::tree(elsewhere) == before);
+    EXPECT_FALSE(fs::exists(demo.trains + "Blue Line"));
+    EXPECT_TRUE(fs::is_symlink(area));
+
+    // In a real area, a link to such a folder is passed over.
+    fs::remove(area);
+    fs::create_directory(area);
+    fs::create_directory_symlink(elsewhere + "left", area + "/link");
+    ASSERT_TRUE(save(request()).ok());
+    EXPECT_TRUE(testing_support::DemoGame::tree(elsewhere) == before);
 }
 
 TEST_F(SaveProject, RefusesBeforeWritingAnything)

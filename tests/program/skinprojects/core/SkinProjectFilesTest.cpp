@@ -136,6 +136,33 @@ TEST(SkinProjectFiles, ALinkThatDescribesNoLayerKeepsItsPlaceholderThroughTheNex
     EXPECT_EQ(SkinFileBytes("t", "b", fonts, images), bytes);
 }
 
+TEST(SkinProjectFiles, ALinkWhoseKeyWritesAsNothingIsSavedAsNoLink)
+{
+    // The key line of a link block written as "NOTHING" would read back as
+    // no link, and the rest of the block as the next layers: a placeholder
+    // read from a key line "\rNOTHING" (ended by LF alone), and a link made
+    // to a layer whose key is "NOTHING".
+    const std::string text = "BLUE\r\n 1 \r\nFalse\r\n 0 \r\n 0 \r\nFalse\r\nFalse\r\nArial\r\n 12 \r\n"
+                             "False\r\nFalse\r\nt1\r\n 3 \r\n 4 \r\n 1 \r\n";
+    SkinFileContents read =
+        ParseSkinFile("1.6\r\nt\\b\r\n 1 \r\n" + text + "\rNOTHING\n 7 \r\n 4 \r\n 3 \r\n 4.5 \r\n 0 \r\n");
+    RelinkLayers(read);
+    ASSERT_EQ(read.fonts.Count(), 1u);
+    ASSERT_NE(read.fonts.Item(1)->LinkedLayer, nullptr);
+    EXPECT_EQ(SkinFileBytes("t", "b", read.fonts, read.images),
+              "1.6\r\nt\\b\r\n 1 \r\n" + text + "NOTHING\r\n 0 \r\n");
+
+    clsFontLayers fonts;
+    clsFontProperties* linking = fonts.Add("t1", "BLUE");
+    linking->LinkedLayer = fonts.Add("NOTHING", " 2 ");
+    const SkinFileContents again = ParseSkinFile(SkinFileBytes("t", "b", fonts, clsImageLayers{}));
+    ASSERT_EQ(again.fonts.Count(), 2u);
+    EXPECT_EQ(again.fonts.Item(2)->Key, "NOTHING");
+    EXPECT_EQ(again.fonts.Item(2)->LayerText, " 2 ");
+    EXPECT_EQ(again.images.Count(), 0u);
+    EXPECT_FALSE(again.fontLinks.at(0));
+}
+
 TEST(SkinProjectFiles, ColourMapRoundTrip)
 {
     const std::vector<std::string> entries = {"64\t0\t0\t0\t32\t160", "0\t64\t0\t200\t200\t0", "12\t200\t7\t255\t0\t0"};
