@@ -1087,6 +1087,56 @@ TEST(FileSubArchive, AWritableOpenCutsOnlyATornMemberChunkAtTheEnd)
     }
 }
 
+// A writable open that cannot take the archive file's lock (its file cannot
+// be opened again for it: here /proc is covered by an empty file system in
+// a mount namespace of the child's own) cannot tell a torn tail from another
+// process's append in progress, nor an empty file from one another holder
+// is starting: it changes nothing. An archive opens read-only; an empty
+// file is refused as one that cannot be given its header.
+TEST(FileSubArchive, AWritableOpenThatCannotLockChangesNothing)
+{
+    enum Outcome { Writable = 1, ReadOnly, Closed, Threw, NoNamespace = 77 };
+    const std::string whole = archiveStart() + Chunk{"first", "one"}.bytes();
+    const std::string inAppend = whole + Chunk{"second", std::string(5000, 's')}.bytes().substr(0, 8 + 288 + 100);
+    const struct {
+        const char* what;
+        std::string bytes;
+        Outcome outcome;
+    } cases[] = {
+        {"an append in progress at the end", inAppend, ReadOnly},
+        {"a whole archive", whole, ReadOnly},
+        {"an empty file", "", Threw},
+    };
+    for (const auto& c : cases) {
+        TempFolder dir;
+        const std::string archive = dir / "c.qa";
+        writeDisk(archive, c.bytes);
+        const int outcome = testing_support::runInChild([&] {
+            const uid_t uid = ::getuid();
+            const gid_t gid = ::getgid();
+            if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+                return int(NoNamespace);
+            std::ofstream("/proc/self/setgroups") << "deny";
+            std::ofstream("/proc/self/uid_map") << "0 " << uid << " 1";
+            std::ofstream("/proc/self/gid_map") << "0 " << gid << " 1";
+            if (::mount("none", "/proc", "tmpfs", 0, "size=4k") != 0)
+                return int(NoNamespace);
+            try {
+                FileSubArchive layer(archive.c_str(), false);
+                return int(!layer.IsOpen() ? Closed : layer.IsReadOnly() ? ReadOnly : Writable);
+            } catch (const Qor::FileEx&) {
+                return int(Threw);
+            }
+        });
+        if (outcome == NoNamespace) {
+            std::printf("/proc could not be covered here: a writable open without the lock is not tried\n");
+            return;
+        }
+        EXPECT_EQ(outcome, c.outcome) << c.what;
+        EXPECT_EQ(fileBytes(archive), c.bytes) << c.what;
+    }
+}
+
 // The lines the debugger output gets while a writable layer opens an
 // archive damaged at its end and reads past its sound member, and another
 // layer appends to an archive damaged behind its back after it opened: one

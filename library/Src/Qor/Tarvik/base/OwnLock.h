@@ -5,7 +5,11 @@
 // and every lock taken through it, keeps parent and child from keeping each
 // other out, and holds a lock its parent took for as long as it lives, the
 // parent killed or not. An open file of the lock's own is shared with no
-// process forked before the lock was taken, so the lock goes with the
+// process forked before the lock was taken. The library itself never forks,
+// but a process forked by its host while the lock is held (by another
+// thread) gets a copy of its descriptor, and the lock lasts until that copy
+// closes too: at the child's exec (the descriptor is close-on-exec) or exit.
+// Where no process forks while the lock is held, the lock goes with the
 // process that took it, at the latest.
 #pragma once
 

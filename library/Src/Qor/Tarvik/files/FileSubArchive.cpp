@@ -19,6 +19,8 @@
 // a process forked from the layer's opener shares the layer's descriptor and
 // the locks of its open file, and would hold a lock taken through that for
 // as long as it lives, its taker killed or not; it is kept out as any other.
+// A layer that cannot take a lock it needs (no descriptor left, say) changes
+// nothing: its writable open cuts no tail and starts no empty file.
 // Under that lock nobody else is appending, so a chunk reaching past the end
 // is an append whose writer died: the append cuts it off (when it is one,
 // and refuses to append behind anything else) before its own chunk goes on,
@@ -158,24 +160,30 @@ FileSubArchive::FileSubArchive(const char* path, bool readOnly) : readOnly_(read
     // header was out would stay closed.) A file at the path that is no
     // archive leaves the layer closed.
     // A writable layer that can make no archive throws, whether the create
-    // fails or an empty file at the path cannot be given its header.
+    // fails or an empty file at the path cannot be given its header (its
+    // write fails, or the lock to write it under cannot be taken).
     Look look = path_[0] ? openExisting() : Look::Nothing;
     for (int attempt = 0; look != Look::Found && !readOnly_; ++attempt) {
         if (look == Look::CannotStart || attempt == CreateTries || !create())
             throw FileEx(__FILE__, __LINE__, "Substitute() Open new archive failed");
         look = openExisting();
     }
-    bool appendable = true;
+    // The members stay readable where nothing may be appended: the layer
+    // is left open and becomes read-only (closing it would hide every sound
+    // member). That is so behind damage, and where the lock cannot be taken
+    // (the file cannot be opened again for it): a tail then cannot be told
+    // from another process's append in progress, and is left alone.
+    const char* unappendable = nullptr;
     if (descriptor_ >= 0 && !readOnly_) {
         OwnLock exclusive(descriptor_, LOCK_EX);
-        appendable = cutTornTail();
+        if (!exclusive.Held())
+            unappendable = "cannot be locked";
+        else if (!cutTornTail())
+            unappendable = "damaged where members would be appended";
     }
-    if (!appendable) {
-        // The members before the damage stay readable: the layer is left
-        // open and becomes read-only, so that nothing is ever appended
-        // behind the damage (closing it would hide every sound member).
+    if (unappendable) {
         if (LogClient* log = warnings())
-            log->OutputString("Archive %s: damaged where members would be appended; not opened for writing", path_);
+            log->OutputString("Archive %s: %s; not opened for writing", path_, unappendable);
         readOnly_ = true;
     }
 }
@@ -209,11 +217,13 @@ FileSubArchive::Look FileSubArchive::openExisting()
         // left behind. Under the lock the file is looked at again, and a
         // writable layer takes an empty file as a new archive. (Read as it
         // stands, such a file is no archive, and nobody could ever append
-        // to it.)
+        // to it.) Without the lock an empty file is not started, as another
+        // holder may be starting it: the writable layer cannot make it an
+        // archive. A read-only layer reads it as it stands.
         OwnLock hold(fd, readOnly_ ? LOCK_SH : LOCK_EX);
         const std::uint64_t size = sizeOf(fd);
         fresh = size == 0 && !readOnly_;
-        info = fresh ? startArchive(fd) : readInformation(size);
+        info = fresh ? hold.Held() && startArchive(fd) : readInformation(size);
     }
     if (!info) {
         ::close(fd);

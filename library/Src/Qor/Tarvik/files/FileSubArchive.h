@@ -63,9 +63,10 @@ public:
     // another process creates at the same time is opened as that one made
     // it, and an empty file at `path` is a new archive to a writable layer.
     // A file that is not an archive leaves the layer closed. An archive
-    // damaged where members would be appended makes a writable layer
-    // read-only: it is left untouched, and the members before the damage
-    // read as in any layer.
+    // damaged where members would be appended, or one that cannot be
+    // locked for the look at its end, makes a writable layer read-only: it
+    // is left untouched, and the members before the damage read as in any
+    // layer.
     FileSubArchive(const char* path, bool readOnly);
     ~FileSubArchive() override;
 
