@@ -210,7 +210,9 @@ struct Stress {
             rs->ProcessLoadComplete();
             break;
         case 5:
-            kid->CreateAliasResource(rng() % 2 ? "nick.st" : "inst.st", rng() % 2 ? "nick.txt" : "inst.txt");
+            if (Resource* alias =
+                    kid->CreateAliasResource(rng() % 2 ? "nick.st" : "inst.st", rng() % 2 ? "nick.txt" : "inst.txt"))
+                alias->ReleaseReference();
             break;
         case 6:
             ShortLivedChild(t, rng);
@@ -348,7 +350,8 @@ TEST(ResourceStress, ALookupThatMeetsAFailedLoadGivesItsReferenceBack)
             if (Resource* r = db->Get("bad.st"))
                 r->ReleaseReference();
             db->Exists("bad.st");
-            db->CreateAliasResource("nick.st", "bad.txt");
+            if (Resource* alias = db->CreateAliasResource("nick.st", "bad.txt"))
+                alias->ReleaseReference();
             if (pass % 4 == 3) {
                 db->Remove("bad.st");
                 db->Remove("nick.st");

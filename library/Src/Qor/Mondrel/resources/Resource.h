@@ -325,6 +325,10 @@ private:
     // A lock's own load on the caller's thread, from Locking to Loaded or
     // Invalid; false when it failed.
     bool LoadHere(const ResourceDatabase* database, ResourceStateLock& state);
+    // Without the state lock: the load, its owner pinned through it, and
+    // the caller's database passed on only while it is alive (pinned too;
+    // null otherwise).
+    bool LoadPinned(const ResourceDatabase* database, std::string& text);
     // Out of its owner's table (pinned meanwhile), without any lock.
     void LeaveOwner();
     void TakeRedirsOut(bool enteredOnly);
@@ -358,6 +362,7 @@ private:
     std::atomic<int> parentReferences{0};
     mutable std::mutex observerLock;
     std::vector<const ResourceObserver*> observers;
+    std::thread::id notifier; // under observerLock: the thread notifying them
     const ResourceTypeBase* type = nullptr;
     std::string loadName;
     std::atomic<int> hitCount{0};

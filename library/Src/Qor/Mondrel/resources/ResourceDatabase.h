@@ -119,7 +119,27 @@ public:
     // Under the state lock: the resource's owner, pinned (null for none);
     // Unpin gives it back, without the state lock.
     static const ResourceDatabase* Pin(const Resource& resource);
+    // Under the state lock, for a database known to be alive (in its
+    // system's list, under that list's lock): pinned, or false once its
+    // teardown has begun.
+    bool PinAlive() const;
     void Unpin() const;
+    // A pin given back at the end of a scope.
+    class Pinned {
+    public:
+        explicit Pinned(const ResourceDatabase* database) : database(database) {}
+        ~Pinned()
+        {
+            if (database)
+                database->Unpin();
+        }
+        Pinned(const Pinned&) = delete;
+        Pinned& operator=(const Pinned&) = delete;
+        const ResourceDatabase* get() const { return database; }
+
+    private:
+        const ResourceDatabase* database;
+    };
     void ProcessLRU(long long& excess);
     void DumpUnusedResourcesFromCache();
     static int OrderResourceLRU(const Resource* const* a, const Resource* const* b);
@@ -181,6 +201,11 @@ private:
     // raises its external count; false (nothing taken) when it is being
     // deleted, or has left its own database.
     static bool TakeFound(Resource* resource, Visited& visited);
+    // Under this lock and the state lock: the live entry of the name taken
+    // for the lookup, or null.
+    Resource* TakeLive(const std::string& name, Visited& visited) const;
+    // Without this lock: a new resource for the name from the files or the
+    // types (not yet in the table), or null.
     Resource* GetFromFile(const std::string& name) const;
     Resource* GetFromPath(const std::string& name, const std::string& variant) const;
     Resource* GetFromOnTheFly(const std::string& name) const;
@@ -189,7 +214,7 @@ private:
     static std::string ExtractTemplateName(const std::string& name);
     Resource* CreateResource(const std::string& name, const std::string& loadName, bool textFlag) const;
     Resource* CreateResource(const Resource* target) const;
-    Resource* CreateInvalidResource(const std::string& name) const;
+    void CreateInvalidResource(const std::string& name) const;
     // Under the lock: puts a new redirect on its target's list and into the
     // table, or deletes it when the target has left its database (null).
     Resource* EnterRedirect(RedirResource* redirect, const Resource* target) const;
@@ -250,10 +275,11 @@ private:
     void ResetFront(const Table::value_type& entry) const;
     Table::iterator EraseEntry(Table::iterator at) const;
     mutable std::atomic<std::size_t> entryCount{0};
-    std::vector<ResourceDatabase*> parents;
+    std::vector<ResourceDatabase*> parents; // under the state lock
     std::vector<std::string> variants;
     mutable std::atomic<bool> warnings{true};
-    mutable int pins = 0; // under the state lock
+    mutable int pins = 0;         // under the state lock
+    mutable bool closing = false; // under the state lock: the teardown has begun
     bool hasFiles = false;
 };
 
