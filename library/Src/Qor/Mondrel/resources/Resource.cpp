@@ -229,8 +229,9 @@ Resource::Results Resource::Lock(const ResourceDatabase* database)
 {
     Touch();
     // A loaded resource that the caller holds stays loaded until the caller
-    // lets it go (only an unreferenced one goes to the bin), so this read
-    // changes no status and takes nothing another step decides on.
+    // lets it go (only an unreferenced one goes to the bin; a forced Cache
+    // makes it Ready, and the hit stands for a lock just before), so this
+    // read changes no status and takes nothing another step decides on.
     if (GetStatus() == Status::Available) {
         if (hitCount.fetch_add(1) == 0)
             totalHits.fetch_add(1);

@@ -102,7 +102,7 @@ ResourceNamelessDatabase::ResourceNamelessDatabase(const std::string& path, std:
     AddLayers(trimmed + ".qa", trimmed + "/");
 }
 
-std::string ResourceDatabase::GetFileName(const std::string& fileName) const
+std::string ResourceDatabase::FileNameOf(const std::string& fileName) const
 {
     return name.empty() ? fileName : name + ":" + fileName;
 }

@@ -270,9 +270,9 @@ Resource* ResourceDatabase::GetFromPath(const std::string& resourceName, const s
     if (!Join(base, variant, ExtractTemplateName(resourceName)) || !Join(full, variant, resourceName))
         return nullptr;
     bool text;
-    if (Present(GetFileName(base)))
+    if (Present(FileNameOf(base)))
         text = false;
-    else if (Present(GetFileName(base + ".txt")))
+    else if (Present(FileNameOf(base + ".txt")))
         text = true;
     else
         return nullptr;
@@ -349,7 +349,7 @@ Resource* ResourceDatabase::GetFromAlias(const std::string& aliasFile, Visited& 
     File file;
     std::string target;
     try {
-        if (file.Open(GetFileName(aliasFile).c_str(), File::ReadDetect).Failed())
+        if (file.Open(FileNameOf(aliasFile).c_str(), File::ReadDetect).Failed())
             return nullptr;
         file.DetectEncoding();
         char line[1024];

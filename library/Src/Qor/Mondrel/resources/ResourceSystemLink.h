@@ -4,8 +4,8 @@
 // bin, the list of databases and the tallies.
 //
 // Qor::ResourceSystem (ResourceSystem.h) builds on the plain system and adds
-// the loader thread, the lock slots and the memory budget; nothing below the
-// interface changes.
+// the loader thread, the lock slots (the plain system has none) and the
+// memory budget; nothing below the interface changes.
 //
 // Invariants:
 // - tallies subtract exactly what they added: the amount a resource was
@@ -50,7 +50,8 @@ public:
     // caller looks at the resource again.
     virtual void QueueLoad(Resource& resource) = 0;
     virtual bool PullLoad(Resource& resource, ResourceStateLock& state) = 0;
-    // Around a load on a caller's thread, without the state lock.
+    // Around a lock that may load, on a thread that works on no resource
+    // (Resource.h), without the state lock.
     virtual void AcquireResourceLock(const Resource& resource) = 0;
     virtual void ReleaseResourceLock(const Resource& resource) = 0;
     virtual void AddLoadComplete(Resource& resource) = 0;

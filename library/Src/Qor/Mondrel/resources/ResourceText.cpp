@@ -58,7 +58,7 @@ bool Resource::LoadAscii(const ResourceDatabase* database, const std::string& fi
         return false;
     File file;
     try {
-        if (file.Open(db->GetFileName(fileName).c_str(), File::ReadDetect).Failed())
+        if (file.Open(db->FileNameOf(fileName).c_str(), File::ReadDetect).Failed())
             return false;
         file.DetectEncoding();
         bool result = LoadData(database, file, keys, count);
