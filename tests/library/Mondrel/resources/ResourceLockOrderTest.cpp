@@ -50,16 +50,22 @@ public:
     }
 };
 
-class DependentType : public ResourceTypeBase {
+// A type that makes each name it is asked for with `make`, from its files or
+// on the fly.
+class FlyType : public ResourceTypeBase {
 public:
-    DependentType() : ResourceTypeBase("dep") {}
+    using Make = std::function<Resource*(const std::string&, const ResourceDatabase*)>;
+    FlyType(std::string name, Make make) : ResourceTypeBase(std::move(name)), make(std::move(make)) {}
     Resource* Create(const std::string& n, const ResourceDatabase* db) const override
     {
-        auto* r = new Dependent(n, db);
+        Resource* r = make(n, db);
         Init(*r);
         return r;
     }
     Resource* CreateOnTheFly(const std::string& n, const ResourceDatabase* db) const override { return Create(n, db); }
+
+private:
+    Make make;
 };
 
 bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 5000ms)
@@ -174,7 +180,7 @@ TEST(ResourceLockSlots, AFinishLocksWhileALockWaitsForIt)
 {
     const pid_t child = testing_support::startInChild([] {
         System sys;
-        DependentType type;
+        FlyType type("dep", [](const std::string& n, const ResourceDatabase* db) { return new Dependent(n, db); });
         sys.types.Register("dep", &type);
         testing_support::TempFolder dir;
         ResourceDatabase db("deps", dir.path());
@@ -274,56 +280,24 @@ TEST(ResourceObservers, NoCallAfterTheRemovalReturns)
 
 namespace {
 
-// Its resources signal their load, and take a while over it.
-class SlowType : public ResourceTypeBase {
+// Signals its load, and takes a while over it.
+class SlowLoad : public Counted {
 public:
-    SlowType() : ResourceTypeBase("slow") {}
-    std::atomic<bool> started{false}, ended{false};
-    class Slow : public Counted {
-    public:
-        Slow(const std::string& n, const ResourceDatabase* db, SlowType& type) : Counted(n, db), type(type) {}
-        Results Load(const ResourceDatabase* db, const std::string& n) override
-        {
-            type.started = true;
-            std::this_thread::sleep_for(200ms);
-            type.ended = true;
-            return Counted::Load(db, n);
-        }
+    SlowLoad(const std::string& n, const ResourceDatabase* db, std::atomic<bool>& started, std::atomic<bool>& ended)
+        : Counted(n, db), started(started), ended(ended)
+    {
+    }
+    Results Load(const ResourceDatabase* db, const std::string& n) override
+    {
+        started = true;
+        std::this_thread::sleep_for(200ms);
+        ended = true;
+        return Counted::Load(db, n);
+    }
 
-    private:
-        SlowType& type;
-    };
-    Resource* Create(const std::string& n, const ResourceDatabase* db) const override
-    {
-        auto* r = new Slow(n, db, const_cast<SlowType&>(*this));
-        Init(*r);
-        return r;
-    }
-    Resource* CreateOnTheFly(const std::string& n, const ResourceDatabase* db) const override { return Create(n, db); }
-};
-
-// Looks a name up in the other database while it makes a resource.
-class CrossType : public ResourceTypeBase {
-public:
-    CrossType() : ResourceTypeBase("x") {}
-    const ResourceDatabase* one = nullptr;
-    const ResourceDatabase* two = nullptr;
-    std::barrier<>* meet = nullptr;
-    Resource* Create(const std::string& n, const ResourceDatabase* db) const override
-    {
-        auto* r = new Counted(n, db);
-        Init(*r);
-        return r;
-    }
-    Resource* CreateOnTheFly(const std::string& n, const ResourceDatabase* db) const override
-    {
-        if (n.rfind("cross", 0) == 0) {
-            meet->arrive_and_wait();
-            if (Resource* found = (db == one ? two : one)->Get("plain.x", ResourceDatabase::kNoCache))
-                found->ReleaseReference();
-        }
-        return Create(n, db);
-    }
+private:
+    std::atomic<bool>& started;
+    std::atomic<bool>& ended;
 };
 
 } // namespace
@@ -331,7 +305,10 @@ public:
 TEST(ResourceTeardown, WaitsForALoadOfItsResource)
 {
     System sys;
-    SlowType slow;
+    std::atomic<bool> started{false}, ended{false};
+    FlyType slow("slow", [&](const std::string& n, const ResourceDatabase* db) {
+        return new SlowLoad(n, db, started, ended);
+    });
     sys.types.Register("slow", &slow);
     testing_support::TempFolder dir;
     auto db = std::make_unique<ResourceDatabase>("slow", dir.path());
@@ -341,27 +318,32 @@ TEST(ResourceTeardown, WaitsForALoadOfItsResource)
         if (r->Lock(nullptr) == Resource::RES_OK)
             r->Unlock();
     });
-    ASSERT_TRUE(WaitUntil([&] { return slow.started.load(); }));
+    ASSERT_TRUE(WaitUntil([&] { return started.load(); }));
     db.reset();
-    EXPECT_TRUE(slow.ended.load()) << "the database went while a load of its resource ran";
+    EXPECT_TRUE(ended.load()) << "the database went while a load of its resource ran";
     locker.join();
     EXPECT_EQ(r->GetOwner(), nullptr);
     r->ReleaseReference();
 }
 
-// Each database's on-the-fly creation looks up the other database at once.
+// Each database's on-the-fly creation looks up the other database at once
+// (their types make the resources while both lookups are under way).
 TEST(ResourceTypes, CreateRunsWithoutTheDatabasesLock)
 {
     const pid_t child = testing_support::startInChild([] {
         System sys;
-        CrossType cross;
-        sys.types.Register("x", &cross);
         testing_support::TempFolder dir;
         ResourceDatabase one("one", dir.path()), two("two", dir.path());
         std::barrier<> meet(2);
-        cross.meet = &meet;
-        cross.one = &one;
-        cross.two = &two;
+        FlyType cross("x", [&](const std::string& n, const ResourceDatabase* db) {
+            if (n.rfind("cross", 0) == 0) {
+                meet.arrive_and_wait();
+                if (Resource* found = (db == &one ? two : one).Get("plain.x", ResourceDatabase::kNoCache))
+                    found->ReleaseReference();
+            }
+            return new Counted(n, db);
+        });
+        sys.types.Register("x", &cross);
         std::thread first([&] {
             if (Resource* r = one.Get("cross1.x", ResourceDatabase::kNoCache))
                 r->ReleaseReference();
