@@ -113,7 +113,7 @@ TEST(ResourceParents, NoCycleWhenTwoAreMadeEachOthersParentAtOnce)
     System sys;
     testing_support::TempFolder dir;
     int both = 0;
-    for (int round = 0; round < 300; ++round) {
+    for (int round = 0; round < 2000; ++round) {
         ResourceDatabase a("a", dir.path()), b("b", dir.path());
         std::barrier start(2);
         std::atomic<int> added{0};
