@@ -332,18 +332,23 @@ TEST(ResourceTypes, CreateRunsWithoutTheDatabasesLock)
 {
     const pid_t child = testing_support::startInChild([] {
         System sys;
-        testing_support::TempFolder dir;
-        ResourceDatabase one("one", dir.path()), two("two", dir.path());
         std::barrier<> meet(2);
+        const ResourceDatabase* dbs[2] = {};
+        // The type outlives the databases, whose teardown lets go of what it
+        // made.
         FlyType cross("x", [&](const std::string& n, const ResourceDatabase* db) {
             if (n.rfind("cross", 0) == 0) {
                 meet.arrive_and_wait();
-                if (Resource* found = (db == &one ? two : one).Get("plain.x", ResourceDatabase::kNoCache))
+                if (Resource* found = dbs[db == dbs[0]]->Get("plain.x", ResourceDatabase::kNoCache))
                     found->ReleaseReference();
             }
             return new Counted(n, db);
         });
         sys.types.Register("x", &cross);
+        testing_support::TempFolder dir;
+        ResourceDatabase one("one", dir.path()), two("two", dir.path());
+        dbs[0] = &one;
+        dbs[1] = &two;
         std::thread first([&] {
             if (Resource* r = one.Get("cross1.x", ResourceDatabase::kNoCache))
                 r->ReleaseReference();
