@@ -444,9 +444,10 @@ void ResourceDatabase::Unpin() const
 ResourceDatabase::~ResourceDatabase()
 {
     ResourceSystemLink* rs = Resource::GetRS();
-    // From here no parent walk, AddParent or load pins this database. Others
-    // drop it from their parents and their redirects into it, while its
-    // resources still name it; the walks that pinned it before end first.
+    // From here no parent walk, AddParent or caller's database of a load
+    // pins this database. Others drop it from their parents and their
+    // redirects into it, while its resources still name it; the walks and
+    // loads that pinned it before end first.
     {
         ResourceStateLock state;
         closing = true;
@@ -460,7 +461,8 @@ ResourceDatabase::~ResourceDatabase()
     }
     // Paused, the loader has nothing in flight, so no pull waits; it goes
     // on only once everything has left, so it loads nothing against this
-    // database (what it takes up later has no owner and is not loaded).
+    // database (what it takes up later has no owner: it loads as a
+    // free-standing resource).
     // Everything leaves at once; what nobody holds is deleted, what callers
     // hold is deleted by their last release.
     std::vector<Resource*> left;
