@@ -72,7 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         r->TemplateLoad(&db, text);
         r->LoadAscii(&db, "r.txt", kKeys, 5);
         r->InternalReleaseReference();
-        db.CreateAliasResource("alias.abc", "r.txt");
+        if (Qor::Resource* alias = db.CreateAliasResource("alias.abc", "r.txt"))
+            alias->ReleaseReference();
     }
     if (Qor::Resource::totalResources.load() != before)
         __builtin_trap();

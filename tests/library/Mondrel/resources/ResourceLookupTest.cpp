@@ -140,8 +140,10 @@ TEST(ResourceLookup, AliasesFollowToTheirTarget)
     Tree t;
     Resource* alias = t.child->CreateAliasResource("nick.tex", "alias.txt");
     ASSERT_NE(alias, nullptr);
+    EXPECT_EQ(alias->GetReferenceCount(), 1); // the caller's
     EXPECT_TRUE(alias->IsAliased());
     EXPECT_EQ(alias->GetOwner(), t.child.get());
+    alias->ReleaseReference();
     Resource* target = t.child->Get("nick.tex", kNoCache);
     ASSERT_NE(target, nullptr);
     EXPECT_EQ(target->GetName(), "t.tex");

@@ -135,7 +135,8 @@ struct ParentRace {
     {
         Resource* r = child->Get(kAlias, ResourceDatabase::kNoPlaceholder);
         if (!r) {
-            child->CreateAliasResource(kAlias, "nick.txt");
+            if (Resource* alias = child->CreateAliasResource(kAlias, "nick.txt"))
+                alias->ReleaseReference();
             return;
         }
         if (pass % 2 && r->Lock(child.get()) == Resource::RES_OK)

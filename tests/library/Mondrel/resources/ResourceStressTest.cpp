@@ -3,10 +3,12 @@
 // alias and template lookups, handles that lock, copy and drop, queueing,
 // releases, removals by name and by type, a child database that finds in its
 // parent, child databases made and torn down while their parent is in use,
-// loads that fail, the frame's update with bin passes and the memory check
+// parents made, added to the child and torn down while it looks up through
+// them, observers added and removed around locks, loads that fail, the frame's update with bin passes and the memory check
 // under a small budget, dumps, and the loader thread. The test checks what
 // must hold whatever the interleaving: no answer of a lookup is Inactive,
-// Delete or destroyed; no object is loaded by two threads at once; nothing
+// Delete or destroyed; no object is loaded by two threads at once; no
+// observer is called after its removal returned; nothing
 // stays alive or referenced after the teardown. The seed is printed first;
 // DAPPLEX_STRESS_SEED replays a run.
 #include "ResourceTestKit.h"
@@ -42,7 +44,7 @@ constexpr std::uint32_t kAlive = 0x51A7E5u;
 
 // What the threads saw that must never be seen.
 struct Faults {
-    std::atomic<long> loadsAtOnce{0}, badAnswers{0}, loads{0};
+    std::atomic<long> loadsAtOnce{0}, badAnswers{0}, loads{0}, lateNotes{0};
 };
 
 class Stressed : public Resource {
@@ -177,6 +179,44 @@ struct Stress {
             LookUp(child, kNames[rng() % std::size(kNames)], 0, rng() % 2);
     }
 
+    // A parent of the child (over the parent) for a few of the child's
+    // lookups, then torn down while the other threads look up through it.
+    void ShortLivedParent(int t, std::mt19937& rng)
+    {
+        ResourceNamelessDatabase middle(dir / "none", "stress-mid" + std::to_string(t));
+        middle.AddParent(up.get());
+        kid->AddParent(&middle);
+        for (int i = 0; i < 4; ++i)
+            LookUp(*kid, kNames[rng() % std::size(kNames)], ResourceDatabase::kNoPlaceholder, rng() % 2);
+    }
+
+    // Watches a resource through a lock; once its removal has returned it
+    // must not be called (it goes with this step).
+    struct Watcher : ResourceObserver {
+        Faults* faults;
+        std::atomic<bool> removed{false};
+        void ResourceLoaded(const Resource*) const override
+        {
+            if (removed.load())
+                faults->lateNotes.fetch_add(1);
+        }
+    };
+
+    void Observe(const ResourceDatabase& db, const std::string& name)
+    {
+        Resource* r = db.Get(name);
+        if (!r)
+            return;
+        Watcher watcher;
+        watcher.faults = &faults;
+        r->AddObserver(&watcher);
+        if (r->Lock(&db) == Resource::RES_OK)
+            r->Unlock();
+        r->RemoveObserver(&watcher);
+        watcher.removed = true;
+        r->ReleaseReference();
+    }
+
     // Thread 0 is the frame's: it runs the update (load completions, the
     // bin's pass, the memory check) between its other steps.
     void Step(int t, std::mt19937& rng)
@@ -210,15 +250,19 @@ struct Stress {
             rs->ProcessLoadComplete();
             break;
         case 5:
-            kid->CreateAliasResource(rng() % 2 ? "nick.st" : "inst.st", rng() % 2 ? "nick.txt" : "inst.txt");
+            if (Resource* alias =
+                    kid->CreateAliasResource(rng() % 2 ? "nick.st" : "inst.st", rng() % 2 ? "nick.txt" : "inst.txt"))
+                alias->ReleaseReference();
             break;
         case 6:
             ShortLivedChild(t, rng);
             break;
         case 7:
         case 8:
-        case 9:
             db.Exists(name);
+            break;
+        case 9:
+            ShortLivedParent(t, rng);
             break;
         case 10:
         case 11:
@@ -232,6 +276,10 @@ struct Stress {
                 r->Cache(rng() % 4 == 0);
                 r->ReleaseReference();
             }
+            break;
+        case 15:
+        case 16:
+            Observe(db, name);
             break;
         default:
             LookUp(db, name, kFlags[rng() % 4], rng() % 2);
@@ -295,6 +343,7 @@ TEST(ResourceStress, EveryOperationMixedOnEightThreads)
     EXPECT_GT(faults.loads.load(), 0);
     EXPECT_EQ(faults.loadsAtOnce.load(), 0) << "seed " << seed;
     EXPECT_EQ(faults.badAnswers.load(), 0) << "seed " << seed;
+    EXPECT_EQ(faults.lateNotes.load(), 0) << "seed " << seed;
     EXPECT_EQ(Resource::totalResources.load(), before) << "seed " << seed;
     EXPECT_EQ(type.GetReferenceCount(), 0) << "seed " << seed;
 }
@@ -348,7 +397,8 @@ TEST(ResourceStress, ALookupThatMeetsAFailedLoadGivesItsReferenceBack)
             if (Resource* r = db->Get("bad.st"))
                 r->ReleaseReference();
             db->Exists("bad.st");
-            db->CreateAliasResource("nick.st", "bad.txt");
+            if (Resource* alias = db->CreateAliasResource("nick.st", "bad.txt"))
+                alias->ReleaseReference();
             if (pass % 4 == 3) {
                 db->Remove("bad.st");
                 db->Remove("nick.st");

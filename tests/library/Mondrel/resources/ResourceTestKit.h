@@ -68,7 +68,7 @@ public:
         return onTheFly ? Create(n, db) : nullptr;
     }
     bool onTheFly;
-    mutable int asks = 0;
+    mutable std::atomic<int> asks{0}; // asked without the database's lock
 };
 
 // One resource system for a test: types "tex", "tex.txt", on-the-fly "fly",

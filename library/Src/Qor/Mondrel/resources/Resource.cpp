@@ -58,6 +58,17 @@ std::condition_variable_any& StateChange()
 
 thread_local int stateDepth = 0;
 
+// The resources the calling thread is the worker of (it loads or finishes
+// them): such a thread never waits for a lock slot.
+thread_local int workingHere = 0;
+
+// The announcement that a notification of observers has ended.
+std::condition_variable_any& NotificationEnded()
+{
+    static auto* ended = new std::condition_variable_any;
+    return *ended;
+}
+
 // Gives the lock slot back on every way out of Lock.
 class SlotGuard {
 public:
@@ -203,12 +214,14 @@ void Resource::BeginWork()
 {
     worker = std::this_thread::get_id();
     ++workDepth;
+    ++workingHere;
 }
 
 void Resource::EndWork()
 {
     if (--workDepth == 0)
         worker = std::thread::id();
+    --workingHere;
     ResourceStateLock::Changed();
 }
 
@@ -216,18 +229,21 @@ Resource::Results Resource::Lock(const ResourceDatabase* database)
 {
     Touch();
     // A loaded resource that the caller holds stays loaded until the caller
-    // lets it go (only an unreferenced one goes to the bin), so this read
-    // changes no status and takes nothing another step decides on.
+    // lets it go (only an unreferenced one goes to the bin; a forced Cache
+    // makes it Ready, and the hit stands for a lock just before), so this
+    // read changes no status and takes nothing another step decides on.
     if (GetStatus() == Status::Available) {
         if (hitCount.fetch_add(1) == 0)
             totalHits.fetch_add(1);
         lockCount.fetch_add(1);
         return RES_OK;
     }
-    // The slot first: it bounds the loads on callers' threads, and lets a
-    // load that locks further resources go beyond that bound.
+    // The slot first, taken only by a thread that neither loads nor
+    // finishes anything: it bounds the loads begun on callers' threads, and
+    // a thread inside a load or a finish, which others may wait for, never
+    // waits for one.
     ResourceSystemLink* rs = GetRS();
-    SlotGuard slot(rs, *this);
+    SlotGuard slot(workingHere == 0 ? rs : nullptr, *this);
     ResourceStateLock state;
     for (;;) {
         // Queued: taken back; loaded by the loader thread: waited for, and
@@ -263,7 +279,7 @@ bool Resource::LoadHere(const ResourceDatabase* database, ResourceStateLock& sta
     totalMisses.fetch_add(1);
     std::string text = loadName;
     state.Unlock();
-    const bool loaded = TemplateLoad(database, text);
+    const bool loaded = LoadPinned(database, text);
     state.Relock();
     status.store(loaded ? Status::Loaded : Status::Invalid, std::memory_order_release);
     if (loaded) {
@@ -304,10 +320,28 @@ bool Resource::TemplateLoad(const ResourceDatabase* database, std::string& text)
     return Load(database, text) == RES_OK;
 }
 
+bool Resource::LoadPinned(const ResourceDatabase* database, std::string& text)
+{
+    // Its database, read and pinned under the state lock, outlives the
+    // load; one that has left its database (its teardown clears the owner
+    // before it waits for the pins) loads as a free-standing one.
+    const ResourceDatabase* owned;
+    {
+        ResourceStateLock state;
+        owned = ResourceDatabase::Pin(*this);
+    }
+    const ResourceDatabase::Pinned ownerPin(owned);
+    // The caller's database is passed on only while it is alive, pinned.
+    ResourceSystemLink* rs = GetRS();
+    const bool callerAlive = !database || database == owned || (rs && rs->PinDatabase(database));
+    const ResourceDatabase::Pinned callerPin(callerAlive && database != owned ? database : nullptr);
+    return TemplateLoad(callerAlive ? database : nullptr, text);
+}
+
 void Resource::PreLoad()
 {
     std::string text = loadName;
-    const bool loaded = TemplateLoad(nullptr, text);
+    const bool loaded = LoadPinned(nullptr, text);
     ResourceStateLock state;
     status.store(loaded ? Status::Loaded : Status::Invalid, std::memory_order_release);
     if (loaded)
@@ -322,10 +356,14 @@ void Resource::AddObserver(const ResourceObserver* observer)
 
 void Resource::RemoveObserver(const ResourceObserver* observer)
 {
-    std::lock_guard<std::mutex> guard(observerLock);
+    std::unique_lock<std::mutex> guard(observerLock);
     auto it = std::find(observers.begin(), observers.end(), observer);
     if (it != observers.end())
         observers.erase(it);
+    // A notification under way may still call it: it is waited for, unless
+    // it runs on this thread (the removal comes from inside it).
+    const std::thread::id self = std::this_thread::get_id();
+    NotificationEnded().wait(guard, [&] { return notifier == std::thread::id() || notifier == self; });
 }
 
 Resource* Resource::CreateInstance(const std::string& instanceName) const
@@ -373,13 +411,23 @@ void Resource::SetAvailableOnLoad()
 
 void Resource::OnLoadNotify()
 {
+    // Only the resource's worker notifies (from OnLoad), so one thread at a
+    // time does; a notification nested in one of its observers ends inside.
     std::vector<const ResourceObserver*> copy;
+    std::thread::id outer;
     {
         std::lock_guard<std::mutex> guard(observerLock);
         copy = observers;
+        outer = notifier;
+        notifier = std::this_thread::get_id();
     }
     for (auto it = copy.rbegin(); it != copy.rend(); ++it)
         (*it)->ResourceLoaded(this);
+    {
+        std::lock_guard<std::mutex> guard(observerLock);
+        notifier = outer;
+    }
+    NotificationEnded().notify_all();
 }
 
 void Resource::InternalAddReference()

@@ -13,19 +13,23 @@
 //    Invalid placeholders included; what it reads of an entry after it has
 //    given up its locks it reads through that reference; and a caller that
 //    does not hand a reference on gives it back (Get of an Invalid one,
-//    Exists, CreateAliasResource).
+//    Exists, CreateAliasResource's target). CreateAliasResource hands the
+//    alias on with a reference taken under the lock it entered under.
 // 2. The state lock (ResourceStateLock, one lock of the whole resource
 //    system) guards every status, both reference counts, the owner, the
-//    redirect lists, the mark of a load in flight, and the lists of the bin,
-//    the load-complete list and the loader's queue; every change of those,
-//    and every decision taken from them, is made under it. Loading is
+//    redirect lists, the mark of a load in flight, the lists of the bin,
+//    the load-complete list and the loader's queue, and every database's
+//    parents and pins; every change of those, and every decision taken
+//    from them, is made under it. Loading is
 //    serialised per resource: one thread at a time loads or finishes a
 //    resource (it is the resource's worker), and a lock that finds another
 //    worker takes the resource back from the loader's queue or waits for it.
-//    The lock is given up around every call into code outside the resource
-//    manager (Load, OnLoad, the observers) and before a resource is
-//    destroyed; only the size calculations run under it, and they must not
-//    call back into the resource system.
+//    The lock, and every database's lock, is given up around every call
+//    into code outside the resource manager (the types' Create and
+//    CreateOnTheFly, Load, OnLoad, the observers) and before a resource is
+//    destroyed; only the size calculations run under the state lock, and
+//    they must not call back into the resource system. A database that such
+//    code reaches through a resource or a lookup is pinned (ResourceDatabase.h).
 // 3. A resource is destroyed once nothing holds it: no external reference,
 //    no internal one (its database's, the loader's, the load-complete list's,
 //    a step's own hold), decided under the state lock by the step that lets
@@ -33,18 +37,31 @@
 //    destroys it after giving up every lock. Its database's reference goes
 //    when it leaves the table (or, free-standing, with its last external
 //    release); a redirect's goes when it leaves its target's list.
-// Lock order: the loader's load mutex or a lock slot (a lock holds its
-// resource's slot through its load), then the system's list of databases,
-// then a database's lock (never two databases' at once), then the state
-// lock, then the leaf locks (the loader's queue, a resource's observer
-// list). A wait for the state lock's announcements holds the state lock
-// once and no database's lock (a lock waits with its resource's slot: the
-// loader and the finishing of loads hold no slot for what they work on).
+// Lock order: a lock slot, then the loader's load mutex, then the system's
+// list of databases, then a database's lock (never two databases' at once),
+// then the state lock, then the leaf locks (the loader's queue, a
+// resource's observer list). Only a thread that works on no resource (it is
+// no resource's worker) takes a slot, for a lock that may load; the loader
+// thread, the finishing of loads and every lock nested in a load or a
+// finish take none. So nothing waits for a thread that waits for a slot,
+// and the slots bound only the loads begun on callers' threads. A lock that
+// waits for another thread's load or finish keeps its own slot: only
+// threads that work on nothing wait for that. A wait for the state lock's
+// announcements holds the state lock once and no database's lock. Load,
+// OnLoad and the observers must not destroy a database: its teardown waits
+// for the loader's load and for the pins of loads, which may wait for
+// theirs.
 // Statistics and the atomic fields may be read without the lock; such a read
 // decides nothing, but for one: a lock that finds the resource Available
 // counts a hit without the lock, since a resource its caller holds leaves
 // Available only by a forced Cache, after which the hit stands for a lock
-// made just before it.
+// made just before it. The owner is read under the state lock and pinned
+// before it is used, but for GetOwnerName, which a caller uses only while it
+// keeps the owner alive.
+// Observers: RemoveObserver returns once no notification on another thread
+// can still call the observer; one removed from inside its notification is
+// not called by it again. Only the resource's worker notifies, so one
+// thread at a time does.
 //
 // Also:
 // - a redirect is owned by the redirect list of its target: deleting the
@@ -175,6 +192,7 @@ public:
     // Name and identity.
     const std::string& GetName() const { return name; }
     const ResourceDatabase* GetOwner() const { return owner.load(std::memory_order_seq_cst); }
+    // For a caller that keeps the owner alive (its name is read unpinned).
     const std::string& GetOwnerName() const;
     bool operator==(const std::string& other) const { return name == other; }
     bool operator!=(const std::string& other) const { return name != other; }
@@ -325,6 +343,10 @@ private:
     // A lock's own load on the caller's thread, from Locking to Loaded or
     // Invalid; false when it failed.
     bool LoadHere(const ResourceDatabase* database, ResourceStateLock& state);
+    // Without the state lock: the load, its owner pinned through it, and
+    // the caller's database passed on only while it is alive (pinned too;
+    // null otherwise).
+    bool LoadPinned(const ResourceDatabase* database, std::string& text);
     // Out of its owner's table (pinned meanwhile), without any lock.
     void LeaveOwner();
     void TakeRedirsOut(bool enteredOnly);
@@ -358,6 +380,7 @@ private:
     std::atomic<int> parentReferences{0};
     mutable std::mutex observerLock;
     std::vector<const ResourceObserver*> observers;
+    std::thread::id notifier; // under observerLock: the thread notifying them
     const ResourceTypeBase* type = nullptr;
     std::string loadName;
     std::atomic<int> hitCount{0};

@@ -102,7 +102,7 @@ ResourceNamelessDatabase::ResourceNamelessDatabase(const std::string& path, std:
     AddLayers(trimmed + ".qa", trimmed + "/");
 }
 
-std::string ResourceDatabase::GetFileName(const std::string& fileName) const
+std::string ResourceDatabase::FileNameOf(const std::string& fileName) const
 {
     return name.empty() ? fileName : name + ":" + fileName;
 }
@@ -319,6 +319,7 @@ void ResourceDatabase::Remove(const ResourceTypeBase* type)
 
 bool ResourceDatabase::HasAncestor(const ResourceDatabase* other) const
 {
+    // Under the state lock, which guards every database's parents.
     Visited seen;
     std::vector<const ResourceDatabase*> todo(parents.begin(), parents.end());
     while (!todo.empty()) {
@@ -334,25 +335,29 @@ bool ResourceDatabase::HasAncestor(const ResourceDatabase* other) const
 
 bool ResourceDatabase::AddParent(const std::string& parentName)
 {
-    ResourceDatabase* parent = FindDatabase(parentName);
-    return parent && AddParent(parent);
+    // Pinned in the list's lock: the database found stays alive until it is
+    // added or refused.
+    ResourceSystemLink* rs = Resource::GetRS();
+    const Pinned parent(rs ? rs->PinDatabase(parentName) : nullptr);
+    return parent.get() && AddParent(const_cast<ResourceDatabase*>(parent.get()));
 }
 
 bool ResourceDatabase::AddParent(ResourceDatabase* parent)
 {
-    if (!parent || parent == this || parent->HasAncestor(this))
+    // The cycle check and the insert are one step under the state lock, and
+    // a parent whose teardown has begun (and has taken it out of every
+    // database's parents, or will) is refused.
+    ResourceStateLock state;
+    if (!parent || parent == this || parent->closing || parent->HasAncestor(this))
         return false;
-    // Under the lock: another database's teardown drops itself from these
-    // parents (Invalidate) on its own thread.
-    std::lock_guard<std::recursive_mutex> guard(lock);
     parents.push_back(parent);
     return true;
 }
 
 void ResourceDatabase::GetParentResourceDatabases(std::vector<std::string>& names) const
 {
+    ResourceStateLock state;
     Visited seen;
-    std::vector<const ResourceDatabase*> walk;
     // Depth first, a parent before its own parents; a database met again is
     // not walked again.
     auto visit = [&](auto&& self, const ResourceDatabase* db) -> void {
@@ -421,6 +426,14 @@ const ResourceDatabase* ResourceDatabase::Pin(const Resource& resource)
     return db;
 }
 
+bool ResourceDatabase::PinAlive() const
+{
+    if (closing)
+        return false;
+    ++pins;
+    return true;
+}
+
 void ResourceDatabase::Unpin() const
 {
     ResourceStateLock state;
@@ -431,34 +444,47 @@ void ResourceDatabase::Unpin() const
 ResourceDatabase::~ResourceDatabase()
 {
     ResourceSystemLink* rs = Resource::GetRS();
-    // Others drop their redirects into this database first, while its
-    // resources still name it; the redirects go with their targets below.
-    if (rs) {
-        rs->RemoveDatabase(this);
-        // Nothing of this database stays queued for the loader, or loads;
-        // paused, the loader has nothing in flight, so no pull waits.
-        rs->PauseLoader();
-        {
-            std::lock_guard<std::recursive_mutex> guard(lock);
-            ResourceStateLock state;
-            for (auto& [key, bucket] : table)
-                for (Resource* r : bucket)
-                    if (r->GetStatus() == Resource::Status::Cached)
-                        rs->PullLoad(*r, state);
-        }
-        rs->ResumeLoader();
+    // From here no parent walk, AddParent or caller's database of a load
+    // pins this database. Others drop it from their parents and their
+    // redirects into it, while its resources still name it; the walks and
+    // loads that pinned it before end first.
+    {
+        ResourceStateLock state;
+        closing = true;
     }
+    if (rs)
+        rs->RemoveDatabase(this);
+    {
+        ResourceStateLock state;
+        while (pins > 0)
+            state.Wait();
+    }
+    // Paused, the loader has nothing in flight, so no pull waits; it goes
+    // on only once everything has left, so it loads nothing against this
+    // database (what it takes up later has no owner: it loads as a
+    // free-standing resource).
     // Everything leaves at once; what nobody holds is deleted, what callers
     // hold is deleted by their last release.
     std::vector<Resource*> left;
+    if (rs)
+        rs->PauseLoader();
     {
         std::lock_guard<std::recursive_mutex> guard(lock);
         std::vector<Resource*> all;
-        for (auto& [key, bucket] : table)
-            all.insert(all.end(), bucket.begin(), bucket.end());
-        for (Resource* r : all)
-            Leave(r, left);
+        {
+            ResourceStateLock state;
+            for (auto& [key, bucket] : table)
+                for (Resource* r : bucket) {
+                    if (rs && r->GetStatus() == Resource::Status::Cached)
+                        rs->PullLoad(*r, state);
+                    all.push_back(r);
+                }
+            for (Resource* r : all)
+                Leave(r, left);
+        }
     }
+    if (rs)
+        rs->ResumeLoader();
     LetGo(left);
     // A deletion or a bin's pass that read this database as an owner before
     // its resources left may still be on its way into its table.

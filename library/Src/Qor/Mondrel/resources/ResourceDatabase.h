@@ -25,17 +25,34 @@
 //    both, the step takes its redirects out of their databases and lets go
 //    of it (destroying it when nothing else holds it). A redirect leaves its
 //    target's list in the same step; a redirect that its target's deletion
-//    took off the list already is dropped by that deletion.
-// 4. A step that calls into a resource's owner without holding that
-//    database's lock (a deletion, the bin's pass) pins it first, under the
-//    state lock, and the teardown waits until no pin is left.
+//    took off the list already is dropped by that deletion. One exception:
+//    a redirect into a database being torn down leaves the tables of that
+//    database's children (Invalidate) without Leave: it loses its entry and
+//    its owner but stays on its target's list, with its database's
+//    reference, until the target's deletion takes it off and drops it.
+// 4. A step that calls into a database without holding its lock pins it
+//    first under the state lock: a deletion and the bin's pass pin a
+//    resource's owner, a load and LoadAscii their resource's owner, a
+//    parent walk each parent it asks (read under the same hold), and
+//    AddParent by name and a load given a caller's database pin it under
+//    the system list's lock too, while it stands in the list. The teardown
+//    refuses new pins of the database itself once it has begun, takes it
+//    out of the list and of every database's parents, waits for the pins,
+//    lets its resources leave (the loader paused meanwhile: what it takes
+//    up later has no owner), and waits again for the pins of owners read
+//    before they left.
 // Also: an entry in status Delete never shadows a live entry of the same
-// name; a miss leaves one placeholder keyed by the whole name asked for;
-// parent chains hold no cycle (AddParent refuses one) and a diamond is
-// walked once; the database never holds its lock while it asks a parent;
-// the destructor deletes what nobody holds and detaches what callers still
-// hold (their last release deletes them); no entry of another database
-// points into a destroyed one.
+// name; a miss leaves one placeholder keyed by the whole name asked for,
+// however many lookups miss at once; a resource made from the files or by
+// a type (without this lock) enters the table only while no live entry of
+// its name stands there, and is dropped for the one that does; parent
+// chains hold no cycle (AddParent checks and adds in one step under the
+// state lock, and refuses a database whose teardown has begun) and a
+// diamond is walked once; the database never holds its lock while it asks
+// a parent or a type; the destructor deletes what nobody holds and
+// detaches what callers still hold (their last release deletes them); no
+// entry of another database points into a destroyed one. Load, OnLoad and
+// the observers must not destroy a database (Resource.h).
 #pragma once
 
 #include "Qor/Mondrel/resources/Resource.h"
@@ -79,14 +96,19 @@ public:
     virtual bool Exists(const std::string& name) const;
     virtual std::string GetUniqueName(const std::string& a, const std::string& b) { return a + "." + b; }
     virtual std::string GetUniqueName(const std::string& a) { return a; }
-    virtual std::string GetFileName(const std::string& name) const;
+    virtual std::string GetFileName(const std::string& name) const { return FileNameOf(name); }
+    // The path of one of its files under its substitution. The lookups and
+    // loads use this, not the virtual: they may run on a pinned database
+    // whose teardown has begun, and a virtual call would race with it.
+    std::string FileNameOf(const std::string& name) const;
 
     const std::string& GetName() const { return name; }
     bool operator==(const std::string& other) const { return name == other; }
     static ResourceDatabase* FindDatabase(const std::string& name);
 
-    // False (nothing added) for an unknown name, this database itself, or a
-    // database that already has this one among its ancestors.
+    // False (nothing added) for an unknown name, this database itself, a
+    // database that already has this one among its ancestors, or one whose
+    // teardown has begun.
     bool AddParent(const std::string& parentName);
     bool AddParent(ResourceDatabase* parent);
     void RemoveParent(ResourceDatabase* parent) { Invalidate(parent); }
@@ -119,7 +141,27 @@ public:
     // Under the state lock: the resource's owner, pinned (null for none);
     // Unpin gives it back, without the state lock.
     static const ResourceDatabase* Pin(const Resource& resource);
+    // Under the state lock, for a database known to be alive (in its
+    // system's list, under that list's lock): pinned, or false once its
+    // teardown has begun.
+    bool PinAlive() const;
     void Unpin() const;
+    // A pin given back at the end of a scope.
+    class Pinned {
+    public:
+        explicit Pinned(const ResourceDatabase* database) : database(database) {}
+        ~Pinned()
+        {
+            if (database)
+                database->Unpin();
+        }
+        Pinned(const Pinned&) = delete;
+        Pinned& operator=(const Pinned&) = delete;
+        const ResourceDatabase* get() const { return database; }
+
+    private:
+        const ResourceDatabase* database;
+    };
     void ProcessLRU(long long& excess);
     void DumpUnusedResourcesFromCache();
     static int OrderResourceLRU(const Resource* const* a, const Resource* const* b);
@@ -181,6 +223,11 @@ private:
     // raises its external count; false (nothing taken) when it is being
     // deleted, or has left its own database.
     static bool TakeFound(Resource* resource, Visited& visited);
+    // Under this lock and the state lock: the live entry of the name taken
+    // for the lookup, or null.
+    Resource* TakeLive(const std::string& name, Visited& visited) const;
+    // Without this lock: a new resource for the name from the files or the
+    // types (not yet in the table), or null.
     Resource* GetFromFile(const std::string& name) const;
     Resource* GetFromPath(const std::string& name, const std::string& variant) const;
     Resource* GetFromOnTheFly(const std::string& name) const;
@@ -189,7 +236,7 @@ private:
     static std::string ExtractTemplateName(const std::string& name);
     Resource* CreateResource(const std::string& name, const std::string& loadName, bool textFlag) const;
     Resource* CreateResource(const Resource* target) const;
-    Resource* CreateInvalidResource(const std::string& name) const;
+    void CreateInvalidResource(const std::string& name) const;
     // Under the lock: puts a new redirect on its target's list and into the
     // table, or deletes it when the target has left its database (null).
     Resource* EnterRedirect(RedirResource* redirect, const Resource* target) const;
@@ -250,10 +297,11 @@ private:
     void ResetFront(const Table::value_type& entry) const;
     Table::iterator EraseEntry(Table::iterator at) const;
     mutable std::atomic<std::size_t> entryCount{0};
-    std::vector<ResourceDatabase*> parents;
+    std::vector<ResourceDatabase*> parents; // under the state lock
     std::vector<std::string> variants;
     mutable std::atomic<bool> warnings{true};
-    mutable int pins = 0; // under the state lock
+    mutable int pins = 0;         // under the state lock
+    mutable bool closing = false; // under the state lock: the teardown has begun
     bool hasFiles = false;
 };
 

@@ -18,7 +18,9 @@
 //   and waits for the one in flight;
 // - the load mutex is held by the loader thread for the whole of a load and
 //   by a caller between LockLoad and UnlockLoad: while a caller holds it,
-//   nothing is loaded and current is null.
+//   nothing is loaded and current is null. The thread takes no lock slot
+//   (it is the worker of what it loads), so it never waits for one while
+//   holding the mutex.
 #pragma once
 
 #include "Qor/Tarvik/base/QorApi.h"

@@ -17,9 +17,10 @@
 //   resource once more); it leaves it as often as it entered;
 // - a thread that holds no entry makes a new one only while fewer than
 //   `kLimit` are named; a thread already holding one makes further entries
-//   beyond the limit, so a load that locks further resources never waits for
-//   the limit while it blocks others (which would deadlock once eight loads
-//   nest at once).
+//   beyond the limit. The resource system asks only on a thread that works
+//   on no resource (Resource.h): the loader, the finishing of loads and the
+//   locks nested in a load take no entry, so the limit never stops a thread
+//   that others wait for.
 #pragma once
 
 #include "Qor/Tarvik/base/QorApi.h"

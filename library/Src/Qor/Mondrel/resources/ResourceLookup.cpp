@@ -6,9 +6,11 @@
 // external count of the resource at the end of its redirects once, under the
 // lock of the database whose entry it found and the state lock, and records
 // the status it saw there; the caller hands that reference on or gives it
-// back. A parent is asked without this database's lock, and a database
-// already asked in the same chain is not asked again, so a diamond of
-// parents is walked once.
+// back. A parent is asked without this database's lock and pinned, and a
+// database already asked in the same chain is not asked again, so a diamond
+// of parents is walked once. The files and the types' code are asked
+// without the lock too: what they make enters the table only while its name
+// is still free there.
 #include "Qor/Mondrel/resources/ResourceDatabase.h"
 
 #include "Qor/Mondrel/resources/Resource.h"
@@ -184,39 +186,57 @@ bool ResourceDatabase::TakeFound(Resource* t, Visited& visited)
     return true;
 }
 
+Resource* ResourceDatabase::TakeLive(const std::string& resourceName, Visited& visited) const
+{
+    ResourceStateLock state;
+    Resource* e = FindLive(resourceName);
+    if (!e)
+        return nullptr;
+    // The resource at the end of the redirects is taken here, under both
+    // locks: a redirect's target is deleted only after the redirect left
+    // this table under this lock.
+    Resource* t = Final(e);
+    if (!TakeFound(t, visited))
+        return nullptr;
+    visited.redirected = e != t;
+    visited.foundIn = this;
+    return t;
+}
+
 Resource* ResourceDatabase::GetOneFromThis(const std::string& resourceName, Visited& visited) const
 {
     if (!visited.insert(this))
         return nullptr;
-    std::unique_lock<std::recursive_mutex> guard(lock);
     {
-        ResourceStateLock state;
-        if (Resource* e = FindLive(resourceName)) {
-            // The resource at the end of the redirects is taken here, under
-            // both locks: a redirect's target is deleted only after the
-            // redirect left this table under this lock.
-            Resource* t = Final(e);
-            if (TakeFound(t, visited)) {
-                visited.redirected = e != t;
+        std::lock_guard<std::recursive_mutex> guard(lock);
+        if (Resource* t = TakeLive(resourceName, visited))
+            return t;
+    }
+    // The types' code and the file search run without the lock; what they
+    // made enters the table only while the name is still free there.
+    Resource* made = GetFromFile(resourceName);
+    if (!made)
+        made = GetFromOnTheFly(resourceName);
+    if (!made)
+        return GetFromParents(resourceName, visited);
+    Resource* taken;
+    {
+        std::lock_guard<std::recursive_mutex> guard(lock);
+        taken = TakeLive(resourceName, visited);
+        if (!taken) {
+            Enter(made, int(Resource::Status::Ready));
+            ResourceStateLock state;
+            if (TakeFound(made, visited)) {
+                visited.redirected = false;
                 visited.foundIn = this;
-                return t;
+                taken = made;
             }
+            made = nullptr;
         }
     }
-    Resource* r = GetFromFile(resourceName);
-    if (!r)
-        r = GetFromOnTheFly(resourceName);
-    if (r) {
-        ResourceStateLock state;
-        if (TakeFound(r, visited)) {
-            visited.redirected = false;
-            visited.foundIn = this;
-            return r;
-        }
-        return nullptr;
-    }
-    guard.unlock();
-    return GetFromParents(resourceName, visited);
+    if (made)
+        made->DeleteThis(); // another lookup entered the name first
+    return taken;
 }
 
 Resource* ResourceDatabase::GetFromFile(const std::string& resourceName) const
@@ -250,9 +270,9 @@ Resource* ResourceDatabase::GetFromPath(const std::string& resourceName, const s
     if (!Join(base, variant, ExtractTemplateName(resourceName)) || !Join(full, variant, resourceName))
         return nullptr;
     bool text;
-    if (Present(GetFileName(base)))
+    if (Present(FileNameOf(base)))
         text = false;
-    else if (Present(GetFileName(base + ".txt")))
+    else if (Present(FileNameOf(base + ".txt")))
         text = true;
     else
         return nullptr;
@@ -273,7 +293,6 @@ Resource* ResourceDatabase::CreateResource(const std::string& resourceName, cons
         return nullptr;
     r->SetLoadName(loadName);
     r->SetTxt(textFlag);
-    Enter(r, int(Resource::Status::Ready));
     return r;
 }
 
@@ -282,18 +301,30 @@ Resource* ResourceDatabase::GetFromOnTheFly(const std::string& resourceName) con
     ResourceSystemLink* rs = Resource::GetRS();
     if (!rs)
         return nullptr;
-    Resource* r = rs->CreateOnTheFly(Extension(resourceName), resourceName, this);
-    if (r)
-        Enter(r, int(Resource::Status::Ready));
-    return r;
+    return rs->CreateOnTheFly(Extension(resourceName), resourceName, this);
 }
 
 Resource* ResourceDatabase::GetFromParents(const std::string& resourceName, Visited& visited) const
 {
-    for (const ResourceDatabase* p : parents)
-        if (Resource* r = p->GetFromThis(resourceName, visited))
-            return r;
-    return nullptr;
+    // Each parent is pinned under the state lock, which guards every
+    // database's parents: its teardown takes it out of them under that lock
+    // and then waits for the pins.
+    std::vector<const ResourceDatabase*> asked;
+    {
+        ResourceStateLock state;
+        if (parents.empty())
+            return nullptr;
+        for (const ResourceDatabase* p : parents)
+            if (p->PinAlive())
+                asked.push_back(p);
+    }
+    Resource* found = nullptr;
+    for (const ResourceDatabase* p : asked) {
+        if (!found)
+            found = p->GetFromThis(resourceName, visited);
+        p->Unpin();
+    }
+    return found;
 }
 
 Resource* ResourceDatabase::CreateResource(const Resource* target) const
@@ -301,11 +332,16 @@ Resource* ResourceDatabase::CreateResource(const Resource* target) const
     return EnterRedirect(new RedirResource(target->GetName(), this, target), target);
 }
 
-Resource* ResourceDatabase::CreateInvalidResource(const std::string& resourceName) const
+void ResourceDatabase::CreateInvalidResource(const std::string& resourceName) const
 {
-    auto* placeholder = new Resource(resourceName, this);
-    Enter(placeholder, int(Resource::Status::Invalid));
-    return placeholder;
+    // One placeholder for a name, however many lookups missed it at once.
+    std::lock_guard<std::recursive_mutex> guard(lock);
+    {
+        ResourceStateLock state;
+        if (FindLive(resourceName))
+            return;
+    }
+    Enter(new Resource(resourceName, this), int(Resource::Status::Invalid));
 }
 
 Resource* ResourceDatabase::GetFromAlias(const std::string& aliasFile, Visited& visited) const
@@ -313,7 +349,7 @@ Resource* ResourceDatabase::GetFromAlias(const std::string& aliasFile, Visited& 
     File file;
     std::string target;
     try {
-        if (file.Open(GetFileName(aliasFile).c_str(), File::ReadDetect).Failed())
+        if (file.Open(FileNameOf(aliasFile).c_str(), File::ReadDetect).Failed())
             return nullptr;
         file.DetectEncoding();
         char line[1024];
@@ -350,22 +386,30 @@ Resource* ResourceDatabase::CreateAliasResource(const std::string& aliasName, co
     }
     Resource* alias = nullptr;
     if (target->IsOrigTemplate()) {
-        // The instance belongs to this database, which holds it.
+        // The instance belongs to this database, which holds it; the type
+        // makes it without the lock.
         const ResourceTypeBase* type = target->GetType();
         alias = type ? type->Create(aliasName, this) : nullptr;
         if (alias) {
             alias->SetLoadName(target->GetLoadName());
             alias->SetType(type);
             alias->SetTxt(target->IsTxt());
+            std::lock_guard<std::recursive_mutex> guard(lock);
             Enter(alias, int(Resource::Status::Ready));
+            alias->AddReference();
         }
     } else {
         auto* redirect = new RedirResource(aliasName, this, target);
         redirect->SetAliased(true);
+        std::lock_guard<std::recursive_mutex> guard(lock);
         alias = EnterRedirect(redirect, target);
+        if (alias)
+            alias->AddReference();
     }
-    // The redirect list ties the alias to its target; the lookup's reference
-    // goes back, so the target can still be binned and torn down.
+    // The alias goes to the caller with a reference taken under the lock it
+    // entered the table under, before a removal of its name can free it. The
+    // redirect list ties it to its target; the lookup's reference goes back,
+    // so the target can still be binned and torn down.
     target->ReleaseReference();
     return alias;
 }

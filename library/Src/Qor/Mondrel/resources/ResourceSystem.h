@@ -1,6 +1,6 @@
 // Qor::ResourceSystem, the resource manager of an engine program: the plain
 // system's databases, bin and tallies, plus the background loader, the lock
-// slots that bound the loads on callers' threads, the memory budget and the
+// slots that bound the loads begun on callers' threads, the memory budget and the
 // task that runs the periodic work every frame.
 //
 // Invariants:

@@ -4,8 +4,8 @@
 // bin, the list of databases and the tallies.
 //
 // Qor::ResourceSystem (ResourceSystem.h) builds on the plain system and adds
-// the loader thread, the lock slots and the memory budget; nothing below the
-// interface changes.
+// the loader thread, the lock slots (the plain system has none) and the
+// memory budget; nothing below the interface changes.
 //
 // Invariants:
 // - tallies subtract exactly what they added: the amount a resource was
@@ -50,7 +50,8 @@ public:
     // caller looks at the resource again.
     virtual void QueueLoad(Resource& resource) = 0;
     virtual bool PullLoad(Resource& resource, ResourceStateLock& state) = 0;
-    // Around a load on a caller's thread, without the state lock.
+    // Around a lock that may load, on a thread that works on no resource
+    // (Resource.h), without the state lock.
     virtual void AcquireResourceLock(const Resource& resource) = 0;
     virtual void ReleaseResourceLock(const Resource& resource) = 0;
     virtual void AddLoadComplete(Resource& resource) = 0;
@@ -75,6 +76,11 @@ public:
                                      const ResourceDatabase* database) = 0;
     virtual ResourceBin* GetBin() = 0;
     virtual ResourceDatabase* FindDatabase(const std::string& name) = 0;
+    // Without the state lock: the database of that name, or that database,
+    // pinned (ResourceDatabase::Unpin gives it back) while it stands in the
+    // list and its teardown has not begun; null or false otherwise.
+    virtual const ResourceDatabase* PinDatabase(const std::string& name) = 0;
+    virtual bool PinDatabase(const ResourceDatabase* database) = 0;
     virtual void AddDatabase(ResourceDatabase* database) = 0;
     virtual void RemoveDatabase(ResourceDatabase* database) = 0;
     virtual const std::vector<std::string>& SharedVariants() const = 0;
@@ -122,6 +128,8 @@ public:
                              const ResourceDatabase* database) override;
     ResourceBin* GetBin() override { return bin.get(); }
     ResourceDatabase* FindDatabase(const std::string& name) override;
+    const ResourceDatabase* PinDatabase(const std::string& name) override;
+    bool PinDatabase(const ResourceDatabase* database) override;
     void AddDatabase(ResourceDatabase* database) override;
     void RemoveDatabase(ResourceDatabase* database) override;
     const std::vector<std::string>& SharedVariants() const override { return sharedVariants; }
@@ -156,11 +164,8 @@ protected:
     }
 
 private:
-    static constexpr unsigned kSlots = 16;
-
     const ResourceTypeRegistry* types;
     std::atomic<double> clock{0.0};
-    std::recursive_mutex slots[kSlots];
     std::vector<std::string> sharedVariants;
     std::atomic<std::uint64_t> resourceCount{0}, resourceBytes{0}, loadedBytes{0};
     std::atomic<std::uint64_t> binnedCount{0}, binnedBytes{0};

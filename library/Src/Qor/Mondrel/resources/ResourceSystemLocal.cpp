@@ -1,5 +1,5 @@
-// The plain resource system: synchronous loading, a lock slot per stripe of
-// resources, the load-complete list, the tallies and the list of databases.
+// The plain resource system: synchronous loading without lock slots, the
+// load-complete list, the tallies and the list of databases.
 #include "Qor/Mondrel/resources/ResourceSystemLink.h"
 
 #include "Qor/Mondrel/resources/Resource.h"
@@ -7,7 +7,6 @@
 #include "Qor/Mondrel/resources/ResourceDatabase.h"
 
 #include <algorithm>
-#include <functional>
 
 namespace Qor {
 
@@ -93,15 +92,12 @@ bool ResourceSystemLocal::PullLoad(Resource& resource, ResourceStateLock&)
     return false;
 }
 
-void ResourceSystemLocal::AcquireResourceLock(const Resource& resource)
-{
-    slots[std::hash<const void*>()(&resource) % kSlots].lock();
-}
+// Nothing to bound: a resource's loads are serialised by its worker mark
+// under the state lock (Resource.h), and without a loader thread the loads
+// on callers' threads are all there are.
+void ResourceSystemLocal::AcquireResourceLock(const Resource&) {}
 
-void ResourceSystemLocal::ReleaseResourceLock(const Resource& resource)
-{
-    slots[std::hash<const void*>()(&resource) % kSlots].unlock();
-}
+void ResourceSystemLocal::ReleaseResourceLock(const Resource&) {}
 
 // The list holds an internal reference on each resource it names, taken as
 // the resource goes in and dropped as it leaves (or by whoever takes it off
@@ -226,6 +222,23 @@ ResourceDatabase* ResourceSystemLocal::FindDatabase(const std::string& name)
         if (*db == name)
             return db;
     return nullptr;
+}
+
+const ResourceDatabase* ResourceSystemLocal::PinDatabase(const std::string& name)
+{
+    std::lock_guard<std::recursive_mutex> guard(databasesLock);
+    ResourceStateLock state;
+    for (ResourceDatabase* db : databases)
+        if (*db == name)
+            return db->PinAlive() ? db : nullptr;
+    return nullptr;
+}
+
+bool ResourceSystemLocal::PinDatabase(const ResourceDatabase* database)
+{
+    std::lock_guard<std::recursive_mutex> guard(databasesLock);
+    ResourceStateLock state;
+    return std::find(databases.begin(), databases.end(), database) != databases.end() && database->PinAlive();
 }
 
 void ResourceSystemLocal::AddDatabase(ResourceDatabase* database)

@@ -47,12 +47,18 @@ int Resource::KeyCompare(const void* keyText, const void* keyEntry)
 bool Resource::LoadAscii(const ResourceDatabase* database, const std::string& fileName, const char* const* keys,
                          int count)
 {
-    const ResourceDatabase* db = GetOwner();
+    const ResourceDatabase* owned;
+    {
+        ResourceStateLock state;
+        owned = ResourceDatabase::Pin(*this);
+    }
+    const ResourceDatabase::Pinned pin(owned);
+    const ResourceDatabase* db = pin.get();
     if (!db)
         return false;
     File file;
     try {
-        if (file.Open(db->GetFileName(fileName).c_str(), File::ReadDetect).Failed())
+        if (file.Open(db->FileNameOf(fileName).c_str(), File::ReadDetect).Failed())
             return false;
         file.DetectEncoding();
         bool result = LoadData(database, file, keys, count);
