@@ -8,7 +8,7 @@
 
 namespace host {
 
-OpenFolder::OpenFolder(const std::string& path)
+OpenFolder::OpenFolder(const std::string& path) : name_(asFolderPath(path))
 {
     fd_ = ::open(withoutTrailingSlashes(path).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd_ < 0) {
@@ -17,6 +17,13 @@ OpenFolder::OpenFolder(const std::string& path)
     }
     // The kernel resolves the descriptor's entry to the open folder itself.
     path_ = "/proc/self/fd/" + std::to_string(fd_) + "/";
+}
+
+std::string OpenFolder::shown(const std::string& inside) const
+{
+    if (path_.empty() || inside.compare(0, path_.size(), path_) != 0)
+        return inside;
+    return name_ + inside.substr(path_.size());
 }
 
 OpenFolder::~OpenFolder()

@@ -24,10 +24,15 @@ public:
     // The open folder as a path with a trailing "/", for as long as this
     // object lives; the names of its entries go after it. Empty when not open.
     const std::string& path() const { return path_; }
+    // A path into the open folder (one that begins with path()) as the
+    // folder's name gives it, for a message to the user; any other path as
+    // it is.
+    std::string shown(const std::string& inside) const;
 
 private:
     int fd_ = -1;
     int cause_ = 0;
+    std::string name_;
     std::string path_;
 };
 

@@ -65,6 +65,9 @@ public:
     int cause() const { return cause_; }
     // The staging folder, with a trailing "/" (the area, while it has none).
     const std::string& path() const { return staging_; }
+    // A path below path() as the product folder names it, for a message:
+    // path() itself goes through the open area, not its name.
+    std::string shown(const std::string& inside) const { return openArea_ ? openArea_->shown(inside) : inside; }
 
     // Copies every file of the existing target (hidden ones too, at any
     // depth, not through symbolic links) into the staging folder; true

@@ -320,6 +320,8 @@ TEST_F(SaveProject, ACauseComesOnlyFromTheCallThatFailed)
     const std::string message = SaveFailureMessage(result);
     EXPECT_EQ(message.find("disk"), std::string::npos) << message;
     EXPECT_NE(message.find(result.detail), std::string::npos) << message;
+    // The staging's file is named as the game folder names it.
+    EXPECT_EQ(result.detail.rfind(demo.game + ".dapplex-staging/", 0), 0u) << result.detail;
     EXPECT_TRUE(trainsEntries().empty());
 }
 
