@@ -188,67 +188,72 @@ SaveResult SaveSkinProject(const SaveRequest& request, ContentLibrary& library, 
         return false;
     });
     StagedFolder staged(product, folder);
+    // What failed inside the staging is named as the product folder names
+    // it: the staging's own paths go through the open area.
+    const auto failed = [&staged](SaveProblem problem, const std::string& detail, int cause = 0) {
+        return failure(problem, staged.shown(detail), cause);
+    };
     if (!staged.ready()) {
         // The staging area is the first thing written into the game's
         // folder: where writing there is refused, that folder is the one to
         // name, not the area inside it.
         const int cause = staged.cause();
         if (cause == EROFS || cause == EACCES || cause == EPERM)
-            return failure(SaveProblem::GameFolderNotWritable, product, cause);
-        return failure(SaveProblem::StagingFailed, staged.path(), cause);
+            return failed(SaveProblem::GameFolderNotWritable, product, cause);
+        return failed(SaveProblem::StagingFailed, staged.path(), cause);
     }
     if (!staged.carryExisting(&copies))
-        return failure(SaveProblem::StagingFailed, staged.path(), staged.cause());
+        return failed(SaveProblem::StagingFailed, staged.path(), staged.cause());
     const std::string S = staged.path();
 
     // 1. The renaming copy.
     if (!stepAllowed(1))
-        return failure(SaveProblem::CopyFailed, sources.train);
+        return failed(SaveProblem::CopyFailed, sources.train);
     const std::string caption = request.copyingCaption + " " + sources.train + "*.*";
     const CopyReport copied = CopySkinFolder(sources.train, S, sources.baseName, N, progress, caption, &copies);
     if (!copied.ok())
-        return failure(SaveProblem::CopyFailed, copied.failures.front(), copied.firstError);
+        return failed(SaveProblem::CopyFailed, copied.failures.front(), copied.firstError);
     const std::string art = host::resolveForCreate(S + N + "_art/");
     if (int cause = 0; !host::createFolders(art, nullptr, nullptr, &cause))
-        return failure(SaveProblem::CopyFailed, art, cause);
+        return failed(SaveProblem::CopyFailed, art, cause);
     const std::string config = host::resolvePath(S + "config.txt").value_or(S + "config.txt");
 
     // 2. The tags.
     if (!stepAllowed(2) || !library.MKB_SetBrantelBuildPath(product) || !setTags(request, library, config))
-        return failure(SaveProblem::ConfigFailed, config);
+        return failed(SaveProblem::ConfigFailed, config);
     if (KuidTextCore(GetUserNameFromDirectory(S)) != "\"" + N + "\"")
-        return failure(SaveProblem::ConfigFailed, config);
+        return failed(SaveProblem::ConfigFailed, config);
 
     // 3. The new KUID, read back.
     if (!stepAllowed(3) || !library.SaveNewAssetKUID(config))
-        return failure(SaveProblem::KuidNotNew, config);
+        return failed(SaveProblem::KuidNotNew, config);
     const std::string kuid = KuidTextCore(GetKuidFromDirectory(S));
     if (kuid.empty() || kuid == KuidTextCore(GetKuidFromDirectory(sources.train)))
-        return failure(SaveProblem::KuidNotNew, product + "settings/kuid.txt");
+        return failed(SaveProblem::KuidNotNew, product + "settings/kuid.txt");
 
     // 4. The placeholders.
     std::string bytes;
     if (int cause = 0; !stepAllowed(4) || !host::readWholeFile(config, bytes, &cause) ||
                        !host::replaceFileAtomically(
                            config, ReplaceConfigPlaceholders(bytes, request.company, request.origin), &cause))
-        return failure(SaveProblem::ConfigFailed, config, cause);
+        return failed(SaveProblem::ConfigFailed, config, cause);
 
     // 5. The export bitmaps.
     if (!stepAllowed(5))
-        return failure(SaveProblem::ExportFailed, S);
+        return failed(SaveProblem::ExportFailed, S);
     for (const std::string& name : sources.exports) {
         const bool main = name == "main";
         int cause = 0;
         const document::ExportResult result =
             exporter.SaveBMPFile(sources.base, sources.templ, name, main ? S : art, main, &cause);
         if (result != document::ExportResult::Written)
-            return failure(SaveProblem::ExportFailed, (main ? S : art) + name + ".bmp",
+            return failed(SaveProblem::ExportFailed, (main ? S : art) + name + ".bmp",
                            result == document::ExportResult::WriteFailed ? cause : 0);
     }
     std::string source;
     if (int cause = 0; !copies.finish(&source, &cause)) {
         const bool carried = source.compare(0, folder.size(), folder) == 0;
-        return failure(carried ? SaveProblem::StagingFailed : SaveProblem::CopyFailed, source, cause);
+        return failed(carried ? SaveProblem::StagingFailed : SaveProblem::CopyFailed, source, cause);
     }
 
     // 6. The project files.
@@ -260,12 +265,12 @@ SaveResult SaveSkinProject(const SaveRequest& request, ContentLibrary& library, 
         !WriteSkinFile(host::resolveForCreate(S + "skin.dat"), request.CurrentSkinTemplateDirectoryKUID,
                        request.CurrentSkinDirectoryKUID, request.FontList ? *request.FontList : noFonts,
                        request.ImageList ? *request.ImageList : noImages, &cause))
-        return failure(SaveProblem::ProjectFilesFailed, S, cause);
+        return failed(SaveProblem::ProjectFilesFailed, S, cause);
 
     if (!stepAllowed(7))
-        return failure(SaveProblem::SwapFailed, folder);
+        return failed(SaveProblem::SwapFailed, folder);
     if (!staged.commit())
-        return failure(SaveProblem::SwapFailed, folder, staged.cause());
+        return failed(SaveProblem::SwapFailed, folder, staged.cause());
     SaveResult done;
     done.projectFolder = folder;
     done.kuid = kuid;

@@ -4,6 +4,7 @@
 #include "host/AtomicFile.h"
 #include "host/FileOwner.h"
 #include "host/FolderListing.h"
+#include "host/OpenFolder.h"
 #include "host/PathRename.h"
 #include "host/Paths.h"
 #include "host/SystemRandom.h"
@@ -140,20 +141,24 @@ StagedFolder::StagedFolder(const std::string& productFolder, const std::string& 
     }
     // The area's folders are settled and the area removed, so it must be a
     // folder of the product itself: through a link, both would reach
-    // folders elsewhere.
-    if (const std::string area = host::withoutTrailingSlashes(area_); !host::nothingAt(area) && !isFolder(area)) {
-        cause_ = ENOTDIR;
+    // folders elsewhere. It is looked at once, when it is opened; every
+    // later step goes through the open folder, so that nothing put at its
+    // name afterwards leads there.
+    bool madeArea = false;
+    if (host::nothingAt(host::withoutTrailingSlashes(area_)) && !host::createFolders(area_, &madeArea, nullptr, &cause_))
+        return;
+    openArea_ = std::make_unique<host::OpenFolder>(area_);
+    if (!openArea_->isOpen()) {
+        cause_ = openArea_->cause();
         return;
     }
-    settleLeftStagings(area_, trains_);
-    bool madeArea = false;
-    if (!host::createFolders(area_, &madeArea, nullptr, &cause_))
-        return;
+    const std::string& area = openArea_->path();
     if (madeArea)
-        shareAreaAsProduct(area_, product_);
+        shareAreaAsProduct(area, product_);
+    settleLeftStagings(area, trains_);
 
     for (int attempt = 0; own_.empty(); ++attempt) {
-        const std::string folder = area_ + std::to_string(host::randomSeed()) + "/";
+        const std::string folder = area + std::to_string(host::randomSeed()) + "/";
         std::error_code error;
         if (fs::create_directory(host::withoutTrailingSlashes(folder), error))
             own_ = folder;
@@ -178,8 +183,10 @@ StagedFolder::~StagedFolder()
     const host::ExclusiveFileLock stagings(product_, host::ExclusiveFileLock::On::ExistingFolder);
     settleStaging(own_, trains_);
     lock_.reset();
+    // The area goes by its name in the product; a link that someone else
+    // has put at the name by now is theirs, and stays.
     std::error_code error;
-    if (stagings.held())
+    if (stagings.held() && isFolder(area_))
         fs::remove(host::withoutTrailingSlashes(area_), error); // fails unless empty
 }
 

@@ -28,6 +28,8 @@
 // (the Trains folder), under a safe name, and keeps every other folder as it
 // is. The area must be a folder, not a link to one: where anything else
 // stands at its name, no staging is prepared and nothing there is touched.
+// It is opened once, and every later step in it goes through the open
+// folder, so that a link put at its name meanwhile leads nowhere.
 //
 // Commit exchanges the staged folder with an existing target in one
 // rename (RENAME_EXCHANGE); where the file system cannot exchange, the old
@@ -38,6 +40,7 @@
 #include "host/DeferredCopies.h"
 #include "host/ExclusiveFileLock.h"
 #include "host/FaultPoint.h"
+#include "host/OpenFolder.h"
 
 #include <memory>
 #include <string>
@@ -62,6 +65,9 @@ public:
     int cause() const { return cause_; }
     // The staging folder, with a trailing "/" (the area, while it has none).
     const std::string& path() const { return staging_; }
+    // A path below path() as the product folder names it, for a message:
+    // path() itself goes through the open area, not its name.
+    std::string shown(const std::string& inside) const { return openArea_ ? openArea_->shown(inside) : inside; }
 
     // Copies every file of the existing target (hidden ones too, at any
     // depth, not through symbolic links) into the staging folder; true
@@ -85,7 +91,8 @@ public:
 
 private:
     std::string product_;
-    std::string area_;
+    std::string area_;     // by its name in the product, "/"
+    std::unique_ptr<host::OpenFolder> openArea_;
     std::string own_;      // this staging's folder in the area, "/"; empty until made
     std::string staging_;
     std::string target_;

@@ -10,6 +10,7 @@
 #include "skinprojects/core/StagedFolder.h"
 
 #include "host/AtomicFile.h"
+#include "host/FolderListing.h"
 #include "host/PathRename.h"
 #include "host/Paths.h"
 
@@ -140,6 +141,37 @@ TEST_F(SaveProject, AStagingAreaThatIsALinkIsNeitherUsedNorCleared)
     fs::create_directory_symlink(elsewhere + "left", area + "/link");
     ASSERT_TRUE(save(request()).ok());
     EXPECT_TRUE(testing_support::DemoGame::tree(elsewhere) == before);
+}
+
+// The area is looked at once; a link put at its name afterwards (by another
+// user who may write the game folder) must not lead the staging to settle
+// folders elsewhere that the saver owns.
+TEST_F(SaveProject, AStagingAreaSwappedForALinkAfterTheCheckLeadsNowhere)
+{
+    const std::string elsewhere = demo.game + "elsewhere/";
+    fs::create_directories(elsewhere + "empty");
+    skinprojectstest::put(elsewhere + "left/lock", "");
+    fs::create_directories(elsewhere + "left/new");
+    const auto before = testing_support::DemoGame::tree(elsewhere);
+    const std::string area = demo.game + ".dapplex-staging";
+    fs::create_directories(area + "/gone");
+
+    // The settle's listing of the area is the first listing of a staging.
+    testing_support::DisarmedAtExit listings(host::folderListingFault());
+    host::folderListingFault().arm([&](std::size_t) {
+        host::folderListingFault().disarm();
+        fs::rename(area, area + "-away");
+        fs::create_directory_symlink(elsewhere, area);
+        return false;
+    });
+    {
+        const StagedFolder staged(demo.game, demo.trains + "Blue Line");
+        EXPECT_TRUE(staged.ready());
+        EXPECT_TRUE(fs::is_directory(elsewhere + "empty")) << "an empty folder elsewhere was removed";
+        EXPECT_TRUE(fs::is_directory(elsewhere + "left")) << "a left staging elsewhere was removed";
+    }
+    EXPECT_TRUE(testing_support::DemoGame::tree(elsewhere) == before);
+    EXPECT_TRUE(fs::is_symlink(area));
 }
 
 TEST_F(SaveProject, RefusesBeforeWritingAnything)
@@ -288,6 +320,8 @@ TEST_F(SaveProject, ACauseComesOnlyFromTheCallThatFailed)
     const std::string message = SaveFailureMessage(result);
     EXPECT_EQ(message.find("disk"), std::string::npos) << message;
     EXPECT_NE(message.find(result.detail), std::string::npos) << message;
+    // The staging's file is named as the game folder names it.
+    EXPECT_EQ(result.detail.rfind(demo.game + ".dapplex-staging/", 0), 0u) << result.detail;
     EXPECT_TRUE(trainsEntries().empty());
 }
 
