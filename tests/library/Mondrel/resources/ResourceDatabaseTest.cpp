@@ -165,7 +165,7 @@ TEST(ResourceDatabase, TeardownLeavesNoEntryPointingIntoIt)
     }
     EXPECT_EQ(child.GetEntryCount(), 1u); // the child's own placeholder
     EXPECT_EQ(held->GetOwner(), nullptr);
-    EXPECT_EQ(held->GetRedirCount(), 1u); // the redirect left the child's table only
+    EXPECT_EQ(held->GetRedirCount(), 0u); // the redirect left the child's table and the target's list
     EXPECT_EQ(child.Get("a.tex", ResourceDatabase::kNoCache | ResourceDatabase::kNoPlaceholder), nullptr);
     held->ReleaseReference();
     EXPECT_EQ(Resource::totalResources.load(), resources + 1);

@@ -62,6 +62,9 @@ thread_local int stateDepth = 0;
 // them): such a thread never waits for a lock slot.
 thread_local int workingHere = 0;
 
+// The notifications the calling thread is inside of.
+thread_local int notifyingHere = 0;
+
 // The announcement that a notification of observers has ended.
 std::condition_variable_any& NotificationEnded()
 {
@@ -323,12 +326,12 @@ bool Resource::TemplateLoad(const ResourceDatabase* database, std::string& text)
 bool Resource::LoadPinned(const ResourceDatabase* database, std::string& text)
 {
     // Its database, read and pinned under the state lock, outlives the
-    // load; one that has left its database (its teardown clears the owner
-    // before it waits for the pins) loads as a free-standing one.
+    // load; one whose database's teardown has begun, or that has left its
+    // database, loads as a free-standing one, given no database.
     const ResourceDatabase* owned;
     {
         ResourceStateLock state;
-        owned = ResourceDatabase::Pin(*this);
+        owned = ResourceDatabase::PinOpenOwner(*this);
     }
     const ResourceDatabase::Pinned ownerPin(owned);
     // The caller's database is passed on only while it is alive, pinned.
@@ -360,10 +363,12 @@ void Resource::RemoveObserver(const ResourceObserver* observer)
     auto it = std::find(observers.begin(), observers.end(), observer);
     if (it != observers.end())
         observers.erase(it);
-    // A notification under way may still call it: it is waited for, unless
-    // it runs on this thread (the removal comes from inside it).
-    const std::thread::id self = std::this_thread::get_id();
-    NotificationEnded().wait(guard, [&] { return notifier == std::thread::id() || notifier == self; });
+    // A call of it under way is waited for, but only by a thread that holds
+    // nothing of the resource system (works on no resource and is in no
+    // notification): the notifying thread may wait for what this one holds.
+    // Otherwise no new call starts, but one under way may still run.
+    if (workingHere == 0 && notifyingHere == 0)
+        NotificationEnded().wait(guard, [&] { return calling != observer; });
 }
 
 Resource* Resource::CreateInstance(const std::string& instanceName) const
@@ -413,21 +418,29 @@ void Resource::OnLoadNotify()
 {
     // Only the resource's worker notifies (from OnLoad), so one thread at a
     // time does; a notification nested in one of its observers ends inside.
-    std::vector<const ResourceObserver*> copy;
-    std::thread::id outer;
-    {
-        std::lock_guard<std::mutex> guard(observerLock);
-        copy = observers;
-        outer = notifier;
-        notifier = std::this_thread::get_id();
+    // Each call goes to an observer still listed when it begins, from the
+    // back of the list, once; the observer being called is marked for
+    // RemoveObserver.
+    std::vector<const ResourceObserver*> called;
+    std::unique_lock<std::mutex> guard(observerLock);
+    const ResourceObserver* const outer = calling;
+    ++notifyingHere;
+    for (;;) {
+        auto next = std::find_if(observers.rbegin(), observers.rend(), [&](const ResourceObserver* o) {
+            return std::find(called.begin(), called.end(), o) == called.end();
+        });
+        if (next == observers.rend())
+            break;
+        const ResourceObserver* const observer = *next;
+        called.push_back(observer);
+        calling = observer;
+        guard.unlock();
+        observer->ResourceLoaded(this);
+        guard.lock();
+        calling = outer;
+        NotificationEnded().notify_all();
     }
-    for (auto it = copy.rbegin(); it != copy.rend(); ++it)
-        (*it)->ResourceLoaded(this);
-    {
-        std::lock_guard<std::mutex> guard(observerLock);
-        notifier = outer;
-    }
-    NotificationEnded().notify_all();
+    --notifyingHere;
 }
 
 void Resource::InternalAddReference()
@@ -587,6 +600,7 @@ RedirResource::RedirResource(std::string name, const ResourceDatabase* owner, co
 
 RedirResource::~RedirResource()
 {
+    ResourceStateLock state;
     if (const Resource* t = GetRedirection())
         const_cast<Resource*>(t)->RemoveRedir(this);
 }

@@ -216,8 +216,10 @@ public:
     void SetAvailable(bool) { SetStatus(Status::Available); }
     void SetInvalid(bool) { SetStatus(Status::Invalid); }
     bool IsLocked() const { return lockCount.load(std::memory_order_acquire) != 0; }
-    // Another thread loads or finishes the resource; under the state lock.
+    // Another thread, or any thread, loads or finishes the resource; under
+    // the state lock.
     bool BusyElsewhere() const;
+    bool HasWorker() const { return workDepth > 0; }
     int GetLockCount() const { return lockCount.load(std::memory_order_acquire); }
 
     // Flags.
@@ -380,7 +382,7 @@ private:
     std::atomic<int> parentReferences{0};
     mutable std::mutex observerLock;
     std::vector<const ResourceObserver*> observers;
-    std::thread::id notifier; // under observerLock: the thread notifying them
+    const ResourceObserver* calling = nullptr; // under observerLock: the one being notified
     const ResourceTypeBase* type = nullptr;
     std::string loadName;
     std::atomic<int> hitCount{0};

@@ -188,9 +188,16 @@ ResourceDatabase::Table::iterator ResourceDatabase::EraseEntry(Table::iterator a
     return table.erase(at);
 }
 
-void ResourceDatabase::Enter(Resource* resource, int status) const
+bool ResourceDatabase::Enter(Resource* resource, int status) const
 {
+    // Refused once the teardown has begun: checked under this lock, which
+    // the teardown's Leave step takes, so what enters is left by it.
     std::lock_guard<std::recursive_mutex> guard(lock);
+    {
+        ResourceStateLock state;
+        if (closing)
+            return false;
+    }
     auto it = table.find(resource->GetName());
     const bool added = it == table.end();
     if (added)
@@ -203,6 +210,7 @@ void ResourceDatabase::Enter(Resource* resource, int status) const
     if (ResourceSystemLink* rs = Resource::GetRS())
         rs->CountResource(*resource);
     resource->SetStatus(static_cast<Resource::Status>(status));
+    return true;
 }
 
 std::vector<Resource*> ResourceDatabase::Entries(const std::string& resourceName) const
@@ -241,11 +249,13 @@ void ResourceDatabase::Remove(Resource* resource) const
 Resource* ResourceDatabase::EnterRedirect(RedirResource* redirect, const Resource* target) const
 {
     // On the target's list and in the table in one step, and only for a
-    // target that still stands in its database: a target whose deletion has
-    // begun may have taken its redirects off its list already.
+    // target that still stands in its database (a target whose deletion has
+    // begun may have taken its redirects off its list already), into a
+    // table whose teardown has not begun and that has no live entry of the
+    // name (another lookup's redirect, or an alias made at once).
     std::lock_guard<std::recursive_mutex> guard(lock);
     ResourceStateLock state;
-    if (!target->GetOwner() || target->IsGone()) {
+    if (!target->GetOwner() || target->IsGone() || closing || FindLive(redirect->GetName())) {
         delete redirect;
         return nullptr;
     }
@@ -344,11 +354,12 @@ bool ResourceDatabase::AddParent(const std::string& parentName)
 
 bool ResourceDatabase::AddParent(ResourceDatabase* parent)
 {
-    // The cycle check and the insert are one step under the state lock, and
-    // a parent whose teardown has begun (and has taken it out of every
-    // database's parents, or will) is refused.
+    // The cycle check and the insert are one step under the state lock; a
+    // parent whose teardown has begun (and has taken it out of every
+    // database's parents, or will) is refused, and so is any parent of a
+    // database whose own teardown has begun (it cleared its parents).
     ResourceStateLock state;
-    if (!parent || parent == this || parent->closing || parent->HasAncestor(this))
+    if (!parent || parent == this || closing || parent->closing || parent->HasAncestor(this))
         return false;
     parents.push_back(parent);
     return true;
@@ -374,33 +385,26 @@ void ResourceDatabase::GetParentResourceDatabases(std::vector<std::string>& name
 
 void ResourceDatabase::Invalidate(ResourceDatabase* other)
 {
-    std::lock_guard<std::recursive_mutex> guard(lock);
-    ResourceStateLock state;
-    auto it = std::find(parents.begin(), parents.end(), other);
-    if (it == parents.end())
-        return;
-    parents.erase(it);
-    for (auto b = table.begin(); b != table.end();) {
-        auto& bucket = b->second;
-        Resource* const front = bucket.front();
-        for (auto r = bucket.begin(); r != bucket.end();) {
-            const Resource* target = (*r)->GetRedirection();
-            if ((*r)->IsRedir() && target && target->GetOwner() == other) {
-                (*r)->SetOwner(nullptr);
-                r = bucket.erase(r);
-                entryCount.fetch_sub(1);
-            } else {
-                ++r;
-            }
-        }
-        if (bucket.empty()) {
-            b = EraseEntry(b);
-            continue;
-        }
-        if (bucket.front() != front)
-            ResetFront(*b);
-        ++b;
+    // The redirects into it leave as a removal takes them out: off the
+    // table and off their targets' lists, released once the locks are given
+    // up.
+    std::vector<Resource*> left;
+    {
+        std::lock_guard<std::recursive_mutex> guard(lock);
+        ResourceStateLock state;
+        auto it = std::find(parents.begin(), parents.end(), other);
+        if (it == parents.end())
+            return;
+        parents.erase(it);
+        std::vector<Resource*> into;
+        for (auto& [key, bucket] : table)
+            for (Resource* r : bucket)
+                if (const Resource* t = r->GetRedirection(); r->IsRedir() && t && t->GetOwner() == other)
+                    into.push_back(r);
+        for (Resource* r : into)
+            Leave(r, left);
     }
+    LetGo(left);
 }
 
 void ResourceDatabase::Inactive(Resource* resource) const
@@ -424,6 +428,12 @@ const ResourceDatabase* ResourceDatabase::Pin(const Resource& resource)
     if (db)
         ++db->pins;
     return db;
+}
+
+const ResourceDatabase* ResourceDatabase::PinOpenOwner(const Resource& resource)
+{
+    const ResourceDatabase* db = resource.GetOwner();
+    return db && db->PinAlive() ? db : nullptr;
 }
 
 bool ResourceDatabase::PinAlive() const
@@ -451,6 +461,7 @@ ResourceDatabase::~ResourceDatabase()
     {
         ResourceStateLock state;
         closing = true;
+        parents.clear(); // a walk that pinned one keeps it through its pin
     }
     if (rs)
         rs->RemoveDatabase(this);

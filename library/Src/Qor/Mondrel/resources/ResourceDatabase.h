@@ -141,6 +141,8 @@ public:
     // Under the state lock: the resource's owner, pinned (null for none);
     // Unpin gives it back, without the state lock.
     static const ResourceDatabase* Pin(const Resource& resource);
+    // The same for a load: nothing for an owner whose teardown has begun.
+    static const ResourceDatabase* PinOpenOwner(const Resource& resource);
     // Under the state lock, for a database known to be alive (in its
     // system's list, under that list's lock): pinned, or false once its
     // teardown has begun.
@@ -240,8 +242,10 @@ private:
     // Under the lock: puts a new redirect on its target's list and into the
     // table, or deletes it when the target has left its database (null).
     Resource* EnterRedirect(RedirResource* redirect, const Resource* target) const;
-    void Enter(Resource* resource, int status) const;
+    // False, entering nothing, once the teardown has begun.
+    bool Enter(Resource* resource, int status) const;
     Resource* FindLive(const std::string& name) const;
+    bool HasLive(const std::string& name) const; // under this lock
     bool HasAncestor(const ResourceDatabase* other) const;
     // Under this lock and the state lock: the resource leaves the table, the
     // bin and the load-complete list, loses its owner and lets go of this

@@ -189,10 +189,11 @@ void ResourceLoader::Queue(Resource& resource)
     {
         ResourceStateLock state;
         std::lock_guard<std::mutex> guard(heapMutex);
-        // Only a Ready resource that no thread loads: a forced Cache may make
-        // one Ready while a lock or this thread loads it.
+        // Only a Ready resource that no thread loads or finishes, the calling
+        // one included: a forced Cache may make one Ready while a lock, its
+        // own load or finish, or this thread loads it.
         if (stop || heap.size() >= kCapacity || resource.GetStatus() != Resource::Status::Ready ||
-            resource.BusyElsewhere() || &resource == current)
+            resource.HasWorker() || &resource == current)
             return;
         resource.SetStatus(Resource::Status::Cached);
         resource.Hold();

@@ -223,8 +223,7 @@ Resource* ResourceDatabase::GetOneFromThis(const std::string& resourceName, Visi
     {
         std::lock_guard<std::recursive_mutex> guard(lock);
         taken = TakeLive(resourceName, visited);
-        if (!taken) {
-            Enter(made, int(Resource::Status::Ready));
+        if (!taken && Enter(made, int(Resource::Status::Ready))) {
             ResourceStateLock state;
             if (TakeFound(made, visited)) {
                 visited.redirected = false;
@@ -235,7 +234,7 @@ Resource* ResourceDatabase::GetOneFromThis(const std::string& resourceName, Visi
         }
     }
     if (made)
-        made->DeleteThis(); // another lookup entered the name first
+        made->DeleteThis(); // another lookup entered the name first, or the teardown began
     return taken;
 }
 
@@ -327,6 +326,12 @@ Resource* ResourceDatabase::GetFromParents(const std::string& resourceName, Visi
     return found;
 }
 
+bool ResourceDatabase::HasLive(const std::string& resourceName) const
+{
+    ResourceStateLock state;
+    return FindLive(resourceName) != nullptr;
+}
+
 Resource* ResourceDatabase::CreateResource(const Resource* target) const
 {
     return EnterRedirect(new RedirResource(target->GetName(), this, target), target);
@@ -336,12 +341,11 @@ void ResourceDatabase::CreateInvalidResource(const std::string& resourceName) co
 {
     // One placeholder for a name, however many lookups missed it at once.
     std::lock_guard<std::recursive_mutex> guard(lock);
-    {
-        ResourceStateLock state;
-        if (FindLive(resourceName))
-            return;
-    }
-    Enter(new Resource(resourceName, this), int(Resource::Status::Invalid));
+    if (HasLive(resourceName))
+        return;
+    auto* placeholder = new Resource(resourceName, this);
+    if (!Enter(placeholder, int(Resource::Status::Invalid)))
+        delete placeholder;
 }
 
 Resource* ResourceDatabase::GetFromAlias(const std::string& aliasFile, Visited& visited) const
@@ -394,9 +398,14 @@ Resource* ResourceDatabase::CreateAliasResource(const std::string& aliasName, co
             alias->SetLoadName(target->GetLoadName());
             alias->SetType(type);
             alias->SetTxt(target->IsTxt());
-            std::lock_guard<std::recursive_mutex> guard(lock);
-            Enter(alias, int(Resource::Status::Ready));
-            alias->AddReference();
+            std::unique_lock<std::recursive_mutex> guard(lock);
+            if (!HasLive(aliasName) && Enter(alias, int(Resource::Status::Ready))) {
+                alias->AddReference();
+            } else {
+                guard.unlock();
+                alias->DeleteThis();
+                alias = nullptr;
+            }
         }
     } else {
         auto* redirect = new RedirResource(aliasName, this, target);

@@ -20,6 +20,7 @@
 #include "Qor/Tarvik/base/QorApi.h"
 #include "Qor/Tarvik/tasks/Task.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -80,7 +81,7 @@ private:
     std::unique_ptr<ResourceSystemTask> task;
     std::unique_ptr<ResourceLoader> loader;
     ResourceLockSlots slots;
-    bool backgroundLoading = false;
+    std::atomic<bool> backgroundLoading{false};
     std::uint64_t budget = 30000000; // bytes; 64 bits, so that it never wraps (see Init)
     double nextCheck = 0.0;
 };

@@ -78,7 +78,10 @@ public:
     virtual ResourceDatabase* FindDatabase(const std::string& name) = 0;
     // Without the state lock: the database of that name, or that database,
     // pinned (ResourceDatabase::Unpin gives it back) while it stands in the
-    // list and its teardown has not begun; null or false otherwise.
+    // list and its teardown has not begun; null or false otherwise. The
+    // second matches by address: for an address a freed database's memory
+    // was reused at, it answers for (and pins) the database standing there
+    // now.
     virtual const ResourceDatabase* PinDatabase(const std::string& name) = 0;
     virtual bool PinDatabase(const ResourceDatabase* database) = 0;
     virtual void AddDatabase(ResourceDatabase* database) = 0;

@@ -50,7 +50,7 @@ bool Resource::LoadAscii(const ResourceDatabase* database, const std::string& fi
     const ResourceDatabase* owned;
     {
         ResourceStateLock state;
-        owned = ResourceDatabase::Pin(*this);
+        owned = ResourceDatabase::PinOpenOwner(*this);
     }
     const ResourceDatabase::Pinned pin(owned);
     const ResourceDatabase* db = pin.get();
