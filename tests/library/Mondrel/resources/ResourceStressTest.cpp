@@ -4,7 +4,9 @@
 // releases, removals by name and by type, a child database that finds in its
 // parent, child databases made and torn down while their parent is in use,
 // parents made, added to the child and torn down while it looks up through
-// them, observers added and removed around locks, loads that fail, the frame's update with bin passes and the memory check
+// them, a parent and its child torn down at once, an alias and its target
+// released at once after the target's database went, observers added and
+// removed around locks, loads that fail, the frame's update with bin passes and the memory check
 // under a small budget, dumps, and the loader thread. The test checks what
 // must hold whatever the interleaving: no answer of a lookup is Inactive,
 // Delete or destroyed; no object is loaded by two threads at once; no
@@ -190,6 +192,45 @@ struct Stress {
             LookUp(*kid, kNames[rng() % std::size(kNames)], ResourceDatabase::kNoPlaceholder, rng() % 2);
     }
 
+    // Two short-lived databases over the parent, one the other's child: the
+    // child is torn down on a thread of its own while its parent is torn
+    // down here.
+    void ChainTornDownAtOnce(int t, std::mt19937& rng)
+    {
+        auto upper = std::make_unique<ResourceNamelessDatabase>(dir / "none", "stress-upper" + std::to_string(t));
+        upper->AddParent(up.get());
+        auto lower = std::make_unique<ResourceNamelessDatabase>(dir / "none", "stress-lower" + std::to_string(t));
+        lower->AddParent(upper.get());
+        const std::string name = kNames[rng() % std::size(kNames)];
+        LookUp(*lower, name, 0, rng() % 2);
+        std::thread other([&] {
+            LookUp(*lower, name, ResourceDatabase::kNoPlaceholder, false);
+            lower.reset();
+        });
+        upper.reset();
+        other.join();
+    }
+
+    // An alias into a short-lived parent, out of its database once the
+    // parent is torn down, and its target, released for the last time at
+    // once.
+    void AliasAndTargetReleasedAtOnce(int t)
+    {
+        auto parent = std::make_unique<ResourceNamelessDatabase>(dir / "up", "stress-ap" + std::to_string(t));
+        ResourceNamelessDatabase child(dir / "kid", "stress-ak" + std::to_string(t));
+        child.AddParent(parent.get());
+        Resource* target = parent->Get("a.st", ResourceDatabase::kNoCache);
+        Resource* alias = target ? child.CreateAliasResource("nick.st", "nick.txt") : nullptr;
+        parent.reset();
+        std::thread other([alias] {
+            if (alias)
+                alias->ReleaseReference();
+        });
+        if (target)
+            target->ReleaseReference();
+        other.join();
+    }
+
     // Watches a resource through a lock; once its removal has returned it
     // must not be called (it goes with this step).
     struct Watcher : ResourceObserver {
@@ -280,6 +321,12 @@ struct Stress {
         case 15:
         case 16:
             Observe(db, name);
+            break;
+        case 17:
+            ChainTornDownAtOnce(t, rng);
+            break;
+        case 18:
+            AliasAndTargetReleasedAtOnce(t);
             break;
         default:
             LookUp(db, name, kFlags[rng() % 4], rng() % 2);

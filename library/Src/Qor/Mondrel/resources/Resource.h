@@ -29,7 +29,9 @@
 //    CreateOnTheFly, Load, OnLoad, the observers) and before a resource is
 //    destroyed; only the size calculations run under the state lock, and
 //    they must not call back into the resource system. A database that such
-//    code reaches through a resource or a lookup is pinned (ResourceDatabase.h).
+//    code reaches through a resource or a lookup is pinned, or not reached
+//    at all: a load whose database's teardown has begun is given no
+//    database (ResourceDatabase.h).
 // 3. A resource is destroyed once nothing holds it: no external reference,
 //    no internal one (its database's, the loader's, the load-complete list's,
 //    a step's own hold), decided under the state lock by the step that lets
@@ -46,8 +48,14 @@
 // finish take none. So nothing waits for a thread that waits for a slot,
 // and the slots bound only the loads begun on callers' threads. A lock that
 // waits for another thread's load or finish keeps its own slot: only
-// threads that work on nothing wait for that. A wait for the state lock's
-// announcements holds the state lock once and no database's lock. Load,
+// threads that work on nothing wait for that. RemoveObserver waits for a
+// call of that observer under way only on a thread that holds nothing of
+// the resource system (it works on no resource, is in no notification and,
+// being outside the resource manager, holds none of its locks), so the
+// notifying thread never waits for it. A wait for the state lock's
+// announcements holds the state lock once and no database's lock (the pull
+// loop of Resource::Inactive would hold it twice, but its callers pass only
+// Available and Loaded resources, so it never waits). Load,
 // OnLoad and the observers must not destroy a database: its teardown waits
 // for the loader's load and for the pins of loads, which may wait for
 // theirs.
@@ -58,10 +66,13 @@
 // made just before it. The owner is read under the state lock and pinned
 // before it is used, but for GetOwnerName, which a caller uses only while it
 // keeps the owner alive.
-// Observers: RemoveObserver returns once no notification on another thread
-// can still call the observer; one removed from inside its notification is
-// not called by it again. Only the resource's worker notifies, so one
-// thread at a time does.
+// Observers: a notification calls each observer still listed when its call
+// begins (checked under the observer lock, never from a copy), once. So no
+// call of an observer starts after RemoveObserver; on a thread that holds
+// nothing of the resource system it also returns only once no call of it is
+// under way, but from inside a load, a finish or a notification a call on
+// another thread may still be running when it returns. Only the resource's
+// worker notifies, so one thread at a time does.
 //
 // Also:
 // - a redirect is owned by the redirect list of its target: deleting the
@@ -345,9 +356,10 @@ private:
     // A lock's own load on the caller's thread, from Locking to Loaded or
     // Invalid; false when it failed.
     bool LoadHere(const ResourceDatabase* database, ResourceStateLock& state);
-    // Without the state lock: the load, its owner pinned through it, and
-    // the caller's database passed on only while it is alive (pinned too;
-    // null otherwise).
+    // Without the state lock: the load, its owner pinned through it unless
+    // its teardown has begun (then it loads free-standing, given no
+    // database), and the caller's database passed on only while it stands
+    // in the list and is not closing (pinned too; null otherwise).
     bool LoadPinned(const ResourceDatabase* database, std::string& text);
     // Out of its owner's table (pinned meanwhile), without any lock.
     void LeaveOwner();

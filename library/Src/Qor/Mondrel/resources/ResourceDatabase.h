@@ -25,29 +25,36 @@
 //    both, the step takes its redirects out of their databases and lets go
 //    of it (destroying it when nothing else holds it). A redirect leaves its
 //    target's list in the same step; a redirect that its target's deletion
-//    took off the list already is dropped by that deletion. One exception:
-//    a redirect into a database being torn down leaves the tables of that
-//    database's children (Invalidate) without Leave: it loses its entry and
-//    its owner but stays on its target's list, with its database's
-//    reference, until the target's deletion takes it off and drops it.
+//    took off the list already is dropped by that deletion. A redirect into
+//    a database being torn down leaves the tables of that database's
+//    children (Invalidate) by Leave too.
 // 4. A step that calls into a database without holding its lock pins it
 //    first under the state lock: a deletion and the bin's pass pin a
 //    resource's owner, a load and LoadAscii their resource's owner, a
 //    parent walk each parent it asks (read under the same hold), and
 //    AddParent by name and a load given a caller's database pin it under
-//    the system list's lock too, while it stands in the list. The teardown
-//    refuses new pins of the database itself once it has begun, takes it
-//    out of the list and of every database's parents, waits for the pins,
-//    lets its resources leave (the loader paused meanwhile: what it takes
-//    up later has no owner), and waits again for the pins of owners read
+//    the system list's lock too, while it stands in the list. Once the
+//    teardown has begun (closing, set under the state lock) the database
+//    takes no new pin but a deletion's or the bin's pin of a resource's
+//    owner (a load of its resource runs free-standing, given no database),
+//    no new parent, and enters nothing into its table (no resource,
+//    placeholder, redirect or alias: a lookup may still find what stands
+//    there, but makes nothing). The teardown clears its own parents in the
+//    step that marks it closing (a walk that pinned one keeps it through
+//    its pin; a later walk finds none), takes it out of the list and of
+//    the parents of every database in the list, waits for the pins, lets
+//    its resources leave (the loader paused meanwhile: what it takes up
+//    later has no owner), and waits again for the pins of owners read
 //    before they left.
 // Also: an entry in status Delete never shadows a live entry of the same
 // name; a miss leaves one placeholder keyed by the whole name asked for,
 // however many lookups miss at once; a resource made from the files or by
 // a type (without this lock) enters the table only while no live entry of
-// its name stands there, and is dropped for the one that does; parent
+// its name stands there, and is dropped for the one that does, and so
+// does a redirect a lookup makes for a parent's resource or an alias
+// (refused where a live entry of its name stands); parent
 // chains hold no cycle (AddParent checks and adds in one step under the
-// state lock, and refuses a database whose teardown has begun) and a
+// state lock, and refuses it once the teardown of either has begun) and a
 // diamond is walked once; the database never holds its lock while it asks
 // a parent or a type; the destructor deletes what nobody holds and
 // detaches what callers still hold (their last release deletes them); no
@@ -107,8 +114,8 @@ public:
     static ResourceDatabase* FindDatabase(const std::string& name);
 
     // False (nothing added) for an unknown name, this database itself, a
-    // database that already has this one among its ancestors, or one whose
-    // teardown has begun.
+    // database that already has this one among its ancestors, or when the
+    // teardown of either has begun.
     bool AddParent(const std::string& parentName);
     bool AddParent(ResourceDatabase* parent);
     void RemoveParent(ResourceDatabase* parent) { Invalidate(parent); }
@@ -134,6 +141,8 @@ public:
     // Takes the resource out of the table, if it stands there, and clears
     // its owner.
     void Remove(Resource* resource) const;
+    // Drops `other` from the parents; the redirects into it leave the table
+    // as Remove takes them out.
     void Invalidate(ResourceDatabase* other);
     // Under the state lock: hands an unreferenced resource of this table to
     // the bin.
