@@ -331,3 +331,50 @@ TEST(ResourceTeardownOrder, OwnLoadDoesNotQueueItsResource)
     EXPECT_EQ(loads.load(), 1);
     r->ReleaseReference();
 }
+
+// A second alias of a name that stands in the table already is refused: the
+// table keeps one live entry of a name.
+TEST(ResourceTeardownOrder, AliasOfANameThatStandsIsRefused)
+{
+    System sys;
+    testing_support::TempFolder dir;
+    std::filesystem::create_directories(dir.path() + "/np");
+    std::filesystem::create_directories(dir.path() + "/nc");
+    std::ofstream(dir.path() + "/np/x.tex") << "x";
+    std::ofstream(dir.path() + "/nc/al.alias") << "x.tex\n";
+    ResourceDatabase parent("np", dir.path()), child("nc", dir.path());
+    ASSERT_TRUE(child.AddParent(&parent));
+    Resource* first = child.CreateAliasResource("al.tex", "al.alias");
+    ASSERT_TRUE(first);
+    const std::size_t entries = child.GetEntryCount();
+    Resource* second = child.CreateAliasResource("al.tex", "al.alias");
+    EXPECT_EQ(second, nullptr);
+    EXPECT_EQ(child.GetEntryCount(), entries);
+    if (second)
+        second->ReleaseReference();
+    first->ReleaseReference();
+}
+
+// Switching the loader thread on and off while another thread queues loads
+// (a data race for the thread sanitizer otherwise).
+TEST(ResourceTeardownOrder, LoaderSwitchedWhileQueueing)
+{
+    CountedType plain("plain", true);
+    ResourceTypeTable types;
+    types.Register("plain", &plain);
+    auto rs = std::make_unique<ResourceSystem>(&types);
+    rs->Init(nullptr);
+    testing_support::TempFolder dir;
+    ResourceDatabase db("switch", dir.path());
+    std::atomic<bool> stop{false};
+    std::thread switcher([&] {
+        for (bool on = false; !stop.load(); on = !on)
+            rs->EnableResourceThread(on);
+    });
+    for (int i = 0; i < 200; ++i)
+        if (Resource* r = db.Get("r" + std::to_string(i) + ".plain"))
+            r->ReleaseReference();
+    stop = true;
+    switcher.join();
+    rs->EnableResourceThread(true);
+}
