@@ -3,8 +3,10 @@
 // up in its closing database, the last releases of an alias and its target
 // at once after the target's database went, two observers that remove each
 // other from their resources while both are notified, and an observer
-// removed by an earlier observer of the same notification. A deadlock runs
-// in a child process with a time limit and shows as its failure.
+// removed by an earlier observer of the same notification. Also: a
+// resource's own load does not queue it, a second alias of a standing name
+// is refused, and the loader is switched while loads are queued. A deadlock
+// runs in a child process with a time limit and shows as its failure.
 #include "ResourceTestKit.h"
 #include "ChildProcess.h"
 #include "TempFolder.h"
@@ -19,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <thread>
 
@@ -77,6 +80,20 @@ public:
     Resource* CreateOnTheFly(const std::string& n, const ResourceDatabase* db) const override { return Create(n, db); }
 };
 
+// A resource system with its loader thread over the types given by
+// extension.
+struct LoadedSystem {
+    ResourceTypeTable types;
+    std::unique_ptr<ResourceSystem> rs;
+    LoadedSystem(std::initializer_list<std::pair<const char*, const ResourceTypeBase*>> byExtension)
+    {
+        for (const auto& [extension, type] : byExtension)
+            types.Register(extension, type);
+        rs = std::make_unique<ResourceSystem>(&types);
+        rs->Init(nullptr);
+    }
+};
+
 } // namespace
 
 // G's walk has pinned C and runs inside C's lookup; C's teardown waits for
@@ -122,12 +139,7 @@ TEST(ResourceTeardownOrder, LoadMakesNothingInItsClosingDatabase)
 {
     HookLoadType slow("slow"), dep("dep");
     CountedType fly("fly", true);
-    ResourceTypeTable types;
-    types.Register("slow", &slow);
-    types.Register("dep", &dep);
-    types.Register("fly", &fly);
-    auto rs = std::make_unique<ResourceSystem>(&types);
-    rs->Init(nullptr);
+    LoadedSystem sys({{"slow", &slow}, {"dep", &dep}, {"fly", &fly}});
     testing_support::TempFolder dir;
     std::atomic<bool> yLoading{false}, yGo{false}, xLoading{false}, xGo{false};
     std::atomic<Resource*> made{nullptr};
@@ -306,10 +318,7 @@ TEST(ResourceTeardownOrder, ObserverRemovedByAnEarlierOneIsNotCalled)
 TEST(ResourceTeardownOrder, OwnLoadDoesNotQueueItsResource)
 {
     HookLoadType self("self");
-    ResourceTypeTable types;
-    types.Register("self", &self);
-    auto rs = std::make_unique<ResourceSystem>(&types);
-    rs->Init(nullptr);
+    LoadedSystem sys({{"self", &self}});
     testing_support::TempFolder dir;
     ResourceDatabase db("own", dir.path());
     Resource* r = db.Get("r.self", ResourceDatabase::kNoCache);
@@ -360,21 +369,18 @@ TEST(ResourceTeardownOrder, AliasOfANameThatStandsIsRefused)
 TEST(ResourceTeardownOrder, LoaderSwitchedWhileQueueing)
 {
     CountedType plain("plain", true);
-    ResourceTypeTable types;
-    types.Register("plain", &plain);
-    auto rs = std::make_unique<ResourceSystem>(&types);
-    rs->Init(nullptr);
+    LoadedSystem sys({{"plain", &plain}});
     testing_support::TempFolder dir;
     ResourceDatabase db("switch", dir.path());
     std::atomic<bool> stop{false};
     std::thread switcher([&] {
         for (bool on = false; !stop.load(); on = !on)
-            rs->EnableResourceThread(on);
+            sys.rs->EnableResourceThread(on);
     });
     for (int i = 0; i < 200; ++i)
         if (Resource* r = db.Get("r" + std::to_string(i) + ".plain"))
             r->ReleaseReference();
     stop = true;
     switcher.join();
-    rs->EnableResourceThread(true);
+    sys.rs->EnableResourceThread(true);
 }
