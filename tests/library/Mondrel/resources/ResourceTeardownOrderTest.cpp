@@ -5,7 +5,10 @@
 // other from their resources while both are notified, and an observer
 // removed by an earlier observer of the same notification. Also: a
 // resource's own load does not queue it, a second alias of a standing name
-// is refused, and the loader is switched while loads are queued. A deadlock
+// is refused, and the loader is switched while loads are queued; an
+// observer removed while its call runs around a nested notification; a
+// teardown of a parent or child without the system's list; an instance
+// outliving the database it was made from. A deadlock
 // runs in a child process with a time limit and shows as its failure.
 #include "ResourceTestKit.h"
 #include "ChildProcess.h"
@@ -78,6 +81,11 @@ public:
         return r;
     }
     Resource* CreateOnTheFly(const std::string& n, const ResourceDatabase* db) const override { return Create(n, db); }
+};
+
+// A database without files.
+struct Bare : ResourceDatabase {
+    explicit Bare(std::string n) : ResourceDatabase(std::move(n)) {}
 };
 
 // A resource system with its loader thread over the types given by
@@ -383,4 +391,115 @@ TEST(ResourceTeardownOrder, LoaderSwitchedWhileQueueing)
     stop = true;
     switcher.join();
     sys.rs->EnableResourceThread(true);
+}
+
+// Y is called first; inside, its resource is loaded again on the same thread
+// and the nested notification calls X, which meanwhile lets another thread
+// remove Y. That removal must return only after Y's outer call has ended.
+TEST(ResourceTeardownOrder, RemoveObserverWaitsForACallAroundANestedNotification)
+{
+    System sys;
+    Bare db("n");
+    Resource* r = db.Get("r.fly");
+    ASSERT_TRUE(r);
+    std::atomic<bool> inNested{false}, removed{false}, outerRunning{false}, outerRunningAtRemoval{false};
+    struct Outer : ResourceObserver {
+        const ResourceDatabase* db = nullptr;
+        std::atomic<bool>* running = nullptr;
+        mutable std::atomic<int> calls{0};
+        void ResourceLoaded(const Resource* res) const override
+        {
+            if (++calls != 1)
+                return;
+            *running = true;
+            auto* again = const_cast<Resource*>(res);
+            again->Cache(true);
+            if (again->Lock(db) == Resource::RES_OK)
+                again->Unlock();
+            std::this_thread::sleep_for(50ms);
+            *running = false;
+        }
+    } y;
+    struct Inner : ResourceObserver {
+        std::atomic<bool>* inNested = nullptr;
+        std::atomic<bool>* removed = nullptr;
+        mutable std::atomic<int> calls{0};
+        void ResourceLoaded(const Resource*) const override
+        {
+            if (++calls != 1)
+                return;
+            *inNested = true;
+            for (int i = 0; i < 30 && !removed->load(); ++i)
+                std::this_thread::sleep_for(10ms);
+        }
+    } x;
+    y.db = &db;
+    y.running = &outerRunning;
+    x.inNested = &inNested;
+    x.removed = &removed;
+    r->AddObserver(&x);
+    r->AddObserver(&y); // the back of the list: called first
+    std::thread remover([&] {
+        SpinUntil(inNested);
+        r->RemoveObserver(&y);
+        outerRunningAtRemoval = outerRunning.load();
+        removed = true;
+    });
+    if (r->Lock(&db) == Resource::RES_OK)
+        r->Unlock();
+    remover.join();
+    EXPECT_FALSE(outerRunningAtRemoval.load());
+    r->RemoveObserver(&x);
+    r->ReleaseReference();
+}
+
+// The parent graph is kept by the databases themselves: a teardown leaves
+// its children's parents and its parents' children whatever system is
+// installed, so no walk or later teardown reaches a freed database (shown
+// by the sanitizers besides the counts).
+TEST(ResourceTeardownOrder, TeardownLeavesTheParentGraphWithoutTheSystemsList)
+{
+    enum class Order { ParentFirstNoSystem, ParentFirstSystemInstalledLater, ChildFirstNoSystem };
+    for (Order order : {Order::ParentFirstNoSystem, Order::ParentFirstSystemInstalledLater, Order::ChildFirstNoSystem}) {
+        SCOPED_TRACE(int(order));
+        auto* parent = new Bare("p");
+        auto* child = new Bare("c");
+        ASSERT_TRUE(child->AddParent(parent));
+        std::unique_ptr<System> sys;
+        if (order == Order::ParentFirstSystemInstalledLater)
+            sys = std::make_unique<System>();
+        if (order == Order::ChildFirstNoSystem) {
+            delete child;
+            delete parent;
+            continue;
+        }
+        delete parent;
+        std::vector<std::string> names;
+        child->GetParentResourceDatabases(names);
+        EXPECT_TRUE(names.empty());
+        if (Resource* r = child->Get("x.tex"))
+            r->ReleaseReference();
+        delete child;
+    }
+}
+
+// An instance is its caller's own: free-standing from the start, in no
+// table, so the teardown of the database it was made from leaves it whole,
+// and its lock and its last release touch no database.
+TEST(ResourceTeardownOrder, InstanceIsFreeStanding)
+{
+    System sys;
+    auto* db = new Bare("d");
+    Resource* r = db->Get("a.fly");
+    ASSERT_TRUE(r);
+    Resource* instance = r->CreateInstance("b.fly");
+    ASSERT_TRUE(instance);
+    EXPECT_EQ(instance->GetOwner(), nullptr);
+    EXPECT_TRUE(db->Entries("b.fly").empty());
+    instance->AddReference();
+    r->ReleaseReference();
+    delete db;
+    EXPECT_EQ(instance->Lock(nullptr), Resource::RES_OK);
+    instance->Unlock();
+    instance->ReleaseReference();
 }

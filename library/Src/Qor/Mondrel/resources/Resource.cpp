@@ -368,16 +368,37 @@ void Resource::RemoveObserver(const ResourceObserver* observer)
     // notification): the notifying thread may wait for what this one holds.
     // Otherwise no new call starts, but one under way may still run.
     if (workingHere == 0 && notifyingHere == 0)
-        NotificationEnded().wait(guard, [&] { return calling != observer; });
+        NotificationEnded().wait(guard, [&] {
+            return std::find(calling.begin(), calling.end(), observer) == calling.end();
+        });
 }
 
 Resource* Resource::CreateInstance(const std::string& instanceName) const
 {
+    // An instance is its caller's own: free-standing from the start (no
+    // owner, no entry in any table; its last external release destroys
+    // it). Its type is told this resource's database, pinned while it makes
+    // the instance; nothing once that database's teardown has begun.
     if (!type)
         return nullptr;
-    Resource* made = type->Create(instanceName, GetOwner());
+    const ResourceDatabase* owned;
+    {
+        ResourceStateLock state;
+        owned = ResourceDatabase::PinOpenOwner(*this);
+    }
+    Resource* made;
+    {
+        const ResourceDatabase::Pinned ownerPin(owned);
+        made = type->Create(instanceName, owned);
+    }
     if (!made)
         return nullptr;
+    {
+        ResourceStateLock state;
+        made->SetOwner(nullptr);
+        if (made->GetStatus() == Status::None)
+            made->status.store(Status::Ready, std::memory_order_release);
+    }
     made->SetLoadName(loadName);
     made->SetType(type);
     made->SetTxt(IsTxt());
@@ -419,11 +440,10 @@ void Resource::OnLoadNotify()
     // Only the resource's worker notifies (from OnLoad), so one thread at a
     // time does; a notification nested in one of its observers ends inside.
     // Each call goes to an observer still listed when it begins, from the
-    // back of the list, once; the observer being called is marked for
+    // back of the list, once; each call is listed while it runs, for
     // RemoveObserver.
     std::vector<const ResourceObserver*> called;
     std::unique_lock<std::mutex> guard(observerLock);
-    const ResourceObserver* const outer = calling;
     ++notifyingHere;
     for (;;) {
         auto next = std::find_if(observers.rbegin(), observers.rend(), [&](const ResourceObserver* o) {
@@ -433,11 +453,11 @@ void Resource::OnLoadNotify()
             break;
         const ResourceObserver* const observer = *next;
         called.push_back(observer);
-        calling = observer;
+        calling.push_back(observer);
         guard.unlock();
         observer->ResourceLoaded(this);
         guard.lock();
-        calling = outer;
+        calling.erase(std::find(calling.begin(), calling.end(), observer));
         NotificationEnded().notify_all();
     }
     --notifyingHere;

@@ -70,7 +70,8 @@
 // begins (checked under the observer lock, never from a copy), once. So no
 // call of an observer starts after RemoveObserver; on a thread that holds
 // nothing of the resource system it also returns only once no call of it is
-// under way, but from inside a load, a finish or a notification a call on
+// under way (every call in flight counts, those of nested notifications
+// too), but from inside a load, a finish or a notification a call on
 // another thread may still be running when it returns. Only the resource's
 // worker notifies, so one thread at a time does.
 //
@@ -185,6 +186,8 @@ public:
     virtual void SetPriority(double value) { priority.store(value, std::memory_order_relaxed); }
     virtual void AddObserver(const ResourceObserver* observer);
     virtual void RemoveObserver(const ResourceObserver* observer);
+    // A new resource of this type and load name, free-standing: the caller
+    // holds it through the external references it takes.
     virtual Resource* CreateInstance(const std::string& name) const;
     virtual bool Load(File& file, bool flag);
     virtual Results Load(const ResourceDatabase* database, const std::string& name);
@@ -394,7 +397,9 @@ private:
     std::atomic<int> parentReferences{0};
     mutable std::mutex observerLock;
     std::vector<const ResourceObserver*> observers;
-    const ResourceObserver* calling = nullptr; // under observerLock: the one being notified
+    // Under observerLock: one entry per call under way (a nested
+    // notification adds its own beside the outer ones).
+    std::vector<const ResourceObserver*> calling;
     const ResourceTypeBase* type = nullptr;
     std::string loadName;
     std::atomic<int> hitCount{0};

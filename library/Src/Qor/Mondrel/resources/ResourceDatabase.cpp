@@ -362,6 +362,7 @@ bool ResourceDatabase::AddParent(ResourceDatabase* parent)
     if (!parent || parent == this || closing || parent->closing || parent->HasAncestor(this))
         return false;
     parents.push_back(parent);
+    parent->children.push_back(this);
     return true;
 }
 
@@ -383,7 +384,27 @@ void ResourceDatabase::GetParentResourceDatabases(std::vector<std::string>& name
     visit(visit, this);
 }
 
+bool ResourceDatabase::Unlink(ResourceDatabase* parent, ResourceDatabase* child)
+{
+    auto up = std::find(child->parents.begin(), child->parents.end(), parent);
+    if (up == child->parents.end())
+        return false;
+    child->parents.erase(up);
+    parent->children.erase(std::find(parent->children.begin(), parent->children.end(), child));
+    return true;
+}
+
 void ResourceDatabase::Invalidate(ResourceDatabase* other)
+{
+    {
+        ResourceStateLock state;
+        if (!Unlink(other, this))
+            return;
+    }
+    DropRedirectsInto(other);
+}
+
+void ResourceDatabase::DropRedirectsInto(const ResourceDatabase* other)
 {
     // The redirects into it leave as a removal takes them out: off the
     // table and off their targets' lists, released once the locks are given
@@ -392,10 +413,6 @@ void ResourceDatabase::Invalidate(ResourceDatabase* other)
     {
         std::lock_guard<std::recursive_mutex> guard(lock);
         ResourceStateLock state;
-        auto it = std::find(parents.begin(), parents.end(), other);
-        if (it == parents.end())
-            return;
-        parents.erase(it);
         std::vector<Resource*> into;
         for (auto& [key, bucket] : table)
             for (Resource* r : bucket)
@@ -455,16 +472,23 @@ ResourceDatabase::~ResourceDatabase()
 {
     ResourceSystemLink* rs = Resource::GetRS();
     // From here no parent walk, AddParent or caller's database of a load
-    // pins this database. Others drop it from their parents and their
-    // redirects into it, while its resources still name it; the walks and
-    // loads that pinned it before end first.
+    // pins this database, and it leaves the parent graph on both sides (a
+    // walk that pinned a parent keeps it through its pin). Its former
+    // children in the list drop their redirects into it, while its
+    // resources still name it; the walks and loads that pinned it before
+    // end first.
+    std::vector<ResourceDatabase*> formerChildren;
     {
         ResourceStateLock state;
         closing = true;
-        parents.clear(); // a walk that pinned one keeps it through its pin
+        while (!parents.empty())
+            Unlink(parents.back(), this);
+        formerChildren = children;
+        while (!children.empty())
+            Unlink(this, children.back());
     }
     if (rs)
-        rs->RemoveDatabase(this);
+        rs->RemoveDatabase(this, formerChildren);
     {
         ResourceStateLock state;
         while (pins > 0)

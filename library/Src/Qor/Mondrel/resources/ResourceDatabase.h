@@ -39,10 +39,13 @@
 //    owner (a load of its resource runs free-standing, given no database),
 //    no new parent, and enters nothing into its table (no resource,
 //    placeholder, redirect or alias: a lookup may still find what stands
-//    there, but makes nothing). The teardown clears its own parents in the
-//    step that marks it closing (a walk that pinned one keeps it through
-//    its pin; a later walk finds none), takes it out of the list and of
-//    the parents of every database in the list, waits for the pins, lets
+//    there, but makes nothing). Each database keeps its children beside its
+//    parents, so the teardown, whatever system is installed, takes itself
+//    out of its parents' children and its children's parents and clears
+//    both lists in the step that marks it closing (a walk that pinned one
+//    keeps it through its pin; a later walk finds none), takes it out of
+//    the list and the redirects into it out of its former children that
+//    stand in the list, waits for the pins, lets
 //    its resources leave (the loader paused meanwhile: what it takes up
 //    later has no owner), and waits again for the pins of owners read
 //    before they left.
@@ -141,9 +144,11 @@ public:
     // Takes the resource out of the table, if it stands there, and clears
     // its owner.
     void Remove(Resource* resource) const;
-    // Drops `other` from the parents; the redirects into it leave the table
-    // as Remove takes them out.
+    // Drops `other` from the parents (and this from its children); the
+    // redirects into it leave the table as Remove takes them out.
     void Invalidate(ResourceDatabase* other);
+    // The redirects into `other` leave the table as Remove takes them out.
+    void DropRedirectsInto(const ResourceDatabase* other);
     // Under the state lock: hands an unreferenced resource of this table to
     // the bin.
     void Inactive(Resource* resource) const;
@@ -310,7 +315,12 @@ private:
     void ResetFront(const Table::value_type& entry) const;
     Table::iterator EraseEntry(Table::iterator at) const;
     mutable std::atomic<std::size_t> entryCount{0};
-    std::vector<ResourceDatabase*> parents; // under the state lock
+    // Under the state lock: the parent graph, each link kept on both sides.
+    std::vector<ResourceDatabase*> parents;
+    std::vector<ResourceDatabase*> children;
+    // Under the state lock: one link of `child` to `parent` taken out of
+    // both lists; false when there is none.
+    static bool Unlink(ResourceDatabase* parent, ResourceDatabase* child);
     std::vector<std::string> variants;
     mutable std::atomic<bool> warnings{true};
     mutable int pins = 0;         // under the state lock

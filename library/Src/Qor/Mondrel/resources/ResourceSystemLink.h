@@ -85,7 +85,10 @@ public:
     virtual const ResourceDatabase* PinDatabase(const std::string& name) = 0;
     virtual bool PinDatabase(const ResourceDatabase* database) = 0;
     virtual void AddDatabase(ResourceDatabase* database) = 0;
-    virtual void RemoveDatabase(ResourceDatabase* database) = 0;
+    // Out of the list; the redirects into it leave the tables of those of
+    // its former children that stand in the list.
+    virtual void RemoveDatabase(ResourceDatabase* database,
+                                const std::vector<ResourceDatabase*>& formerChildren) = 0;
     virtual const std::vector<std::string>& SharedVariants() const = 0;
 };
 
@@ -134,7 +137,7 @@ public:
     const ResourceDatabase* PinDatabase(const std::string& name) override;
     bool PinDatabase(const ResourceDatabase* database) override;
     void AddDatabase(ResourceDatabase* database) override;
-    void RemoveDatabase(ResourceDatabase* database) override;
+    void RemoveDatabase(ResourceDatabase* database, const std::vector<ResourceDatabase*>& formerChildren) override;
     const std::vector<std::string>& SharedVariants() const override { return sharedVariants; }
 
     std::uint64_t ResourceCount() const { return resourceCount.load(); }

@@ -247,12 +247,16 @@ void ResourceSystemLocal::AddDatabase(ResourceDatabase* database)
     databases.push_back(database);
 }
 
-void ResourceSystemLocal::RemoveDatabase(ResourceDatabase* database)
+void ResourceSystemLocal::RemoveDatabase(ResourceDatabase* database,
+                                         const std::vector<ResourceDatabase*>& formerChildren)
 {
+    // A former child is reached only while it stands in the list, which
+    // keeps it alive; one made under another system keeps its redirects,
+    // which name resources, not the database.
     std::lock_guard<std::recursive_mutex> guard(databasesLock);
     for (auto it = databases.rbegin(); it != databases.rend(); ++it)
-        if (*it != database)
-            (*it)->Invalidate(database);
+        if (*it != database && std::find(formerChildren.begin(), formerChildren.end(), *it) != formerChildren.end())
+            (*it)->DropRedirectsInto(database);
     databases.erase(std::remove(databases.begin(), databases.end(), database), databases.end());
 }
 
