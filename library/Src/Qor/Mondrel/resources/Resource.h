@@ -19,10 +19,10 @@
 //    system) guards every status, both reference counts, the owner, the
 //    redirect lists, the mark of a load in flight, the lists of the bin,
 //    the load-complete list and the loader's queue, and every database's
-//    parents and pins; every change of those, and every decision taken
-//    from them, is made under it. Loading is
-//    serialised per resource: one thread at a time loads or finishes a
-//    resource (it is the resource's worker), and a lock that finds another
+//    parents, children and pins; every change of those, and every decision
+//    taken from them, is made under it. Loading is serialised per resource:
+//    one thread at a time loads or finishes a resource (it is the
+//    resource's worker), and a lock that finds another
 //    worker takes the resource back from the loader's queue or waits for it.
 //    The lock, and every database's lock, is given up around every call
 //    into code outside the resource manager (the types' Create and

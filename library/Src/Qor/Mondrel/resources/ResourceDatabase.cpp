@@ -354,10 +354,10 @@ bool ResourceDatabase::AddParent(const std::string& parentName)
 
 bool ResourceDatabase::AddParent(ResourceDatabase* parent)
 {
-    // The cycle check and the insert are one step under the state lock; a
-    // parent whose teardown has begun (and has taken it out of every
-    // database's parents, or will) is refused, and so is any parent of a
-    // database whose own teardown has begun (it cleared its parents).
+    // The cycle check and the link on both sides are one step under the
+    // state lock; a parent whose teardown has begun (it has left the parent
+    // graph) is refused, and so is any parent of a database whose own
+    // teardown has begun (it left the graph too).
     ResourceStateLock state;
     if (!parent || parent == this || closing || parent->closing || parent->HasAncestor(this))
         return false;

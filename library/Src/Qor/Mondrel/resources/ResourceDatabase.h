@@ -27,7 +27,8 @@
 //    target's list in the same step; a redirect that its target's deletion
 //    took off the list already is dropped by that deletion. A redirect into
 //    a database being torn down leaves the tables of that database's
-//    children (Invalidate) by Leave too.
+//    former children that stand in the system's list (DropRedirectsInto)
+//    by Leave too.
 // 4. A step that calls into a database without holding its lock pins it
 //    first under the state lock: a deletion and the bin's pass pin a
 //    resource's owner, a load and LoadAscii their resource's owner, a
@@ -45,10 +46,9 @@
 //    both lists in the step that marks it closing (a walk that pinned one
 //    keeps it through its pin; a later walk finds none), takes it out of
 //    the list and the redirects into it out of its former children that
-//    stand in the list, waits for the pins, lets
-//    its resources leave (the loader paused meanwhile: what it takes up
-//    later has no owner), and waits again for the pins of owners read
-//    before they left.
+//    stand in the list, waits for the pins, lets its resources leave (the
+//    loader paused meanwhile: what it takes up later has no owner), and
+//    waits again for the pins of owners read before they left.
 // Also: an entry in status Delete never shadows a live entry of the same
 // name; a miss leaves one placeholder keyed by the whole name asked for,
 // however many lookups miss at once; a resource made from the files or by
@@ -56,7 +56,7 @@
 // its name stands there, and is dropped for the one that does, and so
 // does a redirect a lookup makes for a parent's resource or an alias
 // (refused where a live entry of its name stands); parent
-// chains hold no cycle (AddParent checks and adds in one step under the
+// chains hold no cycle (AddParent checks and links in one step under the
 // state lock, and refuses it once the teardown of either has begun) and a
 // diamond is walked once; the database never holds its lock while it asks
 // a parent or a type; the destructor deletes what nobody holds and
