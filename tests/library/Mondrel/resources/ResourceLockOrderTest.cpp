@@ -68,17 +68,6 @@ private:
     Make make;
 };
 
-bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 5000ms)
-{
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
-
 } // namespace
 
 TEST(ResourceParents, ChildLooksUpWhileItsParentsComeAndGo)
@@ -135,10 +124,8 @@ TEST(ResourceParents, NoCycleWhenTwoAreMadeEachOthersParentAtOnce)
 // wait for the loader: the table's limit must not stop the loader.
 TEST(ResourceLockSlots, TheLoaderNeverWaitsForTheLimit)
 {
-    const pid_t child = testing_support::startInChild([] {
-        ResourceTypeTable types;
-        auto rs = std::make_unique<ResourceSystem>(&types);
-        rs->Init(nullptr);
+    EXPECT_EQ(testing_support::runInChild([] {
+        LoadedSystem sys;
         auto x = std::make_unique<Dependent>("x.dep", nullptr);
         auto d = std::make_unique<Dependent>("d.dep", nullptr);
         x->AddReference();
@@ -169,16 +156,15 @@ TEST(ResourceLockSlots, TheLoaderNeverWaitsForTheLimit)
             });
         for (auto& t : callers)
             t.join();
-        return x->IsAvailable() && d->IsAvailable() && rs->GetLockSlots().InUse() == 0 ? 0 : 1;
-    });
-    EXPECT_EQ(testing_support::waitForChild(child, 10), 0) << "a deadlock, or a resource left unloaded";
+        return x->IsAvailable() && d->IsAvailable() && sys.rs->GetLockSlots().InUse() == 0 ? 0 : 1;
+    }, 10), 0) << "a deadlock, or a resource left unloaded";
 }
 
 // The update thread finishes c, whose OnLoad locks d, while another thread's
 // lock of a waits, inside a's load, for c's finish.
 TEST(ResourceLockSlots, AFinishLocksWhileALockWaitsForIt)
 {
-    const pid_t child = testing_support::startInChild([] {
+    EXPECT_EQ(testing_support::runInChild([] {
         System sys;
         FlyType type("dep", [](const std::string& n, const ResourceDatabase* db) { return new Dependent(n, db); });
         sys.types.Register("dep", &type);
@@ -217,8 +203,7 @@ TEST(ResourceLockSlots, AFinishLocksWhileALockWaitsForIt)
         c->ReleaseReference();
         d->ReleaseReference();
         return ok ? 0 : 1;
-    });
-    EXPECT_EQ(testing_support::waitForChild(child, 10), 0) << "a deadlock, or a resource left unloaded";
+    }, 10), 0) << "a deadlock, or a resource left unloaded";
 }
 
 namespace {
@@ -330,7 +315,7 @@ TEST(ResourceTeardown, WaitsForALoadOfItsResource)
 // (their types make the resources while both lookups are under way).
 TEST(ResourceTypes, CreateRunsWithoutTheDatabasesLock)
 {
-    const pid_t child = testing_support::startInChild([] {
+    EXPECT_EQ(testing_support::runInChild([] {
         System sys;
         std::barrier<> meet(2);
         const ResourceDatabase* dbs[2] = {};
@@ -360,6 +345,5 @@ TEST(ResourceTypes, CreateRunsWithoutTheDatabasesLock)
         first.join();
         second.join();
         return one.GetEntryCount() == 2 && two.GetEntryCount() == 2 ? 0 : 1;
-    });
-    EXPECT_EQ(testing_support::waitForChild(child, 10), 0) << "a deadlock, or an entry missing";
+    }, 10), 0) << "a deadlock, or an entry missing";
 }

@@ -402,10 +402,7 @@ TEST(ResourceStress, ALockAndTheLoaderNeverLoadOneObjectAtOnce)
 {
     Faults faults;
     StressedType type{faults};
-    ResourceTypeTable types;
-    types.Register("st", &type);
-    auto rs = std::make_unique<ResourceSystem>(&types);
-    rs->Init(nullptr);
+    resource_kit::LoadedSystem sys({{"st", &type}});
     auto* r = new Stressed("one.st", nullptr, faults);
     r->AddReference();
     resource_kit::RunForSpan(
@@ -416,7 +413,7 @@ TEST(ResourceStress, ALockAndTheLoaderNeverLoadOneObjectAtOnce)
                 r->Unlock();
         },
         resource_kit::Idle);
-    rs.reset();
+    sys.rs.reset();
     EXPECT_TRUE(r->ReleaseReference());
     EXPECT_GT(faults.loads.load(), 0);
     EXPECT_EQ(faults.loadsAtOnce.load(), 0);
@@ -429,11 +426,8 @@ TEST(ResourceStress, ALookupThatMeetsAFailedLoadGivesItsReferenceBack)
 {
     Faults faults;
     StressedType type{faults};
-    ResourceTypeTable types;
-    types.Register("st", &type);
     const long before = Resource::totalResources.load();
-    auto rs = std::make_unique<ResourceSystem>(&types);
-    rs->Init(nullptr);
+    resource_kit::LoadedSystem sys({{"st", &type}});
     testing_support::TempFolder dir;
     resource_kit::WriteFile(dir / "db/bad.st", "");
     resource_kit::WriteFile(dir / "db/bad.txt", "bad.st\n");
@@ -453,7 +447,7 @@ TEST(ResourceStress, ALookupThatMeetsAFailedLoadGivesItsReferenceBack)
         },
         resource_kit::Idle);
     db.reset();
-    rs.reset();
+    sys.rs.reset();
     EXPECT_EQ(Resource::totalResources.load(), before);
     EXPECT_EQ(type.GetReferenceCount(), 0);
 }

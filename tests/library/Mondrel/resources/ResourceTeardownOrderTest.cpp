@@ -21,10 +21,7 @@
 #include <atomic>
 #include <barrier>
 #include <chrono>
-#include <filesystem>
-#include <fstream>
 #include <functional>
-#include <initializer_list>
 #include <memory>
 #include <thread>
 
@@ -33,12 +30,6 @@ using namespace resource_kit;
 using namespace std::chrono_literals;
 
 namespace {
-
-void SpinUntil(const std::atomic<bool>& flag)
-{
-    while (!flag.load())
-        std::this_thread::sleep_for(1ms);
-}
 
 // Runs `onFly` in every on-the-fly creation, and makes nothing.
 class HookType : public ResourceTypeBase {
@@ -88,19 +79,6 @@ struct Bare : ResourceDatabase {
     explicit Bare(std::string n) : ResourceDatabase(std::move(n)) {}
 };
 
-// A resource system with its loader thread over the types given by
-// extension.
-struct LoadedSystem {
-    ResourceTypeTable types;
-    std::unique_ptr<ResourceSystem> rs;
-    LoadedSystem(std::initializer_list<std::pair<const char*, const ResourceTypeBase*>> byExtension)
-    {
-        for (const auto& [extension, type] : byExtension)
-            types.Register(extension, type);
-        rs = std::make_unique<ResourceSystem>(&types);
-        rs->Init(nullptr);
-    }
-};
 
 } // namespace
 
@@ -123,14 +101,14 @@ TEST(ResourceTeardownOrder, ParentTornDownWhileClosingChildIsWalked)
     hook.onFly = [&](const ResourceDatabase* db) {
         if (db == child) {
             inChild = true;
-            SpinUntil(go);
+            WaitUntil([&] { return go.load(); });
         }
     };
     std::thread walker([&] {
         if (Resource* r = grandchild.Get("x.hook", ResourceDatabase::kNoPlaceholder))
             r->ReleaseReference();
     });
-    SpinUntil(inChild);
+    WaitUntil([&] { return inChild.load(); });
     std::thread closer([&] { delete child; });
     std::this_thread::sleep_for(200ms); // the child is closing, waiting for the walk's pin
     EXPECT_FALSE(child->AddParent(&late));
@@ -154,13 +132,13 @@ TEST(ResourceTeardownOrder, LoadMakesNothingInItsClosingDatabase)
     std::atomic<const ResourceDatabase*> passed{nullptr};
     slow.onLoad = [&](const ResourceDatabase*) {
         yLoading = true;
-        SpinUntil(yGo);
+        WaitUntil([&] { return yGo.load(); });
         return Resource::RES_OK;
     };
     dep.onLoad = [&](const ResourceDatabase* db) {
         xLoading = true;
         passed = db;
-        SpinUntil(xGo);
+        WaitUntil([&] { return xGo.load(); });
         if (db)
             made = db->Get("d.fly", ResourceDatabase::kNoCache);
         return Resource::RES_OK;
@@ -169,7 +147,7 @@ TEST(ResourceTeardownOrder, LoadMakesNothingInItsClosingDatabase)
     auto* closing = new ResourceDatabase("c", dir.path());
     Resource* y = other->Get("y.slow"); // the loader loads it and waits
     ASSERT_TRUE(y);
-    SpinUntil(yLoading);
+    WaitUntil([&] { return yLoading.load(); });
     Resource* x = closing->Get("x.dep", ResourceDatabase::kNoCache);
     ASSERT_TRUE(x);
     std::thread closer([&] { delete closing; });
@@ -179,7 +157,7 @@ TEST(ResourceTeardownOrder, LoadMakesNothingInItsClosingDatabase)
             x->Unlock();
         x->ReleaseReference();
     });
-    SpinUntil(xLoading);
+    WaitUntil([&] { return xLoading.load(); });
     yGo = true;
     std::this_thread::sleep_for(200ms);
     xGo = true;
@@ -217,10 +195,8 @@ TEST(ResourceTeardownOrder, AliasAndTargetLastReleasesAtOnce)
             released.fetch_add(1);
         }
     };
-    std::filesystem::create_directories(dir.path() + "/ap");
-    std::filesystem::create_directories(dir.path() + "/ad");
-    std::ofstream(dir.path() + "/ap/x.tex") << "x";
-    std::ofstream(dir.path() + "/ad/al.alias") << "x.tex\n";
+    WriteFile(dir.path() + "/ap/x.tex", "x");
+    WriteFile(dir.path() + "/ad/al.alias", "x.tex\n");
     std::thread one(releaser, false), two(releaser, true);
     const auto end = std::chrono::steady_clock::now() + 1500ms;
     for (int i = 1; std::chrono::steady_clock::now() < end; ++i) {
@@ -355,10 +331,8 @@ TEST(ResourceTeardownOrder, AliasOfANameThatStandsIsRefused)
 {
     System sys;
     testing_support::TempFolder dir;
-    std::filesystem::create_directories(dir.path() + "/np");
-    std::filesystem::create_directories(dir.path() + "/nc");
-    std::ofstream(dir.path() + "/np/x.tex") << "x";
-    std::ofstream(dir.path() + "/nc/al.alias") << "x.tex\n";
+    WriteFile(dir.path() + "/np/x.tex", "x");
+    WriteFile(dir.path() + "/nc/al.alias", "x.tex\n");
     ResourceDatabase parent("np", dir.path()), child("nc", dir.path());
     ASSERT_TRUE(child.AddParent(&parent));
     Resource* first = child.CreateAliasResource("al.tex", "al.alias");
@@ -440,7 +414,7 @@ TEST(ResourceTeardownOrder, RemoveObserverWaitsForACallAroundANestedNotification
     r->AddObserver(&x);
     r->AddObserver(&y); // the back of the list: called first
     std::thread remover([&] {
-        SpinUntil(inNested);
+        WaitUntil([&] { return inNested.load(); });
         r->RemoveObserver(&y);
         outerRunningAtRemoval = outerRunning.load();
         removed = true;

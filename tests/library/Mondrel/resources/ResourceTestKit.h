@@ -7,6 +7,7 @@
 #include "Qor/Mondrel/resources/Resource.h"
 #include "Qor/Mondrel/resources/ResourceBin.h"
 #include "Qor/Mondrel/resources/ResourceDatabase.h"
+#include "Qor/Mondrel/resources/ResourceSystem.h"
 #include "Qor/Mondrel/resources/ResourceSystemLink.h"
 #include "Qor/Mondrel/resources/ResourceType.h"
 #include "Qor/Tarvik/files/File.h"
@@ -17,6 +18,8 @@
 #include <chrono>
 #include <fstream>
 #include <filesystem>
+#include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <thread>
@@ -97,6 +100,33 @@ struct System {
         rs->Install();
     }
 };
+
+// A resource system with its loader thread over the types given by
+// extension.
+struct LoadedSystem {
+    Qor::ResourceTypeTable types;
+    std::unique_ptr<Qor::ResourceSystem> rs;
+    explicit LoadedSystem(std::initializer_list<std::pair<const char*, const Qor::ResourceTypeBase*>> byExtension = {})
+    {
+        for (const auto& [extension, type] : byExtension)
+            types.Register(extension, type);
+        rs = std::make_unique<Qor::ResourceSystem>(&types);
+        rs->Init(nullptr);
+    }
+};
+
+// Waits until `done` holds, or the limit is over: whether it held.
+inline bool WaitUntil(const std::function<bool()>& done,
+                      std::chrono::milliseconds limit = std::chrono::milliseconds(5000))
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
 
 // Runs body(t, pass) on `count` threads, started together, pass after pass
 // until the span is over, while the calling thread runs onMain again and
