@@ -43,11 +43,11 @@ KUID baseOnDisk(const std::string& root)
 
 class KUIDGeneratorTest : public ::testing::Test {
 protected:
-    // A game folder with a "settings" folder, and `kuidText` as its
+    // A game folder `folder` with a "settings" folder, and `kuidText` as its
     // "settings/kuid.txt" when given.
-    std::string useRoot(const std::string& kuidText)
+    std::string useRoot(const std::string& kuidText, const std::string& folder = "game/")
     {
-        const std::string root = temp / "game/";
+        const std::string root = temp / folder;
         fs::create_directories(root + "settings");
         if (!kuidText.empty())
             writeFile(root + "settings/kuid.txt", kuidText);
@@ -345,9 +345,7 @@ TEST_F(KUIDGeneratorTest, CountsOfEarlierUsersCutShortKeepTheLocalUser)
         {"emptied", [](const std::string&) { return std::string(); }},
     };
     for (const auto& [name, damage] : damages) {
-        const std::string root = temp / (std::string(name) + "/");
-        fs::create_directories(root + "settings");
-        KUIDGenerator::SetBuildPath(root);
+        const std::string root = useRoot("", std::string(name) + "/");
         SetMyKUID(101);
         for (int n = 0; n < 3; ++n)
             KUIDGenerator::NewUniqueKUID();
@@ -375,9 +373,7 @@ TEST_F(KUIDGeneratorTest, DamagedBaseFileKeepsTheCountOfItsUser)
         {"cut in a number", "\xEF\xBB\xBF\r\nbase-kuid\t\t\t\t\t\t<kuid:101:1000"},
     };
     for (const auto& [name, damage] : damages) {
-        const std::string root = temp / (std::string(name) + "/");
-        fs::create_directories(root + "settings");
-        KUIDGenerator::SetBuildPath(root);
+        const std::string root = useRoot("", std::string(name) + "/");
         SetMyKUID(101);
         std::set<std::pair<int, int>> handedOut;
         for (int n = 0; n < 5; ++n) {
@@ -411,10 +407,7 @@ TEST_F(KUIDGeneratorTest, LocalUserWithoutABaseContinuesItsKeptCount)
     };
     constexpr int kHighestDrawn = 1073741824;
     for (const auto& [name, damage] : damages) {
-        const std::string root = temp / (std::string(name) + "/");
-        fs::create_directories(root + "settings");
-        writeFile(root + "settings/kuid.txt", "base-kuid <kuid:-2:" + std::to_string(kHighestDrawn) + ">\n");
-        KUIDGenerator::SetBuildPath(root);
+        const std::string root = useRoot("base-kuid <kuid:-2:" + std::to_string(kHighestDrawn) + ">\n", std::string(name) + "/");
         for (int n = 1; n <= 3; ++n)
             ASSERT_EQ(KUIDGenerator::NewUniqueKUID(), KUID(-2, kHighestDrawn + n)) << name;
         damage(root);
