@@ -635,20 +635,9 @@ TEST_F(WithoutExchange, TheOldProjectGoesAsideAndBackWhenTheNewCannotTakeItsPlac
 TEST_F(WithoutExchange, AKillBetweenTheTwoRenamesLosesNothing)
 {
     // Killed with the old project moved aside and the new one not yet in
-    // its place: the project is only in the staging area.
-    const SaveRequest r = request();
-    ASSERT_EQ(testing_support::runInChild([&r] {
-                  StagedFolder::commitFault().arm([](std::size_t at) -> bool {
-                      if (at == 1)
-                          ::_exit(9);
-                      return false;
-                  });
-                  DapplexContentLibrary library;
-                  CoreExporter exporter;
-                  SaveSkinProject(r, library, exporter);
-                  return 0;
-              }),
-              9);
+    // its place: the project is only in the staging area. Without the
+    // exchange, the commit's first fault point lies between the renames.
+    ASSERT_EQ(killedAt(*this, request(), 0, true), 9);
     EXPECT_FALSE(fs::exists(project));
     // The next save puts it back before anything else, fail as it may.
     failingSave();
