@@ -65,15 +65,23 @@ bool moveFile(const std::string& source, const std::string& target)
     return std::filesystem::remove(source, error);
 }
 
+// A tag file's first "kuid" line as it stands; empty when it has none.
+std::string firstKuidLine(std::string_view configText)
+{
+    for (const std::string& line : linesOf(configText))
+        if (isKuidLine(line))
+            return line;
+    return {};
+}
+
 // The KUID text of a tag file's first "kuid" line; empty when it has none.
 std::string kuidOf(std::string_view configText)
 {
-    for (const std::string& line : linesOf(configText))
-        if (isKuidLine(line)) {
-            const std::string_view trimmed = host::trimBlanks(line);
-            return std::string(host::trimBlanks(trimmed.substr(trimmed.find_first_of(" \t"))));
-        }
-    return {};
+    const std::string line = firstKuidLine(configText);
+    if (line.empty())
+        return {};
+    const std::string_view trimmed = host::trimBlanks(line);
+    return std::string(host::trimBlanks(trimmed.substr(trimmed.find_first_of(" \t"))));
 }
 
 void removeEmptyFolder(const std::string& folder)
@@ -113,10 +121,7 @@ bool isKuidLine(std::string_view line)
 
 std::string withKuidLine(std::string configText, std::string_view kuidLine)
 {
-    for (const std::string& line : linesOf(configText))
-        if (isKuidLine(line))
-            return configText;
-    if (kuidLine.empty())
+    if (kuidLine.empty() || !firstKuidLine(configText).empty())
         return configText;
     if (!configText.empty() && configText.back() != '\n')
         configText += "\r\n";
@@ -180,12 +185,7 @@ OldSkinUpgrade::KuidFix OldSkinUpgrade::fixKuid(const std::string& oldFolder, co
 
     std::string baseText;
     (void)host::readWholeFile(*baseConfig, baseText);
-    std::string kept;
-    for (const std::string& line : linesOf(baseText))
-        if (isKuidLine(line)) {
-            kept = line;
-            break;
-        }
+    const std::string kept = firstKuidLine(baseText);
     std::string config;
     if (!host::readWholeFile(configPath, config))
         return KuidFix::Failed;
