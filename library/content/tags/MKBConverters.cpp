@@ -71,9 +71,7 @@ public:
     void Apply(const Ref<MKBRawDataCore>& input, Ref<MKBRawDataCore>& output) const override
     {
         const std::string text(textOf(input));
-        unsigned char packed[KUID::kPackedBytes];
-        KUID(text.c_str()).Pack(packed);
-        output = MKBRawDataCore::CreateCopy(packed, KUID::kPackedBytes);
+        output = MKBRawDataCore::CreateCopy(TagDataOfKUID(KUID(text.c_str())).data(), KUID::kPackedBytes);
     }
 };
 

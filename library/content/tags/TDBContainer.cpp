@@ -5,6 +5,7 @@
 #include "content/tags/MKBConverter.h"
 #include "content/tags/TDBContainerTag.h"
 #include "content/tags/TagNames.h"
+#include "content/values/TagValueText.h"
 
 #include <cstring>
 #include <new>
@@ -249,9 +250,7 @@ void TDBContainer::SetKUID(const Qor::PString& name, const KUID& kuid)
 void TDBContainer::AddKUID(const Qor::PString& name, const KUID& kuid)
 {
     EnsureCreated();
-    unsigned char packed[KUID::kPackedBytes];
-    kuid.Pack(packed);
-    root->Add(name, root->Create(kMKBKUID, MKBRawDataCore::CreateCopy(packed, KUID::kPackedBytes)));
+    root->Add(name, root->Create(kMKBKUID, MKBRawDataCore::CreateCopy(TagDataOfKUID(kuid).data(), KUID::kPackedBytes)));
 }
 
 void TDBContainer::SetData(const Qor::PString& name, const Ref<MKBRawDataCore>& data)

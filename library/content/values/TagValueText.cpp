@@ -58,4 +58,11 @@ KUID KUIDOfTagData(const unsigned char* data, std::uint32_t size)
     return data && size >= KUID::kPackedBytes ? KUID::Unpack(data) : kNullKUID;
 }
 
+std::array<unsigned char, KUID::kPackedBytes> TagDataOfKUID(const KUID& kuid)
+{
+    std::array<unsigned char, KUID::kPackedBytes> data;
+    kuid.Pack(data.data());
+    return data;
+}
+
 } // namespace dapplex

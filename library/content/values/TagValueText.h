@@ -13,6 +13,7 @@
 #include "content/values/KUID.h"
 #include "content/values/MKBDataType.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -28,5 +29,7 @@ char* WriteFloatValues(const unsigned char* data, std::uint32_t size, char* out)
 
 // The KUID that a KUID tag's data hold (null data give the null KUID).
 KUID KUIDOfTagData(const unsigned char* data, std::uint32_t size);
+// The data of a KUID tag that holds `kuid`.
+std::array<unsigned char, KUID::kPackedBytes> TagDataOfKUID(const KUID& kuid);
 
 } // namespace dapplex

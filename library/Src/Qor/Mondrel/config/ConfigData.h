@@ -260,6 +260,9 @@ private:
     // Whether no node of the subtree lies more than kMaxDepth levels below
     // this one.
     bool NestsWithinMaxDepth() const;
+    // The magic, the version and the tree, of a tree already found to nest
+    // within kMaxDepth.
+    bool WriteBinChecked(File& file) const;
     // One record's name, kind and data, and its child count.
     bool WriteRecordHead(File& file) const;
     bool ReadRecordHead(File& file, std::int32_t& childCount);

@@ -138,9 +138,14 @@ bool ConfigData::WriteBinFile(File& file) const
     return true;
 }
 
+bool ConfigData::WriteBinChecked(File& file) const
+{
+    return file.Write(kMagic) && file.Write(kVersion) && WriteBinFile(file);
+}
+
 bool ConfigData::WriteBin(File& file) const
 {
-    return NestsWithinMaxDepth() && file.Write(kMagic) && file.Write(kVersion) && WriteBinFile(file);
+    return NestsWithinMaxDepth() && WriteBinChecked(file);
 }
 
 bool ConfigData::WriteBin(const char* fileName, bool compress) const
@@ -148,7 +153,7 @@ bool ConfigData::WriteBin(const char* fileName, bool compress) const
     File file;
     if (!NestsWithinMaxDepth() || file.Open(fileName, compress ? 0x102ul : 0x101ul).Failed())
         return false;
-    const bool written = WriteBin(file);
+    const bool written = WriteBinChecked(file);
     file.Close();
     return written;
 }
@@ -158,7 +163,7 @@ bool ConfigData::WriteBin(const PString& subst, const char* fileName, bool compr
     File file;
     if (!NestsWithinMaxDepth() || file.Open(subst, fileName, compress ? 0x102ul : 0x101ul).Failed())
         return false;
-    const bool written = WriteBin(file);
+    const bool written = WriteBinChecked(file);
     file.Close();
     return written;
 }

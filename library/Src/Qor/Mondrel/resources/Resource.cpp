@@ -328,12 +328,8 @@ bool Resource::LoadPinned(const ResourceDatabase* database, std::string& text)
     // Its database, read and pinned under the state lock, outlives the
     // load; one whose database's teardown has begun, or that has left its
     // database, loads as a free-standing one, given no database.
-    const ResourceDatabase* owned;
-    {
-        ResourceStateLock state;
-        owned = ResourceDatabase::PinOpenOwner(*this);
-    }
-    const ResourceDatabase::Pinned ownerPin(owned);
+    const ResourceDatabase::Pinned ownerPin = ResourceDatabase::PinnedOpenOwner(*this);
+    const ResourceDatabase* owned = ownerPin.get();
     // The caller's database is passed on only while it is alive, pinned.
     ResourceSystemLink* rs = GetRS();
     const bool callerAlive = !database || database == owned || (rs && rs->PinDatabase(database));
@@ -381,15 +377,10 @@ Resource* Resource::CreateInstance(const std::string& instanceName) const
     // the instance; nothing once that database's teardown has begun.
     if (!type)
         return nullptr;
-    const ResourceDatabase* owned;
-    {
-        ResourceStateLock state;
-        owned = ResourceDatabase::PinOpenOwner(*this);
-    }
     Resource* made;
     {
-        const ResourceDatabase::Pinned ownerPin(owned);
-        made = type->Create(instanceName, owned);
+        const ResourceDatabase::Pinned ownerPin = ResourceDatabase::PinnedOpenOwner(*this);
+        made = type->Create(instanceName, ownerPin.get());
     }
     if (!made)
         return nullptr;
@@ -474,8 +465,7 @@ bool Resource::InternalReleaseReference()
     bool unheld;
     {
         ResourceStateLock state;
-        Unhold();
-        unheld = LetGoIfUnheld();
+        unheld = UnholdIsLast();
     }
     if (unheld)
         DeleteThis();
@@ -513,6 +503,12 @@ bool Resource::LetGoIfUnheld()
         return false;
     gone = true;
     return true;
+}
+
+bool Resource::UnholdIsLast()
+{
+    Unhold();
+    return LetGoIfUnheld();
 }
 
 void Resource::Cache(bool force)

@@ -333,6 +333,8 @@ public:
     // is marked gone, and that step destroys it (DeleteThis) after giving
     // up its locks.
     bool LetGoIfUnheld();
+    // An internal reference let go of, then LetGoIfUnheld.
+    bool UnholdIsLast();
     bool IsGone() const { return gone; }
     // Takes the redirect off this resource's list; false when it is not on
     // it.

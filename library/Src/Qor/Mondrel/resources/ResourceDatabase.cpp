@@ -453,6 +453,12 @@ const ResourceDatabase* ResourceDatabase::PinOpenOwner(const Resource& resource)
     return db && db->PinAlive() ? db : nullptr;
 }
 
+ResourceDatabase::Pinned ResourceDatabase::PinnedOpenOwner(const Resource& resource)
+{
+    ResourceStateLock state;
+    return Pinned(PinOpenOwner(resource));
+}
+
 bool ResourceDatabase::PinAlive() const
 {
     if (closing)

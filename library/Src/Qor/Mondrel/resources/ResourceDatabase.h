@@ -178,6 +178,9 @@ public:
     private:
         const ResourceDatabase* database;
     };
+    // Without the state lock: PinOpenOwner taken under it, given back at
+    // the end of the caller's scope.
+    static Pinned PinnedOpenOwner(const Resource& resource);
     void ProcessLRU(long long& excess);
     void DumpUnusedResourcesFromCache();
     static int OrderResourceLRU(const Resource* const* a, const Resource* const* b);

@@ -130,8 +130,7 @@ bool ResourceLoader::LoadNext()
             std::lock_guard<std::mutex> guard(heapMutex);
             ++loaded;
         }
-        r->Unhold();
-        unheld = r->LetGoIfUnheld();
+        unheld = r->UnholdIsLast();
     }
     if (unheld)
         r->DeleteThis();
@@ -231,10 +230,8 @@ bool ResourceLoader::Remove(Resource& resource)
             std::lock_guard<std::mutex> guard(heapMutex);
             removed = RemoveLocked(resource);
         }
-        if (removed) {
-            resource.Unhold();
-            unheld = resource.LetGoIfUnheld();
-        }
+        if (removed)
+            unheld = resource.UnholdIsLast();
     }
     if (unheld)
         resource.DeleteThis();

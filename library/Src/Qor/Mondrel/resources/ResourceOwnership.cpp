@@ -117,8 +117,7 @@ void Resource::Discard()
     {
         ResourceStateLock state;
         ReleaseMaker();
-        Unhold();
-        unheld = LetGoIfUnheld();
+        unheld = UnholdIsLast();
     }
     if (unheld)
         DeleteThis();

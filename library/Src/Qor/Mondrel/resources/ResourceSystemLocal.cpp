@@ -75,8 +75,7 @@ void ResourceSystemLocal::FinishLoaded(bool all)
             ResourceStateLock state;
             if (r->GetStatus() == Resource::Status::Loaded && !r->BusyElsewhere())
                 r->Finish(state);
-            r->Unhold();
-            unheld = r->LetGoIfUnheld();
+            unheld = r->UnholdIsLast();
         }
         if (unheld)
             r->DeleteThis();

@@ -47,12 +47,7 @@ int Resource::KeyCompare(const void* keyText, const void* keyEntry)
 bool Resource::LoadAscii(const ResourceDatabase* database, const std::string& fileName, const char* const* keys,
                          int count)
 {
-    const ResourceDatabase* owned;
-    {
-        ResourceStateLock state;
-        owned = ResourceDatabase::PinOpenOwner(*this);
-    }
-    const ResourceDatabase::Pinned pin(owned);
+    const ResourceDatabase::Pinned pin = ResourceDatabase::PinnedOpenOwner(*this);
     const ResourceDatabase* db = pin.get();
     if (!db)
         return false;

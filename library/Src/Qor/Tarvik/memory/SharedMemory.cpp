@@ -9,6 +9,7 @@
 #include "Qor/Tarvik/memory/SharedMemory.h"
 
 #include "Qor/Tarvik/base/OwnLock.h"
+#include "Qor/Tarvik/base/Time.h"
 
 #include <cerrno>
 #include <cstring>
@@ -77,13 +78,6 @@ constexpr int kReopens = 64;
 constexpr long kEmptyObjectWaitNs = 1000000000;
 constexpr long kEmptyObjectLookNs = 100000;
 
-long NanosecondsNow()
-{
-    timespec now{};
-    ::clock_gettime(CLOCK_MONOTONIC, &now);
-    return long(now.tv_sec) * 1000000000 + now.tv_nsec;
-}
-
 } // namespace
 
 bool SharedMemory::ProcessAttach()
@@ -102,7 +96,7 @@ bool SharedMemory::ProcessAttach()
     // for (the name removed and made anew) has a creator of its own, and is
     // waited for afresh.
     int reopens = 0;
-    long emptySince = 0;
+    std::int64_t emptySince = 0;
     dev_t emptyDevice = 0;
     ino_t emptyObject = 0;
     for (;;) {
@@ -136,11 +130,11 @@ bool SharedMemory::ProcessAttach()
         const bool known = ::fstat(fd, &st) == 0;
         if (known && st.st_size == 0) {
             if (emptySince == 0 || st.st_dev != emptyDevice || st.st_ino != emptyObject) {
-                emptySince = NanosecondsNow();
+                emptySince = Time::GetCounter();
                 emptyDevice = st.st_dev;
                 emptyObject = st.st_ino;
             }
-            if (NanosecondsNow() - emptySince < kEmptyObjectWaitNs) {
+            if (Time::GetCounter() - emptySince < kEmptyObjectWaitNs) {
                 ::close(fd);
                 const timespec pause{0, kEmptyObjectLookNs};
                 ::nanosleep(&pause, nullptr);
