@@ -10,8 +10,9 @@
 #define DAPPLEX_API __attribute__((visibility("default")))
 #endif
 
-// Every text a function returns is written into the caller's buffer of this
-// many characters: at most DAPPLEX_OUT_BUFFER_SIZE - 1 bytes and a NUL.
+// A text a function returns is written into the caller's buffer of this many
+// characters, at most DAPPLEX_OUT_BUFFER_SIZE - 1 bytes and a NUL, unless its
+// header names a buffer of its own (the package family's names).
 #define DAPPLEX_OUT_BUFFER_SIZE 512
 
 #ifdef __cplusplus

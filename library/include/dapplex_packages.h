@@ -2,12 +2,17 @@
 // content packages. Every function works on the one current package of the
 // process and its remembered path, so callers use the family from one thread
 // at a time. Error texts are copied into the caller's 512-character buffer
-// (never more than 511 bytes and a NUL); name outputs are 256 bytes.
+// (never more than 511 bytes and a NUL); names are copied into the caller's
+// buffer of DAPPLEX_NAME_BUFFER_SIZE characters.
 #pragma once
 
 #include "DapplexExport.h"
 
 #include <stdbool.h>
+
+// The `name` outputs of ScanConfig and GetFilenameFromIndex: at most
+// DAPPLEX_NAME_BUFFER_SIZE - 1 bytes and a NUL.
+#define DAPPLEX_NAME_BUFFER_SIZE 256
 
 DAPPLEX_API void CreatePackage(const char* path);
 DAPPLEX_API bool OpenPackage(const char* path, char* err);

@@ -47,7 +47,7 @@ void copyName(char* out, const std::string& text)
 {
     if (!out)
         return;
-    const std::size_t n = std::min<std::size_t>(text.size(), 255);
+    const std::size_t n = std::min<std::size_t>(text.size(), DAPPLEX_NAME_BUFFER_SIZE - 1);
     std::memcpy(out, text.data(), n);
     out[n] = 0;
 }

@@ -47,7 +47,7 @@ TEST(PackageFamily, AddWriteOpenAndExtract)
     EXPECT_EQ(GetIndexFromFilename("other"), 1);
     EXPECT_EQ(GetIndexFromFilename("none"), -1);
 
-    char name[256] = {};
+    char name[DAPPLEX_NAME_BUFFER_SIZE] = {};
     int icon = -5;
     bool obsolete = true;
     GetFilenameFromIndex(0, name, &icon, &obsolete);
@@ -167,17 +167,25 @@ TEST(PackageFamily, ScanConfigChecksTheRequiredTags)
     };
     for (const Case& c : cases) {
         writeFile(dir / "config.txt", c.content);
-        char name[256] = {};
+        char name[DAPPLEX_NAME_BUFFER_SIZE] = {};
         int kuid[3] = {};
         char err[512] = {};
         EXPECT_EQ(ScanConfig((dir / "config.txt").c_str(), "default", name, kuid, err), c.ok) << c.content;
         EXPECT_STREQ(name, c.name);
         EXPECT_STREQ(err, c.err);
     }
-    char name[256] = {};
+    char name[DAPPLEX_NAME_BUFFER_SIZE] = {};
     int kuid[3] = {};
     EXPECT_FALSE(ScanConfig((dir / "none.txt").c_str(), "", name, kuid, nullptr));
     EXPECT_STREQ(name, "unknown (no username or name tag)");
+
+    // A name longer than the caller's buffer is cut to fit it.
+    writeFile(dir / "config.txt", "username \"" + std::string(400, 'u') + "\"\n");
+    char guarded[DAPPLEX_NAME_BUFFER_SIZE + 1];
+    std::memset(guarded, '#', sizeof guarded);
+    ScanConfig((dir / "config.txt").c_str(), "", guarded, kuid, nullptr);
+    EXPECT_EQ(std::string(guarded), std::string(DAPPLEX_NAME_BUFFER_SIZE - 1, 'u'));
+    EXPECT_EQ(guarded[DAPPLEX_NAME_BUFFER_SIZE], '#');
 }
 
 // A member file whose name the package file cannot hold (255 bytes, as a
@@ -225,7 +233,7 @@ void useLocalBase(const TempFolder& dir)
 // The display name and the KUID of the asset at the index: "name user:content:version".
 std::string nameAndKUID(int index)
 {
-    char name[256] = {};
+    char name[DAPPLEX_NAME_BUFFER_SIZE] = {};
     GetFilenameFromIndex(index, name, nullptr, nullptr);
     int user = 0, content = 0, version = 0;
     GetKUIDfromIndex(index, &user, &content, &version);
