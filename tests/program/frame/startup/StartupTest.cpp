@@ -2,9 +2,9 @@
 // registry, a temporary program folder and scripted message boxes.
 #include "frame/binding/DapplexLibrary.h"
 #include "frame/state/ProgramState.h"
-#include "frame/core/SingleInstance.h"
+#include "frame/core/singleinstance/SingleInstance.h"
 #include "frame/startup/mdlMain.h"
-#include "frame/core/mdlPublicTypes.h"
+#include "frame/core/paths/mdlPublicTypes.h"
 #include "program/frame/FrameProgramTest.h"
 
 #include "TempFolder.h"
