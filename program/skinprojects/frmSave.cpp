@@ -13,7 +13,7 @@
 #include "frame/localisation/LocalisedText.h"
 #include "frame/core/identity/ProgramIdentity.h"
 #include "frame/state/ProgramState.h"
-#include "frame/startup/mdlMain.h"
+#include "frame/products/ProductList.h"
 #include "frame/windowtools/mdlOnTop.h"
 
 #include "host/Paths.h"
