@@ -1,7 +1,7 @@
 // The header lines of "Interface.txt" come with interfaces that users make
 // and share: any bytes must give a header whose fields are parts of the text,
 // and a resolution that is either nothing or two positive numbers.
-#include "frame/core/InterfaceHeader.h"
+#include "frame/core/interfaceheader/InterfaceHeader.h"
 
 #include <cstddef>
 #include <cstdint>

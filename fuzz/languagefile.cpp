@@ -1,7 +1,7 @@
 // Language files come with the program but are edited by translators: any
 // bytes must decode into lines and every line must cut into pieces that are
 // parts of it.
-#include "frame/core/LanguageFile.h"
+#include "frame/core/language/LanguageFile.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -6,7 +6,7 @@
 // dialogs, palette files and interface designer, and runs the loop; faults
 // are reported in the fatal-error window.
 #include "frame/report/FatalErrorReport.h"
-#include "frame/core/MainWindowHandOver.h"
+#include "frame/core/seams/MainWindowHandOver.h"
 #include "frame/startup/DisplayCheck.h"
 #include "frame/startup/mdlMain.h"
 #include "mainwindow/DocumentLayerDialogs.h"

@@ -3,7 +3,7 @@
 
 #include "frame/localisation/LocalisedText.h"
 #include "frame/windowtools/ProgramIcon.h"
-#include "frame/core/ProgramIdentity.h"
+#include "frame/core/identity/ProgramIdentity.h"
 #include "frame/state/ProgramState.h"
 #include "frame/tooltips/cTooltips.h"
 #include "frame/windowtools/mdlOnTop.h"

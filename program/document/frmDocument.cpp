@@ -10,7 +10,7 @@
 
 #include "frame/localisation/LocalisedText.h"
 #include "frame/windowtools/ProgramIcon.h"
-#include "frame/core/ProgramIdentity.h"
+#include "frame/core/identity/ProgramIdentity.h"
 #include "frame/state/ProgramState.h"
 #include "window/Dialogs.h"
 #include "window/InputCodes.h"

@@ -7,7 +7,7 @@
 #include "document/frmDocument.h"
 
 #include "frame/localisation/LocalisedText.h"
-#include "frame/core/ProgramIdentity.h"
+#include "frame/core/identity/ProgramIdentity.h"
 
 #include "host/Paths.h"
 #include "host/Text.h"

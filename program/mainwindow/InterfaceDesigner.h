@@ -5,7 +5,7 @@
 // nothing else happens.
 #pragma once
 
-#include "frame/core/InstalledSeam.h"
+#include "frame/core/seams/InstalledSeam.h"
 
 #include <memory>
 

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "document/core/LayerRecords.h"
-#include "frame/core/InstalledSeam.h"
+#include "frame/core/seams/InstalledSeam.h"
 
 #include <memory>
 #include <string>

@@ -2,7 +2,7 @@
 // launcher the program installs in the frame before start-up.
 #pragma once
 
-#include "frame/core/MainWindowHandOver.h"
+#include "frame/core/seams/MainWindowHandOver.h"
 
 namespace mainwindow {
 

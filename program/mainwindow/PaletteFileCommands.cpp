@@ -6,7 +6,7 @@
 
 #include "frame/localisation/FailureCause.h"
 #include "frame/localisation/LocalisedText.h"
-#include "frame/core/ProgramIdentity.h"
+#include "frame/core/identity/ProgramIdentity.h"
 
 #include "window/Dialogs.h"
 

@@ -4,7 +4,7 @@
 // commands do nothing.
 #pragma once
 
-#include "frame/core/InstalledSeam.h"
+#include "frame/core/seams/InstalledSeam.h"
 
 #include <memory>
 

@@ -5,7 +5,7 @@
 // do nothing, and the save question cancels nothing.
 #pragma once
 
-#include "frame/core/InstalledSeam.h"
+#include "frame/core/seams/InstalledSeam.h"
 
 #include <memory>
 

@@ -4,7 +4,7 @@
 #include "mainwindow/core/InterfacePositionRewrite.h"
 #include "mainwindow/frmMainNew.h"
 
-#include "frame/core/ProgramIdentity.h"
+#include "frame/core/identity/ProgramIdentity.h"
 #include "frame/localisation/LocalisedText.h"
 #include "frame/state/ProgramState.h"
 

@@ -10,13 +10,13 @@
 
 #include "document/frmDocument.h"
 
-#include "frame/core/ProgramIdentity.h"
+#include "frame/core/identity/ProgramIdentity.h"
 #include "frame/chooser/frmIntro.h"
 #include "frame/state/ProgramState.h"
 #include "frame/windowtools/mdlFloodPctBar.h"
 #include "frame/windowtools/mdlOnTop.h"
-#include "frame/core/mdlPublicTypes.h"
-#include "frame/core/mdlRegistry.h"
+#include "frame/core/paths/mdlPublicTypes.h"
+#include "frame/core/registry/mdlRegistry.h"
 
 #include "window/Dialogs.h"
 #include "window/InputCodes.h"

@@ -6,7 +6,7 @@
 #include "mainwindow/InterfaceDesigner.h"
 #include "mainwindow/PaletteFiles.h"
 
-#include "frame/core/ProgramIdentity.h"
+#include "frame/core/identity/ProgramIdentity.h"
 #include "frame/state/ProgramState.h"
 
 #include "window/InputCodes.h"

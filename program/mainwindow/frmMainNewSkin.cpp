@@ -10,7 +10,7 @@
 #include "mainwindow/frmMainNew.h"
 
 #include "frame/localisation/LocalisedText.h"
-#include "frame/core/ProgramIdentity.h"
+#include "frame/core/identity/ProgramIdentity.h"
 #include "frame/windowtools/mdlFloodPctBar.h"
 #include "frame/pictures/PictureLoading.h"
 #include "frame/windowtools/mdlTitleBar.h"

@@ -16,7 +16,7 @@
 
 #include "frame/localisation/LocalisedText.h"
 #include "frame/help/ProgramHelp.h"
-#include "frame/core/ProgramIdentity.h"
+#include "frame/core/identity/ProgramIdentity.h"
 #include "frame/windowtools/mdlOnTop.h"
 
 #include "window/Dialogs.h"

@@ -5,7 +5,7 @@
 #include "mainwindow/frmMainNew.h"
 
 #include "frame/localisation/LocalisedText.h"
-#include "frame/core/ProgramIdentity.h"
+#include "frame/core/identity/ProgramIdentity.h"
 #include "frame/state/ProgramState.h"
 #include "frame/windowtools/mdlOnTop.h"
 

@@ -8,7 +8,7 @@
 
 #include "frame/localisation/FailureCause.h"
 #include "frame/localisation/LocalisedText.h"
-#include "frame/core/ProgramIdentity.h"
+#include "frame/core/identity/ProgramIdentity.h"
 #include "frame/windowtools/mdlFloodPctBar.h"
 
 #include "window/Dialogs.h"

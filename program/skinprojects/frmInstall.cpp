@@ -6,7 +6,7 @@
 #include "frame/localisation/FailureCause.h"
 #include "frame/localisation/LocalisedText.h"
 #include "frame/windowtools/ProgramIcon.h"
-#include "frame/core/ProgramIdentity.h"
+#include "frame/core/identity/ProgramIdentity.h"
 #include "frame/state/ProgramState.h"
 
 #include "host/ProgramFolder.h"

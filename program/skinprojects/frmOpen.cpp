@@ -5,9 +5,9 @@
 
 #include "frame/binding/DapplexLibrary.h"
 #include "frame/localisation/LocalisedText.h"
-#include "frame/core/ProgramIdentity.h"
+#include "frame/core/identity/ProgramIdentity.h"
 #include "frame/state/ProgramState.h"
-#include "frame/startup/mdlMain.h"
+#include "frame/products/ProductList.h"
 #include "frame/windowtools/mdlOnTop.h"
 #include "frame/pictures/PictureLoading.h"
 

@@ -11,9 +11,9 @@
 #include "skinprojects/frmInstall.h"
 
 #include "frame/localisation/LocalisedText.h"
-#include "frame/core/ProgramIdentity.h"
+#include "frame/core/identity/ProgramIdentity.h"
 #include "frame/state/ProgramState.h"
-#include "frame/startup/mdlMain.h"
+#include "frame/products/ProductList.h"
 #include "frame/windowtools/mdlOnTop.h"
 
 #include "host/Paths.h"

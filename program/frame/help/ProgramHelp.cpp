@@ -2,7 +2,7 @@
 #include "frame/help/ProgramHelp.h"
 
 #include "frame/localisation/LocalisedText.h"
-#include "frame/core/ProgramIdentity.h"
+#include "frame/core/identity/ProgramIdentity.h"
 #include "frame/state/ProgramState.h"
 
 #include "host/ProgramFolder.h"

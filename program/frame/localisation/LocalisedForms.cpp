@@ -9,9 +9,9 @@
 //
 // The writer writes every line break of a text as "\n", whatever the text
 // belongs to, so each text stays on its line and reads back as it was.
-#include "frame/core/colLocalisationVariables.h"
+#include "frame/core/localisationtable/colLocalisationVariables.h"
 
-#include "frame/core/LanguageFile.h"
+#include "frame/core/language/LanguageFile.h"
 #include "host/AtomicFile.h"
 #include "host/Numbers.h"
 #include "host/Text.h"

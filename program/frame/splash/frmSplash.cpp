@@ -2,9 +2,9 @@
 #include "frame/splash/frmSplash.h"
 
 #include "frame/splash/CreditPageMarkup.h"
-#include "frame/core/CreditPages.h"
+#include "frame/core/credits/CreditPages.h"
 #include "frame/upgrade/OldSkinUpgrade.h"
-#include "frame/core/ProgramIdentity.h"
+#include "frame/core/identity/ProgramIdentity.h"
 #include "frame/state/ProgramState.h"
 #include "frame/upgrade/frmNeedUpdate.h"
 #include "frame/pictures/PictureLoading.h"

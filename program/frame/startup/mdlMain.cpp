@@ -7,42 +7,27 @@
 #include "frame/startup/mdlMain.h"
 
 #include "frame/binding/DapplexLibrary.h"
-#include "frame/core/LanguageFile.h"
-#include "frame/core/ProgramIdentity.h"
+#include "frame/core/language/LanguageFile.h"
+#include "frame/core/identity/ProgramIdentity.h"
 #include "frame/state/ProgramState.h"
-#include "frame/core/SingleInstance.h"
+#include "frame/core/singleinstance/SingleInstance.h"
 #include "frame/chooser/frmIntro.h"
 #include "frame/splash/frmSplash.h"
-#include "frame/core/mdlPublicTypes.h"
+#include "frame/core/paths/mdlPublicTypes.h"
+#include "frame/products/ProductList.h"
 #include "host/Paths.h"
 #include "host/ProgramFolder.h"
 #include "host/Text.h"
 #include "window/Dialogs.h"
 #include "window/Form.h"
 #include "window/Settings.h"
-#include "window/StandardControls.h"
-
-#include <QWidget>
 
 namespace frame {
 
 namespace {
 
-constexpr const char* kRegistryGroup = "Brantel";
-constexpr const char* kGameClass = "Brantel";
 constexpr const char* kOwnClass = "Dapplex";
-constexpr const char* kLastProductKey = "LastProduct";
 constexpr std::size_t kMaxLanguageCode = 16;
-
-// Library texts come back cut at NUL; blanks around them are not part of them.
-std::string trimmed(std::string_view text)
-{
-    const std::size_t first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos)
-        return {};
-    const std::size_t last = text.find_last_not_of(' ');
-    return std::string(text.substr(first, last - first + 1));
-}
 
 void showMessage(const std::string& text, window::MessageIcon icon)
 {
@@ -66,10 +51,10 @@ void uninstall()
     window::deleteSetting(kProgramTitle);
     DapplexLibrary& library = DapplexLibrary::instance();
     const std::string ownFolder = host::withoutLastSlash(host::programFolder());
-    const int count = library.VNL_QueryProducts(kRegistryGroup, kOwnClass).value_or(0);
+    const int count = library.VNL_QueryProducts(kProductGroup, kOwnClass).value_or(0);
     for (int index = 0; index < count; ++index) {
         library.VNL_OpenIndexedProduct(index);
-        const std::string folder = trimmed(library.VNL_GetProductInstallPath().value_or(""));
+        const std::string folder = productRecordText(library.VNL_GetProductInstallPath().value_or(""));
         if (!folder.empty() && host::asciiEqualNoCase(host::withoutLastSlash(folder), ownFolder))
             library.VNL_DeleteProduct();
         else
@@ -152,9 +137,9 @@ std::string safeLanguageCode(std::string_view code)
 bool FindGameInstall(std::string& path, std::string& language)
 {
     DapplexLibrary& library = DapplexLibrary::instance();
-    std::string folder = window::getSetting(kProgramTitle, kSettingsSection, kLastProductKey);
+    std::string folder = LastProduct();
     std::string candidateLanguage = "US";
-    const std::optional<int> count = library.VNL_QueryProducts(kRegistryGroup, kGameClass);
+    const std::optional<int> count = library.VNL_QueryProducts(kProductGroup, kGameProductClass);
     if (!count)
         return false;
     for (int index = 0; index < *count; ++index) {
@@ -164,8 +149,8 @@ bool FindGameInstall(std::string& path, std::string& language)
         const std::optional<std::string> recordLanguage = library.VNL_GetProductLanguage();
         if (!recordFolder || !recordLanguage)
             return false;
-        const std::string thisFolder = trimmed(*recordFolder);
-        const std::string thisLanguage = trimmed(*recordLanguage);
+        const std::string thisFolder = productRecordText(*recordFolder);
+        const std::string thisLanguage = productRecordText(*recordLanguage);
         if (folder.empty() || host::asciiEqualNoCase(thisFolder, folder)) {
             folder = thisFolder;
             candidateLanguage = thisLanguage;
@@ -178,55 +163,6 @@ bool FindGameInstall(std::string& path, std::string& language)
     path = folder;
     language = candidateLanguage;
     return true;
-}
-
-void FillProductList(window::ComboBox& products, window::ListBox& folders)
-{
-    DapplexLibrary& library = DapplexLibrary::instance();
-    const int count = library.VNL_QueryProducts(kRegistryGroup, kGameClass).value_or(0);
-    products.clear();
-    folders.clear();
-    for (int index = 0; index < count; ++index) {
-        library.VNL_OpenIndexedProduct(index);
-        if (library.VNL_ValidateProduct().value_or(false)) {
-            const std::string name = trimmed(library.VNL_GetProductName().value_or(""));
-            const int build = library.VNL_GetBuildNumber().value_or(0);
-            products.addEntry(name + " (" + std::to_string(build) + ")");
-            folders.addEntry(trimmed(library.VNL_GetProductInstallPath().value_or("")));
-            folders.setListIndex(folders.entryCount() - 1);
-        }
-        library.VNL_CloseProduct();
-    }
-
-    // A list of several has no selection unless the last product is among them.
-    products.setListIndex(-1);
-    const std::string lastProduct = window::getSetting(kProgramTitle, kSettingsSection, kLastProductKey);
-    if (!lastProduct.empty()) {
-        for (int position = 0; position < folders.entryCount() && position < products.entryCount(); ++position) {
-            if (host::asciiEqualNoCase(folders.entry(position), lastProduct)) {
-                products.setListIndex(position);
-                break;
-            }
-        }
-    }
-    if (products.entryCount() == 0)
-        products.addEntry("No Brantel products found.");
-    if (products.entryCount() <= 1)
-        products.setListIndex(0);
-    if (QWidget* widget = products.widget())
-        widget->setEnabled(products.entryCount() > 1);
-}
-
-std::string GetProductPath(int index, const window::ListBox& folders)
-{
-    if (index < 0 || index >= folders.entryCount())
-        return {};
-    return host::withTrailingSlash(folders.entry(index));
-}
-
-void SaveLastProduct(const std::string& folder)
-{
-    window::saveSetting(kProgramTitle, kSettingsSection, kLastProductKey, folder);
 }
 
 bool uninstallRequested(const std::string& commandLine)

@@ -1,5 +1,4 @@
-// The program's entry procedure and the product-list functions that the save
-// and open dialogs share.
+// The program's entry procedure.
 //
 // Start-up runs once, before any window but a message box exists: it handles
 // the command-line switches, makes sure libdapplex.so loads, finds the game
@@ -11,11 +10,6 @@
 #include <functional>
 #include <string>
 #include <string_view>
-
-namespace window {
-class ComboBox;
-class ListBox;
-}
 
 namespace frame {
 
@@ -56,19 +50,6 @@ void showStartupWindows();
 // with both outputs written; false, both untouched, when there is no folder
 // or a library call fails.
 bool FindGameInstall(std::string& path, std::string& language);
-
-// Fills the drop-down list with the valid game installations ("name (build)")
-// and the hidden list, in the same order, with their folders; selects the
-// one last used. With none, the list says so and is disabled; with one it
-// is disabled too, since there is nothing to choose.
-void FillProductList(window::ComboBox& products, window::ListBox& folders);
-
-// The folder at that position of the hidden list, with a trailing "/";
-// empty when the list has no such position.
-std::string GetProductPath(int index, const window::ListBox& folders);
-
-// Stores the folder as the setting "LastProduct".
-void SaveLastProduct(const std::string& folder);
 
 // The message shown when libdapplex.so cannot be loaded.
 std::string libraryMissingMessage();

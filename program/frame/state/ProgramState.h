@@ -4,8 +4,8 @@
 // file.
 #pragma once
 
-#include "frame/core/colFolderKuids.h"
-#include "frame/core/colLocalisationVariables.h"
+#include "frame/core/folderkuids/colFolderKuids.h"
+#include "frame/core/localisationtable/colLocalisationVariables.h"
 
 #include <memory>
 #include <string>

@@ -4,8 +4,8 @@
 
 #include "frame/binding/DapplexLibrary.h"
 #include "frame/state/ProgramState.h"
-#include "frame/core/mdlPublicTypes.h"
-#include "frame/core/mdlRegistry.h"
+#include "frame/core/paths/mdlPublicTypes.h"
+#include "frame/core/registry/mdlRegistry.h"
 #include "host/AtomicFile.h"
 #include "host/FolderListing.h"
 #include "host/Paths.h"

@@ -3,9 +3,9 @@
 
 #include "frame/localisation/LocalisedText.h"
 #include "frame/upgrade/OldSkinUpgrade.h"
-#include "frame/core/ProgramIdentity.h"
+#include "frame/core/identity/ProgramIdentity.h"
 #include "frame/state/ProgramState.h"
-#include "frame/core/mdlPublicTypes.h"
+#include "frame/core/paths/mdlPublicTypes.h"
 #include "host/FolderListing.h"
 #include "host/Paths.h"
 #include "host/ProgramFolder.h"

@@ -7,7 +7,7 @@
 
 #include "QtTestApplication.h"
 #include "TempFolder.h"
-#include "frame/core/SingleInstance.h"
+#include "frame/core/singleinstance/SingleInstance.h"
 #include "frame/state/ProgramState.h"
 #include "host/ProgramFolder.h"
 

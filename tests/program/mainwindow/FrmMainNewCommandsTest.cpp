@@ -10,9 +10,9 @@
 
 #include "document/frmDocument.h"
 
-#include "frame/core/MainWindowHandOver.h"
+#include "frame/core/seams/MainWindowHandOver.h"
 #include "frame/state/ProgramState.h"
-#include "frame/core/SingleInstance.h"
+#include "frame/core/singleinstance/SingleInstance.h"
 #include "frame/chooser/frmIntro.h"
 #include "frame/windowtools/mdlFloodPctBar.h"
 #include "host/Registry.h"

@@ -23,8 +23,8 @@
 #include "document/frmTextDesigner.h"
 
 #include "frame/chooser/frmIntro.h"
-#include "frame/core/LanguageFile.h"
-#include "frame/core/colLocalisationVariables.h"
+#include "frame/core/language/LanguageFile.h"
+#include "frame/core/localisationtable/colLocalisationVariables.h"
 #include "frame/upgrade/frmNeedUpdate.h"
 
 #include "demo/core/LanguageTexts.h"
@@ -182,7 +182,7 @@ private:
         // The tips of finishLoad, read above; the function itself.
         const bool known = (where == "document/LayerDialogParts.cpp" && key.text == "key") ||
                            (where.rfind("frame/localisation/LocalisedText.", 0) == 0) ||
-                           (where.rfind("frame/core/colLocalisationVariables.", 0) == 0);
+                           (where.rfind("frame/core/localisationtable/colLocalisationVariables.", 0) == 0);
         if (!known)
             unread.push_back(where + ": (" + key.text + ", " + window.text + ")");
     }

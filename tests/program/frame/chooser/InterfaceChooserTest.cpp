@@ -1,9 +1,9 @@
 // The interface chooser offscreen: which interfaces it lists, what it keeps
 // in the settings store, when it continues by itself, its keys, and the way
 // back from the main window with a list built afresh.
-#include "frame/core/MainWindowHandOver.h"
+#include "frame/core/seams/MainWindowHandOver.h"
 #include "frame/state/ProgramState.h"
-#include "frame/core/SingleInstance.h"
+#include "frame/core/singleinstance/SingleInstance.h"
 #include "frame/chooser/frmIntro.h"
 #include "program/frame/FrameProgramTest.h"
 

@@ -1,8 +1,8 @@
 // A language file applied to a test form: what each kind of control takes
 // from a line, indices and keys in parentheses, the substitutions in values,
 // the case rules, and the writer that turns a form back into lines.
-#include "frame/core/LanguageFile.h"
-#include "frame/core/colLocalisationVariables.h"
+#include "frame/core/language/LanguageFile.h"
+#include "frame/core/localisationtable/colLocalisationVariables.h"
 
 #include "TempFolder.h"
 #include "QtTestApplication.h"

@@ -2,7 +2,7 @@
 // timer and on a click, the typed words that open credit pages, and the
 // credit-page markup drawn into a view surface (pixels checked).
 #include "frame/splash/CreditPageMarkup.h"
-#include "frame/core/CreditPages.h"
+#include "frame/core/credits/CreditPages.h"
 #include "frame/state/ProgramState.h"
 #include "frame/splash/frmSplash.h"
 #include "program/frame/FrameProgramTest.h"

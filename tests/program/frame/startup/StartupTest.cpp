@@ -2,10 +2,11 @@
 // registry, a temporary program folder and scripted message boxes.
 #include "frame/binding/DapplexLibrary.h"
 #include "frame/state/ProgramState.h"
-#include "frame/core/SingleInstance.h"
+#include "frame/core/singleinstance/SingleInstance.h"
 #include "frame/startup/mdlMain.h"
-#include "frame/core/mdlPublicTypes.h"
-#include "program/frame/FrameProgramTest.h"
+#include "frame/core/paths/mdlPublicTypes.h"
+#include "frame/products/ProductList.h"
+#include "program/frame/ProductRegistryTest.h"
 
 #include "TempFolder.h"
 #include "host/Paths.h"
@@ -13,9 +14,7 @@
 #include "host/Registry.h"
 #include "host/Text.h"
 #include "window/Dialogs.h"
-#include "window/Form.h"
 #include "window/Settings.h"
-#include "window/StandardControls.h"
 
 #include <gtest/gtest.h>
 
@@ -31,25 +30,12 @@
 
 namespace {
 
-const std::string kProducts = "SOFTWARE\\Kelmor\\Products\\Brantel\\";
-
-struct Record {
-    std::string index;
-    std::string productClass;
-    std::string installPath;
-    std::string language;
-    std::string name = {};
-    std::string build = {};
-    bool programExists = false; // what validation looks at
-};
-
-class Startup : public frame_testing::FrameProgramTest {
+class Startup : public frame_testing::ProductRegistryTest {
 protected:
-    Startup() : FrameProgramTest(Lock::OwnRuntimeFolder) {}
+    Startup() : ProductRegistryTest(Lock::OwnRuntimeFolder) {}
     void SetUp() override
     {
-        FrameProgramTest::SetUp();
-        frame::DapplexLibrary::instance().setLibraryPath(std::string(DAPPLEX_BIN_DIR) + "/libdapplex.so");
+        ProductRegistryTest::SetUp();
         scripted = new window::ScriptedDialogService;
         previous = window::installDialogs(std::unique_ptr<window::DialogService>(scripted));
         // The windows themselves have tests of their own.
@@ -59,27 +45,9 @@ protected:
     {
         frame::setStartupWindows(nullptr);
         window::installDialogs(std::move(previous));
-        frame::DapplexLibrary::instance().VNL_Shutdown();
-        frame::DapplexLibrary::instance().setLibraryPath("");
-        FrameProgramTest::TearDown();
+        ProductRegistryTest::TearDown();
     }
 
-    // A product record as an installer leaves it; each has a program file of its own.
-    void plant(const Record& record)
-    {
-        const std::string key = kProducts + record.index;
-        ASSERT_TRUE(host::Registry::setString(host::Hive::LocalMachine, key, "ProductClass", record.productClass));
-        std::string exe = "/opt/game" + record.index + "/game";
-        if (record.programExists) {
-            exe = program / ("game" + record.index);
-            std::ofstream(exe) << "program";
-        }
-        ASSERT_TRUE(host::Registry::setString(host::Hive::LocalMachine, key, "ExePath", exe));
-        ASSERT_TRUE(host::Registry::setString(host::Hive::LocalMachine, key, "ProductName", record.name));
-        ASSERT_TRUE(host::Registry::setString(host::Hive::LocalMachine, key, "ProductBuild", record.build));
-        ASSERT_TRUE(host::Registry::setString(host::Hive::LocalMachine, key, "ProductInstallPath", record.installPath));
-        ASSERT_TRUE(host::Registry::setString(host::Hive::LocalMachine, key, "ProductLanguage", record.language));
-    }
     void languageFile(const std::string& name)
     {
         std::filesystem::create_directories(std::filesystem::path(program / name).parent_path());
@@ -252,59 +220,6 @@ TEST_F(Startup, ASecondInstanceEndsSilentlyAfterReadingTheLanguageFile)
     ::close(other); // the first instance ends
     EXPECT_EQ(frame::Main(""), frame::StartupOutcome::Ended);
     EXPECT_EQ(startupWindowsShown, 1);
-}
-
-TEST_F(Startup, ProductListShowsOnlyValidInstallationsAndSelectsTheLastUsed)
-{
-    plant({"0", "Brantel", "/games/one", "US", "Game One", "12", true});
-    plant({"1", "Brantel", "/games/broken", "US", "Broken", "3", false}); // its program is gone
-    plant({"2", "Brantel", " /games/Two ", "US", " Game Two ", "7x", true});
-    plant({"3", "Dapplex", "/opt/dapplex", "US", "Dapplex", "1", true});
-    window::Form form("frmSave");
-    window::ComboBox products(form, "cmboProduct", &form);
-    window::ListBox folders(form, "lstProductPaths", &form);
-    const QWidget& list = products;
-
-    frame::SaveLastProduct("/GAMES/two");
-    frame::FillProductList(products, folders);
-    ASSERT_EQ(products.entryCount(), 2);
-    EXPECT_EQ(products.entry(0), "Game One (12)");
-    EXPECT_EQ(products.entry(1), "Game Two (7)");
-    ASSERT_EQ(folders.entryCount(), 2);
-    EXPECT_EQ(folders.entry(1), "/games/Two");
-    EXPECT_EQ(products.listIndex(), 1);
-    EXPECT_TRUE(list.isEnabled());
-    EXPECT_EQ(frame::GetProductPath(0, folders), "/games/one/");
-    EXPECT_EQ(frame::GetProductPath(-1, folders), "");
-    EXPECT_EQ(frame::GetProductPath(2, folders), "");
-
-    frame::SaveLastProduct("/games/elsewhere");
-    frame::FillProductList(products, folders);
-    EXPECT_EQ(products.entryCount(), 2); // filled anew, not added to
-    EXPECT_EQ(products.listIndex(), -1);
-}
-
-TEST_F(Startup, ProductListWithOneOrNoInstallationIsDisabled)
-{
-    window::Form form("frmSave");
-    window::ComboBox products(form, "cmboProduct", &form);
-    window::ListBox folders(form, "lstProductPaths", &form);
-    const QWidget& list = products;
-
-    frame::FillProductList(products, folders);
-    ASSERT_EQ(products.entryCount(), 1);
-    EXPECT_EQ(products.entry(0), "No Brantel products found.");
-    EXPECT_EQ(products.listIndex(), 0);
-    EXPECT_FALSE(list.isEnabled());
-    EXPECT_EQ(folders.entryCount(), 0);
-    EXPECT_EQ(frame::GetProductPath(0, folders), "");
-
-    plant({"0", "Brantel", "/games/one", "US", "Game One", "12", true});
-    frame::FillProductList(products, folders);
-    ASSERT_EQ(products.entryCount(), 1);
-    EXPECT_EQ(products.entry(0), "Game One (12)");
-    EXPECT_EQ(products.listIndex(), 0);
-    EXPECT_FALSE(list.isEnabled());
 }
 
 } // namespace

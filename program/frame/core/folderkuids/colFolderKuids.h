@@ -10,8 +10,8 @@
 // when the keys differ only in case.
 #pragma once
 
-#include "frame/core/KeyedCollection.h"
-#include "frame/core/clsFoldersWithKuids.h"
+#include "frame/core/collections/KeyedCollection.h"
+#include "frame/core/folderkuids/clsFoldersWithKuids.h"
 
 #include <memory>
 #include <string>

@@ -1,8 +1,8 @@
 // The localisation table and its loaders that need no window.
-#include "frame/core/colLocalisationVariables.h"
+#include "frame/core/localisationtable/colLocalisationVariables.h"
 
-#include "frame/core/LanguageFile.h"
-#include "frame/core/ProgramIdentity.h"
+#include "frame/core/language/LanguageFile.h"
+#include "frame/core/identity/ProgramIdentity.h"
 #include "host/ProgramFolder.h"
 #include "host/Text.h"
 

@@ -8,8 +8,8 @@
 // file gave it. Every loader reads the file afresh; nothing is cached.
 #pragma once
 
-#include "frame/core/KeyedCollection.h"
-#include "frame/core/clsLocalisationVariable.h"
+#include "frame/core/collections/KeyedCollection.h"
+#include "frame/core/localisationtable/clsLocalisationVariable.h"
 
 #include <memory>
 #include <string>

@@ -1,5 +1,5 @@
 // The words and pages of the splash window.
-#include "frame/core/CreditPages.h"
+#include "frame/core/credits/CreditPages.h"
 
 namespace frame {
 

@@ -1,7 +1,7 @@
 // The shared path and text functions. The folder functions go through the
 // host's case-insensitive resolver, so a folder that exists in another case
 // is reused rather than made a second time.
-#include "frame/core/mdlPublicTypes.h"
+#include "frame/core/paths/mdlPublicTypes.h"
 
 #include "host/Paths.h"
 

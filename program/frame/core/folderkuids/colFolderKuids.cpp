@@ -1,5 +1,5 @@
 // The folder-to-KUID cache's collection.
-#include "frame/core/colFolderKuids.h"
+#include "frame/core/folderkuids/colFolderKuids.h"
 
 namespace frame {
 

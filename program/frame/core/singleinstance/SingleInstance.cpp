@@ -1,5 +1,5 @@
 // The instance lock: one lock file per user, held for the process's life.
-#include "frame/core/SingleInstance.h"
+#include "frame/core/singleinstance/SingleInstance.h"
 
 #include "host/ExclusiveFileLock.h"
 #include "host/Paths.h"

@@ -1,7 +1,7 @@
 // Holds the one main-window launcher the chooser hands over to.
-#include "frame/core/MainWindowHandOver.h"
+#include "frame/core/seams/MainWindowHandOver.h"
 
-#include "frame/core/InstalledSeam.h"
+#include "frame/core/seams/InstalledSeam.h"
 
 #include <utility>
 

@@ -1,5 +1,5 @@
 // Reading single registry values for the windows.
-#include "frame/core/mdlRegistry.h"
+#include "frame/core/registry/mdlRegistry.h"
 
 #include <cstdint>
 #include <optional>

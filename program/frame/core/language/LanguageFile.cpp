@@ -1,8 +1,8 @@
 // Language-file lines: decoding, line breaks and the cutting of a line.
-#include "frame/core/LanguageFile.h"
+#include "frame/core/language/LanguageFile.h"
 
-#include "frame/core/ProgramIdentity.h"
-#include "frame/core/mdlPublicTypes.h"
+#include "frame/core/identity/ProgramIdentity.h"
+#include "frame/core/paths/mdlPublicTypes.h"
 #include "host/AtomicFile.h"
 #include "host/Paths.h"
 #include "host/Text.h"

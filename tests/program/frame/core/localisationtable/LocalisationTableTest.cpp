@@ -1,13 +1,13 @@
 // The language-file line cutter and the localisation table: how lines come
 // apart, the case rules of the table, and the loaders that need no window.
-#include "frame/core/LanguageFile.h"
-#include "frame/core/colLocalisationVariables.h"
+#include "frame/core/language/LanguageFile.h"
+#include "frame/core/localisationtable/colLocalisationVariables.h"
 
 #include "TempFolder.h"
 #include "demo/core/DemoContent.h"
 #include "demo/core/DemoIdentity.h"
 #include "demo/core/LanguageTexts.h"
-#include "frame/core/ProgramIdentity.h"
+#include "frame/core/identity/ProgramIdentity.h"
 #include "host/ProgramFolder.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // The folder-to-KUID cache's collection: what adding a taken key gives back.
-#include "frame/core/colFolderKuids.h"
+#include "frame/core/folderkuids/colFolderKuids.h"
 
 #include <gtest/gtest.h>
 

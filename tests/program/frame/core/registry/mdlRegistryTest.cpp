@@ -1,6 +1,6 @@
 // Single registry values as text: strings, the low 16 bits of a binary
 // value, and the empty text for everything else.
-#include "frame/core/mdlRegistry.h"
+#include "frame/core/registry/mdlRegistry.h"
 
 #include "RegistryValues.h"
 #include "TempFolder.h"

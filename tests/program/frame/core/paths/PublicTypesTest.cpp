@@ -1,6 +1,6 @@
 // The shared path and text functions: their edge cases by table, and the
 // folder functions against a temporary folder.
-#include "frame/core/mdlPublicTypes.h"
+#include "frame/core/paths/mdlPublicTypes.h"
 
 #include "TempFolder.h"
 

@@ -1,7 +1,7 @@
 // Reading the header fields of "Interface.txt".
-#include "frame/core/InterfaceHeader.h"
+#include "frame/core/interfaceheader/InterfaceHeader.h"
 
-#include "frame/core/LanguageFile.h"
+#include "frame/core/language/LanguageFile.h"
 #include "host/AtomicFile.h"
 #include "host/Numbers.h"
 #include "host/Paths.h"
