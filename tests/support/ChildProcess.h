@@ -52,6 +52,85 @@ inline int runInChild(const std::function<int()>& work, int seconds = 10)
     return waitForChild(startInChild(work), seconds);
 }
 
+// Where forked children wait to start together, having first told the
+// parent, where it needs to know, that they are ready. Made before the
+// children are forked. A child calls ready() (where the parent waits for
+// it) and waitForStart(); the parent, once every child is forked, calls
+// waitForReady and start. Each side first closes the ends that only the
+// other uses, so that a child that ends early ends the parent's wait, and
+// a parent that ends early its children's, instead of leaving them waiting.
+class StartGate {
+public:
+    StartGate()
+    {
+        made_ = ::pipe(ready_) == 0 && ::pipe(go_) == 0;
+    }
+    ~StartGate()
+    {
+        for (int* end : {&ready_[0], &ready_[1], &go_[0], &go_[1]})
+            close(*end);
+    }
+    StartGate(const StartGate&) = delete;
+    StartGate& operator=(const StartGate&) = delete;
+
+    bool made() const { return made_; }
+
+    // In a child.
+    bool ready()
+    {
+        childSide();
+        const char signal = 'r';
+        return ::write(ready_[1], &signal, 1) == 1;
+    }
+    bool waitForStart()
+    {
+        childSide();
+        char signal;
+        return ::read(go_[0], &signal, 1) == 1;
+    }
+
+    // In the parent: false when a child ended before it was ready.
+    bool waitForReady(int children)
+    {
+        parentSide();
+        char signal;
+        for (int child = 0; child < children; ++child)
+            if (::read(ready_[0], &signal, 1) != 1)
+                return false;
+        return true;
+    }
+    bool start(int children)
+    {
+        parentSide();
+        for (int child = 0; child < children; ++child)
+            if (::write(go_[1], "g", 1) != 1)
+                return false;
+        return true;
+    }
+
+private:
+    static void close(int& end)
+    {
+        if (end >= 0)
+            ::close(end);
+        end = -1;
+    }
+    void childSide()
+    {
+        close(ready_[0]);
+        close(go_[1]);
+    }
+    void parentSide()
+    {
+        close(ready_[1]);
+        close(go_[0]);
+    }
+
+    int ready_[2] = {-1, -1};
+    int go_[2] = {-1, -1};
+    bool made_ = false;
+};
+
 // Lets the calling process's address space grow by at most `room` bytes
 // beyond its size now, so that a larger allocation fails: for a child of
 // runInChild.

@@ -217,18 +217,14 @@ TEST_F(LogTest, TwoProcessesNeverWriteOverEachOthersLines)
 {
     constexpr int kProcesses = 2;
     constexpr int kLines = 3000;
-    int ready[2], go[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    ASSERT_EQ(::pipe(go), 0);
+    testing_support::StartGate gate;
+    ASSERT_TRUE(gate.made());
     std::vector<pid_t> children;
     for (int p = 0; p < kProcesses; ++p)
         children.push_back(testing_support::startInChild([&, p] {
-            ::close(ready[0]);
-            ::close(go[1]);
             InitWith("-LogFlush-");
             const bool logging = !Qor::LogClient::disabled;
-            char signal = 'r';
-            if (::write(ready[1], &signal, 1) != 1 || ::read(go[0], &signal, 1) != 1)
+            if (!gate.ready() || !gate.waitForStart())
                 return 3;
             Qor::LogClient* channel = Qor::Log::GetClient("Core");
             for (int i = 0; i < kLines && logging; ++i) {
@@ -238,17 +234,11 @@ TEST_F(LogTest, TwoProcessesNeverWriteOverEachOthersLines)
             Qor::Log::Done();
             return logging ? 0 : 1;
         }));
-    ::close(ready[1]);
-    ::close(go[0]);
-    char signal = 0;
-    for (int p = 0; p < kProcesses; ++p)
-        ASSERT_EQ(::read(ready[0], &signal, 1), 1) << "a process stopped before its log started";
-    ASSERT_EQ(::write(go[1], "gg", kProcesses), kProcesses);
+    ASSERT_TRUE(gate.waitForReady(kProcesses)) << "a process stopped before its log started";
+    ASSERT_TRUE(gate.start(kProcesses));
     std::vector<int> outcomes;
     for (const pid_t child : children)
         outcomes.push_back(testing_support::waitForChild(child));
-    for (int fd : {ready[0], go[1]})
-        ::close(fd);
 
     const std::string file = LogFile();
     int logging = 0, lost = 0;

@@ -630,32 +630,23 @@ TEST(FileSubArchive, AppendsOfSeveralProcessesNeverOverlap)
     auto member = [](int p, int a) { return "p" + std::to_string(p) + "/m" + std::to_string(a) + ".bin"; };
     auto content = [](int p, int a) { return pattern(std::size_t(3000 + 997 * ((p * 7 + a) % 23)), unsigned(p * 100 + a)); };
 
-    int go[2];
-    ASSERT_EQ(::pipe(go), 0);
+    testing_support::StartGate gate;
+    ASSERT_TRUE(gate.made());
     std::vector<pid_t> children;
-    for (int p = 0; p < kProcesses; ++p) {
-        const pid_t pid = ::fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            ::close(go[1]);
-            char start;
-            (void)!::read(go[0], &start, 1); // all start together
+    for (int p = 0; p < kProcesses; ++p)
+        children.push_back(testing_support::startInChild([&, p] {
+            if (!gate.waitForStart()) // all start together
+                return 2;
             // Each process has a layer, and so a descriptor, of its own.
             File::Subst(Qor::PString("arc-many"), archive.c_str(), false);
             bool ok = true;
             for (int a = 0; a < kAppends; ++a)
                 ok = writeThrough("arc-many:" + member(p, a), content(p, a), a % 3 == 0 ? 0x102 : 0x101) && ok;
-            ::_exit(ok ? 0 : 1);
-        }
-        children.push_back(pid);
-    }
-    ::close(go[0]);
-    ::close(go[1]);
-    for (pid_t pid : children) {
-        int status = 0;
-        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
+            return ok ? 0 : 1;
+        }));
+    ASSERT_TRUE(gate.start(kProcesses));
+    for (const pid_t child : children)
+        EXPECT_EQ(testing_support::waitForChild(child, 120), 0);
 
     ScopedSubst arc("arc-many-read");
     arc.Add(archive, true);
@@ -695,16 +686,15 @@ TEST(FileSubArchive, ALayerInheritedAcrossForkAppendsForEveryProcess)
         }
         return true;
     };
-    int go[2], results[2];
-    ASSERT_EQ(::pipe(go), 0);
+    testing_support::StartGate gate;
+    ASSERT_TRUE(gate.made());
+    int results[2];
     ASSERT_EQ(::pipe(results), 0);
     std::vector<pid_t> children;
     for (int p = 0; p < kChildren; ++p)
         children.push_back(testing_support::startInChild([&, p] {
-            ::close(go[1]);
             ::close(results[0]);
-            char start;
-            if (::read(go[0], &start, 1) != 1)
+            if (!gate.waitForStart())
                 return 1;
             // Each child's bytes go back as one write, after all its members.
             int mine[2];
@@ -716,10 +706,8 @@ TEST(FileSubArchive, ALayerInheritedAcrossForkAppendsForEveryProcess)
                        ? 0
                        : 3;
         }));
-    ::close(go[0]);
     ::close(results[1]);
-    for (int p = 0; p < kChildren; ++p)
-        ASSERT_EQ(::write(go[1], "g", 1), 1);
+    ASSERT_TRUE(gate.start(kChildren));
     std::vector<std::string> closed(kChildren + 1);
     int parentOut[2];
     ASSERT_EQ(::pipe(parentOut), 0);
@@ -736,7 +724,7 @@ TEST(FileSubArchive, ALayerInheritedAcrossForkAppendsForEveryProcess)
         ASSERT_EQ(::read(results[0], bytes.data(), kAppends), kAppends);
         closed[std::size_t(who)] = bytes;
     }
-    for (int fd : {go[1], results[0], parentOut[0], parentOut[1]})
+    for (int fd : {results[0], parentOut[0], parentOut[1]})
         ::close(fd);
 
     ScopedSubst reader("arc-inherited-read");

@@ -123,9 +123,8 @@ TEST(SharedMemory, ANamedBlockLastsWhileAnyProcessHoldsIt)
     const std::string name = "QorSharedHeld" + std::to_string(::getpid());
     const char* const created = "written by the creator";
     const char* const kept = "kept by a holder";
-    int ready[2], go[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    ASSERT_EQ(::pipe(go), 0);
+    testing_support::StartGate gate;
+    ASSERT_TRUE(gate.made());
 
     Qor::SharedMemory creator(name.c_str(), 4096);
     ASSERT_TRUE(creator.ProcessAttach());
@@ -135,29 +134,21 @@ TEST(SharedMemory, ANamedBlockLastsWhileAnyProcessHoldsIt)
         if (!block.ProcessAttach() || std::strcmp(static_cast<const char*>(block.Data()), created) != 0)
             return 1;
         std::strcpy(static_cast<char*>(block.Data()), kept);
-        char signal = 'r';
-        if (::write(ready[1], &signal, 1) != 1 || ::read(go[0], &signal, 1) != 1)
+        if (!gate.ready() || !gate.waitForStart())
             return 2;
         return block.ProcessDetach() ? 0 : 3;
     });
-    // Only the holder writes to `ready` and reads from `go`: a holder that
-    // stops early then ends the read below instead of leaving it waiting.
-    ::close(ready[1]);
-    ::close(go[0]);
-    char signal = 0;
-    ASSERT_EQ(::read(ready[0], &signal, 1), 1) << "the holder stopped before it held the block";
+    ASSERT_TRUE(gate.waitForReady(1)) << "the holder stopped before it held the block";
     EXPECT_TRUE(creator.ProcessDetach());
 
     EXPECT_EQ(attachInChild(name, kept), 0)
         << "a process that attached after the creator let go did not get the holder's bytes";
 
-    EXPECT_EQ(::write(go[1], &signal, 1), 1);
+    EXPECT_TRUE(gate.start(1));
     EXPECT_EQ(testing_support::waitForChild(holder), 0);
     errno = 0;
     EXPECT_EQ(::shm_open(("/" + name).c_str(), O_RDONLY, 0), -1);
     EXPECT_EQ(errno, ENOENT) << "the name outlived the last process that held it";
-    for (int fd : {ready[0], go[1]})
-        ::close(fd);
 }
 
 // Processes that attach one new name at the same moment all attach, and all
