@@ -10,6 +10,7 @@
 #include "ChildProcess.h"
 #include "TempFolder.h"
 
+#include "Qor/Mondrel/resources/ResourceLoader.h"
 #include "Qor/Mondrel/resources/ResourceSystem.h"
 
 #include <gtest/gtest.h>
@@ -346,4 +347,37 @@ TEST(ResourceTypes, CreateRunsWithoutTheDatabasesLock)
         second.join();
         return one.GetEntryCount() == 2 && two.GetEntryCount() == 2 ? 0 : 1;
     }, 10), 0) << "a deadlock, or an entry missing";
+}
+
+// A resource whose last hold is the loader's (it was let go of while queued,
+// and its load failed) is destroyed once the loader has given up its load
+// mutex: its destructor may tear a database down, which pauses the loader.
+TEST(ResourceLoader, DestroysWhatItHeldLastOutsideItsLoadMutex)
+{
+    EXPECT_EQ(testing_support::runInChild([] {
+        struct TearsDownOnDestruction : Counted {
+            using Counted::Counted;
+            std::unique_ptr<ResourceDatabase> database;
+            std::atomic<bool>* torndown = nullptr;
+            ~TearsDownOnDestruction() override
+            {
+                database.reset();
+                *torndown = true;
+            }
+        };
+        LoadedSystem sys;
+        testing_support::TempFolder dir;
+        std::atomic<bool> torndown = false;
+        auto* r = new TearsDownOnDestruction("r", nullptr);
+        r->torndown = &torndown;
+        r->fail = true;
+        r->database = std::make_unique<ResourceDatabase>("spare", dir.path());
+        r->AddReference();
+        ResourceLoader* loader = sys.rs->GetLoader();
+        loader->LockLoad(); // queued and let go of before the loader takes it up
+        r->Cache(false);
+        r->ReleaseReference();
+        loader->UnlockLoad();
+        return WaitUntil([&] { return torndown.load(); }) ? 0 : 1;
+    }, 10), 0) << "-1: the loader's thread did not come back (killed at the limit)";
 }

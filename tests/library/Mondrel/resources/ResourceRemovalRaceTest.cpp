@@ -285,3 +285,36 @@ TEST(ResourceRemovalRace, LookupsThroughRedirectsAgainstRemovalInTheParent)
         });
     race.Finish();
 }
+
+// The bin's pass has begun deleting an entry (it waits for the database's
+// lock to take it out) when a lookup enters a fresh one of the name beside
+// it: Remove(name) takes the fresh one, which lookups find, and leaves the
+// dying one to the pass.
+TEST(ResourceRemovalRace, RemovalByNameTakesTheLiveEntryBesideADyingOne)
+{
+    resource_kit::System sys;
+    testing_support::TempFolder dir;
+    resource_kit::WriteFile(dir / "p/r.tex", "");
+    auto db = std::make_unique<ResourceDatabase>("p", dir.path());
+    Resource* dying = db->Get("r.tex", ResourceDatabase::kNoCache);
+    ASSERT_EQ(dying->Lock(db.get()), Resource::RES_OK);
+    dying->Unlock();
+    dying->ReleaseReference();
+    db->DumpUnusedResourcesFromCache();
+    ASSERT_EQ(dying->GetStatus(), resource_kit::Status::Inactive);
+
+    db->Lock(); // the pass marks the entry and waits here to take it out
+    std::thread pass([&] { sys.cache->Update(100.0); });
+    ASSERT_TRUE(resource_kit::WaitUntil([&] { return dying->GetStatus() == resource_kit::Status::Delete; }));
+    Resource* fresh = db->Get("r.tex", ResourceDatabase::kNoCache);
+    ASSERT_NE(fresh, nullptr);
+    ASSERT_NE(fresh, dying);
+    fresh->ReleaseReference();
+    ASSERT_EQ(db->Entries("r.tex"), (std::vector<Resource*>{dying, fresh}));
+    db->Remove("r.tex");
+    const std::vector<Resource*> left = db->Entries("r.tex");
+    db->Unlock();
+    pass.join();
+    EXPECT_EQ(left, std::vector<Resource*>{dying}) << "the live entry stayed and the dying one was taken";
+    EXPECT_TRUE(db->Entries("r.tex").empty());
+}

@@ -253,15 +253,17 @@ Resource* ResourceDatabase::EnterRedirect(RedirResource* redirect, const Resourc
     // begun may have taken its redirects off its list already), into a
     // table whose teardown has not begun and that has no live entry of the
     // name (another lookup's redirect, or an alias made at once).
-    std::lock_guard<std::recursive_mutex> guard(lock);
-    ResourceStateLock state;
-    if (!target->GetOwner() || target->IsGone() || closing || FindLive(redirect->GetName())) {
-        delete redirect;
-        return nullptr;
+    {
+        std::lock_guard<std::recursive_mutex> guard(lock);
+        ResourceStateLock state;
+        if (target->GetOwner() && !target->IsGone() && !closing && !FindLive(redirect->GetName())) {
+            const_cast<Resource*>(target)->AddRedir(redirect);
+            Enter(redirect, int(Resource::Status::None));
+            return redirect;
+        }
     }
-    const_cast<Resource*>(target)->AddRedir(redirect);
-    Enter(redirect, int(Resource::Status::None));
-    return redirect;
+    delete redirect; // never entered, destroyed once the locks are given up
+    return nullptr;
 }
 
 void ResourceDatabase::Leave(Resource* resource, std::vector<Resource*>& left) const
@@ -301,13 +303,16 @@ void ResourceDatabase::LetGo(const std::vector<Resource*>& left)
 
 void ResourceDatabase::Remove(const std::string& resourceName) const
 {
+    // The entry that lookups of the name find: one before it whose deletion
+    // has begun leaves by itself.
     std::vector<Resource*> left;
     {
         std::lock_guard<std::recursive_mutex> guard(lock);
-        auto it = table.find(resourceName);
-        if (it == table.end() || it->second.empty())
+        ResourceStateLock state;
+        Resource* live = FindLive(resourceName);
+        if (!live)
             return;
-        Leave(it->second.front(), left);
+        Leave(live, left);
     }
     LetGo(left);
 }
@@ -401,27 +406,24 @@ void ResourceDatabase::Invalidate(ResourceDatabase* other)
         if (!Unlink(other, this))
             return;
     }
-    DropRedirectsInto(other);
+    std::vector<Resource*> left;
+    TakeOutRedirectsInto(other, left);
+    LetGo(left);
 }
 
-void ResourceDatabase::DropRedirectsInto(const ResourceDatabase* other)
+void ResourceDatabase::TakeOutRedirectsInto(const ResourceDatabase* other, std::vector<Resource*>& left)
 {
     // The redirects into it leave as a removal takes them out: off the
-    // table and off their targets' lists, released once the locks are given
-    // up.
-    std::vector<Resource*> left;
-    {
-        std::lock_guard<std::recursive_mutex> guard(lock);
-        ResourceStateLock state;
-        std::vector<Resource*> into;
-        for (auto& [key, bucket] : table)
-            for (Resource* r : bucket)
-                if (const Resource* t = r->GetRedirection(); r->IsRedir() && t && t->GetOwner() == other)
-                    into.push_back(r);
-        for (Resource* r : into)
-            Leave(r, left);
-    }
-    LetGo(left);
+    // table and off their targets' lists.
+    std::lock_guard<std::recursive_mutex> guard(lock);
+    ResourceStateLock state;
+    std::vector<Resource*> into;
+    for (auto& [key, bucket] : table)
+        for (Resource* r : bucket)
+            if (const Resource* t = r->GetRedirection(); r->IsRedir() && t && t->GetOwner() == other)
+                into.push_back(r);
+    for (Resource* r : into)
+        Leave(r, left);
 }
 
 void ResourceDatabase::Inactive(Resource* resource) const

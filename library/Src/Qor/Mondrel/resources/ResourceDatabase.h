@@ -27,7 +27,7 @@
 //    target's list in the same step; a redirect that its target's deletion
 //    took off the list already is dropped by that deletion. A redirect into
 //    a database being torn down leaves the tables of that database's
-//    former children that stand in the system's list (DropRedirectsInto)
+//    former children that stand in the system's list (TakeOutRedirectsInto)
 //    by Leave too.
 // 4. A step that calls into a database without holding its lock pins it
 //    first under the state lock: a deletion and the bin's pass pin a
@@ -96,6 +96,9 @@ public:
     class RDBSearchHandle;
     class Find;
 
+    // A database joins the list of the resource system installed when it is
+    // made and leaves the list of the one installed when it is torn down:
+    // it is torn down while the system it was made under is installed.
     ResourceDatabase(std::string name, const std::string& path);
     virtual ~ResourceDatabase();
     ResourceDatabase(const ResourceDatabase&) = delete;
@@ -129,7 +132,9 @@ public:
     void Lock() const { lock.lock(); }
     void Unlock() const { lock.unlock(); }
 
-    // Drops the database's own reference to the named resource.
+    // Drops the database's own reference to the resource that lookups of
+    // the name find (an entry of the name whose deletion has begun goes by
+    // itself).
     void Remove(const std::string& resourceName) const;
     // Takes every resource of the type out of the table; a resource that
     // nobody holds is deleted, one that callers hold is detached and deleted
@@ -147,8 +152,13 @@ public:
     // Drops `other` from the parents (and this from its children); the
     // redirects into it leave the table as Remove takes them out.
     void Invalidate(ResourceDatabase* other);
-    // The redirects into `other` leave the table as Remove takes them out.
-    void DropRedirectsInto(const ResourceDatabase* other);
+    // The redirects into `other` leave the table as Remove takes them out,
+    // held into `left` for LetGo.
+    void TakeOutRedirectsInto(const ResourceDatabase* other, std::vector<Resource*>& left);
+    // Once the caller has given up every lock: the redirects of each left
+    // resource leave their databases, and the hold goes (destroying what
+    // nothing else holds).
+    static void LetGo(const std::vector<Resource*>& left);
     // Under the state lock: hands an unreferenced resource of this table to
     // the bin.
     void Inactive(Resource* resource) const;
@@ -269,10 +279,6 @@ private:
     // database's reference (a redirect: when it is still on its target's
     // list, which it leaves), held into `left` for LetGo.
     void Leave(Resource* resource, std::vector<Resource*>& left) const;
-    // Once the caller has given up both locks: the redirects of each left
-    // resource leave their databases, and the hold goes (destroying what
-    // nothing else holds).
-    static void LetGo(const std::vector<Resource*>& left);
     // Under this lock and the state lock.
     void TakeOutOfTable(Resource* resource) const;
     std::vector<Resource*> Candidates() const;

@@ -101,19 +101,26 @@ void ResourceLoader::ThreadMain()
             if (heap.empty())
                 continue;
         }
-        std::lock_guard<std::mutex> load(loadMutex);
-        LoadNext();
+        Resource* unheld;
+        {
+            std::lock_guard<std::mutex> load(loadMutex);
+            unheld = LoadNext();
+        }
+        // Destroyed without the load mutex: its destructor may tear a
+        // database down, which pauses the loader.
+        if (unheld)
+            unheld->DeleteThis();
     }
 }
 
-bool ResourceLoader::LoadNext()
+Resource* ResourceLoader::LoadNext()
 {
     Resource* r;
     {
         ResourceStateLock state;
         std::lock_guard<std::mutex> guard(heapMutex);
         if (stop || heap.empty())
-            return false; // taken back while the thread waited for the load mutex
+            return nullptr; // taken back while the thread waited for the load mutex
         r = PopNextLocked();
     }
     r->PreLoad();
@@ -132,9 +139,7 @@ bool ResourceLoader::LoadNext()
         }
         unheld = r->UnholdIsLast();
     }
-    if (unheld)
-        r->DeleteThis();
-    return true;
+    return unheld ? r : nullptr;
 }
 
 void ResourceLoader::SiftUp(std::size_t i)

@@ -74,7 +74,9 @@ public:
 
 private:
     void ThreadMain();
-    bool LoadNext();
+    // Loads the next queued resource; answers it when the loader's hold was
+    // its last, for the caller to destroy once the load mutex is given up.
+    Resource* LoadNext();
     Resource* PopNextLocked();
     bool RemoveLocked(Resource& resource);
     void SiftUp(std::size_t i);

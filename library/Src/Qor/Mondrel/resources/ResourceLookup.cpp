@@ -340,12 +340,16 @@ Resource* ResourceDatabase::CreateResource(const Resource* target) const
 void ResourceDatabase::CreateInvalidResource(const std::string& resourceName) const
 {
     // One placeholder for a name, however many lookups missed it at once.
-    std::lock_guard<std::recursive_mutex> guard(lock);
-    if (HasLive(resourceName))
-        return;
-    auto* placeholder = new Resource(resourceName, this);
-    if (!Enter(placeholder, int(Resource::Status::Invalid)))
-        delete placeholder;
+    Resource* placeholder;
+    {
+        std::lock_guard<std::recursive_mutex> guard(lock);
+        if (HasLive(resourceName))
+            return;
+        placeholder = new Resource(resourceName, this);
+        if (Enter(placeholder, int(Resource::Status::Invalid)))
+            return;
+    }
+    delete placeholder; // never entered, destroyed once the lock is given up
 }
 
 Resource* ResourceDatabase::GetFromAlias(const std::string& aliasFile, Visited& visited) const

@@ -251,12 +251,18 @@ void ResourceSystemLocal::RemoveDatabase(ResourceDatabase* database,
 {
     // A former child is reached only while it stands in the list, which
     // keeps it alive; one made under another system keeps its redirects,
-    // which name resources, not the database.
-    std::lock_guard<std::recursive_mutex> guard(databasesLock);
-    for (auto it = databases.rbegin(); it != databases.rend(); ++it)
-        if (*it != database && std::find(formerChildren.begin(), formerChildren.end(), *it) != formerChildren.end())
-            (*it)->DropRedirectsInto(database);
-    databases.erase(std::remove(databases.begin(), databases.end(), database), databases.end());
+    // which name resources, not the database. The redirects are let go of
+    // once the list's lock is given up.
+    std::vector<Resource*> left;
+    {
+        std::lock_guard<std::recursive_mutex> guard(databasesLock);
+        for (auto it = databases.rbegin(); it != databases.rend(); ++it)
+            if (*it != database &&
+                std::find(formerChildren.begin(), formerChildren.end(), *it) != formerChildren.end())
+                (*it)->TakeOutRedirectsInto(database, left);
+        databases.erase(std::remove(databases.begin(), databases.end(), database), databases.end());
+    }
+    ResourceDatabase::LetGo(left);
 }
 
 } // namespace Qor
