@@ -58,7 +58,12 @@ void HeldLocks::GiveBackTo(const Mark& mark)
                 keep = mark.entries[i];
             }
         if (marked || mark.complete) {
-            while (lock->entries > keep) {
+            // Counted while the lock is still ours: once the last leave has
+            // unlocked it, `entries` is the next owner's count, and a loop
+            // that read it again would note that owner's entries away and
+            // leave a lock this thread no longer holds.
+            const unsigned leaves = lock->entries > keep ? lock->entries - keep : 0;
+            for (unsigned i = 0; i < leaves; ++i) {
                 lock->NoteLeaving();
                 lock->LeaveAbandoned();
             }
