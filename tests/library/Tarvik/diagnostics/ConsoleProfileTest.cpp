@@ -1,10 +1,12 @@
 // The console's ring of rows and its two copies, and the profiler's records
 // and table as the console shows them.
+#include "Qor/Tarvik/base/Time.h"
 #include "Qor/Tarvik/diagnostics/Console.h"
 #include "Qor/Tarvik/diagnostics/Profile.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -119,24 +121,44 @@ TEST(Profile, CountsTimesAndListsRecordsAsTheTableShows)
     EXPECT_EQ(hidden.id.load(), Qor::Profile::kNoId);
 
     Qor::Profile::Reset();
+    // 16 ms a call, a whole number of the sum's 64-tick steps.
+    const std::uint32_t ticksPerMs = std::uint32_t(Qor::Time::GetCounterFrequency() / 1000);
     a.count = 3;
-    a.total = 3000000;
+    a.total = 48 * ticksPerMs;
     b.count = 1;
-    b.total = 1000000;
+    b.total = 16 * ticksPerMs;
     Qor::Profile::SortBy(Qor::Profile::SortByTotal);
     Qor::Profile::Sort();
     Qor::Console c;
     c.Init({80, 5});
     Qor::Profile::Display(c, 10);
-    EXPECT_EQ(RowOf(c, 0), Padded("Function:                       Count    Total    Avg  Total: 4000"));
-    EXPECT_EQ(RowOf(c, 1), std::string("FuncA") + std::string(23, ' ') + "      3     3000   1000   1000 " +
+    EXPECT_EQ(RowOf(c, 0), Padded("Function:                       Count    Total    Avg  Total: 64000"));
+    EXPECT_EQ(RowOf(c, 1), std::string("FuncA") + std::string(23, ' ') + "      3    48000  16000  16000 " +
                                std::string(13, '#') + "!" + std::string(4, ' ') + std::string(3, ' '));
-    EXPECT_EQ(RowOf(c, 2), std::string("FuncB") + std::string(23, ' ') + "      1     1000   1000   1000 " +
+    EXPECT_EQ(RowOf(c, 2), std::string("FuncB") + std::string(23, ' ') + "      1    16000  16000  16000 " +
                                "####!" + std::string(13, ' ') + std::string(3, ' '));
     EXPECT_EQ(RowOf(c, 3), std::string(80, ' '));
     EXPECT_EQ(a.count.load(), 0u);
-    EXPECT_EQ(a.peak.load(), 1000u);
+    EXPECT_EQ(a.peak.load(), 16000u);
     Qor::Profile::Disable();
+}
+
+// A scope's time and a record's total are 32-bit counts of counter ticks:
+// they must hold minutes, as a long frame or a loading pass takes, where
+// nanosecond ticks wrapped after 4.29 s (a 4.6 s scope showed as 305 ms).
+TEST(Profile, ScopesAreTimedInCounterTicksThatLastMinutesIn32Bits)
+{
+    EXPECT_GE(double(UINT32_MAX) / double(Qor::Time::GetCounterFrequency()), 7 * 60.0);
+    static Qor::Profile::Info timed{"Timed", 1u};
+    Qor::Profile::Enable(1u);
+    {
+        Qor::Profile scope(&timed);
+        Qor::Time::Delay(20);
+    }
+    Qor::Profile::Disable();
+    const double ms = double(timed.total.load()) * 1000.0 / double(Qor::Time::GetCounterFrequency());
+    EXPECT_GE(ms, 19.0);
+    EXPECT_LT(ms, 2000.0);
 }
 
 TEST(Profile, ScopesStayBalancedAcrossEnablingAndThreads)

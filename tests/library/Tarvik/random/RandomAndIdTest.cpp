@@ -193,9 +193,10 @@ TEST(Version, OrdersMajorThenMinorThenBuild)
 TEST(Time, TheFrameLockRunsOnItsOwnStep)
 {
     const std::uint32_t before = Time::Ms();
+    const double beforeSeconds = Time::GetSeconds();
     Time::Delay(5);
     EXPECT_GE(Time::Ms() - before, 4u);
-    EXPECT_EQ(Time::GetCounterFrequency(), 1000000000);
+    EXPECT_GE(Time::GetSeconds() - beforeSeconds, 0.004);
     char clock[9], date[9];
     Time::Str(clock);
     Date::Str(date);

@@ -1,4 +1,9 @@
 // Clocks over the monotonic clock of the host, which counts nanoseconds.
+//
+// The high-resolution counter ticks at 10 MHz, not in the host's
+// nanoseconds: its low 32 bits (Us) time the profiler's scopes and sum into
+// its 32-bit totals, which in nanoseconds would wrap every 4.29 seconds and
+// show a 4.6 s scope as 305 ms. At 10 MHz they last 7 minutes.
 #include "Qor/Tarvik/base/Time.h"
 
 #include <chrono>
@@ -7,7 +12,7 @@
 
 namespace Qor {
 
-const std::int64_t Time::freq = 1000000000;
+const std::int64_t Time::freq = 10000000;
 bool Time::frameLock = false;
 double Time::frameLockTime = 0.0;
 double Time::frameLockDelta = 0.0;
@@ -51,12 +56,12 @@ void Time::Delay(unsigned long ms)
 
 std::int64_t Time::GetCounter()
 {
-    return MonotonicNs();
+    return MonotonicNs() / (1000000000 / freq);
 }
 
 std::uint32_t Time::Us()
 {
-    return static_cast<std::uint32_t>(MonotonicNs());
+    return static_cast<std::uint32_t>(GetCounter());
 }
 
 double Time::GetSeconds()

@@ -18,10 +18,11 @@ public:
     // The same clock in 64 bits, which never wraps.
     static std::uint64_t Ms64();
     static void Delay(unsigned long ms);
-    // The high-resolution counter, in ticks of GetCounterFrequency per second.
+    // The high-resolution counter, in ticks of GetCounterFrequency (10 MHz)
+    // per second.
     static std::int64_t GetCounter();
     static std::int64_t GetCounterFrequency() { return freq; }
-    // The low 32 bits of the counter.
+    // The low 32 bits of the counter; wraps after 7 minutes.
     static std::uint32_t Us();
     static double GetSeconds();
 

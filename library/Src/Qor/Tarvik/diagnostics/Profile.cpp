@@ -203,9 +203,9 @@ void Profile::Display(Console& console, int maxLines)
     State& s = S();
     std::lock_guard<std::mutex> hold(s.lock);
     // The arithmetic runs in 64 bits over the 32-bit counts and totals (here
-    // and in AverageUs). The counter ticks in nanoseconds, so in 32 bits a
-    // total times 1000 would wrap once a function had spent 4.3 ms since the
-    // last display, and the totals, averages and peaks shown for every busy
+    // and in AverageUs). In 32 bits a total times 1000 would wrap once a
+    // function had spent 0.43 s since the last display (at the counter's
+    // 10 MHz), and the totals, averages and peaks shown for every busy
     // function would be wrapped remainders.
     const std::uint64_t ticksPerMs = std::uint64_t(Time::GetCounterFrequency()) / 1000u;
     if (ticksPerMs == 0)

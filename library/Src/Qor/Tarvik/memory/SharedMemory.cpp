@@ -75,7 +75,7 @@ constexpr int kReopens = 64;
 // How long an object is waited for that its creator has yet to give its
 // size, looked at a tenth of a millisecond apart: a creator that has not
 // done so by then died between the two steps.
-constexpr long kEmptyObjectWaitNs = 1000000000;
+constexpr std::int64_t kEmptyObjectWaitMs = 1000;
 constexpr long kEmptyObjectLookNs = 100000;
 
 } // namespace
@@ -134,7 +134,7 @@ bool SharedMemory::ProcessAttach()
                 emptyDevice = st.st_dev;
                 emptyObject = st.st_ino;
             }
-            if (Time::GetCounter() - emptySince < kEmptyObjectWaitNs) {
+            if (Time::GetCounter() - emptySince < kEmptyObjectWaitMs * Time::GetCounterFrequency() / 1000) {
                 ::close(fd);
                 const timespec pause{0, kEmptyObjectLookNs};
                 ::nanosleep(&pause, nullptr);
