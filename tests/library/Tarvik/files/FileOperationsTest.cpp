@@ -75,10 +75,17 @@ TEST(FileOperations, PruneDeletesATreeButNotWhatLinksPointAt)
     std::ofstream(dir / "tree/.hidden") << "h";
     fs::create_directory_symlink(dir / "outside", dir / "tree/deep/link");
     fs::create_symlink(dir / "gone", dir / "tree/dangling");
+    // A hard link shares the file outside, and its mode.
+    std::ofstream(dir / "outside/shared.txt") << "s";
+    ::chmod((dir / "outside/shared.txt").c_str(), 0444);
+    fs::create_hard_link(dir / "outside/shared.txt", dir / "tree/deep/hardlink");
 
     EXPECT_TRUE(File::Prune((dir / "TREE").c_str()));
     EXPECT_FALSE(fs::exists(dir / "tree"));
     EXPECT_TRUE(fs::exists(dir / "outside/keep.txt"));
+    struct stat shared;
+    ASSERT_EQ(::stat((dir / "outside/shared.txt").c_str(), &shared), 0);
+    EXPECT_EQ(shared.st_mode & 07777, 0444u);
 
     fs::create_directory(dir / "empty");
     EXPECT_TRUE(File::Prune((dir / "empty").c_str()));

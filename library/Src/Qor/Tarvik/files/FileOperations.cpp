@@ -58,11 +58,12 @@ bool pruneEntry(int folder, const char* name, int depth)
     struct stat st;
     if (::fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
         return false;
-    if (!S_ISDIR(st.st_mode)) {
-        if (S_ISREG(st.st_mode))
-            ::fchmodat(folder, name, st.st_mode | S_IWUSR, 0);
+    // A read-only file is deleted as it is: removing a name needs the right
+    // to write the folder, not the file. Making it writable first, as where
+    // the read-only attribute blocks a delete, would change the mode of a
+    // file outside the tree that a hard link inside it shares.
+    if (!S_ISDIR(st.st_mode))
         return ::unlinkat(folder, name, 0) == 0;
-    }
     if (depth >= kPruneDepth)
         return false;
     int inner = ::openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
