@@ -477,6 +477,37 @@ TEST_F(ExceptionHandlerTest, SignalActionsAreGivenBackAndTakenAgain)
     EXPECT_EQ(Sink::reports.size(), 1u);
 }
 
+// A host that set a handler of its own after the first Main keeps it when
+// the actions are given back; a signal still on the handler's own action
+// gets back what it had before. In a child: the signal actions are the
+// process's.
+TEST_F(ExceptionHandlerTest, AHandlerTheHostSetSinceStaysWhenTheActionsAreGivenBack)
+{
+    using Action = void (*)(int, siginfo_t*, void*);
+    static const Action hostReporter = [](int, siginfo_t*, void*) {};
+    auto current = [](int signalNumber) {
+        struct sigaction action{};
+        sigaction(signalNumber, nullptr, &action);
+        return reinterpret_cast<void*>(action.sa_sigaction);
+    };
+    const int status = testing_support::runInChild([&] {
+        ExceptionHandler::UninstallSignalHandlers();
+        void* const before = current(SIGSEGV);
+        ExceptionHandler::Main(ReturnSeven, nullptr);
+        void* const handler = current(SIGSEGV);
+        struct sigaction host{};
+        host.sa_sigaction = hostReporter;
+        host.sa_flags = SA_SIGINFO;
+        sigemptyset(&host.sa_mask);
+        sigaction(SIGBUS, &host, nullptr);
+        ExceptionHandler::UninstallSignalHandlers();
+        if (current(SIGBUS) != reinterpret_cast<void*>(hostReporter))
+            return 1;
+        return current(SIGSEGV) == before && before != handler ? 0 : 2;
+    });
+    EXPECT_EQ(status, 0) << "1: the host's handler was replaced; 2: the handler's own was not given back";
+}
+
 TEST(FaultCodes, SignalsMapOntoTheSystemsExceptionCodes)
 {
     struct Row {

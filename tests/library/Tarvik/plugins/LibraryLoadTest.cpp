@@ -4,12 +4,14 @@
 // at unload.
 #include "Qor/Tarvik/plugins/LibraryLoad.h"
 
+#include "ChildProcess.h"
 #include "FileBytes.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <csignal>
 #include <dlfcn.h>
 #include <filesystem>
 #include <fstream>
@@ -68,6 +70,14 @@ TEST(LibraryLoad, TheExitListRunsLastRegisteredFirstAndKeepsItsCapacity)
     Qor::RunExitList();
     EXPECT_EQ(calls.size(), std::size_t(Qor::ExitListCapacity));
 }
+
+// Whether dlclose really unloads the shared library: the sanitizer builds
+// link it to stay loaded.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool unloads = false;
+#else
+constexpr bool unloads = true;
+#endif
 
 int unloadCalls = 0;
 void AtUnload() { ++unloadCalls; }
@@ -133,11 +143,6 @@ private:
 // that it stays mapped and keeps what the first round found.
 TEST(LibraryLoad, TheSharedLibraryUnloadsAfterReadingAndWritingFilesAndLoadsAfresh)
 {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    constexpr bool unloads = false;
-#else
-    constexpr bool unloads = true;
-#endif
     testing_support::TempFolder root;
     ASSERT_TRUE(testing_support::writeFile(root / "items/one/config.txt",
                                            "kuid <kuid:1:100>\r\nusername \"one\"\r\nkind \"traincar\"\r\n"));
@@ -201,6 +206,39 @@ TEST(LibraryLoad, TheSharedLibraryUnloadsAfterReadingAndWritingFilesAndLoadsAfre
         EXPECT_EQ(unloadCalls, unloads ? 1 : 0);
         writer.Release();
     }
+}
+
+// A host that loads the library and then sets a fault handler of its own (a
+// crash reporter) keeps it when the library unloads; a signal the host left
+// gets back the action it had before the load. In a child: the signal
+// actions are the process's.
+TEST(LibraryLoad, UnloadingLeavesTheFaultHandlerTheHostSetAfterTheLoad)
+{
+    using Action = void (*)(int, siginfo_t*, void*);
+    static const Action hostReporter = [](int, siginfo_t*, void*) {};
+    auto current = [](int signalNumber) {
+        struct sigaction action{};
+        ::sigaction(signalNumber, nullptr, &action);
+        return reinterpret_cast<void*>(action.sa_sigaction);
+    };
+    const std::string path = std::string(DAPPLEX_BIN_DIR) + "/libdapplex.so";
+    const int status = testing_support::runInChild([&] {
+        void* const before = current(SIGBUS);
+        void* library = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!library)
+            return 3;
+        struct sigaction host{};
+        host.sa_sigaction = hostReporter;
+        host.sa_flags = SA_SIGINFO;
+        sigemptyset(&host.sa_mask);
+        ::sigaction(SIGSEGV, &host, nullptr);
+        if (::dlclose(library) != 0)
+            return 3;
+        if (current(SIGSEGV) != reinterpret_cast<void*>(hostReporter))
+            return 1;
+        return !unloads || current(SIGBUS) == before ? 0 : 2;
+    });
+    EXPECT_EQ(status, 0) << "1: the host's handler was replaced at the unload; 2: the library's own stayed";
 }
 
 } // namespace

@@ -609,8 +609,16 @@ void ExceptionHandler::UninstallSignalHandlers()
     std::lock_guard<std::mutex> hold(installLock);
     if (!installed.load())
         return;
-    for (std::size_t i = 0; i < std::size(kSignals); ++i)
-        ::sigaction(kSignals[i], &previousActions[i], nullptr);
+    // A signal's old action goes back only while the handler's own still
+    // stands: one that the host set since (a crash reporter installed after
+    // the library was loaded) is the host's, and putting back what stood
+    // before would silently take it away at dlclose.
+    for (std::size_t i = 0; i < std::size(kSignals); ++i) {
+        struct sigaction current{};
+        if (::sigaction(kSignals[i], nullptr, &current) == 0 && (current.sa_flags & SA_SIGINFO)
+            && current.sa_sigaction == OnFault)
+            ::sigaction(kSignals[i], &previousActions[i], nullptr);
+    }
     installed.store(false);
     // The library may be unloaded next: the thread key must not call into it
     // afterwards. The calling thread's stack goes now; other threads that ran

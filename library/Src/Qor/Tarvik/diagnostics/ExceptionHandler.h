@@ -71,8 +71,10 @@ public:
     static void CriticalStartup();
 
     // Gives the four signals back the actions they had before the first
-    // Main; the next Main takes them again. Run when the library unloads, so
-    // no signal reaches code that is no longer mapped.
+    // Main, each where the handler's own action still stands (one set since
+    // by the host is left as it is); the next Main takes them again. Run
+    // when the library unloads, so no signal reaches code that is no longer
+    // mapped.
     static void UninstallSignalHandlers();
 
     // Null restores the default (standard error and the log).
