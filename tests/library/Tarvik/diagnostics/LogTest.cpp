@@ -20,6 +20,7 @@
 #include <mutex>
 #include <regex>
 #include <sstream>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <string>
 #include <vector>
@@ -208,6 +209,20 @@ TEST_F(LogTest, SymbolicLinkInPlaceOfTheFileIsRefused)
     channel->OutputString("must not land anywhere");
     Qor::Log::Done();
     EXPECT_EQ(fileBytes(target), "keep me");
+}
+
+// A FIFO where the log file would be: Init refuses it at once rather than
+// waiting for a reader (in a child, so a wait ends in the time limit).
+TEST_F(LogTest, FifoInPlaceOfTheFileIsRefusedWithoutWaiting)
+{
+    ASSERT_EQ(::mkfifo((program / "QorLog.txt").c_str(), 0600), 0);
+    const int status = testing_support::runInChild(
+        [&] {
+            Qor::Log::Init(Qor::ReadLogSettings(options));
+            return Qor::LogClient::disabled ? 0 : 1;
+        },
+        5);
+    EXPECT_EQ(status, 0) << "-1: Init waited for a reader of the FIFO";
 }
 
 // Two processes that start their logs on one file and write at the same

@@ -20,6 +20,7 @@
 #include "host/AtomicFile.h"
 #include "host/Paths.h"
 #include "host/ProgramFolder.h"
+#include "host/RegularFile.h"
 #include "host/Text.h"
 
 #include <cmath>
@@ -118,10 +119,11 @@ std::string LogFilePath(const String& fileName)
 }
 
 // The log file created or emptied, held by this process alone; -1 when it
-// cannot be opened or another process holds it.
+// cannot be opened, is no regular file (a FIFO there would block the open
+// until a reader came) or another process holds it.
 int OpenLogFile(const std::string& path)
 {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+    const int fd = host::openRegularFile(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0)
         return -1;
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::ftruncate(fd, 0) != 0) {
