@@ -10,6 +10,13 @@
 #define DAPPLEX_API __attribute__((visibility("default")))
 #endif
 
+// Cancellation: a cancel (pthread_cancel) aimed at a thread while it is
+// inside an exported function is held off until the function returns; it
+// takes effect at the caller's own next cancellation point after that. So a
+// thread whose only cancellation points lie inside exported functions (a
+// loop of calls and nothing else) is never cancelled: such a loop calls
+// pthread_testcancel itself.
+
 // A text a function returns is written into the caller's buffer of this many
 // characters, at most DAPPLEX_OUT_BUFFER_SIZE - 1 bytes and a NUL, unless its
 // header names a buffer of its own (the package family's names).

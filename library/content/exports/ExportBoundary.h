@@ -27,10 +27,12 @@ inline void copyToCallerBuffer(char* out, std::string_view text)
     out[n] = '\0';
 }
 
-// A caller's text argument; a null pointer reads as the empty text.
+// A caller's text argument; a null pointer reads as the empty text, whose
+// data is never a null pointer: copied from with memcpy (even no bytes),
+// a null pointer is undefined.
 inline std::string_view callerText(const char* text)
 {
-    return text ? std::string_view(text) : std::string_view();
+    return text ? std::string_view(text) : std::string_view("", 0);
 }
 
 // A caller's tag name as tags are stored and found: in lower case. A null

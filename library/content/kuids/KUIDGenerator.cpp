@@ -107,12 +107,22 @@ Qor::Rand& kuidRandom(GeneratorState& s)
     return *s.kuidRandom;
 }
 
+// A base as a KUID tag gives it. Taken as it reads, the null KUID (a
+// "base-kuid" of "<NULL>", of a text that is no KUID, or of a file cut short
+// after its "<") would be the ordinary KUID -1:-1:127, and the next KUIDs
+// -1:0, -1:1, ... on every machine that meets such a file, in place of a
+// local base drawn at random: it is the null base.
+KUID baseFromTag(const KUID& read)
+{
+    return read.IsNullInTag() ? kNullKUID : read;
+}
+
 KUID readBaseKUID(const std::string& path)
 {
     TDBContainer file;
     if (!file.Load(nullptr, path.c_str(), nullptr))
         return kNullKUID;
-    return file.GetKUID(baseKuidName(), kNullKUID);
+    return baseFromTag(file.GetKUID(baseKuidName(), kNullKUID));
 }
 
 // The null base is written as "base-kuid" without a value: as a KUID tag it
@@ -156,15 +166,15 @@ KUID baseOnDiskLocked(const std::string& root, const host::ExclusiveFileLock& lo
 
 // The base as "settings/kuid.txt" gives it back: a KUID tag holds the
 // packed form, so a user beyond its 25 bits is the user the packed form
-// gives back from the start. The null base stays null (it is written
-// without a value).
+// gives back from the start, and the KUID the null KUID packs to is the
+// null base. The null base stays null (it is written without a value).
 KUID storedBase(const KUID& base)
 {
     if (base.IsNull())
         return base;
     unsigned char packed[KUID::kPackedBytes];
     base.Pack(packed);
-    return KUID::Unpack(packed);
+    return baseFromTag(KUID::Unpack(packed));
 }
 
 int ownUserIdOf(const KUID& base)
@@ -209,7 +219,7 @@ bool readUserBasesLocked(const std::string& root, const host::ExclusiveFileLock&
     if (!file.Load(nullptr, path.c_str(), nullptr, &whole))
         return host::nothingAt(path);
     KUIDList::ForEachIn(file, [&bases](const KUID& base) {
-        if (!base.IsNull())
+        if (!baseFromTag(base).IsNull())
             bases.push_back(base);
     });
     return whole && endsAsWritten(path);

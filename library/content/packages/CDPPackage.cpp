@@ -327,7 +327,11 @@ int PackageFindAsset(const TDBContainer& package, const KUID& kuid)
 Qor::PString PackageAddAsset(TDBContainer& package, TDBContainer& asset)
 {
     const KUID kuid = AssetGetKUID(asset);
-    if (kuid.IsNull())
+    // A "kuid" of "<NULL>", or of a text that is no KUID, reads from its tag
+    // as the ordinary KUID -1:-1:127 (the packed null KUID); taken as it
+    // reads, it would be added under that KUID. It names no item, as a
+    // missing "kuid" does.
+    if (kuid.IsNullInTag())
         return text("Unable to add content as it doesnt not contain a valid KUID");
     // The look for the KUID gathers the tables of the assets held so far,
     // so that the tables after the add cost one walk of the assets.

@@ -56,6 +56,10 @@ public:
     }
     bool operator!=(const KUID& other) const { return !(*this == other); }
     bool IsNull() const;
+    // True also for the KUID that a KUID tag gives back for the null KUID,
+    // user -1, content -1, version 127: packed, both are eight bytes 0xFF,
+    // so read from a tag the two cannot be told apart.
+    bool IsNullInTag() const { return IsNull() || *this == FromFields(-1, -1, 127); }
     bool IsLocal() const { return user == kLocalUser; }
 
     // "<NULL>", "<kuid:%d:%d>" or "<kuid2:%d:%d:%d>".

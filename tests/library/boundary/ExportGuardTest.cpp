@@ -3,9 +3,14 @@
 // function and what was thrown, and the function answers as it would have
 // without the log; a thread cancelled inside the function is cancelled only
 // once it has returned.
+#include "content/assets/AssetList.h"
 #include "content/exports/ExportBoundary.h"
+#include "dapplex_assets.h"
+#include "dapplex_config.h"
 #include "dapplex_packages.h"
+#include "dapplex_products.h"
 #include "dapplex_tags.h"
+#include "dapplex_verify.h"
 
 #include "ChildProcess.h"
 #include "FileBytes.h"
@@ -17,6 +22,7 @@
 
 #include <functional>
 #include <pthread.h>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -63,6 +69,59 @@ TEST(ExportGuard, LogsWhatItSwallowsAndAnswersTheFallback)
     EXPECT_EQ(dapplex::guarded(-1, [] { return 5; }, "ReadThing"), 5);
     dapplex::guardedVoid([] {}, "WriteThing");
     EXPECT_TRUE(quiet.lines.empty());
+}
+
+// A null text where an exported function takes one reads as the empty
+// text: no byte is copied from it (a copy from a null pointer, even of no
+// bytes, stops the sanitizer build). Each call answers as for "".
+TEST(ExportGuard, EveryCallersTextMayBeNull)
+{
+    EXPECT_NE(dapplex::callerText(nullptr).data(), nullptr);
+    EXPECT_TRUE(dapplex::callerText(nullptr).empty());
+
+    SetAssetFilter("dapplex-skin");
+    SetAssetFilter(nullptr);
+    EXPECT_STREQ(dapplex::AssetList::Process().Filter(), "");
+    SearchFolderAssets(nullptr, nullptr);
+    AssetReset();
+
+    char out[512] = "untouched";
+    int kuid[3] = {};
+    SetConfigValue(nullptr, nullptr, nullptr);
+    SaveNewAssetKUID(nullptr);
+    EXPECT_FALSE(VerifyKUID(nullptr, out, false));
+    EXPECT_FALSE(VerifyKUIDType(nullptr, out));
+
+    ClosePackage();
+    CreatePackage(nullptr);
+    EXPECT_FALSE(OpenPackage(nullptr, out));
+    EXPECT_FALSE(AddToPackage(nullptr, nullptr, -1));
+    EXPECT_FALSE(AddToPackageSpecial(nullptr, nullptr, nullptr, nullptr, out));
+    EXPECT_FALSE(ScanConfig(nullptr, nullptr, out, kuid, nullptr));
+    EXPECT_STREQ(out, "unknown (no username or name tag)");
+    SetStringData("author", nullptr);
+    SetStringData(nullptr, nullptr);
+    SetStringDataForAllAssets(nullptr, nullptr);
+    EXPECT_FALSE(GetStringData(nullptr, out));
+    EXPECT_EQ(GetIndexFromFilename(nullptr), -1);
+    EXPECT_FALSE(WritePackage());
+    ClosePackage();
+
+    VNL_SetProductName(nullptr);
+    VNL_SetVersionNumber(nullptr);
+    VNL_SetProductLanguage(nullptr);
+    VNL_Shutdown();
+
+    TDBHandle tags = TDB_CreateTagContainer();
+    TDB_SetNamedTagAsString(tags, nullptr, nullptr);
+    TDB_SetNamedTagAsString(tags, "name", nullptr);
+    EXPECT_EQ(TDB_FindTagByName(tags, nullptr), -1);
+    std::strcpy(out, "untouched");
+    TDB_GetNamedTagAsString(tags, nullptr, out);
+    EXPECT_STREQ(out, "");
+    EXPECT_FALSE(TDB_WriteTagContainer(tags, nullptr));
+    TDB_CloseTagContainer(tags);
+    EXPECT_EQ(TDB_OpenTagContainer(nullptr), nullptr);
 }
 
 // Left out of the sanitizer builds: a sanitizer's shadow memory does not fit

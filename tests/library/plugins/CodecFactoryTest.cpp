@@ -5,9 +5,14 @@
 #include "Qor/Tarvik/cipher/Encrypt.h"
 #include "Qor/Tarvik/codecs/Compress.h"
 #include "Qor/Tarvik/codecs/LZSSCompress.h"
+#include "Qor/Tarvik/memory/Alloc.h"
 #include "Qor/Tarvik/plugins/PluginSystem.h"
+#include "ChildProcess.h"
 
 #include <cstring>
+#include <functional>
+#include <iterator>
+#include <vector>
 
 namespace {
 
@@ -34,6 +39,46 @@ TEST_F(CodecFactoryTest, TheDefaultFormsMakeTheBuiltInCodecs)
     // Nothing plug-in was needed, so the plug-in system never came up.
     EXPECT_EQ(Qor::PluginBase::System(), nullptr);
 }
+
+// Left out of the sanitizer builds: a sanitizer's shadow memory does not fit
+// under an address-space limit.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+// Run in a child whose address space may grow by 16 MiB only, with every
+// block of the codecs' sizes taken: the default forms give null. The
+// child's status: 0 then, 1 when one made an instance, 2 when one threw.
+TEST_F(CodecFactoryTest, TheDefaultFormsGiveNullWhenMemoryRunsOut)
+{
+    const int status = testing_support::runInChild([] {
+        std::vector<void*> taken;
+        taken.reserve(std::size_t(1) << 22);
+        testing_support::limitAddressSpaceGrowth(rlim_t(16) << 20);
+        for (std::size_t size : {sizeof(Qor::LZSSCompress), sizeof(Qor::BFEncrypt)})
+            for (;;) {
+                void* block = Qor::Alloc::New(size);
+                if (!block || taken.size() == taken.capacity())
+                    break;
+                taken.push_back(block);
+            }
+        int result = 0;
+        try {
+            if (Qor::Compress* compressor = Qor::Compress::CreateInstance()) {
+                compressor->Release();
+                result = 1;
+            }
+            if (Qor::Encrypt* cipher = Qor::Encrypt::CreateInstance()) {
+                cipher->Release();
+                result = 1;
+            }
+        } catch (...) {
+            result = 2;
+        }
+        for (void* block : taken)
+            Qor::Alloc::Delete(block);
+        return result;
+    }, 60);
+    EXPECT_EQ(status, 0);
+}
+#endif
 
 TEST_F(CodecFactoryTest, PluginCodecsWorkThroughTheSameInterface)
 {
@@ -75,6 +120,31 @@ TEST_F(CodecFactoryTest, PluginCodecsWorkThroughTheSameInterface)
     EXPECT_TRUE(IsLoaded(library));
     byId->Release();
     EXPECT_FALSE(IsLoaded(library));
+}
+
+// A faulty plug-in whose creation or readiness check throws (memory
+// running out inside it among the causes) gives null like any refusal: no
+// exception comes out, no instance is left, and the library is let go.
+TEST_F(CodecFactoryTest, APluginWhoseCreationThrowsGivesNullAndIsLetGo)
+{
+    WriteIni("-PluginGroup=Compressors:" COMPRESS_GROUP_ID ",Ciphers:" ENCRYPT_GROUP_ID "\n"
+             "-Plugin=CodecPlugins:Thrower:" THROWER_ID ":" COMPRESS_GROUP_ID
+             ",CodecPlugins:InitThrower:" INIT_THROWER_ID ":" COMPRESS_GROUP_ID
+             ",CodecPlugins:ThrowingXor:" THROWING_CIPHER_ID ":" ENCRYPT_GROUP_ID "\n");
+    const std::string library = CopyLibrary("CodecPlugins.so");
+    const std::function<void*()> creations[] = {
+        [] { return Qor::Compress::CreateInstance(UId(THROWER_ID)); },
+        [] { return Qor::Compress::CreateInstance(Qor::PString("Thrower")); },
+        [] { return Qor::Compress::CreateInstance(UId(INIT_THROWER_ID)); },
+        [] { return Qor::Encrypt::CreateInstance(UId(THROWING_CIPHER_ID)); },
+        [] { return Qor::Encrypt::CreateInstance(Qor::PString("ThrowingXor")); },
+    };
+    for (std::size_t i = 0; i < std::size(creations); ++i) {
+        void* made = reinterpret_cast<void*>(1);
+        EXPECT_NO_THROW(made = creations[i]()) << i;
+        EXPECT_EQ(made, nullptr) << i;
+        EXPECT_FALSE(IsLoaded(library)) << i;
+    }
 }
 
 } // namespace

@@ -258,6 +258,24 @@ TEST(PackageFamily, AddToPackageSpecialGivesANewLocalKUID)
     ClosePackage();
 }
 
+// A "kuid" that reads as null (the packed null KUID is the KUID
+// -1:-1:127) names no item: the add is refused as for a configuration
+// without one.
+TEST(PackageFamily, AnAssetWhoseKuidReadsAsNullIsNotAdded)
+{
+    TempFolder dir;
+    writeFile(dir / "kept/config.txt", "kuid <kuid:523:2000>\nname \"Kept\"\n");
+    writeFile(dir / "skin/main.bmp", "BM");
+    ClosePackage();
+    ASSERT_TRUE(AddToPackage((dir / "kept").c_str(), "kept", -1));
+    for (const char* kuid : {"<NULL>", "\"word\"", "<>"}) {
+        writeFile(dir / "skin/config.txt", std::string("kuid ") + kuid + "\nname \"Skin\"\n");
+        EXPECT_FALSE(AddToPackage((dir / "skin").c_str(), "skin", -1)) << kuid;
+        EXPECT_EQ(GetCount(), 1) << kuid;
+    }
+    ClosePackage();
+}
+
 // A "config.txt" read in part would be packed without the rest of it: the
 // add is refused (the special add with the text of a file that cannot be
 // read), the package keeps what it held, and no KUID is spent on it.

@@ -105,6 +105,37 @@ TEST_F(KUIDGeneratorTest, FirstBaseOfARootIsALocalRandomKuidAndIsRecorded)
     EXPECT_EQ(KUIDGenerator::GetOwnUserId(), -1);
 }
 
+// A KUID tag holds the packed form, in which the null KUID is the KUID
+// -1:-1:127: a base that reads as null (written so, malformed, or cut short
+// after its "<") is no base, and the next KUID is a local one drawn at
+// random, not -1:0 on every machine that meets such a file.
+TEST_F(KUIDGeneratorTest, BaseThatReadsAsNullGivesALocalRandomBase)
+{
+    const std::pair<const char*, std::string> files[] = {
+        {"null", "base-kuid <NULL>\n"},
+        {"null lower case", "base-kuid <null>\n"},
+        {"bare bracket", "base-kuid <\n"},
+        {"empty brackets", "base-kuid <>\n"},
+        {"quoted word", "base-kuid \"word\"\n"},
+        {"cut after the bracket", "\xEF\xBB\xBF\r\nbase-kuid\t<ku"},
+    };
+    for (const auto& [name, text] : files) {
+        useRoot(text, std::string(name) + "/");
+        EXPECT_EQ(KUIDGenerator::GetBaseKUID(), kNullKUID) << name;
+        const KUID first = KUIDGenerator::NewUniqueKUID();
+        EXPECT_EQ(first.user, -2) << name;
+        EXPECT_GE(first.content, 1) << name;
+        EXPECT_LE(first.content, 1073741824) << name;
+    }
+
+    // Saved, the KUID the null KUID packs to is the null base too.
+    const std::string root = useRoot("", "saved/");
+    EXPECT_TRUE(KUIDGenerator::SaveBaseKUID(KUID::FromFields(-1, -1, 127)));
+    EXPECT_EQ(KUIDGenerator::GetBaseKUID(), kNullKUID);
+    EXPECT_EQ(KUIDGenerator::NewUniqueKUID().user, -2);
+    EXPECT_EQ(baseOnDisk(root).user, -2);
+}
+
 TEST_F(KUIDGeneratorTest, OwnUserIdIsTheBaseUserOutsideMinusNineToZero)
 {
     useRoot("");

@@ -38,7 +38,7 @@ Encrypt* Encrypt::CreateInstance(const PString& name)
 
 Encrypt* Encrypt::CreateInstance()
 {
-    return new BFEncrypt;
+    return CreateBuiltIn<BFEncrypt>();
 }
 
 } // namespace Qor

@@ -50,11 +50,13 @@ public:
     Encrypt(const Encrypt&) = delete;
     Encrypt& operator=(const Encrypt&) = delete;
 
-    // A new built-in cipher with one reference, keyed with the default key.
+    // A new built-in cipher with one reference, keyed with the default key;
+    // null when memory runs out.
     static Encrypt* CreateInstance();
     // Made by the plug-in type with that id (remaps applied), or by the type
     // of that name in the cipher group or a group below it; null when there
-    // is none or it makes nothing.
+    // is none, it makes nothing, or its making throws. No exception comes
+    // out.
     static Encrypt* CreateInstance(const UId& id);
     static Encrypt* CreateInstance(const PString& name);
 

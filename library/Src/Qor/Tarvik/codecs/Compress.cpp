@@ -20,9 +20,18 @@ const UId Compress::uid = Compress::GroupId();
 
 namespace {
 
-Compress* Ready(Compress* made)
+// The instance when its Init answers true; otherwise (an Init that throws
+// included) it is released and null is returned.
+Compress* Ready(Compress* made) noexcept
 {
-    if (made && !made->Init()) {
+    if (!made)
+        return nullptr;
+    bool ready = false;
+    try {
+        ready = made->Init();
+    } catch (...) {
+    }
+    if (!ready) {
         made->Release();
         return nullptr;
     }
@@ -43,7 +52,7 @@ Compress* Compress::CreateInstance(const PString& name)
 
 Compress* Compress::CreateInstance()
 {
-    return Ready(new LZSSCompress);
+    return Ready(CreateBuiltIn<LZSSCompress>());
 }
 
 unsigned Compress::CompressBuffer(void*, unsigned, const void*, unsigned, int) { return 0; }

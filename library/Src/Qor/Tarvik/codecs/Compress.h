@@ -41,12 +41,13 @@ public:
     Compress(const Compress&) = delete;
     Compress& operator=(const Compress&) = delete;
 
-    // A new built-in compressor with one reference, or null when it is not
-    // ready (its Init answered false; it is gone again).
+    // A new built-in compressor with one reference, or null when memory runs
+    // out or it is not ready (its Init answered false; it is gone again).
     static Compress* CreateInstance();
     // Made by the plug-in type with that id (remaps applied), or by the type
     // of that name in the compressor group or a group below it; null when
-    // there is none, it makes nothing, or the instance's Init answers false.
+    // there is none, it makes nothing, its making throws, or the instance's
+    // Init answers false or throws. No exception comes out.
     static Compress* CreateInstance(const UId& id);
     static Compress* CreateInstance(const PString& name);
 

@@ -1,6 +1,8 @@
 // The plug-in forms of the codec factories: look the type up, let it make an
 // instance, and let go of the lookup's reference (the instance holds its
-// own). Shared by the compressor and the cipher factories.
+// own). Shared by the compressor and the cipher factories, with the making
+// of their built-in forms. Every failure gives null, an exception thrown
+// by a faulty plug-in or by memory running out included.
 #pragma once
 
 #include "Qor/Tarvik/plugins/PluginInstance.h"
@@ -29,14 +31,35 @@ Codec* CreateFromType(PluginType* type)
 }
 
 template <class Codec, class... Key>
-Codec* CreateFromPlugin(const Key&... key)
+Codec* CreateFromPlugin(const Key&... key) noexcept
 {
     PluginType* type = nullptr;
-    if (PluginBase::LookupPluginType(type, key...) != PluginBase::OK || !type)
-        return nullptr;
-    Codec* codec = CreateFromType<Codec>(type);
+    try {
+        if (PluginBase::LookupPluginType(type, key...) != PluginBase::OK || !type)
+            return nullptr;
+    } catch (...) {
+        return nullptr; // no reference was handed out
+    }
+    Codec* codec = nullptr;
+    try {
+        codec = CreateFromType<Codec>(type);
+    } catch (...) {
+        // Let out, the exception would skip the release below, and the
+        // type's library would stay loaded for good.
+    }
     type->ReleaseReference();
     return codec;
+}
+
+// A new built-in codec; null when memory runs out.
+template <class Made>
+Made* CreateBuiltIn() noexcept
+{
+    try {
+        return new Made;
+    } catch (...) {
+        return nullptr;
+    }
 }
 
 } // namespace Qor
