@@ -32,7 +32,7 @@ bool ReadTextTagFile(TDBContainer& target, TStream& stream, bool utf8);
 // handle without a tree. False, with nothing written, for a tree that the
 // reader could not read back whole: one holding a container at a depth of
 // kTextTagMaxDepth or more (the root's children are at depth 0), or a tag
-// whose name is longer than kTextTagMaxName.
+// whose name is empty or longer than kTextTagMaxName.
 bool WriteTextTagFile(const TDBContainer& source, TStream& stream);
 // The same into an open file descriptor; false also when a write fails.
 bool WriteTextTagFileTo(const TDBContainer& source, int fd);

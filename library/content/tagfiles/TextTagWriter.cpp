@@ -21,9 +21,10 @@
 // lookup by name sees the tree.
 //
 // The file is built in memory and handed to the stream in one write. A
-// block nested as deep as the reader stops at (kTextTagMaxDepth), or a name
-// longer than the reader keeps (kTextTagMaxName), is not written: the whole
-// tree is refused, and nothing reaches the stream.
+// block nested as deep as the reader stops at (kTextTagMaxDepth), a name
+// longer than the reader keeps (kTextTagMaxName), or an empty name (which
+// the binary form holds), is not written: the whole tree is refused, and
+// nothing reaches the stream.
 //
 // Integer, float and KUID values are written straight into the file's
 // buffer by the text functions the converters to text use themselves
@@ -197,8 +198,10 @@ void Writer::Record(const MKBChunk& tag, const Qor::PString& name, long depth)
     if (!ok)
         return;
     // Read back, a longer name would be cut, and the tag would come back
-    // under another name: the tree is refused.
-    if (name.Length() > kTextTagMaxName) {
+    // under another name; an empty one has no written form at all (a
+    // container's " {" would read as a name and its "}" end the file, a
+    // value would read as a tag it names): the tree is refused.
+    if (name.Length() == 0 || name.Length() > kTextTagMaxName) {
         ok = false;
         return;
     }

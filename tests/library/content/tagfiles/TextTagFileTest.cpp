@@ -231,25 +231,37 @@ TEST(TextTagFile, ReadsTheWholeStreamWhateverSizeItTells)
 }
 
 // A name the reader keeps whole (511 bytes) is written; a longer one would
-// read back cut, as another tag: the tree is refused and nothing is
-// written, whether the name stands at the top or inside a block.
-TEST(TextTagFile, ANameLongerThanTheReaderKeepsRefusesTheTree)
+// read back cut, as another tag, and an empty one (which the binary form
+// holds) as no tag at all: a container's " {" reads as a name whose block
+// ends at the container's "}", losing every tag after it, and a value reads
+// as a tag named by the value. The tree is refused and nothing is written,
+// whether the name stands at the top or inside a block.
+TEST(TextTagFile, ANameTheReaderCannotReadBackRefusesTheTree)
 {
     const std::string longest(511, 'n'), tooLong(512, 'n');
     TDBContainer fits;
     fits.SetInt(longest.c_str(), 1);
     EXPECT_EQ(namesOf(readTags(writeTags(fits))), longest);
 
-    TDBContainer top, inBlock, block;
-    top.SetInt("a", 1);
-    top.SetInt(tooLong.c_str(), 2);
-    block.SetInt(tooLong.c_str(), 2);
-    inBlock.SetContainer("block", block);
-    for (const TDBContainer* tree : {&top, &inBlock}) {
-        Qor::DynamicBuffer memory;
-        TBuffer stream(&memory, false);
-        EXPECT_FALSE(WriteTextTagFile(*tree, stream));
-        EXPECT_EQ(memory.GetSize(), 0u);
+    for (const std::string& name : {tooLong, std::string()}) {
+        TDBContainer value, container, inBlock, block, empty;
+        value.SetInt("a", 1);
+        value.SetString(name.c_str(), "a b");
+        value.SetInt("z", 2);
+        empty.SetInt("inner", 3);
+        container.SetInt("a", 1);
+        container.SetContainer(name.c_str(), empty);
+        container.SetInt("z", 2);
+        block.SetInt(name.c_str(), 2);
+        inBlock.SetContainer("block", block);
+        for (const TDBContainer* tree : {&value, &container, &inBlock}) {
+            SCOPED_TRACE(name.size());
+            ASSERT_EQ(str(tree == &inBlock ? block.GetName(0) : tree->GetName(1)), name);
+            Qor::DynamicBuffer memory;
+            TBuffer stream(&memory, false);
+            EXPECT_FALSE(WriteTextTagFile(*tree, stream));
+            EXPECT_EQ(memory.GetSize(), 0u);
+        }
     }
 }
 
