@@ -22,9 +22,11 @@ inline constexpr unsigned kTextTagMaxName = 511;
 // `utf8` tells that the byte order mark has been seen already; without it,
 // texts holding bytes of 0x80 and above are taken as Windows-1252.
 // True when the whole stream was read and the tree holds all of it: false
-// when the reading stopped before the end (a stray "}" at the top level, a
-// block nested deeper than kTextTagMaxDepth), met a NUL byte (a file in
-// UTF-16 among others), or cut a name, number or list at its limit. What
+// when the reading stopped before the end (a stray "}" at the top level
+// with more than braces, blanks and line ends behind it, a block nested
+// deeper than kTextTagMaxDepth), met a NUL byte (a file in UTF-16 among
+// others), or cut a name, number or list at its limit (the blanks behind
+// a value are none of it). What
 // was read stays in `target` either way; an edit must not write it back.
 bool ReadTextTagFile(TDBContainer& target, TStream& stream, bool utf8);
 

@@ -668,6 +668,15 @@ struct Reader {
     [[gnu::always_inline]] void Store(Level& level, std::uint32_t name, TextValueKind kind, bool utf8, std::size_t start,
                                       std::size_t stop);
     std::string_view Text() const { return text; }
+    // True when the bytes from the position on are braces "}", blanks and
+    // line ends only.
+    bool OnlyBracesLeft() const
+    {
+        for (std::size_t i = s.at; i < s.size; ++i)
+            if (s.data[i] != '}' && !isBlank(s.data[i]) && !isLineEnd(s.data[i]))
+                return false;
+        return true;
+    }
 
     // The block's container, made on its first tag. The steps that store
     // a tag are inlined into the reading: they run once per line.
@@ -938,7 +947,15 @@ inline TextValueKind Reader::ClassifyHere(std::size_t& start, std::size_t& stop)
 
 std::string_view Reader::TakeValue(std::size_t start, std::size_t stop, unsigned limit)
 {
-    std::size_t length = stop - start;
+    // The blanks behind the value (up to `stop`) carry none of it: read as
+    // the bounded text a text value is, with its trailing blanks, a number
+    // padded past its limit would count as cut and the whole file as read
+    // in part. They are left out before the limit is applied, which
+    // changes no number read.
+    std::size_t end = stop;
+    while (end > start && isBlank(s.data[end - 1]))
+        --end;
+    std::size_t length = end - start;
     if (length > limit) {
         length = limit;
         whole = false;
@@ -1181,8 +1198,10 @@ bool ReadTextTagFile(TDBContainer& target, TStream& stream, bool utf8)
     Level top{target, nullptr, ++reader.levels, 0};
     reader.ReadLevel(top, utf8);
     stream.SeekTo(start + std::uint32_t(reader.s.Tell()));
-    // A stray "}" at the top level ends the reading before the end.
-    return reader.whole && stream.AtEnd();
+    // A stray "}" at the top level ends the reading before the end. When
+    // nothing but braces, blanks and line ends stand from there on, no tag
+    // is left behind, whether the last line ends with a line end or not.
+    return reader.whole && (stream.AtEnd() || reader.OnlyBracesLeft());
 }
 
 } // namespace dapplex

@@ -265,6 +265,54 @@ TEST(TextTagFile, ANameTheReaderCannotReadBackRefusesTheTree)
     }
 }
 
+// Whether the reader takes the whole of `file`, and the tree it reads.
+bool readsWhole(const std::string& file, TDBContainer& tags)
+{
+    Qor::DynamicBuffer memory(const_cast<char*>(file.data()), file.size(), true);
+    TBuffer stream(&memory, false);
+    return ReadTextTagFile(tags, stream, false);
+}
+
+// Blanks behind a number or a list carry no value and are not held against
+// its limit; a number or list longer than its limit is read in part. A
+// "}" with nothing but blanks and line ends behind it ends a file alike,
+// with its line end or without.
+TEST(TextTagFile, OnlyWhatCarriesAValueCountsAgainstItsLimit)
+{
+    const std::string blanks(40, ' '), tabs(300, '\t');
+    const struct {
+        std::string file;
+        bool whole;
+    } cases[] = {
+        {"width 12" + blanks + "\r\nnext 1\r\n", true},
+        {"width 12.5" + tabs + "\r\nnext 1\r\n", true},
+        {"width -12" + blanks, true},
+        {"width 1 2,3" + tabs + "\r\nnext 1\r\n", true},
+        {"width " + std::string(33, '1') + "\r\nnext 1\r\n", false},
+        {"width 1" + std::string(40, '0') + "." + "\r\nnext 1\r\n", false},
+        {"width " + std::string(257, '1') + " 1\r\nnext 1\r\n", false},
+        {"box {\r\n\twidth 12" + blanks + "\r\n}\r\nnext 1\r\n", true},
+        {"box {\r\n\twidth 12\r\n}\r\n", true},
+        {"box {\r\n\twidth 12\r\n}", true},
+        {"width 12\r\n}", true},
+        {"width 12\r\n}\r\n", true},
+        {"width 12\r\n}\t \r\n\r\n", true},
+        {"width 12\r\n}\r\nnext 1\r\n", false},
+    };
+    for (const auto& c : cases) {
+        TDBContainer tags;
+        EXPECT_EQ(readsWhole(c.file, tags), c.whole) << c.file;
+        if (c.whole) {
+            EXPECT_NE(tags.Count(), 0u) << c.file;
+        }
+    }
+    TDBContainer tags;
+    ASSERT_TRUE(readsWhole("width 12" + blanks + "\r\nlist 1 2" + tabs + "\r\nf -1.5 \t\r\n", tags));
+    EXPECT_EQ(tags.GetInt("width", 0), 12);
+    EXPECT_EQ(str(tags.GetString("list")), "1,2");
+    EXPECT_EQ(tags.GetFloat("f", 0), -1.5f);
+}
+
 TEST(TextTagFile, NestingStopsAtTheDepthBound)
 {
     std::string deep;
