@@ -309,8 +309,8 @@ void Writer::FirstOfEachName(const TDBContainerTag& container)
 void Writer::Children(const MKBChunk& tag, long depth)
 {
     // A tree built in memory is walked along its entries, the first entry
-    // of each name found by comparing pooled names; any other chunk by
-    // index and name.
+    // of each name found by comparing pooled names; any other chunk by its
+    // own walk of its names.
     if (const auto* container = dynamic_cast<const TDBContainerTag*>(&tag)) {
         const std::size_t base = firsts.size();
         FirstOfEachName(*container);
@@ -328,10 +328,12 @@ void Writer::Children(const MKBChunk& tag, long depth)
         firsts.resize(base);
         return;
     }
-    for (unsigned i = 0, n = tag.Count(); i < n && ok; ++i) {
-        const Qor::PString childName = tag.GetName(i);
-        Record(*tag.Find(childName), childName, depth);
-    }
+    // One walk of the list: asking a view of a binary file for each index's
+    // name and child would walk its records twice per child.
+    tag.ForEachNamed([&](const Qor::PString& childName, const Ref<MKBChunk>& child) {
+        Record(*child, childName, depth);
+        return ok;
+    });
 }
 
 } // namespace

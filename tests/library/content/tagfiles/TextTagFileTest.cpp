@@ -205,6 +205,40 @@ TEST(TextTagFile, BlocksThatRepeatOrBreakAnOrderOfNames)
     EXPECT_EQ(c.GetContainer("b5").GetInt("xylophone-of-many-letterz", 0), 14);
 }
 
+// Many names given again, in reverse order and across the blocks of the
+// entry list, around a nested block that uses them too, and an empty list
+// that takes a tag out: each block holds the last tag of each name, in the
+// order of those last tags, as the setters would have left it.
+TEST(TextTagFile, NamesGivenAgainKeepTheirLastTagInItsPlace)
+{
+    std::string file;
+    for (int i = 0; i < 40; ++i)
+        file += "n" + std::to_string(i) + " " + std::to_string(i) + "\n";
+    file += "box {\n";
+    for (int i = 0; i < 20; ++i)
+        file += "n" + std::to_string(i) + " 1\nn" + std::to_string(i) + " 2\n";
+    file += "n5 ,\n}\n";
+    for (int i = 39; i >= 20; --i)
+        file += "n" + std::to_string(i) + " " + std::to_string(100 + i) + "\n";
+    file += "n3 , ,\nn0 \"last\"\n";
+    TDBContainer tags = readTags(file);
+    std::string expected;
+    for (int i = 1; i < 20; ++i)
+        if (i != 3)
+            expected += "n" + std::to_string(i) + " ";
+    expected += "box";
+    for (int i = 39; i >= 20; --i)
+        expected += " n" + std::to_string(i);
+    EXPECT_EQ(namesOf(tags), expected + " n0");
+    EXPECT_EQ(tags.GetInt("n1", 0), 1);
+    EXPECT_EQ(tags.GetInt("n25", 0), 125);
+    EXPECT_EQ(str(tags.GetString("n0")), "last");
+    const TDBContainer box = tags.GetContainer("box");
+    EXPECT_EQ(box.Count(), 19u);
+    EXPECT_FALSE(box.Has("n5"));
+    EXPECT_EQ(box.GetInt("n19", 0), 2);
+}
+
 // A stream that tells a size (true or not) is read to its end all the same.
 TEST(TextTagFile, ReadsTheWholeStreamWhateverSizeItTells)
 {
