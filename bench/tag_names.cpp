@@ -12,8 +12,16 @@
 // 160,000 eight-byte names that share the low 19 bits of a fixed hash (the
 // one the reader's own name table once placed names by) against as many
 // plain eight-byte names: a table placed by a hash that a file can be made
-// for turns such a file's read quadratic.
+// for turns such a file's read quadratic. And files of 10,000 and 40,000
+// names each given twice (the second time in reverse order, so that every
+// name comes again as far from its first tag as it can), in the text form
+// read, in the binary form read and copied into memory as an extraction
+// copies an asset's tags, each against a file of as many tags of distinct
+// names: a tag that replaces or finds the earlier one of its name by a walk
+// from the front of its block turns such a file's read quadratic.
 #include "content/streams/TBuffer.h"
+#include "content/tagfiles/BinaryTagFile.h"
+#include "content/tagfiles/TDBBinaryFile.h"
 #include "content/tagfiles/TextTagFile.h"
 #include "content/tags/TDBContainer.h"
 
@@ -41,6 +49,7 @@ namespace {
 
 constexpr int kSizes[] = {10000, 100000, 1000000};
 constexpr int kEightByteSizes[] = {40000, 160000};
+constexpr int kRepeatedSizes[] = {10000, 40000};
 
 enum class Names { Plain, CommonTail, Crafted, EightBytes, OneFixedHash };
 
@@ -168,6 +177,91 @@ void BM_ReadNamesOfOneFixedHash(benchmark::State& state)
     ReadNames(state, FileOf(int(state.range(0)), Names::OneFixedHash));
 }
 
+// The names of a file of `tags` tags: `tags` distinct ones, or half as many
+// each given twice, the second time in reverse order.
+std::vector<std::string> TagNames(int tags, bool twice)
+{
+    const int distinct = twice ? tags / 2 : tags;
+    std::vector<std::string> names;
+    for (int i = 0; i < distinct; ++i)
+        names.push_back((twice ? "r" : "d") + std::to_string(tags) + "-" + std::to_string(i));
+    for (int i = distinct; twice && i-- > 0;)
+        names.push_back(names[std::size_t(i)]);
+    return names;
+}
+
+const std::string& TextFileOfTags(int tags, bool twice)
+{
+    static std::map<std::pair<int, bool>, std::string> files;
+    std::string& s = files[{tags, twice}];
+    if (s.empty()) {
+        int value = 0;
+        for (const std::string& name : TagNames(tags, twice))
+            s += name + "\t" + std::to_string(value++) + "\r\n";
+    }
+    return s;
+}
+
+// The same tags in the binary form: one integer record each.
+const std::string& BinaryFileOfTags(int tags, bool twice)
+{
+    static std::map<std::pair<int, bool>, std::string> files;
+    std::string& s = files[{tags, twice}];
+    if (s.empty()) {
+        const auto u32 = [](std::string& out, std::uint32_t v) { out.append(reinterpret_cast<const char*>(&v), 4); };
+        std::string body;
+        std::int32_t value = 0;
+        for (const std::string& name : TagNames(tags, twice)) {
+            u32(body, std::uint32_t(1 + name.size() + 1 + 1 + 4));
+            body += char(name.size() + 1);
+            body += name;
+            body += '\0';
+            body += char(kFileInt);
+            body.append(reinterpret_cast<const char*>(&value), 4);
+            ++value;
+        }
+        u32(s, kBinaryTagMagic);
+        u32(s, 1);
+        u32(s, 0);
+        u32(s, std::uint32_t(body.size()));
+        s += body;
+    }
+    return s;
+}
+
+void ReadTextTags(benchmark::State& state, bool twice)
+{
+    const std::string& bytes = TextFileOfTags(int(state.range(0)) * 2, twice);
+    for (auto _ : state) {
+        Qor::DynamicBuffer memory(const_cast<char*>(bytes.data()), bytes.size(), true);
+        TBuffer stream(&memory, false);
+        TDBContainer tags;
+        ReadTextTagFile(tags, stream, false);
+        benchmark::DoNotOptimize(tags.Count());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0) * 2);
+}
+
+void ReadAndCopyBinaryTags(benchmark::State& state, bool twice)
+{
+    const std::string& bytes = BinaryFileOfTags(int(state.range(0)) * 2, twice);
+    for (auto _ : state) {
+        Qor::DynamicBuffer memory(const_cast<char*>(bytes.data()), bytes.size(), true);
+        TBuffer stream(&memory, false);
+        const Ref<TDBBinaryFile> file = MakeRef<TDBBinaryFile>();
+        file->Read(stream);
+        TDBContainer copy;
+        copy.CopyFrom(TDBContainer(file->GetRoot()));
+        benchmark::DoNotOptimize(copy.Count());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0) * 2);
+}
+
+void BM_ReadTextNamesTwice(benchmark::State& state) { ReadTextTags(state, true); }
+void BM_ReadTextNamesOnce(benchmark::State& state) { ReadTextTags(state, false); }
+void BM_CopyBinaryNamesTwice(benchmark::State& state) { ReadAndCopyBinaryTags(state, true); }
+void BM_CopyBinaryNamesOnce(benchmark::State& state) { ReadAndCopyBinaryTags(state, false); }
+
 // The baseline: the same bytes cut into lines.
 void BM_SplitLines(benchmark::State& state)
 {
@@ -189,6 +283,12 @@ BENCHMARK(BM_ReadCraftedNames)->Arg(kSizes[1])->Unit(benchmark::kMillisecond);
 // swing more with the caches, so each is the median of five runs.
 BENCHMARK(BM_ReadEightByteNames)->Arg(kEightByteSizes[0])->Arg(kEightByteSizes[1])->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadNamesOfOneFixedHash)->Arg(kEightByteSizes[0])->Arg(kEightByteSizes[1])->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+// The argument is the number of names given twice; the file of distinct
+// names holds as many tags.
+BENCHMARK(BM_ReadTextNamesTwice)->Arg(kRepeatedSizes[0])->Arg(kRepeatedSizes[1])->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadTextNamesOnce)->Arg(kRepeatedSizes[0])->Arg(kRepeatedSizes[1])->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CopyBinaryNamesTwice)->Arg(kRepeatedSizes[0])->Arg(kRepeatedSizes[1])->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CopyBinaryNamesOnce)->Arg(kRepeatedSizes[0])->Arg(kRepeatedSizes[1])->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -226,6 +326,14 @@ int main(int argc, char** argv)
         reporter.PrintRatio("read, one fixed hash, " + std::to_string(n) + " names",
                             "BM_ReadNamesOfOneFixedHash/" + std::to_string(n) + "/repeats:5_median",
                             "BM_ReadEightByteNames/" + std::to_string(n) + "/repeats:5_median");
+    std::printf("\nratio (each name twice / as many distinct names):\n");
+    for (int n : kRepeatedSizes) {
+        const std::string arg = "/" + std::to_string(n);
+        reporter.PrintRatio("text read, " + std::to_string(n) + " names twice", "BM_ReadTextNamesTwice" + arg,
+                            "BM_ReadTextNamesOnce" + arg);
+        reporter.PrintRatio("binary read and copy, " + std::to_string(n) + " names twice",
+                            "BM_CopyBinaryNamesTwice" + arg, "BM_CopyBinaryNamesOnce" + arg);
+    }
     benchmark::Shutdown();
     return 0;
 }

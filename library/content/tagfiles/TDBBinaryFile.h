@@ -73,6 +73,16 @@ public:
     unsigned ChildCount(const unsigned char* container) const;
     // The index-th added child of the container, or null.
     const OverlayEntry* ChildAt(const unsigned char* container, unsigned index) const;
+    // Calls `each(entry)` for the container's added children in order.
+    template <class Each>
+    void ForEachChild(const unsigned char* container, Each&& each) const
+    {
+        if (indexed == 0)
+            return;
+        for (const OverlayEntry* e : BucketOf(nullptr, container))
+            if (!e->record && e->container == container)
+                each(*e);
+    }
     // The first added child whose name is the key's pooled node, or null.
     const OverlayEntry* FindChild(const unsigned char* container, const Qor::PString& name) const;
 

@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace dapplex {
 
@@ -125,23 +127,47 @@ Qor::PString TDBBinarySoup::GetName(unsigned index) const
 }
 
 // One walk of the records, where asking each index for its name and then
-// its child would walk them twice per child. A record whose name came
-// before, or has none, and the added children are looked up as Find would.
+// its child would walk them twice per child. Each name is filed with the
+// first live record of it, or else the first added child of it, which is
+// what Find gives for every later tag of that name: no name, however often
+// it comes, is looked up by a walk of its own.
 void TDBBinarySoup::VisitNamed(NamedVisitor visit, void* context) const
 {
-    ProbedSet<const Qor::PString::Node*, std::hash<const Qor::PString::Node*>> seen;
+    struct First {
+        const Qor::PString::Node* name;
+        // An index into `records`, or with kAdded into `added`.
+        std::uint32_t at;
+        bool operator==(const First& other) const { return name == other.name; }
+    };
+    struct ByName {
+        std::size_t operator()(const First& f) const { return std::hash<const Qor::PString::Node*>()(f.name); }
+    };
+    static constexpr std::uint32_t kAdded = 0x80000000u;
+    ProbedSet<First, ByName> firsts;
+    std::vector<BinaryTagRecord> records;
     bool stopped = false;
     WalkLive([&](const BinaryTagRecord& record, unsigned) {
         const Qor::PString name =
             record.name.empty() ? tagNames().empty : Qor::PString(record.name.data(), unsigned(record.name.size()));
-        const bool first = !record.name.empty() && seen.Insert(name.GetNode());
-        stopped = !visit(context, name, first ? ViewOf(record) : FindExact(name));
+        const First& first = firsts.InsertOrGet(First{name.GetNode(), std::uint32_t(records.size())});
+        if (first.at == records.size())
+            records.push_back(record);
+        stopped = !visit(context, name, ViewOf(records[first.at]));
         return stopped;
     });
-    for (unsigned i = 0, added = stopped ? 0 : file->ChildCount(firstRecord); i < added; ++i) {
-        const TDBBinaryFile::OverlayEntry* entry = file->ChildAt(firstRecord, i);
-        const Qor::PString name = entry ? entry->name : tagNames().empty;
-        if (!visit(context, name, FindExact(name)))
+    if (stopped || file->ChildCount(firstRecord) == 0)
+        return;
+    // The added children, taken in one walk of the overlay before any is
+    // visited.
+    std::vector<std::pair<Qor::PString, Ref<MKBChunk>>> added;
+    file->ForEachChild(firstRecord, [&](const TDBBinaryFile::OverlayEntry& entry) {
+        added.emplace_back(entry.name, entry.child);
+    });
+    for (std::uint32_t i = 0; i < added.size(); ++i) {
+        const Qor::PString& name = added[i].first;
+        const First& first = firsts.InsertOrGet(First{name.GetNode(), kAdded | i});
+        const Ref<MKBChunk> child = first.at & kAdded ? added[first.at & ~kAdded].second : ViewOf(records[first.at]);
+        if (!visit(context, name, child))
             return;
     }
 }

@@ -22,9 +22,11 @@ inline constexpr unsigned kTextTagMaxName = 511;
 // `utf8` tells that the byte order mark has been seen already; without it,
 // texts holding bytes of 0x80 and above are taken as Windows-1252.
 // True when the whole stream was read and the tree holds all of it: false
-// when the reading stopped before the end (a stray "}" at the top level, a
-// block nested deeper than kTextTagMaxDepth), met a NUL byte (a file in
-// UTF-16 among others), or cut a name, number or list at its limit. What
+// when the reading stopped before the end (a stray "}" at the top level
+// with more than braces, blanks and line ends behind it, a block nested
+// deeper than kTextTagMaxDepth), met a NUL byte (a file in UTF-16 among
+// others), or cut a name, number or list at its limit (the blanks behind
+// a value are none of it). What
 // was read stays in `target` either way; an edit must not write it back.
 bool ReadTextTagFile(TDBContainer& target, TStream& stream, bool utf8);
 
@@ -32,7 +34,7 @@ bool ReadTextTagFile(TDBContainer& target, TStream& stream, bool utf8);
 // handle without a tree. False, with nothing written, for a tree that the
 // reader could not read back whole: one holding a container at a depth of
 // kTextTagMaxDepth or more (the root's children are at depth 0), or a tag
-// whose name is longer than kTextTagMaxName.
+// whose name is empty or longer than kTextTagMaxName.
 bool WriteTextTagFile(const TDBContainer& source, TStream& stream);
 // The same into an open file descriptor; false also when a write fails.
 bool WriteTextTagFileTo(const TDBContainer& source, int fd);

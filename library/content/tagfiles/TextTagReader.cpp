@@ -15,8 +15,10 @@
 // The reader builds the tree itself, as the handle's setters would build it
 // (each tag replaces the first earlier tag of its name in its block and goes
 // last), but without their lookups: each distinct name is interned once per
-// read, and the read keeps, for each name, whether the block being read
-// holds it already, so that only a name met twice in one block costs a scan.
+// read, and the read keeps, for each name, the entry of the block being read
+// that holds it, if any. A name met again takes that entry's tag, and the
+// entries so emptied leave the block in one pass when it ends, so no name,
+// however often it comes, costs a walk of the block.
 // The read's table of names places them by the keyed hash of the pooled
 // strings, so that no file's names can be made to crowd one part of it.
 #include "content/tagfiles/TextTagFile.h"
@@ -339,6 +341,8 @@ public:
         std::uint32_t level = 0;
         bool present = false;
         std::uint32_t depth = 0;
+        // While `present`, the entry of block `level` holding the name.
+        TDBContainerTag::Entry* entry = nullptr;
         std::uint32_t prepaid = 0;
         std::uint32_t batch = 1;
         // Whether this read met the name (a remembered one may not).
@@ -429,6 +433,7 @@ public:
         std::uint32_t level;
         std::uint32_t depth;
         bool present;
+        TDBContainerTag::Entry* entry;
     };
 
     // The slot of the name (`head`: its first eight bytes, zeros past its
@@ -485,10 +490,11 @@ public:
         Slot& slot = slots[index];
         if (slot.level != level) {
             if (slot.level != 0 && slot.depth < depth && active[slot.depth] == slot.level)
-                saved.push_back(Saved{index, slot.level, slot.depth, slot.present});
+                saved.push_back(Saved{index, slot.level, slot.depth, slot.present, slot.entry});
             slot.level = level;
             slot.depth = depth;
             slot.present = false;
+            slot.entry = nullptr;
         }
         return slot;
     }
@@ -500,6 +506,7 @@ public:
             slots[back.slot].level = back.level;
             slots[back.slot].depth = back.depth;
             slots[back.slot].present = back.present;
+            slots[back.slot].entry = back.entry;
             saved.pop_back();
         }
     }
@@ -582,6 +589,9 @@ struct Level {
     TDBContainerTag* tags = nullptr;
     std::uint32_t serial;
     std::uint32_t depth;
+    // Whether a tag of the block was replaced or dropped, leaving an entry
+    // without its tag.
+    bool emptied = false;
 };
 
 struct Reader {
@@ -668,6 +678,15 @@ struct Reader {
     [[gnu::always_inline]] void Store(Level& level, std::uint32_t name, TextValueKind kind, bool utf8, std::size_t start,
                                       std::size_t stop);
     std::string_view Text() const { return text; }
+    // True when the bytes from the position on are braces "}", blanks and
+    // line ends only.
+    bool OnlyBracesLeft() const
+    {
+        for (std::size_t i = s.at; i < s.size; ++i)
+            if (s.data[i] != '}' && !isBlank(s.data[i]) && !isLineEnd(s.data[i]))
+                return false;
+        return true;
+    }
 
     // The block's container, made on its first tag. The steps that store
     // a tag are inlined into the reading: they run once per line.
@@ -695,9 +714,11 @@ inline void Reader::Put(Level& level, std::uint32_t name, Ref<MKBChunk> tag)
 {
     TDBContainerTag* tags = Ensure(level);
     NameCache::Slot& slot = names.Claim(name, level.serial, level.depth);
-    if (slot.present)
-        tags->RemoveFirstNamed(slot.name);
-    tags->AddLowered(NameCache::Take(slot), std::move(tag), slabs);
+    if (slot.present) {
+        slot.entry->child.Reset();
+        level.emptied = true;
+    }
+    slot.entry = &tags->AddLowered(NameCache::Take(slot), std::move(tag), slabs);
     slot.present = true;
 }
 
@@ -706,8 +727,10 @@ void Reader::Drop(Level& level, std::uint32_t name)
     NameCache::Slot& slot = names[name];
     if (slot.level != level.serial || !slot.present)
         return;
-    level.tags->RemoveFirstNamed(slot.name);
+    slot.entry->child.Reset();
+    level.emptied = true;
     slot.present = false;
+    slot.entry = nullptr;
 }
 
 inline void Reader::PutBytes(Level& level, std::uint32_t name, MKBDataType type, const void* bytes, std::uint32_t size)
@@ -938,7 +961,15 @@ inline TextValueKind Reader::ClassifyHere(std::size_t& start, std::size_t& stop)
 
 std::string_view Reader::TakeValue(std::size_t start, std::size_t stop, unsigned limit)
 {
-    std::size_t length = stop - start;
+    // The blanks behind the value (up to `stop`) carry none of it: read as
+    // the bounded text a text value is, with its trailing blanks, a number
+    // padded past its limit would count as cut and the whole file as read
+    // in part. They are left out before the limit is applied, which
+    // changes no number read.
+    std::size_t end = stop;
+    while (end > start && isBlank(s.data[end - 1]))
+        --end;
+    std::size_t length = end - start;
     if (length > limit) {
         length = limit;
         whole = false;
@@ -1115,6 +1146,15 @@ void Reader::ReadLevel(Level& level, bool utf8)
     }
     const std::size_t mark = names.Mark();
     names.Enter(level.depth, level.serial);
+    // However the block ends, its entries that lost their tags go.
+    struct Sweep {
+        Level& level;
+        ~Sweep()
+        {
+            if (level.emptied && level.tags)
+                level.tags->RemoveChildless();
+        }
+    } sweep{level};
     std::uint32_t previous = NameCache::kNoSlot;
     for (;;) {
         const std::uint32_t name = ReadName(previous == NameCache::kNoSlot ? firstName : names[previous].follower);
@@ -1181,8 +1221,10 @@ bool ReadTextTagFile(TDBContainer& target, TStream& stream, bool utf8)
     Level top{target, nullptr, ++reader.levels, 0};
     reader.ReadLevel(top, utf8);
     stream.SeekTo(start + std::uint32_t(reader.s.Tell()));
-    // A stray "}" at the top level ends the reading before the end.
-    return reader.whole && stream.AtEnd();
+    // A stray "}" at the top level ends the reading before the end. When
+    // nothing but braces, blanks and line ends stand from there on, no tag
+    // is left behind, whether the last line ends with a line end or not.
+    return reader.whole && (stream.AtEnd() || reader.OnlyBracesLeft());
 }
 
 } // namespace dapplex

@@ -21,9 +21,10 @@
 // lookup by name sees the tree.
 //
 // The file is built in memory and handed to the stream in one write. A
-// block nested as deep as the reader stops at (kTextTagMaxDepth), or a name
-// longer than the reader keeps (kTextTagMaxName), is not written: the whole
-// tree is refused, and nothing reaches the stream.
+// block nested as deep as the reader stops at (kTextTagMaxDepth), a name
+// longer than the reader keeps (kTextTagMaxName), or an empty name (which
+// the binary form holds), is not written: the whole tree is refused, and
+// nothing reaches the stream.
 //
 // Integer, float and KUID values are written straight into the file's
 // buffer by the text functions the converters to text use themselves
@@ -197,8 +198,10 @@ void Writer::Record(const MKBChunk& tag, const Qor::PString& name, long depth)
     if (!ok)
         return;
     // Read back, a longer name would be cut, and the tag would come back
-    // under another name: the tree is refused.
-    if (name.Length() > kTextTagMaxName) {
+    // under another name; an empty one has no written form at all (a
+    // container's " {" would read as a name and its "}" end the file, a
+    // value would read as a tag it names): the tree is refused.
+    if (name.Length() == 0 || name.Length() > kTextTagMaxName) {
         ok = false;
         return;
     }
@@ -306,8 +309,8 @@ void Writer::FirstOfEachName(const TDBContainerTag& container)
 void Writer::Children(const MKBChunk& tag, long depth)
 {
     // A tree built in memory is walked along its entries, the first entry
-    // of each name found by comparing pooled names; any other chunk by
-    // index and name.
+    // of each name found by comparing pooled names; any other chunk by its
+    // own walk of its names.
     if (const auto* container = dynamic_cast<const TDBContainerTag*>(&tag)) {
         const std::size_t base = firsts.size();
         FirstOfEachName(*container);
@@ -325,10 +328,12 @@ void Writer::Children(const MKBChunk& tag, long depth)
         firsts.resize(base);
         return;
     }
-    for (unsigned i = 0, n = tag.Count(); i < n && ok; ++i) {
-        const Qor::PString childName = tag.GetName(i);
-        Record(*tag.Find(childName), childName, depth);
-    }
+    // One walk of the list: asking a view of a binary file for each index's
+    // name and child would walk its records twice per child.
+    tag.ForEachNamed([&](const Qor::PString& childName, const Ref<MKBChunk>& child) {
+        Record(*child, childName, depth);
+        return ok;
+    });
 }
 
 } // namespace

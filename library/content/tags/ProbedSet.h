@@ -27,6 +27,20 @@ public:
         return true;
     }
 
+    // The value in the set equal to `value`, which goes in first when there
+    // is none.
+    const T& InsertOrGet(const T& value)
+    {
+        if (2 * (count + 1) > slots.size())
+            Grow(slots.size());
+        Slot& slot = Probe(value);
+        if (!slot.used) {
+            slot = Slot{value, true};
+            ++count;
+        }
+        return slot.value;
+    }
+
     bool Contains(const T& value) const { return const_cast<ProbedSet*>(this)->Probe(value).used; }
 
 private:

@@ -92,8 +92,8 @@ public:
     // binary form. False only for a file that cannot be opened or written,
     // for an extension not handled, and for a tree that the form cannot
     // hold whole (WriteTextTagFile, WriteBinaryTagFile: among them a name
-    // of 255 bytes or more in the binary form, of more than 511 in the text
-    // form); a plain disk path then keeps its old file. `readWhole`, when given, tells
+    // of 255 bytes or more in the binary form, an empty one or one of more
+    // than 511 in the text form); a plain disk path then keeps its old file. `readWhole`, when given, tells
     // whether the tree holds all of the file (ReadTextTagFile,
     // TDBBinaryFile::ReadWhole): a tree read in part may be looked at, but
     // written back it would lose the rest of the file. A binary file of an

@@ -276,14 +276,9 @@ void TDBContainerTag::Add(const Qor::PString& name, Ref<MKBChunk> child)
     entries.Add(Entry{Lowered(name), std::move(child)});
 }
 
-void TDBContainerTag::RemoveFirstNamed(const Qor::PString& name)
+void TDBContainerTag::RemoveChildless()
 {
-    for (auto it = entries.begin(); !it.AtEnd(); it.Next()) {
-        if (it->name == name) {
-            entries.Remove(it);
-            return;
-        }
-    }
+    entries.RemoveIf([](const Entry& e) { return !e.child; });
 }
 
 void TDBContainerTag::Remove(Ref<MKBChunk> child)

@@ -7,7 +7,9 @@
 // Invariants:
 // - every stored name is lower case (ASCII), so a lookup lower-cases its key
 //   and then compares pooled nodes, never texts;
-// - every entry holds a child: adding a null child does nothing;
+// - every entry holds a child: adding a null child does nothing (the text
+//   reader alone takes the child of an entry it replaces, and takes such
+//   entries out before its block is done);
 // - one chunk may be the child of several containers (and of one container
 //   under several names); a child knows nothing of its containers;
 // - destroying a tree takes no stack per level of nesting: however deep a
@@ -66,14 +68,17 @@ public:
 
     // Appends an entry whose name is already lower case, as the text tag
     // reader makes its names; `child` is not null. A new block comes from
-    // `slabs` when they have room.
-    void AddLowered(Qor::PString name, Ref<MKBChunk> child, TagSlabs& slabs)
+    // `slabs` when they have room. The entry stays where it is until an
+    // entry is removed.
+    Entry& AddLowered(Qor::PString name, Ref<MKBChunk> child, TagSlabs& slabs)
     {
         entries.Add(Entry{std::move(name), std::move(child)},
                     [&slabs](std::size_t size) { return EntryBlocks::NewIn(slabs, size); });
+        auto* last = entries.Head()->previous;
+        return *last->Slot(last->count - 1);
     }
-    // Erases the first entry bearing this very pooled name, if any.
-    void RemoveFirstNamed(const Qor::PString& name);
+    // Erases, in one pass, the entries whose child was taken.
+    void RemoveChildless();
 
     // The tag that Create makes: an empty container tag for type 1, else a
     // data tag of that type sharing `data`. Not attached anywhere.

@@ -213,3 +213,52 @@ TEST(DynamicArray, SortsAndFindsByItsOrdering)
     EXPECT_TRUE(list.IsEmpty());
     EXPECT_TRUE(list.begin() == list.end());
 }
+
+// RemoveIf keeps the order of the rest, frees the blocks it leaves empty,
+// and gives back what it removes (pooled names' references among them),
+// whichever elements go: none, all, runs across block edges, every other.
+TEST(DynamicArray, RemoveIfKeepsTheRestInOrderAndFreesEmptyBlocks)
+{
+    const struct {
+        const char* what;
+        bool (*drop)(int);
+    } cases[] = {
+        {"none", [](int) { return false; }},
+        {"all", [](int) { return true; }},
+        {"odd", [](int v) { return v % 2 == 1; }},
+        {"a run across blocks", [](int v) { return v >= 2 && v < 11; }},
+        {"the front", [](int v) { return v < 5; }},
+        {"the back", [](int v) { return v >= 7; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Qor::PString name("remove-if-name");
+        Qor::DynamicArray<std::pair<int, Qor::PString>, 4> list;
+        std::vector<int> kept;
+        for (int v = 0; v < 14; ++v) {
+            list.Add({v, name});
+            if (!c.drop(v))
+                kept.push_back(v);
+        }
+        EXPECT_EQ(list.RemoveIf([&](const std::pair<int, Qor::PString>& e) { return c.drop(e.first); }),
+                  14 - kept.size());
+        std::vector<int> values;
+        for (const auto& e : list)
+            values.push_back(e.first);
+        EXPECT_EQ(values, kept);
+        EXPECT_EQ(list.Count(), kept.size());
+        EXPECT_EQ(name.GetNode()->count.load(), int(1 + kept.size()));
+        // Full blocks but the last, and no empty one.
+        std::size_t blocks = 0;
+        for (auto* b = list.Head(); b; b = b->next == list.Head() ? nullptr : b->next, ++blocks)
+            EXPECT_NE(b->count, 0u);
+        EXPECT_EQ(blocks, (kept.size() + 3) / 4);
+        EXPECT_EQ(list.IsEmpty(), kept.empty());
+        list.Add({99, name});
+        values.clear();
+        for (const auto& e : list)
+            values.push_back(e.first);
+        kept.push_back(99);
+        EXPECT_EQ(values, kept);
+    }
+}

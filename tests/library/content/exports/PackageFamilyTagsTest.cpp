@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 using testing_support::TempFolder;
@@ -82,6 +83,31 @@ TEST(PackageFamilyTags, NamesInCapitalsAreTheLowerCaseTags)
     }
     EXPECT_EQ(packageTagsNamed(dapplex::PackageGetAsset(package, 0), "thumbnail"), 1u);
     EXPECT_EQ(packageDataOf(0, "THUMBNAIL"), "PNG");
+    ClosePackage();
+}
+
+// A tag with the empty name, which the package file holds, has no form in
+// a "config.txt": the extraction answers false and writes none, rather
+// than one that reads back as other tags ("a b" as a tag "a"), before and
+// after the package is written and opened again.
+TEST(PackageFamilyTags, AnEmptyTagNameIsNotExtractedIntoAConfiguration)
+{
+    TempFolder dir;
+    testing_support::writeFile(dir / "loco/config.txt", "kuid <kuid:523:1000>\nusername \"Blue Loco\"\n");
+    ClosePackage();
+    CreatePackage((dir / "empty-name.cdp").c_str());
+    ASSERT_TRUE(AddToPackage((dir / "loco").c_str(), "loco", -1));
+    SetStringDataForAllAssets("", "a b");
+    EXPECT_EQ(packageTagsNamed(dapplex::PackageGetAsset(dapplex::CurrentPackage().package, 0), ""), 1u);
+    EXPECT_FALSE(ExtractFromPackage((dir / "before").c_str(), "Loco", nullptr, nullptr));
+    EXPECT_FALSE(std::filesystem::exists(dir / "before/Loco/config.txt"));
+
+    ASSERT_TRUE(WritePackage());
+    ClosePackage();
+    char err[512] = {};
+    ASSERT_TRUE(OpenPackage((dir / "empty-name.cdp").c_str(), err)) << err;
+    EXPECT_FALSE(ExtractFromPackage((dir / "after").c_str(), "Loco", nullptr, nullptr));
+    EXPECT_FALSE(std::filesystem::exists(dir / "after/Loco/config.txt"));
     ClosePackage();
 }
 

@@ -205,6 +205,40 @@ TEST(TextTagFile, BlocksThatRepeatOrBreakAnOrderOfNames)
     EXPECT_EQ(c.GetContainer("b5").GetInt("xylophone-of-many-letterz", 0), 14);
 }
 
+// Many names given again, in reverse order and across the blocks of the
+// entry list, around a nested block that uses them too, and an empty list
+// that takes a tag out: each block holds the last tag of each name, in the
+// order of those last tags, as the setters would have left it.
+TEST(TextTagFile, NamesGivenAgainKeepTheirLastTagInItsPlace)
+{
+    std::string file;
+    for (int i = 0; i < 40; ++i)
+        file += "n" + std::to_string(i) + " " + std::to_string(i) + "\n";
+    file += "box {\n";
+    for (int i = 0; i < 20; ++i)
+        file += "n" + std::to_string(i) + " 1\nn" + std::to_string(i) + " 2\n";
+    file += "n5 ,\n}\n";
+    for (int i = 39; i >= 20; --i)
+        file += "n" + std::to_string(i) + " " + std::to_string(100 + i) + "\n";
+    file += "n3 , ,\nn0 \"last\"\n";
+    TDBContainer tags = readTags(file);
+    std::string expected;
+    for (int i = 1; i < 20; ++i)
+        if (i != 3)
+            expected += "n" + std::to_string(i) + " ";
+    expected += "box";
+    for (int i = 39; i >= 20; --i)
+        expected += " n" + std::to_string(i);
+    EXPECT_EQ(namesOf(tags), expected + " n0");
+    EXPECT_EQ(tags.GetInt("n1", 0), 1);
+    EXPECT_EQ(tags.GetInt("n25", 0), 125);
+    EXPECT_EQ(str(tags.GetString("n0")), "last");
+    const TDBContainer box = tags.GetContainer("box");
+    EXPECT_EQ(box.Count(), 19u);
+    EXPECT_FALSE(box.Has("n5"));
+    EXPECT_EQ(box.GetInt("n19", 0), 2);
+}
+
 // A stream that tells a size (true or not) is read to its end all the same.
 TEST(TextTagFile, ReadsTheWholeStreamWhateverSizeItTells)
 {
@@ -231,26 +265,86 @@ TEST(TextTagFile, ReadsTheWholeStreamWhateverSizeItTells)
 }
 
 // A name the reader keeps whole (511 bytes) is written; a longer one would
-// read back cut, as another tag: the tree is refused and nothing is
-// written, whether the name stands at the top or inside a block.
-TEST(TextTagFile, ANameLongerThanTheReaderKeepsRefusesTheTree)
+// read back cut, as another tag, and an empty one (which the binary form
+// holds) as no tag at all: a container's " {" reads as a name whose block
+// ends at the container's "}", losing every tag after it, and a value reads
+// as a tag named by the value. The tree is refused and nothing is written,
+// whether the name stands at the top or inside a block.
+TEST(TextTagFile, ANameTheReaderCannotReadBackRefusesTheTree)
 {
     const std::string longest(511, 'n'), tooLong(512, 'n');
     TDBContainer fits;
     fits.SetInt(longest.c_str(), 1);
     EXPECT_EQ(namesOf(readTags(writeTags(fits))), longest);
 
-    TDBContainer top, inBlock, block;
-    top.SetInt("a", 1);
-    top.SetInt(tooLong.c_str(), 2);
-    block.SetInt(tooLong.c_str(), 2);
-    inBlock.SetContainer("block", block);
-    for (const TDBContainer* tree : {&top, &inBlock}) {
-        Qor::DynamicBuffer memory;
-        TBuffer stream(&memory, false);
-        EXPECT_FALSE(WriteTextTagFile(*tree, stream));
-        EXPECT_EQ(memory.GetSize(), 0u);
+    for (const std::string& name : {tooLong, std::string()}) {
+        TDBContainer value, container, inBlock, block, empty;
+        value.SetInt("a", 1);
+        value.SetString(name.c_str(), "a b");
+        value.SetInt("z", 2);
+        empty.SetInt("inner", 3);
+        container.SetInt("a", 1);
+        container.SetContainer(name.c_str(), empty);
+        container.SetInt("z", 2);
+        block.SetInt(name.c_str(), 2);
+        inBlock.SetContainer("block", block);
+        for (const TDBContainer* tree : {&value, &container, &inBlock}) {
+            SCOPED_TRACE(name.size());
+            ASSERT_EQ(str(tree == &inBlock ? block.GetName(0) : tree->GetName(1)), name);
+            Qor::DynamicBuffer memory;
+            TBuffer stream(&memory, false);
+            EXPECT_FALSE(WriteTextTagFile(*tree, stream));
+            EXPECT_EQ(memory.GetSize(), 0u);
+        }
     }
+}
+
+// Whether the reader takes the whole of `file`, and the tree it reads.
+bool readsWhole(const std::string& file, TDBContainer& tags)
+{
+    Qor::DynamicBuffer memory(const_cast<char*>(file.data()), file.size(), true);
+    TBuffer stream(&memory, false);
+    return ReadTextTagFile(tags, stream, false);
+}
+
+// Blanks behind a number or a list carry no value and are not held against
+// its limit; a number or list longer than its limit is read in part. A
+// "}" with nothing but blanks and line ends behind it ends a file alike,
+// with its line end or without.
+TEST(TextTagFile, OnlyWhatCarriesAValueCountsAgainstItsLimit)
+{
+    const std::string blanks(40, ' '), tabs(300, '\t');
+    const struct {
+        std::string file;
+        bool whole;
+    } cases[] = {
+        {"width 12" + blanks + "\r\nnext 1\r\n", true},
+        {"width 12.5" + tabs + "\r\nnext 1\r\n", true},
+        {"width -12" + blanks, true},
+        {"width 1 2,3" + tabs + "\r\nnext 1\r\n", true},
+        {"width " + std::string(33, '1') + "\r\nnext 1\r\n", false},
+        {"width 1" + std::string(40, '0') + "." + "\r\nnext 1\r\n", false},
+        {"width " + std::string(257, '1') + " 1\r\nnext 1\r\n", false},
+        {"box {\r\n\twidth 12" + blanks + "\r\n}\r\nnext 1\r\n", true},
+        {"box {\r\n\twidth 12\r\n}\r\n", true},
+        {"box {\r\n\twidth 12\r\n}", true},
+        {"width 12\r\n}", true},
+        {"width 12\r\n}\r\n", true},
+        {"width 12\r\n}\t \r\n\r\n", true},
+        {"width 12\r\n}\r\nnext 1\r\n", false},
+    };
+    for (const auto& c : cases) {
+        TDBContainer tags;
+        EXPECT_EQ(readsWhole(c.file, tags), c.whole) << c.file;
+        if (c.whole) {
+            EXPECT_NE(tags.Count(), 0u) << c.file;
+        }
+    }
+    TDBContainer tags;
+    ASSERT_TRUE(readsWhole("width 12" + blanks + "\r\nlist 1 2" + tabs + "\r\nf -1.5 \t\r\n", tags));
+    EXPECT_EQ(tags.GetInt("width", 0), 12);
+    EXPECT_EQ(str(tags.GetString("list")), "1,2");
+    EXPECT_EQ(tags.GetFloat("f", 0), -1.5f);
 }
 
 TEST(TextTagFile, NestingStopsAtTheDepthBound)

@@ -172,6 +172,56 @@ public:
         return last || !head ? end() : Iterator(following->Slot(0), head, following);
     }
 
+    // Removes every element for which `drop(element)` is true, in one pass:
+    // the others move up in order into the first slots, and the blocks
+    // left empty at the end are freed. Returns how many went.
+    template <class Drop>
+    std::size_t RemoveIf(Drop&& drop)
+    {
+        if (!head)
+            return 0;
+        Block* const last = head->previous;
+        Block* to = head;
+        std::size_t at = 0, removed = 0;
+        for (Block* from = head;; from = from->next) {
+            for (std::size_t i = 0; i < from->count; ++i) {
+                T* element = from->Slot(i);
+                if (drop(*element)) {
+                    ++removed;
+                    continue;
+                }
+                if (at == to->count) {
+                    to = to->next;
+                    at = 0;
+                }
+                if (to->Slot(at) != element)
+                    *to->Slot(at) = std::move(*element);
+                ++at;
+            }
+            if (from == last)
+                break;
+        }
+        if (removed == 0)
+            return 0;
+        // The slots from (to, at) on hold what went or what moved up.
+        for (Block* b = to;;) {
+            Block* const next = b->next;
+            const bool wasLast = b == last;
+            for (std::size_t i = at; i < b->count; ++i)
+                b->Slot(i)->~T();
+            b->count = std::uint32_t(at);
+            if (b->count == 0) {
+                BlockRing::Unlink(head, b);
+                Blocks::Delete(b);
+            }
+            if (wasLast)
+                break;
+            b = next;
+            at = 0;
+        }
+        return removed;
+    }
+
     // Sorts the elements by the ordering; the blocks keep their counts.
     void Sort()
     {
