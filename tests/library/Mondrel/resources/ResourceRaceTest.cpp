@@ -2,7 +2,9 @@
 // it holds: each resource is deleted exactly once, by whichever step gets to
 // it first, and no thread reads a resource after that. The sanitizer builds
 // see a resource freed twice or read after its deletion; the count of
-// resources left shows one deleted twice or never.
+// resources left shows one deleted twice or never. Beside them: Update on two
+// threads at once, and a database found by name while another thread builds
+// it.
 #include "ResourceTestKit.h"
 #include "TempFolder.h"
 
@@ -10,6 +12,7 @@
 
 #include <atomic>
 #include <barrier>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -174,4 +177,61 @@ TEST(ResourceRace, ALastReleaseAgainstTheBinNeverReadsADeletedResource)
     race.sys.cache->Empty();
     EXPECT_EQ(race.db->GetEntryCount(), 0u);
     EXPECT_EQ(Resource::totalResources.load(), before);
+}
+
+// Two threads that call Update at once each grow the clock by every step
+// they take, and share the memory check's schedule without a race.
+TEST(ResourceRace, UpdatesOnTwoThreadsGrowTheClockByEveryStep)
+{
+    ResourceTypeTable types;
+    ResourceSystem rs(&types);
+    constexpr int kSteps = 100000;
+    std::barrier start(2);
+    const auto run = [&] {
+        start.arrive_and_wait();
+        for (int i = 0; i < kSteps; ++i)
+            rs.Update(0.001);
+    };
+    std::thread other(run);
+    run();
+    other.join();
+    EXPECT_NEAR(rs.Clock(), 2 * kSteps * 0.001, 1e-6);
+}
+
+// Each round one thread builds a database with a file while another adds it
+// as a parent by name as soon as it is found, and looks the file up through
+// it: a database found by name is whole, so the lookup never misses.
+TEST(ResourceRace, ADatabaseIsFoundByNameOnlyOnceBuilt)
+{
+    resource_kit::System sys;
+    testing_support::TempFolder dir;
+    resource_kit::WriteFile(dir / "built/a.tex", "");
+    ResourceDatabase child("child", dir.path());
+    std::barrier sync(2);
+    std::atomic<bool> stop{false};
+    int misses = 0, rounds = 0;
+    std::thread finder([&] {
+        while (!stop.load()) {
+            while (!child.AddParent("built"))
+                std::this_thread::yield();
+            Resource* r = child.Get("a.tex", ResourceDatabase::kNoCache | ResourceDatabase::kNoPlaceholder);
+            if (r)
+                r->ReleaseReference();
+            else
+                ++misses;
+            sync.arrive_and_wait(); // looked through it
+            sync.arrive_and_wait(); // it is torn down
+        }
+    });
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1000);
+    do {
+        auto parent = std::make_unique<ResourceDatabase>("built", dir.path());
+        sync.arrive_and_wait();
+        parent.reset();
+        ++rounds;
+        stop.store(rounds >= 5000 || std::chrono::steady_clock::now() > end);
+        sync.arrive_and_wait();
+    } while (!stop.load());
+    finder.join();
+    EXPECT_EQ(misses, 0) << "of " << rounds << " rounds";
 }

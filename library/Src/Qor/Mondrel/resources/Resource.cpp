@@ -42,13 +42,14 @@ const ResultRow kResults[] = {
     {"RES_INVALID", "Unable to load resource or is missing"},
 };
 
-// The state lock and the announcement of its changes, made on first use and
-// kept to the end of the process (resources may outlive their system).
-std::recursive_mutex& StateMutex()
-{
-    static auto* mutex = new std::recursive_mutex;
-    return *mutex;
-}
+// The state lock, built before any code runs and never torn down (resources
+// may outlive their system), and the announcement of its changes, made on
+// first use and kept to the end of the process. The lock is taken once per
+// thread: the thread's depth makes it recursive, so that a nested hold costs
+// no atomic step.
+constinit std::mutex stateMutex;
+
+std::mutex& StateMutex() { return stateMutex; }
 
 std::condition_variable_any& StateChange()
 {
@@ -97,16 +98,14 @@ private:
 
 ResourceStateLock::ResourceStateLock()
 {
-    StateMutex().lock();
-    ++stateDepth;
+    if (stateDepth++ == 0)
+        StateMutex().lock();
 }
 
 ResourceStateLock::~ResourceStateLock()
 {
-    if (locked) {
-        --stateDepth;
+    if (locked && --stateDepth == 0)
         StateMutex().unlock();
-    }
 }
 
 void ResourceStateLock::Wait()
@@ -128,6 +127,7 @@ void ResourceStateLock::Unlock()
 
 void ResourceStateLock::Relock()
 {
+    assert(stateDepth == 0 && !locked);
     StateMutex().lock();
     ++stateDepth;
     locked = true;
@@ -282,14 +282,19 @@ bool Resource::LoadHere(const ResourceDatabase* database, ResourceStateLock& sta
     totalMisses.fetch_add(1);
     std::string text = loadName;
     state.Unlock();
-    const bool loaded = LoadPinned(database, text);
+    bool loaded;
+    try {
+        loaded = LoadPinned(database, text);
+    } catch (...) {
+        state.Relock();
+        Abandon();
+        throw;
+    }
     state.Relock();
     status.store(loaded ? Status::Loaded : Status::Invalid, std::memory_order_release);
     if (loaded) {
         totalLoaded.fetch_add(1);
-        state.Unlock();
-        OnLoad();
-        state.Relock();
+        OnLoadUnlocked(state);
     }
     EndWork();
     return loaded;
@@ -300,9 +305,33 @@ void Resource::Finish(ResourceStateLock& state)
     BeginWork();
     if (ResourceSystemLink* rs = GetRS())
         rs->TakeOffLoadComplete(*this);
+    OnLoadUnlocked(state);
+    EndWork();
+}
+
+void Resource::OnLoadUnlocked(ResourceStateLock& state)
+{
     state.Unlock();
-    OnLoad();
+    try {
+        OnLoad();
+    } catch (...) {
+        state.Relock();
+        Abandon();
+        throw;
+    }
     state.Relock();
+}
+
+void Resource::Abandon()
+{
+    // Not yet made Available (or handed to the bin) by OnLoad: failed, as a
+    // load that returns false. A resource that OnLoad made Available stays
+    // so: only an observer threw.
+    const Status s = GetStatus();
+    if (s == Status::Loaded)
+        totalLoaded.fetch_sub(1);
+    if (s == Status::Locking || s == Status::Loaded)
+        status.store(Status::Invalid, std::memory_order_release);
     EndWork();
 }
 
@@ -445,11 +474,23 @@ void Resource::OnLoadNotify()
         const ResourceObserver* const observer = *next;
         called.push_back(observer);
         calling.push_back(observer);
+        const auto ended = [&] {
+            calling.erase(std::find(calling.begin(), calling.end(), observer));
+            NotificationEnded().notify_all();
+        };
         guard.unlock();
-        observer->ResourceLoaded(this);
+        try {
+            observer->ResourceLoaded(this);
+        } catch (...) {
+            // An observer that throws ends the notification; its call is no
+            // longer under way, which RemoveObserver waits for.
+            guard.lock();
+            ended();
+            --notifyingHere;
+            throw;
+        }
         guard.lock();
-        calling.erase(std::find(calling.begin(), calling.end(), observer));
-        NotificationEnded().notify_all();
+        ended();
     }
     --notifyingHere;
 }

@@ -340,7 +340,9 @@ public:
     // it.
     bool TakeRedirOff(const Resource* redirect);
     // Finishes a Loaded resource that no thread works on: OnLoad, given the
-    // lock around it (state is held once).
+    // lock around it (state is held once). A throw of Load, OnLoad or an
+    // observer on a lock's or a finish's thread leaves a resource that is
+    // not yet Available Invalid, ends the work and reaches the caller.
     void Finish(ResourceStateLock& state);
     // The calling thread becomes the resource's worker (again, for a load
     // that locks its own resource), and stops being it.
@@ -361,6 +363,11 @@ private:
     // A lock's own load on the caller's thread, from Locking to Loaded or
     // Invalid; false when it failed.
     bool LoadHere(const ResourceDatabase* database, ResourceStateLock& state);
+    // OnLoad with the state lock given up around it (held once).
+    void OnLoadUnlocked(ResourceStateLock& state);
+    // Under the state lock, for the worker whose load or OnLoad threw: a
+    // resource not yet Available becomes Invalid, and the work ends.
+    void Abandon();
     // Without the state lock: the load, its owner pinned through it unless
     // its teardown has begun (then it loads free-standing, given no
     // database), and the caller's database passed on only while it stands
@@ -389,6 +396,7 @@ private:
     std::atomic<int> references{0};
     std::atomic<unsigned> flags{0};
     const bool templated; // the name holds '<'
+    bool gone = false;    // under the state lock: being destroyed (every lookup reads it)
     std::atomic<double> touchTime{0.0};
     std::string name;
     std::atomic<int> internalReferences{1};
@@ -411,10 +419,8 @@ private:
     std::atomic<std::uint32_t> sizeCache{kNoSize};
     std::atomic<std::uint32_t> dataSizeCache{kNoSize};
     // Under the state lock: the database's (or maker's) reference went; the
-    // resource is being destroyed; the thread that loads or finishes it, and
-    // how often it began to.
+    // thread that loads or finishes it, and how often it began to.
     bool makerReleased = false;
-    bool gone = false;
     std::thread::id worker;
     int workDepth = 0;
     int sectionDepth = 0; // of the text file being read; one reader at a time

@@ -64,42 +64,61 @@ ResourceDatabase* ResourceDatabase::FindDatabase(const std::string& name)
     return rs ? rs->FindDatabase(name) : nullptr;
 }
 
-ResourceDatabase::ResourceDatabase(std::string name) : name(std::move(name))
-{
-    if (ResourceSystemLink* rs = Resource::GetRS())
-        rs->AddDatabase(this);
-}
+namespace {
 
-ResourceDatabase::ResourceDatabase(std::string dbName, const std::string& path) : ResourceDatabase(std::move(dbName))
+// The files' place of a database named `name` under `path`, without the
+// ".qa" or "/" of its archive and folder.
+std::string LayersUnder(const std::string& path, const std::string& name)
 {
     File::Path base(path.c_str());
     base.AddPath(name.c_str());
-    std::string joined = base.Text();
-    AddLayers(joined + ".qa", joined + "/");
+    return base.Text();
 }
 
-void ResourceDatabase::AddLayers(const std::string& archive, const std::string& folder)
+std::string LayersAt(std::string path)
+{
+    if (host::endsWithSeparator(path))
+        path.pop_back();
+    return path;
+}
+
+} // namespace
+
+ResourceDatabase::ResourceDatabase(std::string name) : name(std::move(name)) { EnterList(); }
+
+ResourceDatabase::ResourceDatabase(std::string dbName, const std::string& path)
+    : ResourceDatabase(LayersUnder(path, dbName), dbName, WithFiles{})
+{
+}
+
+ResourceDatabase::ResourceDatabase(const std::string& layers, const std::string& dbName, WithFiles) : name(dbName)
 {
     // The archive is only read; the folder, added last, is searched first and
     // so shadows the archive.
     try {
-        File::Subst(PString(name.c_str()), archive.c_str(), true);
+        File::Subst(PString(name.c_str()), (layers + ".qa").c_str(), true);
     } catch (const Exception&) {
     }
     try {
-        File::Subst(PString(name.c_str()), folder.c_str(), false);
+        File::Subst(PString(name.c_str()), (layers + "/").c_str(), false);
     } catch (const Exception&) {
     }
     hasFiles = true;
+    EnterList();
+}
+
+void ResourceDatabase::EnterList()
+{
+    // Last: once in the list, other threads find it by name (AddParent,
+    // PinDatabase) and look through it, which must not meet it half built
+    // (a lookup through it then would miss and leave a placeholder for good).
+    if (ResourceSystemLink* rs = Resource::GetRS())
+        rs->AddDatabase(this);
 }
 
 ResourceNamelessDatabase::ResourceNamelessDatabase(const std::string& path, std::string name)
-    : ResourceDatabase(std::move(name))
+    : ResourceDatabase(LayersAt(path), name, WithFiles{})
 {
-    std::string trimmed = path;
-    if (host::endsWithSeparator(trimmed))
-        trimmed.pop_back();
-    AddLayers(trimmed + ".qa", trimmed + "/");
 }
 
 std::string ResourceDatabase::FileNameOf(const std::string& fileName) const

@@ -97,7 +97,8 @@ public:
     class Find;
 
     // A database joins the list of the resource system installed when it is
-    // made and leaves the list of the one installed when it is torn down:
+    // made, as the last step of its construction (it is found by name only
+    // once built), and leaves the list of the one installed when it is torn down:
     // it is torn down while the system it was made under is installed.
     ResourceDatabase(std::string name, const std::string& path);
     virtual ~ResourceDatabase();
@@ -202,10 +203,15 @@ protected:
     // A new search over the database's files, owned by the caller.
     virtual SearchHandle* GetSearchHandle() const;
 
+    // Without files of its own.
     explicit ResourceDatabase(std::string name);
-    void AddLayers(const std::string& archive, const std::string& folder);
+    // Over the archive layers + ".qa" and the folder layers + "/".
+    struct WithFiles {};
+    ResourceDatabase(const std::string& layers, const std::string& name, WithFiles);
 
 private:
+    // Enters the list of the installed system, once the database is built.
+    void EnterList();
     // The databases one lookup has asked; most chains are short, so the
     // first few live in place and a lookup allocates nothing for them.
     class Visited {
@@ -220,6 +226,9 @@ private:
         bool redirected = false;
         // Its status when the lookup took it, under the state lock.
         Resource::Status status = Resource::Status::None;
+        // The lookup queues what it takes for the loader (Cache), in the
+        // same hold of the state lock.
+        bool cache = false;
 
         bool insert(const ResourceDatabase* db)
         {
@@ -248,9 +257,10 @@ private:
     Resource* GetFromThis(const std::string& name, Visited& visited) const;
     Resource* GetOneFromThis(const std::string& name, Visited& visited) const;
     // Under this lock and the state lock, for the resource an entry of this
-    // table stands for: takes it back from the bin when it lies there and
-    // raises its external count; false (nothing taken) when it is being
-    // deleted, or has left its own database.
+    // table stands for: takes it back from the bin when it lies there,
+    // raises its external count and queues it when the lookup caches; false
+    // (nothing taken) when it is being deleted, or has left its own
+    // database.
     static bool TakeFound(Resource* resource, Visited& visited);
     // Under this lock and the state lock: the live entry of the name taken
     // for the lookup, or null.

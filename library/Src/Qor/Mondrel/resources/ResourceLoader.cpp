@@ -123,7 +123,13 @@ Resource* ResourceLoader::LoadNext()
             return nullptr; // taken back while the thread waited for the load mutex
         r = PopNextLocked();
     }
-    r->PreLoad();
+    try {
+        r->PreLoad();
+    } catch (...) {
+        // Nobody on this thread to hand it to: a load that throws (a damaged
+        // file) fails as one that returns false, and the thread goes on.
+        r->SetStatus(Resource::Status::Invalid);
+    }
     // Off current and on the load-complete list in one step, before the
     // loader's reference goes.
     bool unheld;

@@ -111,6 +111,7 @@ Resource* ResourceDatabase::Get(const std::string& resourceName, int flags) cons
             return nullptr;
     }
     Visited visited;
+    visited.cache = !(flags & kNoCache);
     Resource* r = alternatives ? GetFromThis(resourceName, visited) : GetOneFromThis(resourceName, visited);
     if (!r) {
         if (!(flags & kNoPlaceholder))
@@ -129,9 +130,6 @@ Resource* ResourceDatabase::Get(const std::string& resourceName, int flags) cons
         // owner, which a removal on another thread may have cleared.
         CreateResource(r);
     }
-    // Queued only when it is Ready, decided under the state lock.
-    if (!(flags & kNoCache) && !r->IsTemplate())
-        r->Cache(false);
     assert(r->GetStatus() != Resource::Status::Inactive && r->GetStatus() != Resource::Status::Delete);
     r->Touch();
     return r;
@@ -183,6 +181,9 @@ bool ResourceDatabase::TakeFound(Resource* t, Visited& visited)
     if (!t->TakeForLookup())
         return false;
     visited.status = t->GetStatus();
+    // Queued only when it is Ready, decided in this hold of the state lock.
+    if (visited.cache && !t->IsTemplate())
+        t->Cache(false);
     return true;
 }
 

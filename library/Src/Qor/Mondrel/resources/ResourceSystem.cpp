@@ -113,9 +113,11 @@ void ResourceSystem::ProcessLoadComplete() { FinishLoaded(false); }
 
 void ResourceSystem::CheckMemoryBudget(double seconds)
 {
-    const double clock = Clock() + seconds;
-    SetClock(clock);
-    if (!(clock > nextCheck))
+    const double clock = AdvanceClock(seconds);
+    // Of the threads that call Update, the one that moves the next check on
+    // makes the check that is due.
+    double due = nextCheck.load(std::memory_order_relaxed);
+    if (!(clock > due) || !nextCheck.compare_exchange_strong(due, clock + 0.1, std::memory_order_relaxed))
         return;
     const long long inUse = static_cast<long long>(ResourceBytes() + LoadedBytes()) -
                             static_cast<long long>(BinnedBytes());
@@ -132,7 +134,6 @@ void ResourceSystem::CheckMemoryBudget(double seconds)
             return excess > 0;
         });
     }
-    nextCheck = clock + 0.1;
 }
 
 void ResourceSystem::QueueLoad(Resource& resource)

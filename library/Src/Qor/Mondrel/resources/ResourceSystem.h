@@ -47,10 +47,15 @@ public:
 
     // Reads "ResourceCaching", "ResourceMemory" and "ResourceInstantBin"
     // (null: the defaults), makes the bin, the loader and the task, and
-    // installs this system for resources and databases.
+    // installs this system for resources and databases. For setup alone:
+    // called once, before any other thread uses the system (it replaces the
+    // loader and the bin, which those threads use unlocked).
     void Init(const Options* options);
 
     void Update(double seconds);
+    // Replaces the bin (null: an instant one), giving back what the old one
+    // holds. For setup alone, as Init: no other thread may use the system
+    // meanwhile.
     void InitBin(std::unique_ptr<ResourceBin> bin);
     void DumpUnusedResourcesFromCache();
     // Every database's diagnostic dump, then the bin's.
@@ -74,7 +79,8 @@ public:
     // Finishes up to max(5, n / 4) of the n loaded resources waiting.
     void ProcessLoadComplete();
     // Grows the clock; at most every 0.1 s of it, moves unreferenced
-    // resources to the bin while the memory in use exceeds the budget.
+    // resources to the bin while the memory in use exceeds the budget. Any
+    // number of threads may call it (and Update) at once.
     void CheckMemoryBudget(double seconds);
 
 private:
@@ -83,7 +89,7 @@ private:
     ResourceLockSlots slots;
     std::atomic<bool> backgroundLoading{false};
     std::uint64_t budget = 30000000; // bytes; 64 bits, so that it never wraps (see Init)
-    double nextCheck = 0.0;
+    std::atomic<double> nextCheck{0.0};
 };
 
 } // namespace Qor

@@ -107,6 +107,8 @@ public:
     void Install();
 
     void SetClock(double seconds) { clock.store(seconds, std::memory_order_relaxed); }
+    // Grows the clock by the seconds in one step; the new clock.
+    double AdvanceClock(double seconds) { return clock.fetch_add(seconds, std::memory_order_relaxed) + seconds; }
     double Clock() const override { return clock.load(std::memory_order_relaxed); }
 
     // Finishes the resources of the load-complete list (Loaded to Available,

@@ -7,6 +7,7 @@
 #include "Qor/Mondrel/resources/ResourceDatabase.h"
 
 #include <algorithm>
+#include <exception>
 
 namespace Qor {
 
@@ -69,17 +70,28 @@ void ResourceSystemLocal::FinishLoaded(bool all)
     // The list's references came with the resources and hold them here. A
     // lock that finished one meanwhile has made it Available; one that is
     // finishing it is its worker.
+    // An OnLoad that throws reaches the caller once the whole batch is
+    // through: the rest of it would keep the list's references for ever.
+    std::exception_ptr thrown;
     for (Resource* r : batch) {
         bool unheld;
         {
             ResourceStateLock state;
-            if (r->GetStatus() == Resource::Status::Loaded && !r->BusyElsewhere())
-                r->Finish(state);
+            if (r->GetStatus() == Resource::Status::Loaded && !r->BusyElsewhere()) {
+                try {
+                    r->Finish(state);
+                } catch (...) {
+                    if (!thrown)
+                        thrown = std::current_exception();
+                }
+            }
             unheld = r->UnholdIsLast();
         }
         if (unheld)
             r->DeleteThis();
     }
+    if (thrown)
+        std::rethrow_exception(thrown);
 }
 
 void ResourceSystemLocal::QueueLoad(Resource&) {}

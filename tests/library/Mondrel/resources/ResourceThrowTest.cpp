@@ -1,0 +1,174 @@
+// Loads, finishes and observers that throw (the kernel's File throws on a
+// damaged file): the resource is left Invalid and unworked, so no later lock
+// or RemoveObserver on another thread waits for ever, the loader thread
+// lives on, and a finish that throws still finishes the rest of its batch.
+#include "ResourceTestKit.h"
+#include "TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <future>
+#include <stdexcept>
+#include <thread>
+
+using namespace Qor;
+using resource_kit::Status;
+
+namespace {
+
+// Throws from the step its name asks for: "load" in Load, "onload" in
+// OnLoad before the resource is made Available.
+class Throwing : public resource_kit::Counted {
+public:
+    using Counted::Counted;
+    Results Load(const ResourceDatabase* db, const std::string& n) override
+    {
+        if (GetName().find("load-") == 0)
+            throw std::runtime_error("damaged file");
+        return Counted::Load(db, n);
+    }
+    void OnLoad() override
+    {
+        if (GetName().find("onload-") == 0)
+            throw std::runtime_error("damaged data");
+        Counted::OnLoad();
+    }
+};
+
+class ThrowingType : public ResourceTypeBase {
+public:
+    ThrowingType() : ResourceTypeBase("bad") {}
+    Resource* Create(const std::string& n, const ResourceDatabase* db) const override
+    {
+        auto* r = new Throwing(n, db);
+        Init(*r);
+        return r;
+    }
+};
+
+class ThrowingObserver : public ResourceObserver {
+public:
+    void ResourceLoaded(const Resource*) const override { throw std::runtime_error("observer"); }
+};
+
+struct ThrowFixture {
+    ThrowingType type;
+    testing_support::TempFolder dir;
+    std::unique_ptr<resource_kit::LoadedSystem> sys;
+    std::unique_ptr<ResourceDatabase> db;
+
+    explicit ThrowFixture(bool background)
+    {
+        for (const char* n : {"load-a.bad", "onload-a.bad", "fine.bad", "onload-b.bad"})
+            resource_kit::WriteFile(dir / (std::string("db/") + n), "");
+        sys = std::make_unique<resource_kit::LoadedSystem>(
+            std::initializer_list<std::pair<const char*, const ResourceTypeBase*>>{{"bad", &type}});
+        sys->rs->EnableResourceThread(background);
+        db = std::make_unique<ResourceDatabase>("db", dir.path());
+    }
+    ~ThrowFixture()
+    {
+        for (Resource* r : {bad, fine})
+            if (r)
+                r->ReleaseReference();
+    }
+
+    // Looks up `name`, then "fine.bad" (so the loader takes them in that
+    // order), held to the end of the test.
+    bool Queue(const char* name)
+    {
+        bad = db->Get(name);
+        fine = db->Get("fine.bad");
+        return bad && fine;
+    }
+    Resource* bad = nullptr;
+    Resource* fine = nullptr;
+};
+
+// Runs call on a thread of its own: whether it returned within 5 s. A call
+// that waits for ever is left waiting (what it reads must outlive the test).
+template <class Call> bool ReturnsInTime(Call call)
+{
+    auto returned = std::make_shared<std::promise<void>>();
+    std::thread([call, returned] {
+        call();
+        returned->set_value();
+    }).detach();
+    return returned->get_future().wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+}
+
+} // namespace
+
+// A lock's own load or OnLoad that throws reaches the caller and leaves the
+// resource Invalid with no worker: another thread's lock answers at once.
+TEST(ResourceThrow, ALockWhoseLoadThrowsLeavesTheResourceInvalid)
+{
+    for (const char* name : {"load-a.bad", "onload-a.bad"}) {
+        SCOPED_TRACE(name);
+        ThrowFixture f(false);
+        Resource* r = f.db->Get(name, ResourceDatabase::kNoCache);
+        ASSERT_NE(r, nullptr);
+        EXPECT_THROW(r->Lock(f.db.get()), std::runtime_error);
+        EXPECT_EQ(r->GetStatus(), Status::Invalid);
+        EXPECT_FALSE(r->HasWorker());
+        EXPECT_FALSE(r->IsLocked());
+        auto result = std::make_shared<std::atomic<int>>(-1);
+        const ResourceDatabase* db = f.db.get();
+        ASSERT_TRUE(ReturnsInTime([r, db, result] { result->store(int(r->Lock(db))); }))
+            << "another thread's lock waits for the thrown load";
+        EXPECT_EQ(result->load(), int(Resource::RES_INVALID));
+        r->ReleaseReference();
+    }
+}
+
+// An observer that throws ends its call: RemoveObserver on another thread
+// returns, and the resource, loaded, stays Available.
+TEST(ResourceThrow, AnObserverThatThrowsIsNoLongerCalled)
+{
+    ThrowFixture f(false);
+    Resource* r = f.db->Get("fine.bad", ResourceDatabase::kNoCache);
+    ASSERT_NE(r, nullptr);
+    // Leaked if RemoveObserver waits for ever.
+    auto* observer = new ThrowingObserver;
+    r->AddObserver(observer);
+    EXPECT_THROW(r->Lock(f.db.get()), std::runtime_error);
+    EXPECT_EQ(r->GetStatus(), Status::Available);
+    EXPECT_FALSE(r->HasWorker());
+    ASSERT_TRUE(ReturnsInTime([r, observer] { r->RemoveObserver(observer); }))
+        << "RemoveObserver waits for a call that ended with a throw";
+    delete observer;
+    r->ReleaseReference();
+}
+
+// On the loader thread a load that throws leaves the resource Invalid and
+// out of the load-complete list; the thread goes on loading.
+TEST(ResourceThrow, ALoaderLoadThatThrowsLeavesTheResourceInvalid)
+{
+    ThrowFixture f(true);
+    ASSERT_TRUE(f.Queue("load-a.bad"));
+    EXPECT_TRUE(resource_kit::WaitUntil([&] {
+        return f.bad->GetStatus() == Status::Invalid && f.fine->GetStatus() == Status::Loaded;
+    }));
+    EXPECT_EQ(f.sys->rs->LoadCompleteCount(), 1u);
+    EXPECT_EQ(f.bad->Lock(f.db.get()), Resource::RES_INVALID);
+}
+
+// An OnLoad that throws while Update finishes background loads reaches the
+// caller of Update once the rest of the batch is finished and let go of.
+TEST(ResourceThrow, AFinishThatThrowsFinishesTheRestOfItsBatch)
+{
+    ThrowFixture f(true);
+    ASSERT_TRUE(f.Queue("onload-b.bad"));
+    ASSERT_TRUE(resource_kit::WaitUntil([&] { return f.sys->rs->LoadCompleteCount() == 2; }));
+    EXPECT_THROW(f.sys->rs->ProcessLoadComplete(), std::runtime_error);
+    EXPECT_EQ(f.sys->rs->LoadCompleteCount(), 0u);
+    EXPECT_EQ(f.bad->GetStatus(), Status::Invalid);
+    EXPECT_FALSE(f.bad->HasWorker());
+    EXPECT_EQ(f.fine->GetStatus(), Status::Available);
+    // Only the database's reference is left on each.
+    EXPECT_EQ(f.bad->GetInternalReferenceCount(), 1);
+    EXPECT_EQ(f.fine->GetInternalReferenceCount(), 1);
+}
