@@ -140,6 +140,19 @@ void RemoveHosted(const x11::Api* xl, ::Window child)
     }
 }
 
+// Whether `x` tells that the host took a hosted window's child `child`
+// away, its parent `parent` destroyed. The server destroys a window's
+// inferiors before the window itself, so while the child lies inside the
+// parent its own destruction comes first and the parent's finds no child
+// left. The parent's destruction with the child still standing is a child
+// lifted out to the screen's root in full screen, which the server leaves
+// standing, mapped over the whole screen: the host went all the same.
+bool HostGone(const XEvent& x, ::Window child, ::Window parent)
+{
+    return child && x.type == DestroyNotify &&
+           (x.xdestroywindow.window == child || x.xdestroywindow.window == parent);
+}
+
 std::intptr_t Pack(int low, int high)
 {
     return std::intptr_t((std::uint32_t(low) & 0xFFFF) | ((std::uint32_t(high) & 0xFFFF) << 16));
@@ -643,8 +656,7 @@ bool Window::ToMessage(const void* raw, MessageRecord& out) const
         if (x.type == ConfigureNotify && x.xconfigure.window == ::Window(reinterpret_cast<std::uintptr_t>(parent))) {
             out.message = WM_SIZE;
             out.lParam = Pack(x.xconfigure.width, x.xconfigure.height);
-        } else if (x.type == DestroyNotify && x.xdestroywindow.window == ::Window(child)) {
-            // The parent went and took the child with it.
+        } else if (HostGone(x, ::Window(child), ::Window(reinterpret_cast<std::uintptr_t>(parent)))) {
             out.message = WM_DESTROY;
         }
         break;
@@ -715,6 +727,15 @@ void Window::TakeHostEvent(const void* raw)
     if (!child || e.type != SDL_SYSWMEVENT || e.syswm.msg->subsystem != SDL_SYSWM_X11)
         return;
     const XEvent& x = e.syswm.msg->msg.x11.event;
+    if (HostGone(x, ::Window(child), ::Window(reinterpret_cast<std::uintptr_t>(parent)))) {
+        // Taken away with the parent, the child is gone already; a lifted
+        // one is ours to take down.
+        if (x.xdestroywindow.window == ::Window(child))
+            Orphaned();
+        else
+            Destroy();
+        return;
+    }
     if (x.xany.window != ::Window(child))
         return;
     switch (x.type) {
@@ -725,10 +746,6 @@ void Window::TakeHostEvent(const void* raw)
     case MotionNotify:
         std::memcpy(lastInput, &x, sizeof x);
         inputWaiting = true;
-        break;
-    case DestroyNotify:
-        if (x.xdestroywindow.window == ::Window(child))
-            Orphaned();
         break;
     default:
         break;
