@@ -193,9 +193,10 @@ TEST_F(HostedWindowTest, AWindowThatDoesNotExistIsRefused)
     EXPECT_EQ(hosted.GetParentArea(), Qor::Rect(0, 0, 0, 0));
 }
 
-// How the window stands when its parent goes: inside the parent, or lifted
-// out of it over the screen, switched there or made there.
-enum class Standing { Windowed, SwitchedToFullScreen, MadeFullScreen };
+// How the window stands when its parent goes: inside the parent (made there,
+// or put back from full screen), or lifted out of it over the screen
+// (switched there or made there).
+enum class Standing { Windowed, BackFromFullScreen, SwitchedToFullScreen, MadeFullScreen };
 
 class HostedWindowParentGoesTest : public HostedWindowTest, public ::testing::WithParamInterface<Standing> {};
 
@@ -209,8 +210,11 @@ TEST_P(HostedWindowParentGoesTest, TheWindowGoesWithItAndTheLoopGoesOn)
         ASSERT_TRUE(hosted.CreateFullscreenHost(0, 0));
     } else {
         ASSERT_TRUE(hosted.CreateDefault());
-        if (GetParam() == Standing::SwitchedToFullScreen) {
+        if (GetParam() != Standing::Windowed) {
             ASSERT_TRUE(hosted.SetHostState(true));
+        }
+        if (GetParam() == Standing::BackFromFullScreen) {
+            ASSERT_TRUE(hosted.SetHostState(false));
         }
     }
     const ::Window child = ChildOf(hosted);
@@ -239,11 +243,14 @@ TEST_P(HostedWindowParentGoesTest, TheWindowGoesWithItAndTheLoopGoesOn)
 }
 
 INSTANTIATE_TEST_SUITE_P(Standings, HostedWindowParentGoesTest,
-                         ::testing::Values(Standing::Windowed, Standing::SwitchedToFullScreen, Standing::MadeFullScreen),
+                         ::testing::Values(Standing::Windowed, Standing::BackFromFullScreen, Standing::SwitchedToFullScreen,
+                                           Standing::MadeFullScreen),
                          [](const ::testing::TestParamInfo<Standing>& info) {
                              switch (info.param) {
                              case Standing::Windowed:
                                  return "Windowed";
+                             case Standing::BackFromFullScreen:
+                                 return "BackFromFullScreen";
                              case Standing::SwitchedToFullScreen:
                                  return "SwitchedToFullScreen";
                              default:

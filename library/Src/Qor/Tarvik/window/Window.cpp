@@ -107,9 +107,16 @@ struct HostedIds {
 constexpr unsigned kMostHosted = 16;
 HostedIds hostedIds[kMostHosted];
 unsigned hostedCount = 0;
+// Set while the window system's library takes a hosted window's events.
+// It asks the server about the windows the events name, and a child gone
+// since its event was queued leaves it an answer it does not check: its
+// next request names a window id that was never made, which fails too.
+bool pumpingHosted = false;
 
 int HostedErrors(Display* display, XErrorEvent* error)
 {
+    if (error->error_code == BadWindow && pumpingHosted)
+        return 0;
     if (error->error_code == BadWindow)
         for (unsigned i = 0; i < hostedCount; ++i)
             if (error->resourceid == hostedIds[i].child || error->resourceid == hostedIds[i].parent)
@@ -151,6 +158,16 @@ bool HostGone(const XEvent& x, ::Window child, ::Window parent)
 {
     return child && x.type == DestroyNotify &&
            (x.xdestroywindow.window == child || x.xdestroywindow.window == parent);
+}
+
+// The next event of the window system's library, with the failures of the
+// requests it makes for a hosted window meanwhile ignored.
+bool PollEvent(const sdl::Api* api, SDL_Event& e, bool hosted)
+{
+    pumpingHosted = hosted;
+    const bool taken = api->SDL_PollEvent(&e) == 1;
+    pumpingHosted = false;
+    return taken;
 }
 
 std::intptr_t Pack(int low, int high)
@@ -809,7 +826,7 @@ bool Window::HandleMessages()
         return true;
     SDL_Event e;
     MessageRecord m;
-    while (api->SDL_PollEvent(&e)) {
+    while (PollEvent(api, e, child != 0)) {
         ToMessage(&e, m);
         TakeHostEvent(&e);
         if (m.message == WM_QUIT)
@@ -817,7 +834,7 @@ bool Window::HandleMessages()
         Procedure(m);
     }
     PostMessage(WM_END_OF_MESSAGES);
-    if (api->SDL_PollEvent(&e)) {
+    if (PollEvent(api, e, child != 0)) {
         ToMessage(&e, m);
         TakeHostEvent(&e);
         if (m.message == WM_QUIT) {
