@@ -193,13 +193,32 @@ TEST_F(HostedWindowTest, AWindowThatDoesNotExistIsRefused)
     EXPECT_EQ(hosted.GetParentArea(), Qor::Rect(0, 0, 0, 0));
 }
 
-TEST_F(HostedWindowTest, WhenTheParentGoesTheWindowIsForgottenAndTheLoopGoesOn)
+// How the window stands when its parent goes: inside the parent (made there,
+// or put back from full screen), or lifted out of it over the screen
+// (switched there or made there).
+enum class Standing { Windowed, BackFromFullScreen, SwitchedToFullScreen, MadeFullScreen };
+
+class HostedWindowParentGoesTest : public HostedWindowTest, public ::testing::WithParamInterface<Standing> {};
+
+TEST_P(HostedWindowParentGoesTest, TheWindowGoesWithItAndTheLoopGoesOn)
 {
     Qor::Window hosted(ParentHandle());
     std::vector<Qor::Window::MessageRecord> seen;
     hosted.RegisterWindowHook(RecordHostedMessage, &seen);
     ASSERT_TRUE(hosted.Open("Hosted"));
-    ASSERT_TRUE(hosted.CreateDefault());
+    if (GetParam() == Standing::MadeFullScreen) {
+        ASSERT_TRUE(hosted.CreateFullscreenHost(0, 0));
+    } else {
+        ASSERT_TRUE(hosted.CreateDefault());
+        if (GetParam() != Standing::Windowed) {
+            ASSERT_TRUE(hosted.SetHostState(true));
+        }
+        if (GetParam() == Standing::BackFromFullScreen) {
+            ASSERT_TRUE(hosted.SetHostState(false));
+        }
+    }
+    const ::Window child = ChildOf(hosted);
+    ASSERT_NE(child, 0u);
     x->XDestroyWindow(display, parent);
     x->XSync(display, False);
     parent = 0;
@@ -215,8 +234,29 @@ TEST_F(HostedWindowTest, WhenTheParentGoesTheWindowIsForgottenAndTheLoopGoesOn)
     EXPECT_TRUE(Has(seen, Qor::Window::WM_DESTROY));
     EXPECT_EQ(hosted.GetParentArea(), Qor::Rect(0, 0, 0, 0));
     EXPECT_EQ(hosted.GetClientArea(), Qor::Rect(-1, -1, -1, -1));
+    // Nothing of it is left on the screen, and there is no window to switch.
+    XWindowAttributes a{};
+    EXPECT_FALSE(Qor::x11::Checked(display, [&] { x->XGetWindowAttributes(display, child, &a); }))
+        << "the window stands, " << a.width << "x" << a.height << (a.map_state == IsViewable ? ", shown" : "");
+    EXPECT_FALSE(hosted.SetHostState(false));
     hosted.ClearWindowHook(&seen);
 }
+
+INSTANTIATE_TEST_SUITE_P(Standings, HostedWindowParentGoesTest,
+                         ::testing::Values(Standing::Windowed, Standing::BackFromFullScreen, Standing::SwitchedToFullScreen,
+                                           Standing::MadeFullScreen),
+                         [](const ::testing::TestParamInfo<Standing>& info) {
+                             switch (info.param) {
+                             case Standing::Windowed:
+                                 return "Windowed";
+                             case Standing::BackFromFullScreen:
+                                 return "BackFromFullScreen";
+                             case Standing::SwitchedToFullScreen:
+                                 return "SwitchedToFullScreen";
+                             default:
+                                 return "MadeFullScreen";
+                             }
+                         });
 
 TEST_F(HostedWindowTest, FullScreenLiftsItOverTheScreenAndWindowedPutsItBack)
 {

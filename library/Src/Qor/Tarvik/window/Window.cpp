@@ -107,9 +107,16 @@ struct HostedIds {
 constexpr unsigned kMostHosted = 16;
 HostedIds hostedIds[kMostHosted];
 unsigned hostedCount = 0;
+// Set while the window system's library takes a hosted window's events.
+// It asks the server about the windows the events name, and a child gone
+// since its event was queued leaves it an answer it does not check: its
+// next request names a window id that was never made, which fails too.
+bool pumpingHosted = false;
 
 int HostedErrors(Display* display, XErrorEvent* error)
 {
+    if (error->error_code == BadWindow && pumpingHosted)
+        return 0;
     if (error->error_code == BadWindow)
         for (unsigned i = 0; i < hostedCount; ++i)
             if (error->resourceid == hostedIds[i].child || error->resourceid == hostedIds[i].parent)
@@ -138,6 +145,29 @@ void RemoveHosted(const x11::Api* xl, ::Window child)
             return;
         }
     }
+}
+
+// Whether `x` tells that the host took a hosted window's child `child`
+// away, its parent `parent` destroyed. The server destroys a window's
+// inferiors before the window itself, so while the child lies inside the
+// parent its own destruction comes first and the parent's finds no child
+// left. The parent's destruction with the child still standing is a child
+// lifted out to the screen's root in full screen, which the server leaves
+// standing, mapped over the whole screen: the host went all the same.
+bool HostGone(const XEvent& x, ::Window child, ::Window parent)
+{
+    return child && x.type == DestroyNotify &&
+           (x.xdestroywindow.window == child || x.xdestroywindow.window == parent);
+}
+
+// The next event of the window system's library, with the failures of the
+// requests it makes for a hosted window meanwhile ignored.
+bool PollEvent(const sdl::Api* api, SDL_Event& e, bool hosted)
+{
+    pumpingHosted = hosted;
+    const bool taken = api->SDL_PollEvent(&e) == 1;
+    pumpingHosted = false;
+    return taken;
 }
 
 std::intptr_t Pack(int low, int high)
@@ -643,8 +673,7 @@ bool Window::ToMessage(const void* raw, MessageRecord& out) const
         if (x.type == ConfigureNotify && x.xconfigure.window == ::Window(reinterpret_cast<std::uintptr_t>(parent))) {
             out.message = WM_SIZE;
             out.lParam = Pack(x.xconfigure.width, x.xconfigure.height);
-        } else if (x.type == DestroyNotify && x.xdestroywindow.window == ::Window(child)) {
-            // The parent went and took the child with it.
+        } else if (HostGone(x, ::Window(child), ::Window(reinterpret_cast<std::uintptr_t>(parent)))) {
             out.message = WM_DESTROY;
         }
         break;
@@ -715,6 +744,15 @@ void Window::TakeHostEvent(const void* raw)
     if (!child || e.type != SDL_SYSWMEVENT || e.syswm.msg->subsystem != SDL_SYSWM_X11)
         return;
     const XEvent& x = e.syswm.msg->msg.x11.event;
+    if (HostGone(x, ::Window(child), ::Window(reinterpret_cast<std::uintptr_t>(parent)))) {
+        // Taken away with the parent, the child is gone already; a lifted
+        // one is ours to take down.
+        if (x.xdestroywindow.window == ::Window(child))
+            Orphaned();
+        else
+            Destroy();
+        return;
+    }
     if (x.xany.window != ::Window(child))
         return;
     switch (x.type) {
@@ -725,10 +763,6 @@ void Window::TakeHostEvent(const void* raw)
     case MotionNotify:
         std::memcpy(lastInput, &x, sizeof x);
         inputWaiting = true;
-        break;
-    case DestroyNotify:
-        if (x.xdestroywindow.window == ::Window(child))
-            Orphaned();
         break;
     default:
         break;
@@ -792,7 +826,7 @@ bool Window::HandleMessages()
         return true;
     SDL_Event e;
     MessageRecord m;
-    while (api->SDL_PollEvent(&e)) {
+    while (PollEvent(api, e, child != 0)) {
         ToMessage(&e, m);
         TakeHostEvent(&e);
         if (m.message == WM_QUIT)
@@ -800,7 +834,7 @@ bool Window::HandleMessages()
         Procedure(m);
     }
     PostMessage(WM_END_OF_MESSAGES);
-    if (api->SDL_PollEvent(&e)) {
+    if (PollEvent(api, e, child != 0)) {
         ToMessage(&e, m);
         TakeHostEvent(&e);
         if (m.message == WM_QUIT) {
