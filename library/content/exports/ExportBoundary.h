@@ -1,8 +1,10 @@
 // What every exported function does at the library's edge: no exception ever
 // leaves it (each one caught is logged), a cancel aimed at the calling thread
 // takes effect only after it has returned, and result texts are copied into
-// the caller's 512-character buffer without ever writing more than 511 bytes
-// and a NUL.
+// the caller's buffer without ever writing more than its size less one byte
+// and a NUL: DAPPLEX_OUT_BUFFER_SIZE (512) characters, unless the family's
+// header names a size of its own (the package family's names:
+// DAPPLEX_NAME_BUFFER_SIZE, 256).
 #pragma once
 
 #include "DapplexExport.h"

@@ -1,13 +1,16 @@
 // Where a view lies inside the export bitmap "main", from the view's
 // placement file ("left.txt" to "right.txt") in the base skin's folder.
 //
+// The file is taken as bytes, whatever its encoding: only the ASCII words,
+// signs and numbers below are read, and any other byte is passed over.
 // Lines are trimmed of blanks; "//" starts a comment; the word "flipped"
 // alone, in any case, marks the view as held turned by 180 degrees; a line
 // starting with "x" or "y" (either case) gives that offset as the number
 // after its first "=" (0 when no number follows, and so for a number that
-// is not finite or lies beyond the whole pixels' range, see WholeNumber.h). A later line overrides an
-// earlier one; what a file does not give is 0 and not turned, and so is
-// everything for a missing file or a layer without a view.
+// is not finite or lies beyond the whole pixels' range, see WholeNumber.h).
+// A later line overrides an earlier one; what a file does not give is 0 and
+// not turned, and so is everything for a missing file or a layer without a
+// view.
 #pragma once
 
 #include <string>
