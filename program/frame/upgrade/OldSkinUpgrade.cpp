@@ -9,6 +9,7 @@
 #include "host/AtomicFile.h"
 #include "host/FolderListing.h"
 #include "host/Paths.h"
+#include "host/StagedFolder.h"
 #include "host/Text.h"
 
 #include <filesystem>
@@ -234,52 +235,54 @@ bool OldSkinUpgrade::UpgradeFolder(const std::string& oldFolder, const std::stri
     std::vector<host::FolderEntry> folders;
     if (!host::listFolder(oldFolder, files, host::ListFiles) || !host::listFolder(oldFolder, folders, host::ListFolders))
         return fail();
-    // A new folder that this upgrade made goes again when the skin fails:
-    // half a copy, or one that still carries the base train's KUID, would be
-    // a second asset of that KUID in the game.
-    bool madeNew = false;
-    bool copied = host::createFolders(newFolder, &madeNew);
-    const auto failCopied = [&] {
-        if (madeNew) {
-            std::error_code error;
-            std::filesystem::remove_all(host::withoutLastSlash(newFolder), error);
-        }
+    // The upgraded skin is built apart, from what a new folder of its name
+    // holds already and the old skin's files over it, and takes that
+    // folder's place only once it is whole with its new KUID: a skin that
+    // fails leaves an existing new folder byte for byte, and no second
+    // asset of the base train's KUID stands in the game meanwhile.
+    // Every folder of the old skin is listed before anything is built.
+    std::vector<std::vector<host::FolderEntry>> filesOf(folders.size());
+    for (std::size_t i = 0; i < folders.size(); ++i)
+        if (!endsWithNoCase(folders[i].name, "_shadow") &&
+            !host::listFolder(oldFolder + folders[i].name + "/", filesOf[i], host::ListFiles))
+            return fail();
+    host::StagedFolder staged(game_, newFolder);
+    if (!staged.ready() || !staged.carryExisting())
         return fail();
-    };
+    const std::string built = staged.path();
+    bool copied = true;
     std::string config;
     int done = 0;
     for (const host::FolderEntry& file : files) {
         if (progress_)
             progress_->skinStep(caption, ++done, int(files.size()));
-        copied = host::copyFileReplacing(oldFolder + file.name, newFolder + file.name) && copied;
+        copied = host::copyFileReplacing(oldFolder + file.name, built + file.name) && copied;
         if (host::asciiEqualNoCase(file.name, "config.txt"))
-            config = host::resolveForCreate(newFolder + file.name);
+            config = host::resolveForCreate(built + file.name);
     }
     done = 0;
-    for (const host::FolderEntry& folder : folders) {
+    for (std::size_t i = 0; i < folders.size(); ++i) {
+        const host::FolderEntry& folder = folders[i];
         if (progress_)
             progress_->skinStep(caption, ++done, int(folders.size()));
         const std::string source = oldFolder + folder.name + "/";
         const bool body = endsWithNoCase(folder.name, "_body");
-        const bool shadow = endsWithNoCase(folder.name, "_shadow");
-        if (shadow)
+        if (endsWithNoCase(folder.name, "_shadow"))
             continue;
         if (!body)
-            copied = host::createFolders(newFolder + folder.name + "/") && copied;
-        std::vector<host::FolderEntry> inside;
-        if (!host::listFolder(source, inside, host::ListFiles))
-            return failCopied();
-        for (const host::FolderEntry& file : inside) {
+            copied = host::createFolders(built + folder.name + "/") && copied;
+        for (const host::FolderEntry& file : filesOf[i]) {
             if (body) {
                 if (host::asciiEqualNoCase(file.name, "main.bmp") || host::asciiEqualNoCase(file.name, "main.texture.txt"))
-                    copied = host::copyFileReplacing(source + file.name, newFolder + file.name) && copied;
+                    copied = host::copyFileReplacing(source + file.name, built + file.name) && copied;
             } else {
-                copied = host::copyFileReplacing(source + file.name, newFolder + folder.name + "/" + file.name) && copied;
+                copied = host::copyFileReplacing(source + file.name, built + folder.name + "/" + file.name) && copied;
             }
         }
     }
-    if (!copied || (!config.empty() && fixKuid(oldFolder, newFolder, config) == KuidFix::Failed))
-        return failCopied();
+    if (!copied || (!config.empty() && fixKuid(oldFolder, built, config) == KuidFix::Failed) ||
+        !host::createFolders(host::parentFolderOf(host::withoutTrailingSlashes(newFolder))) || !staged.commit())
+        return fail();
 
     moveToBackup(oldFolder, game_ + "Obsolete/" + name + "/");
     return true;

@@ -14,8 +14,13 @@
 //   renamed into place only when complete). A skin with a failed file, a
 //   folder of it that cannot be listed, or a "config.txt" whose KUID the
 //   library did not change (read back from the file), keeps its old folder
-//   byte for byte and is reported; the new folder goes again when the
-//   upgrade made it, so that no second asset of the base train's KUID stays.
+//   byte for byte and is reported.
+// - The upgraded skin is built apart, in the game's staging area
+//   (host/StagedFolder.h): what a new folder of its name holds already,
+//   with the old skin's files over it. It takes the new folder's place in
+//   one rename only once it is whole with its new KUID, so a skin that is
+//   not upgraded leaves an existing new folder byte for byte too, and no
+//   second asset of the base train's KUID ever stands in the game.
 // - Line 2 of an old "skin.dat" names the base skin under the program's
 //   "skins/" folder; a line that would lead out of that folder is refused
 //   and the skin is reported and left alone.

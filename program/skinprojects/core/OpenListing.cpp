@@ -6,6 +6,7 @@
 
 #include "host/FolderListing.h"
 #include "host/Paths.h"
+#include "host/StagedFolder.h"
 #include "host/Text.h"
 
 #include <filesystem>
@@ -31,8 +32,9 @@ bool holdsProjectFiles(const std::string& folder)
 
 // Removes `path` (not following links) and everything below it; what could
 // not be removed is added to `left`.
-void removeTree(const fs::path& path, std::vector<std::string>& left)
+void removeTree(const fs::path& path, std::vector<std::string>& left, std::size_t& removed)
 {
+    (void)deleteFault().fails(++removed);
     std::error_code ec;
     const fs::file_status status = fs::symlink_status(path, ec);
     if (!ec && fs::is_directory(status)) {
@@ -40,7 +42,7 @@ void removeTree(const fs::path& path, std::vector<std::string>& left)
         if (ec)
             left.push_back(path.string() + "/");
         for (; !ec && it != end; it.increment(ec))
-            removeTree(it->path(), left);
+            removeTree(it->path(), left, removed);
     }
     std::error_code removeError;
     if (!fs::remove(path, removeError) || removeError) {
@@ -51,6 +53,12 @@ void removeTree(const fs::path& path, std::vector<std::string>& left)
 }
 
 } // namespace
+
+host::FaultPoint& deleteFault()
+{
+    static host::FaultPoint point;
+    return point;
+}
 
 std::string OpenNode::key() const
 {
@@ -184,7 +192,22 @@ DeleteReport DeleteSkinProject(const std::string& trainsFolder, const std::strin
             report.left.push_back(child.string());
         return report;
     }
-    removeTree(child, report.left);
+    // A save into the same folder may be swapping its new project into this
+    // path meanwhile: removed file by file by path, the removal would go on
+    // in that new project. Moved aside in one step first, the folder is
+    // removed where nothing else reaches it.
+    const std::string product = host::parentFolderOf(host::withoutTrailingSlashes(
+        host::parentFolderOf(host::withoutTrailingSlashes(host::parentFolderOf(child.string())))));
+    host::StagedFolder aside(product, child.string());
+    std::size_t removed = 0;
+    if (aside.ready() && aside.takeTarget()) {
+        std::vector<std::string> left;
+        removeTree(host::withoutTrailingSlashes(aside.path()), left, removed);
+        for (const std::string& path : left)
+            report.left.push_back(aside.shown(path));
+        return report;
+    }
+    removeTree(child, report.left, removed);
     return report;
 }
 

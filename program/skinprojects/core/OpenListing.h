@@ -13,6 +13,8 @@
 // R+D an asset's root and folder).
 #pragma once
 
+#include "host/FaultPoint.h"
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -75,8 +77,17 @@ struct DeleteReport {
 
 // Deletes the project folder `projectFolder` of `trainsFolder`: only a
 // direct child of it, holding both project files. A child that is a
-// symbolic link loses only the link; a real folder is removed whole
-// without following any link inside it.
+// symbolic link loses only the link; a real folder is first moved in one
+// rename into the game's staging area (host/StagedFolder.h), where a save
+// swapping a new project into its path cannot meet it, and is removed
+// whole there without following any link inside it. What cannot be removed
+// stays in the area, for a later staging to clear; where no staging can be
+// made, the folder is removed where it is.
 DeleteReport DeleteSkinProject(const std::string& trainsFolder, const std::string& projectFolder);
+
+// The fault point of a delete, checked before each file or folder of the
+// project is removed, measured by its number from 1: a test holds the
+// delete there to see what meets it meanwhile.
+host::FaultPoint& deleteFault();
 
 } // namespace skinprojects

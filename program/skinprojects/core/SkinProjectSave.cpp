@@ -5,7 +5,7 @@
 #include "skinprojects/core/ConfigPlaceholders.h"
 #include "skinprojects/core/SkinName.h"
 #include "skinprojects/core/SkinProjectFiles.h"
-#include "skinprojects/core/StagedFolder.h"
+#include "host/StagedFolder.h"
 #include "skinprojects/core/TrainAssetCopy.h"
 
 #include "document/core/BitmapFiles.h"
@@ -187,7 +187,7 @@ SaveResult SaveSkinProject(const SaveRequest& request, ContentLibrary& library, 
                 return true;
         return false;
     });
-    StagedFolder staged(product, folder);
+    host::StagedFolder staged(product, folder);
     // What failed inside the staging is named as the product folder names
     // it: the staging's own paths go through the open area.
     const auto failed = [&staged](SaveProblem problem, const std::string& detail, int cause = 0) {

@@ -6,8 +6,9 @@
 #include "skinprojects/SaveRoad.h"
 #include "skinprojects/core/AssetConfigLines.h"
 #include "skinprojects/core/CoreExporter.h"
+#include "skinprojects/core/OpenListing.h"
 #include "skinprojects/core/SkinProjectSave.h"
-#include "skinprojects/core/StagedFolder.h"
+#include "host/StagedFolder.h"
 
 #include "host/AtomicFile.h"
 #include "host/FolderListing.h"
@@ -24,6 +25,8 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <fstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -55,7 +58,8 @@ protected:
     void TearDown() override
     {
         saveStepFault().disarm();
-        StagedFolder::commitFault().disarm();
+        host::StagedFolder::commitFault().disarm();
+        host::StagedFolder::removalFault().disarm();
         host::pathExchangeFault().disarm();
     }
 
@@ -165,7 +169,7 @@ TEST_F(SaveProject, AStagingAreaSwappedForALinkAfterTheCheckLeadsNowhere)
         return false;
     });
     {
-        const StagedFolder staged(demo.game, demo.trains + "Blue Line");
+        const host::StagedFolder staged(demo.game, demo.trains + "Blue Line");
         EXPECT_TRUE(staged.ready());
         EXPECT_TRUE(fs::is_directory(elsewhere + "empty")) << "an empty folder elsewhere was removed";
         EXPECT_TRUE(fs::is_directory(elsewhere + "left")) << "a left staging elsewhere was removed";
@@ -473,6 +477,18 @@ protected:
         ASSERT_TRUE(host::replaceFileAtomically(project + "readme.extra", "kept"));
         old = testing_support::DemoGame::tree(project);
     }
+    // A save that fails before it writes anything of its own.
+    void failingSave()
+    {
+        saveStepFault().arm([](std::size_t step) { return step == 1; });
+        EXPECT_FALSE(save(request()).ok());
+        saveStepFault().disarm();
+    }
+    // A save killed as it removes its staging folder, after each of the
+    // folder's `entries` in turn: the new project stands, and the next
+    // save, failing as it may, clears what the killed one left.
+    void killEachRemovalStep(std::size_t entries);
+
     std::string project;
     std::map<std::string, std::string> old;
 };
@@ -523,19 +539,13 @@ TEST_F(Overwrite, FaultAtAnyStepLeavesTheOldProjectWhole)
     EXPECT_EQ(testing_support::DemoGame::tree(project), old);
 }
 
-// The save runs in a child process that is killed at a step.
-int killedAt(SaveProject& test, const SaveRequest& r, int step, bool afterSwap)
+// The save runs in a child process, where `arm` sets the fault point that
+// kills it.
+int killedWhere(const SaveRequest& r, const std::function<void()>& arm)
 {
     const pid_t child = ::fork();
     if (child == 0) {
-        if (afterSwap)
-            StagedFolder::commitFault().arm([](std::size_t) -> bool { ::_exit(9); });
-        else
-            saveStepFault().arm([step](std::size_t at) {
-                if (at == std::size_t(step))
-                    ::_exit(9);
-                return false;
-            });
+        arm();
         DapplexContentLibrary library;
         CoreExporter exporter;
         SaveSkinProject(r, library, exporter);
@@ -543,8 +553,51 @@ int killedAt(SaveProject& test, const SaveRequest& r, int step, bool afterSwap)
     }
     int status = 0;
     ::waitpid(child, &status, 0);
-    (void)test;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The save runs in a child process that is killed at a step.
+int killedAt(SaveProject& test, const SaveRequest& r, int step, bool afterSwap)
+{
+    (void)test;
+    return killedWhere(r, [step, afterSwap] {
+        if (afterSwap)
+            host::StagedFolder::commitFault().arm([](std::size_t) -> bool { ::_exit(9); });
+        else
+            saveStepFault().arm([step](std::size_t at) {
+                if (at == std::size_t(step))
+                    ::_exit(9);
+                return false;
+            });
+    });
+}
+
+void Overwrite::killEachRemovalStep(std::size_t entries)
+{
+    for (std::size_t at = 1; at <= entries; ++at) {
+        SCOPED_TRACE(at);
+        ASSERT_EQ(killedWhere(request(), [at] {
+                      host::StagedFolder::removalFault().arm([at](std::size_t step) {
+                          if (step == at)
+                              ::_exit(9);
+                          return false;
+                      });
+                  }),
+                  9);
+        const auto now = testing_support::DemoGame::tree(project);
+        EXPECT_EQ(now.count("skin.dat"), 1u);
+        EXPECT_NE(now.at("config.txt"), old.at("config.txt"));
+        failingSave();
+        EXPECT_FALSE(fs::exists(demo.game + ".dapplex-staging"));
+        old = testing_support::DemoGame::tree(project);
+    }
+}
+
+// With the exchange the staging's folder holds the old project in "new/"
+// and the lock.
+TEST_F(Overwrite, AKillWhileTheStagingFolderIsRemovedLeavesItForTheNextSave)
+{
+    killEachRemovalStep(2);
 }
 
 TEST_F(Overwrite, KillInTheMiddleLeavesOldOrNewProjectWhole)
@@ -562,6 +615,47 @@ TEST_F(Overwrite, KillInTheMiddleLeavesOldOrNewProjectWhole)
     EXPECT_NE(now["config.txt"], old["config.txt"]);
     EXPECT_TRUE(save(request()).ok());
     EXPECT_FALSE(fs::exists(demo.game + ".dapplex-staging"));
+}
+
+// Another program deletes the project while this one saves it again: the
+// delete is held after its first few removals while the save swaps its new
+// project in, and then goes on. The project is left whole or absent, never
+// a folder that the delete went on emptying after the swap.
+TEST_F(Overwrite, ADeleteDuringASaveLeavesTheProjectWholeOrAbsent)
+{
+    for (const std::size_t heldAt : {3u, 6u}) {
+        SCOPED_TRACE(heldAt);
+        if (!fs::exists(project)) {
+            ASSERT_TRUE(save(request()).ok());
+        }
+        testing_support::StartGate begin, held;
+        ASSERT_TRUE(begin.made() && held.made());
+        const pid_t deleter = testing_support::startInChild([&] {
+            if (!begin.ready() || !begin.waitForStart())
+                return 1;
+            deleteFault().arm([&held, heldAt](std::size_t removed) {
+                if (removed == heldAt)
+                    (void)(held.ready() && held.waitForStart());
+                return false;
+            });
+            return DeleteSkinProject(demo.trains, project).ok() ? 0 : 2;
+        });
+        ASSERT_TRUE(begin.waitForReady(1));
+        saveStepFault().arm([&](std::size_t step) {
+            if (step == 7)
+                (void)(begin.start(1) && held.waitForReady(1));
+            return false;
+        });
+        (void)save(request());
+        saveStepFault().disarm();
+        held.start(1);
+        EXPECT_EQ(testing_support::waitForChild(deleter), 0);
+        if (!fs::exists(project))
+            continue;
+        const auto now = testing_support::DemoGame::tree(project);
+        for (const char* name : {"skin.dat", "config.txt", "colormap.dat", "main.bmp"})
+            EXPECT_EQ(now.count(name), 1u) << name;
+    }
 }
 
 // The file system cannot exchange two folders: the old project is moved
@@ -586,13 +680,6 @@ protected:
         return fs::exists(demo.game + ".dapplex-staging") ? testing_support::DemoGame::tree(demo.game + ".dapplex-staging/")
                                                            : std::map<std::string, std::string>{};
     }
-    // A save that fails before it writes anything of its own.
-    void failingSave()
-    {
-        saveStepFault().arm([](std::size_t step) { return step == 1; });
-        EXPECT_FALSE(save(request()).ok());
-        saveStepFault().disarm();
-    }
 };
 
 TEST_F(WithoutExchange, TheOldProjectGoesAsideAndBackWhenTheNewCannotTakeItsPlace)
@@ -605,7 +692,7 @@ TEST_F(WithoutExchange, TheOldProjectGoesAsideAndBackWhenTheNewCannotTakeItsPlac
 
     // The second rename fails: the old project goes back.
     old = testing_support::DemoGame::tree(project);
-    StagedFolder::commitFault().arm([](std::size_t at) { return at == 1; });
+    host::StagedFolder::commitFault().arm([](std::size_t at) { return at == 1; });
     EXPECT_EQ(save(request()).problem, SaveProblem::SwapFailed);
     EXPECT_TRUE(testing_support::DemoGame::tree(project) == old);
     EXPECT_TRUE(area().empty());
@@ -614,13 +701,13 @@ TEST_F(WithoutExchange, TheOldProjectGoesAsideAndBackWhenTheNewCannotTakeItsPlac
     // meantime): the staging keeps the only copy, and the next save, once
     // the folder is back, puts it in place before it stages.
     const std::string trains = host::withoutTrailingSlashes(demo.trains);
-    StagedFolder::commitFault().arm([trains](std::size_t at) {
+    host::StagedFolder::commitFault().arm([trains](std::size_t at) {
         if (at == 1)
             fs::rename(trains, trains + ".away");
         return at == 1;
     });
     EXPECT_EQ(save(request()).problem, SaveProblem::SwapFailed);
-    StagedFolder::commitFault().disarm();
+    host::StagedFolder::commitFault().disarm();
     std::map<std::string, std::string> kept;
     for (const auto& [path, bytes] : area())
         if (const std::size_t at = path.find("/old/"); at != std::string::npos && at + 5 < path.size())
@@ -630,6 +717,12 @@ TEST_F(WithoutExchange, TheOldProjectGoesAsideAndBackWhenTheNewCannotTakeItsPlac
     failingSave();
     EXPECT_TRUE(testing_support::DemoGame::tree(project) == old);
     EXPECT_TRUE(area().empty());
+}
+
+// Without it, "old" (the old project), "target" and the lock.
+TEST_F(WithoutExchange, AKillWhileTheStagingFolderIsRemovedLeavesItForTheNextSave)
+{
+    killEachRemovalStep(3);
 }
 
 TEST_F(WithoutExchange, AKillBetweenTheTwoRenamesLosesNothing)

@@ -171,6 +171,62 @@ TEST_F(Upgrade, ASkinWhoseKuidTheLibraryCouldNotRenewKeepsItsOldFolder)
     EXPECT_EQ(baseKuid(deep + "settings/kuid.txt"), "<kuid:382021:5>");
 }
 
+// An old skin "Red" in `gameFolder`, and a new-layout skin "Red" of the
+// user's own, with a KUID of its own, that the upgrade is to replace.
+void putBothReds(const std::string& gameFolder)
+{
+    write(gameFolder + "settings/kuid.txt", "base-kuid <kuid:382021:5>\r\n");
+    const std::string red = gameFolder + "Custom/Trains/Red/";
+    write(red + "skin.dat", "1\r\nbase1\\left.bmp\r\n");
+    write(red + "config.txt", "username \"Red\"\r\n");
+    write(red + "big.bin", std::string(777, 'r'));
+    write(red + "part/x.txt", "x");
+    const std::string mine = gameFolder + "World/Custom/Trains/Red/";
+    write(mine + "config.txt", "kuid <kuid:382021:77>\r\nusername \"my Red\"\r\n");
+    write(mine + "mine.bmp", "mine");
+}
+
+TEST_F(Upgrade, AFailedUpgradeOverAnExistingSkinLeavesBothFoldersAsTheyWere)
+{
+    // A copy that fails, and a game at a path too long for the library's
+    // file layer, where the KUID cannot be renewed.
+    for (const bool tooLong : {false, true}) {
+        SCOPED_TRACE(tooLong);
+        const std::string at =
+            tooLong ? game / (std::string(200, 'g') + "/" + std::string(200, 'h') + "/") : game / "short/";
+        putBothReds(at);
+        const auto oldBefore = snapshot(at + "Custom/Trains/Red/");
+        const auto newBefore = snapshot(at + "World/Custom/Trains/Red/");
+        if (!tooLong)
+            host::atomicWriteFault().arm([](std::size_t written) { return written == 777; });
+
+        frame::OldSkinUpgrade upgrade(at, program.path());
+        EXPECT_FALSE(upgrade.UpgradeFolder(at + "Custom/Trains/Red/", at + "World/Custom/Trains/Red/"));
+        host::atomicWriteFault().disarm();
+        EXPECT_EQ(upgrade.failedSkins(), std::vector<std::string>{"Red"});
+        EXPECT_EQ(snapshot(at + "Custom/Trains/Red/"), oldBefore);
+        EXPECT_EQ(snapshot(at + "World/Custom/Trains/Red/"), newBefore);
+        EXPECT_FALSE(fs::exists(at + "Obsolete/Red"));
+        EXPECT_FALSE(fs::exists(at + ".dapplex-staging"));
+    }
+}
+
+TEST_F(Upgrade, AnUpgradeOverAnExistingSkinKeepsItsOtherFilesAndGivesANewKuid)
+{
+    putBothReds(game.path());
+    frame::OldSkinUpgrade upgrade(game.path(), program.path());
+    ASSERT_TRUE(upgrade.UpgradeFolder(game / "Custom/Trains/Red/", game / "World/Custom/Trains/Red/"));
+    const auto now = snapshot(game / "World/Custom/Trains/Red/");
+    EXPECT_EQ(now.at("mine.bmp"), "mine");
+    EXPECT_EQ(now.at("big.bin"), std::string(777, 'r'));
+    EXPECT_EQ(now.at("part/x.txt"), "x");
+    const std::string allocated = baseKuid(game / "settings/kuid.txt");
+    EXPECT_NE(allocated, "<kuid:382021:5>");
+    EXPECT_NE(now.at("config.txt").find(allocated), std::string::npos) << now.at("config.txt");
+    EXPECT_FALSE(fs::exists(game / ".dapplex-staging"));
+    EXPECT_TRUE(fs::exists(game / "Obsolete/Red/big.bin"));
+}
+
 TEST_F(Upgrade, AFolderThatCannotBeListedFailsTheSkinAndKeepsItsOldFolder)
 {
     // The upgrade lists Blue's files, then its folders, then the files of

@@ -1,5 +1,5 @@
 // Staging a folder and swapping it in.
-#include "skinprojects/core/StagedFolder.h"
+#include "host/StagedFolder.h"
 
 #include "host/AtomicFile.h"
 #include "host/FileOwner.h"
@@ -12,7 +12,7 @@
 #include <cerrno>
 #include <filesystem>
 
-namespace skinprojects {
+namespace host {
 
 namespace {
 
@@ -28,7 +28,7 @@ constexpr int kNameAttempts = 16;
 
 // The carry goes on past a failure; the first one's cause is kept in
 // `cause`, which names what went wrong first.
-bool carryTree(const std::string& from, const std::string& to, int depth, host::DeferredCopies* copies, int& cause)
+bool carryTree(const std::string& from, const std::string& to, int depth, DeferredCopies* copies, int& cause)
 {
     const auto failed = [&cause](int why) {
         if (cause == 0)
@@ -36,16 +36,16 @@ bool carryTree(const std::string& from, const std::string& to, int depth, host::
         return false;
     };
     int why = EIO; // a tree too deep for the carry
-    if (depth > kMaxCarryDepth || !host::createFolders(to, nullptr, nullptr, &why))
+    if (depth > kMaxCarryDepth || !createFolders(to, nullptr, nullptr, &why))
         return failed(why);
     bool ok = true;
-    for (const host::FolderEntry& entry : host::listFolder(from, host::ListAll | host::ListHidden)) {
+    for (const FolderEntry& entry : listFolder(from, ListAll | ListHidden)) {
         if (entry.isSymlink)
             continue;
         if (entry.isFolder) {
             ok = carryTree(from + entry.name + "/", to + entry.name + "/", depth + 1, copies, cause) && ok;
         } else if (copies ? !copies->copy(from + entry.name, to + entry.name, &why)
-                          : !host::copyFileReplacing(from + entry.name, to + entry.name, &why)) {
+                          : !copyFileReplacing(from + entry.name, to + entry.name, &why)) {
             ok = failed(why);
         }
     }
@@ -56,15 +56,40 @@ bool carryTree(const std::string& from, const std::string& to, int depth, host::
 bool isFolder(const std::string& path)
 {
     std::error_code error;
-    return fs::is_directory(fs::symlink_status(host::withoutTrailingSlashes(path), error));
+    return fs::is_directory(fs::symlink_status(withoutTrailingSlashes(path), error));
 }
 
 // Whether `path`, as a staging's "target" file gives it, names a project
 // folder of `trains` ("/" at its end): a direct child with a safe name.
 bool isProjectIn(const std::string& path, const std::string& trains)
 {
-    const std::string name = host::fileNameOf(path);
-    return path == trains + name && name != "." && host::isSafeFileName(name);
+    const std::string name = fileNameOf(path);
+    return path == trains + name && name != "." && isSafeFileName(name);
+}
+
+// Removes a staging's folder ("/" at its end), its lock file last: a removal
+// cut short (a kill) leaves the lock, by which a later staging knows the
+// folder for one whose staging is gone, and clears it. Where anything else
+// stays, the lock stays with it.
+void removeStagingFolder(const std::string& folder)
+{
+    std::vector<FolderEntry> entries;
+    bool emptied = listFolder(folder, entries, ListAll | ListHidden);
+    std::size_t removed = 0;
+    for (const FolderEntry& entry : entries) {
+        if (entry.name == kLockName)
+            continue;
+        (void)StagedFolder::removalFault().fails(++removed);
+        std::error_code error;
+        fs::remove_all(folder + entry.name, error);
+        emptied = !error && emptied;
+    }
+    if (!emptied)
+        return;
+    (void)StagedFolder::removalFault().fails(++removed);
+    std::error_code error;
+    fs::remove(folder + kLockName, error);
+    fs::remove(withoutTrailingSlashes(folder), error);
 }
 
 // Removes a staging's folder ("/" at its end) whose staging is over; first,
@@ -76,12 +101,11 @@ void settleStaging(const std::string& folder, const std::string& trains)
 {
     if (isFolder(folder + kOldName) && isFolder(folder + kNewName)) {
         std::string target;
-        if (!host::readWholeFile(folder + kTargetName, target) || !isProjectIn(target, trains) ||
-            !host::nothingAt(target) || !host::renamePath(folder + kOldName, target))
+        if (!readWholeFile(folder + kTargetName, target) || !isProjectIn(target, trains) ||
+            !nothingAt(target) || !renamePath(folder + kOldName, target))
             return;
     }
-    std::error_code error;
-    fs::remove_all(host::withoutTrailingSlashes(folder), error);
+    removeStagingFolder(folder);
 }
 
 // Settles the folders of the area whose stagings are gone and that the
@@ -93,16 +117,16 @@ void settleStaging(const std::string& folder, const std::string& trains)
 // its folder and locking it.
 void settleLeftStagings(const std::string& area, const std::string& trains)
 {
-    for (const host::FolderEntry& entry : host::listFolder(area, host::ListFolders | host::ListHidden)) {
-        if (entry.isSymlink || !host::ownedByCaller(area + entry.name))
+    for (const FolderEntry& entry : listFolder(area, ListFolders | ListHidden)) {
+        if (entry.isSymlink || !ownedByCaller(area + entry.name))
             continue;
         const std::string folder = area + entry.name + "/";
-        if (host::nothingAt(folder + kLockName)) {
+        if (nothingAt(folder + kLockName)) {
             std::error_code error;
-            fs::remove(host::withoutTrailingSlashes(folder), error); // fails unless empty
+            fs::remove(withoutTrailingSlashes(folder), error); // fails unless empty
             continue;
         }
-        const host::ExclusiveFileLock owner(folder + kLockName, host::ExclusiveFileLock::NoWait{});
+        const ExclusiveFileLock owner(folder + kLockName, ExclusiveFileLock::NoWait{});
         if (owner.held())
             settleStaging(folder, trains);
     }
@@ -115,26 +139,32 @@ void shareAreaAsProduct(const std::string& area, const std::string& product)
     std::error_code error;
     const fs::perms perms = fs::status(product, error).permissions();
     if (!error)
-        fs::permissions(host::withoutTrailingSlashes(area), perms, error);
+        fs::permissions(withoutTrailingSlashes(area), perms, error);
 }
 
 } // namespace
 
-host::FaultPoint& StagedFolder::commitFault()
+FaultPoint& StagedFolder::commitFault()
 {
-    static host::FaultPoint point;
+    static FaultPoint point;
+    return point;
+}
+
+FaultPoint& StagedFolder::removalFault()
+{
+    static FaultPoint point;
     return point;
 }
 
 StagedFolder::StagedFolder(const std::string& productFolder, const std::string& target)
-    : target_(host::withoutTrailingSlashes(host::normalizeSeparators(target)))
+    : target_(withoutTrailingSlashes(normalizeSeparators(target)))
 {
     std::error_code error;
-    trains_ = host::parentFolderOf(fs::absolute(target_, error).string());
-    product_ = host::resolveForCreate(host::asFolderPath(host::normalizeSeparators(productFolder)));
-    area_ = host::resolveForCreate(host::joinPath(product_, kAreaName));
+    trains_ = parentFolderOf(fs::absolute(target_, error).string());
+    product_ = resolveForCreate(asFolderPath(normalizeSeparators(productFolder)));
+    area_ = resolveForCreate(joinPath(product_, kAreaName));
     staging_ = area_;
-    const host::ExclusiveFileLock stagings(product_, host::ExclusiveFileLock::On::ExistingFolder);
+    const ExclusiveFileLock stagings(product_, ExclusiveFileLock::On::ExistingFolder);
     if (!stagings.held()) {
         cause_ = stagings.cause();
         return;
@@ -145,9 +175,9 @@ StagedFolder::StagedFolder(const std::string& productFolder, const std::string& 
     // later step goes through the open folder, so that nothing put at its
     // name afterwards leads there.
     bool madeArea = false;
-    if (host::nothingAt(host::withoutTrailingSlashes(area_)) && !host::createFolders(area_, &madeArea, nullptr, &cause_))
+    if (nothingAt(withoutTrailingSlashes(area_)) && !createFolders(area_, &madeArea, nullptr, &cause_))
         return;
-    openArea_ = std::make_unique<host::OpenFolder>(area_);
+    openArea_ = std::make_unique<OpenFolder>(area_);
     if (!openArea_->isOpen()) {
         cause_ = openArea_->cause();
         return;
@@ -158,44 +188,54 @@ StagedFolder::StagedFolder(const std::string& productFolder, const std::string& 
     settleLeftStagings(area, trains_);
 
     for (int attempt = 0; own_.empty(); ++attempt) {
-        const std::string folder = area + std::to_string(host::randomSeed()) + "/";
+        const std::string folder = area + std::to_string(randomSeed()) + "/";
         std::error_code error;
-        if (fs::create_directory(host::withoutTrailingSlashes(folder), error))
+        if (fs::create_directory(withoutTrailingSlashes(folder), error))
             own_ = folder;
         else if (error || attempt + 1 == kNameAttempts) {
             cause_ = error ? error.value() : EEXIST;
             return;
         }
     }
-    lock_ = std::make_unique<host::ExclusiveFileLock>(own_ + kLockName, host::ExclusiveFileLock::NoWait{});
+    lock_ = std::make_unique<ExclusiveFileLock>(own_ + kLockName, ExclusiveFileLock::NoWait{});
     if (!lock_->held()) {
         cause_ = lock_->cause();
         return;
     }
     staging_ = own_ + kNewName;
-    ready_ = host::createFolders(staging_, nullptr, nullptr, &cause_);
+    ready_ = createFolders(staging_, nullptr, nullptr, &cause_);
 }
 
 StagedFolder::~StagedFolder()
 {
     if (own_.empty())
         return;
-    const host::ExclusiveFileLock stagings(product_, host::ExclusiveFileLock::On::ExistingFolder);
+    const ExclusiveFileLock stagings(product_, ExclusiveFileLock::On::ExistingFolder);
     settleStaging(own_, trains_);
     lock_.reset();
     // The area goes by its name in the product; a link that someone else
     // has put at the name by now is theirs, and stays.
     std::error_code error;
     if (stagings.held() && isFolder(area_))
-        fs::remove(host::withoutTrailingSlashes(area_), error); // fails unless empty
+        fs::remove(withoutTrailingSlashes(area_), error); // fails unless empty
 }
 
-bool StagedFolder::carryExisting(host::DeferredCopies* copies)
+bool StagedFolder::carryExisting(DeferredCopies* copies)
 {
     cause_ = 0;
     if (!isFolder(target_))
         return true;
     return carryTree(target_ + "/", staging_, 0, copies, cause_);
+}
+
+bool StagedFolder::takeTarget()
+{
+    if (!ready_ || committed_) {
+        cause_ = EIO;
+        return false;
+    }
+    cause_ = 0;
+    return renamePath(target_, withoutTrailingSlashes(staging_), &cause_);
 }
 
 bool StagedFolder::commit()
@@ -205,29 +245,29 @@ bool StagedFolder::commit()
         return false;
     }
     cause_ = 0;
-    const std::string staged = host::withoutTrailingSlashes(staging_);
+    const std::string staged = withoutTrailingSlashes(staging_);
     std::error_code error;
     const bool existing = fs::exists(fs::symlink_status(target_, error));
     bool placed = false;
     if (!existing) {
-        placed = host::renamePath(staged, target_, &cause_);
+        placed = renamePath(staged, target_, &cause_);
     } else {
-        switch (host::exchangePaths(staged, target_, &cause_)) {
-        case host::PathExchange::Exchanged: placed = true; break;
-        case host::PathExchange::Failed: break;
-        case host::PathExchange::Unsupported: {
+        switch (exchangePaths(staged, target_, &cause_)) {
+        case PathExchange::Exchanged: placed = true; break;
+        case PathExchange::Failed: break;
+        case PathExchange::Unsupported: {
             const std::string old = own_ + kOldName;
-            if (!host::replaceFileAtomically(own_ + kTargetName, trains_ + host::fileNameOf(target_), &cause_) ||
-                !host::renamePath(target_, old, &cause_))
+            if (!replaceFileAtomically(own_ + kTargetName, trains_ + fileNameOf(target_), &cause_) ||
+                !renamePath(target_, old, &cause_))
                 break;
             if (commitFault().fails(1))
                 cause_ = EIO;
             else
-                placed = host::renamePath(staged, target_, &cause_);
+                placed = renamePath(staged, target_, &cause_);
             // Where the old target cannot go back now, it stays in "old"
             // for the destructor or a later staging to put back.
             if (!placed)
-                (void)host::renamePath(old, target_);
+                (void)renamePath(old, target_);
             break;
         }
         }
@@ -239,4 +279,4 @@ bool StagedFolder::commit()
     return true;
 }
 
-} // namespace skinprojects
+} // namespace host

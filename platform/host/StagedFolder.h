@@ -13,7 +13,9 @@
 //   old     only while a commit on a file system that cannot exchange is
 //           under way: the old target, moved aside;
 //   target  written just before "old" is made: the path of the target.
-// A staging removes its own folder when it ends. One that begins settles
+// A staging removes its own folder when it ends, the lock file last, so
+// that a removal cut short still leaves a folder known for a staging that
+// is gone. One that begins settles
 // the folders of stagings that are gone (killed): each is removed, except
 // that one holding both "old" and "new" was left between the two renames of
 // a commit, with the project only in "old", which goes back to the target
@@ -45,7 +47,7 @@
 #include <memory>
 #include <string>
 
-namespace skinprojects {
+namespace host {
 
 class StagedFolder {
 public:
@@ -73,7 +75,14 @@ public:
     // depth, not through symbolic links) into the staging folder; true
     // when there is no target or every file was copied. The copies go
     // through `copies` when given (which may put some off).
-    bool carryExisting(host::DeferredCopies* copies = nullptr);
+    bool carryExisting(DeferredCopies* copies = nullptr);
+
+    // Moves the existing target into the staging folder in one rename, in
+    // place of the empty folder staged there: its path is free at once, and
+    // whoever works on that path next finds it gone, not half removed. The
+    // target then goes with the staging's folder when this object does.
+    // False when it could not be moved; it then stays where it is.
+    bool takeTarget();
 
     // Puts the staged folder in the target's place. False when it could
     // not; the old target is then in place, or, when even putting it back
@@ -87,20 +96,25 @@ public:
     // target's place and before the old one is removed (the swap is done
     // by then, so nothing fails there). A test ends the process at either
     // to see what a kill in the middle leaves.
-    static host::FaultPoint& commitFault();
+    static FaultPoint& commitFault();
+    // The fault point of removing a staging's folder once its staging is
+    // over, checked before each of its entries goes, measured by the
+    // entry's number from 1; the lock file goes last. A test ends the
+    // process there to see what a kill during the removal leaves.
+    static FaultPoint& removalFault();
 
 private:
     std::string product_;
     std::string area_;     // by its name in the product, "/"
-    std::unique_ptr<host::OpenFolder> openArea_;
+    std::unique_ptr<OpenFolder> openArea_;
     std::string own_;      // this staging's folder in the area, "/"; empty until made
     std::string staging_;
     std::string target_;
     std::string trains_;   // the folder of the target, absolute, "/"
-    std::unique_ptr<host::ExclusiveFileLock> lock_;
+    std::unique_ptr<ExclusiveFileLock> lock_;
     bool ready_ = false;
     int cause_ = 0;
     bool committed_ = false;
 };
 
-} // namespace skinprojects
+} // namespace host
