@@ -134,7 +134,10 @@ std::string withKuidLine(std::string configText, std::string_view kuidLine)
 std::string baseSkinFolderOf(std::string_view line2, const std::string& skinsFolder, bool& ok)
 {
     ok = false;
-    const std::string line = host::normalizeSeparators(host::trimBlanks(line2));
+    // "skin.dat" is Windows-1252, as the skin's own reader takes it; the
+    // folder names on disk are UTF-8, so a base skin named with a letter
+    // beyond ASCII is found only once its line is converted.
+    const std::string line = host::normalizeSeparators(host::trimBlanks(host::cp1252ToUtf8(line2)));
     const std::string parent = GetParentFolder(line);
     if (!parent.empty() && parent.front() == '/')
         return {};

@@ -21,9 +21,11 @@
 //   one rename only once it is whole with its new KUID, so a skin that is
 //   not upgraded leaves an existing new folder byte for byte too, and no
 //   second asset of the base train's KUID ever stands in the game.
-// - Line 2 of an old "skin.dat" names the base skin under the program's
-//   "skins/" folder; a line that would lead out of that folder is refused
-//   and the skin is reported and left alone.
+// - Line 2 of an old "skin.dat" (Windows-1252 text) names the base skin
+//   under the program's "skins/" folder; a line that would lead out of that
+//   folder is refused and the skin is reported and left alone. The
+//   "config.txt" files are taken as bytes: their "kuid" lines are found by
+//   their ASCII words, and every other byte is copied as it stands.
 // - New KUIDs come from the game being upgraded: the library's content root
 //   is set to it before the first allocation, and set back to the game
 //   start-up chose when the upgrade ends.

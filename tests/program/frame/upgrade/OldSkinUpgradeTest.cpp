@@ -131,6 +131,19 @@ TEST_F(Upgrade, MovesAnOldSkinIntoTheNewLayoutWithABackupAndAKuidOfTheGame)
     EXPECT_EQ(baseKuid(startupGame / "settings/kuid.txt"), "<kuid:777:9>");
 }
 
+TEST_F(Upgrade, ABaseSkinNamedInWindows1252IsFoundUnderItsUtf8Name)
+{
+    write(program / "skins/Caf\xC3\xA9/train/config.txt", "kuid\t\t\t\t<kuid:294117:202>\r\n");
+    const std::string green = game / "Custom/Trains/Green/";
+    write(green + "skin.dat", "1\r\nCaf\xE9\\left.bmp\r\n");
+    write(green + "config.txt", "username \"Green\"");
+    frame::OldSkinUpgrade upgrade(game.path(), program.path());
+    ASSERT_TRUE(upgrade.UpgradeFolder(green, game / "World/Custom/Trains/Green/"));
+    const std::string config = foundFileBytes(game / "World/Custom/Trains/Green/config.txt");
+    EXPECT_NE(config.find("<kuid:294117:202>"), std::string::npos) << config;
+    EXPECT_NE(config.find(baseKuid(game / "settings/kuid.txt")), std::string::npos) << config;
+}
+
 TEST_F(Upgrade, ASkinWithAFailedCopyKeepsItsOldFolderAndIsReported)
 {
     const std::string red = game / "Custom/Trains/Red/";
