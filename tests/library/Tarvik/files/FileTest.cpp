@@ -497,6 +497,46 @@ TEST(File, LinesInBothEncodings)
     EXPECT_EQ(f.Tell(), 2u);
 }
 
+// A text that is not UTF-8 past its first byte writes nothing in UTF-16 and
+// leaves the file as it was, at its start and further on, whether the file
+// or the call asks for UTF-16.
+TEST(File, AUtf16LineThatIsNotUtf8WritesNothing)
+{
+    TempFolder dir;
+    const std::string path = dir / "wide.txt";
+    for (const char* text : {"Gr\xFC\xDF", "caf\xE9", "a\xC3", "\xE9t\xE9", "ok\xF0\x9F\x98"}) {
+        for (bool fileEncoding : {false, true}) {
+            File f;
+            ASSERT_TRUE(f.Open(path.c_str(), 0x121, fileEncoding ? 2 : 0).Succeeded());
+            const int encoding = fileEncoding ? 0 : 2;
+            EXPECT_EQ(f.WriteLine(text, encoding), 0u) << text;
+            EXPECT_EQ(f.WriteLine("ab", encoding), 4u);
+            EXPECT_EQ(f.WriteLine(text, encoding), 0u) << text;
+            EXPECT_EQ(f.Size(), 4u);
+            EXPECT_TRUE(f.Close().Succeeded());
+            EXPECT_EQ(testing_support::fileBytes(path), std::string("a\0b\0", 4)) << text;
+        }
+    }
+}
+
+// A write that would run past the largest offset fails before it writes a
+// byte, however far into the file it starts.
+TEST(File, AWritePastTheLargestOffsetFailsWhereverItStarts)
+{
+    TempFolder dir;
+    const std::string path = dir / "far.bin";
+    const char bytes[16] = "0123456789abcde";
+    for (unsigned long start : {0ul, 2ul, 20000ul}) {
+        File f;
+        ASSERT_TRUE(f.Open(path.c_str(), 0x121).Succeeded());
+        const std::string lead(start, 'l');
+        f.Write(lead.data(), lead.size(), 1);
+        f.Commit();
+        EXPECT_EQ(reasonOf([&] { f.Write(bytes, ~0ul - 1, 1); }), "WriteBuffer() Write failed") << start;
+        EXPECT_EQ(std::filesystem::file_size(path), start);
+    }
+}
+
 TEST(File, StoredStrings)
 {
     TempFolder dir;

@@ -208,14 +208,16 @@ unsigned long File::WriteLine(const char* text, int encoding)
     const std::size_t length = std::strlen(text);
     if ((encoding == 0 ? encoding_ : encoding) != 2)
         return Write(text, length, 1);
-    long units = detail::Utf8ToUtf16(text, length, nullptr, 0);
-    if (units < 0)
-        return 0;
-    // Each 8-bit byte gives at most one unit.
-    std::uint8_t stack[kLineArea];
+    // Each 8-bit byte gives at most one unit. A text that is not UTF-8 (a
+    // Windows-1252 "caf\xE9", a character cut short) writes nothing: the
+    // conversion's failure is no count of units, and taken as one it would
+    // ask to write 2^64 - 2 bytes from the work area.
+    alignas(unsigned short) std::uint8_t stack[kLineArea];
     WorkArea area(2 * length + 2, stack, sizeof stack);
     auto* wide = reinterpret_cast<unsigned short*>(area.data());
-    units = detail::Utf8ToUtf16(text, length, wide, length + 1);
+    const long units = detail::Utf8ToUtf16(text, length, wide, length);
+    if (units <= 0)
+        return 0;
     std::uint8_t* bytes = area.data();
     for (long i = 0; i < units; ++i) {
         unsigned short unit = wide[i];
