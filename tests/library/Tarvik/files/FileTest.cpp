@@ -10,6 +10,7 @@
 #include "TempFolder.h"
 #include "host/AtomicFile.h"
 #include "FileBytes.h"
+#include "Utf16Text.h"
 
 #include <gtest/gtest.h>
 
@@ -495,6 +496,54 @@ TEST(File, LinesInBothEncodings)
     f.DetectEncoding();
     EXPECT_EQ(f.GetEncoding(), 1);
     EXPECT_EQ(f.Tell(), 2u);
+}
+
+// A UTF-16 line cut by the buffer between the halves of a pair ends before
+// the pair; a line with an unpaired surrogate reads as 0 (ReadTextLine: as
+// unconverted, with the characters before it). Either way the line is
+// consumed and the next one read.
+TEST(File, Utf16LinesAreCutAtWholeCharactersAndBrokenOnesPassed)
+{
+    using Read = File::LineRead;
+    const std::u16string lone = testing_support::kLoneSurrogate;
+    const std::u16string low(1, char16_t(0xDC00));
+    struct Case {
+        std::u16string line;
+        unsigned long size;
+        Read read;
+        std::string text;
+    } cases[] = {
+        {u"ab\U0001F600\n", 64, Read::Line, "ab\xF0\x9F\x98\x80\n"},
+        {u"ab\U0001F600cd\n", 8, Read::Line, "ab"},   // three units fit: the cut falls inside the pair
+        {u"abc\U0001F600\n", 8, Read::Line, "abc"},    // the pair lies beyond the cut
+        {u"ab" + lone + u"x\n", 8, Read::Unconverted, "ab"}, // no pair at the cut: broken
+        {u"ab" + lone + u"c\n", 64, Read::Unconverted, "ab"},
+        {u"ab" + low + u"\n", 64, Read::Unconverted, "ab"},
+        {lone + u"\n", 64, Read::Unconverted, ""},
+        {u";c" + lone + u"\n", 64, Read::Unconverted, ";c"},
+    };
+    TempFolder dir;
+    const std::string path = dir / "wide.txt";
+    for (const Case& c : cases) {
+        writeDisk(path, testing_support::utf16File(c.line + u"next\n"));
+        for (bool text : {false, true}) {
+            File f;
+            ASSERT_TRUE(f.Open(path.c_str(), File::ReadDetect).Succeeded());
+            f.DetectEncoding();
+            char line[64];
+            if (text) {
+                EXPECT_EQ(f.ReadTextLine(line, c.size), c.read) << c.text;
+                EXPECT_EQ(std::string(line), c.text);
+            } else {
+                const std::string expected = c.read == Read::Line ? c.text : "";
+                EXPECT_EQ(f.ReadLine(line, c.size), expected.size()) << c.text;
+                EXPECT_EQ(std::string(line), expected);
+            }
+            EXPECT_EQ(f.ReadTextLine(line, sizeof line), Read::Line);
+            EXPECT_STREQ(line, "next\n");
+            EXPECT_EQ(f.ReadTextLine(line, sizeof line), Read::End);
+        }
+    }
 }
 
 // A text that is not UTF-8 past its first byte writes nothing in UTF-16 and
