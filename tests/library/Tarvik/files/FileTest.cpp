@@ -555,15 +555,19 @@ TEST(File, AUtf16LineThatIsNotUtf8WritesNothing)
     const std::string path = dir / "wide.txt";
     for (const char* text : {"Gr\xFC\xDF", "caf\xE9", "a\xC3", "\xE9t\xE9", "ok\xF0\x9F\x98"}) {
         for (bool fileEncoding : {false, true}) {
-            File f;
-            ASSERT_TRUE(f.Open(path.c_str(), 0x121, fileEncoding ? 2 : 0).Succeeded());
-            const int encoding = fileEncoding ? 0 : 2;
-            EXPECT_EQ(f.WriteLine(text, encoding), 0u) << text;
-            EXPECT_EQ(f.WriteLine("ab", encoding), 4u);
-            EXPECT_EQ(f.WriteLine(text, encoding), 0u) << text;
-            EXPECT_EQ(f.Size(), 4u);
-            EXPECT_TRUE(f.Close().Succeeded());
-            EXPECT_EQ(testing_support::fileBytes(path), std::string("a\0b\0", 4)) << text;
+            for (bool atStart : {false, true}) {
+                File f;
+                ASSERT_TRUE(f.Open(path.c_str(), 0x121, fileEncoding ? 2 : 0).Succeeded());
+                const int encoding = fileEncoding ? 0 : 2;
+                const std::string before = atStart ? "" : std::string("a\0b\0", 4);
+                if (!atStart) {
+                    EXPECT_EQ(f.WriteLine("ab", encoding), 4u);
+                }
+                EXPECT_EQ(f.WriteLine(text, encoding), 0u) << text;
+                EXPECT_EQ(f.Size(), before.size());
+                EXPECT_TRUE(f.Close().Succeeded());
+                EXPECT_EQ(testing_support::fileBytes(path), before) << text;
+            }
         }
     }
 }
