@@ -5,6 +5,7 @@
 #include "Qor/Mondrel/files/BlockReader.h"
 
 #include "TempFolder.h"
+#include "Utf16Text.h"
 
 #include <gtest/gtest.h>
 
@@ -231,6 +232,22 @@ TEST(BlockReader, KeepsLongLinesWithinItsBuffer)
     EXPECT_FALSE(r.ReadInt(v));
     EXPECT_EQ(Next(r), "next");
     EXPECT_EQ(Next(r), "<end>"); // "far" lay past the 510 bytes kept
+}
+
+// In a UTF-16 file a line that does not convert is a line without a token,
+// at the outer level and inside a block, entered or skipped; a line longer
+// than the buffer whose cut falls inside a pair is cut before the pair.
+TEST(BlockReader, Utf16LinesThatDoNotConvertArePassedOver)
+{
+    const std::u16string lone = testing_support::kLoneSurrogate;
+    const std::u16string longLine = u"long" + std::u16string(250, u' ') + u"\U0001F600 9\n";
+    const std::u16string text = u"first 1\nbad" + lone + u" 2\n" + u"outer {\n" + u"  in" + lone + u"ner 3\n"
+                                + u"  deep 4\n" + u"}\n" + longLine + u"last 5\n";
+    for (bool enter : {true, false}) {
+        Text t(testing_support::utf16File(text));
+        t.file.DetectEncoding();
+        EXPECT_EQ(Walk(*t.reader, enter), enter ? "first outer{deep } long last " : "first outer long last ");
+    }
 }
 
 TEST(BlockReader, CopiesShareTheLineAndOwnNothing)

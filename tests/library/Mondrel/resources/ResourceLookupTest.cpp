@@ -4,6 +4,7 @@
 // template definitions and Exists keeping the counts where they were.
 #include "ResourceTestKit.h"
 #include "TempFolder.h"
+#include "Utf16Text.h"
 
 #include <gtest/gtest.h>
 
@@ -37,6 +38,12 @@ struct Tree {
         WriteFile(dir / "child/tpl.tex", "");
         WriteFile(dir / "child/alias.txt", ";a comment\n;another\nt.tex\r\n");
         WriteFile(dir / "child/empty-alias.txt", "\nt.tex\n");
+        // In UTF-16: a comment that does not convert, and a target line that
+        // does not.
+        const std::u16string lone = testing_support::kLoneSurrogate;
+        WriteFile(dir / "child/wide-alias.txt", testing_support::utf16File(u";a " + lone + u"comment\r\nt.tex\r\n"));
+        WriteFile(dir / "child/wide-broken-alias.txt",
+                  testing_support::utf16File(u"t" + lone + u".tex\r\nt.tex\r\n"));
         top = std::make_unique<ResourceDatabase>("top", dir.path());
         left = std::make_unique<ResourceDatabase>("left", dir.path());
         right = std::make_unique<ResourceDatabase>("right", dir.path());
@@ -149,6 +156,14 @@ TEST(ResourceLookup, AliasesFollowToTheirTarget)
     EXPECT_EQ(target->GetName(), "t.tex");
     EXPECT_EQ(target->GetReferenceCount(), 1);
     target->ReleaseReference();
+    Resource* wide = t.child->CreateAliasResource("wide.tex", "wide-alias.txt");
+    ASSERT_NE(wide, nullptr);
+    wide->ReleaseReference();
+    target = t.child->Get("wide.tex", kNoCache);
+    ASSERT_NE(target, nullptr);
+    EXPECT_EQ(target->GetName(), "t.tex");
+    target->ReleaseReference();
+    EXPECT_EQ(t.child->CreateAliasResource("broken.tex", "wide-broken-alias.txt"), nullptr);
     EXPECT_EQ(t.child->CreateAliasResource("blank.tex", "empty-alias.txt"), nullptr);
     EXPECT_EQ(t.child->CreateAliasResource("none.tex", "no-such-alias.txt"), nullptr);
 }

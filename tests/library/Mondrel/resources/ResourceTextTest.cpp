@@ -5,6 +5,7 @@
 #include "DecimalCommaLocale.h"
 #include "ResourceTestKit.h"
 #include "TempFolder.h"
+#include "Utf16Text.h"
 
 #include <gtest/gtest.h>
 
@@ -85,25 +86,21 @@ TEST(ResourceText, KeyGrammarTakesOneDelimiter)
     }
 }
 
-// UTF-16 text, little-endian with its byte-order mark.
-std::string Utf16(const std::u16string& text)
-{
-    std::string bytes = "\xFF\xFE";
-    for (char16_t unit : text) {
-        bytes += char(unit & 0xFF);
-        bytes += char(unit >> 8);
-    }
-    return bytes;
-}
-
 // A line that will not convert (a lone surrogate) is a line without a token:
-// the keys after it are read.
+// the keys after it are read. A line of more than 511 characters whose cut
+// falls between the halves of a pair keeps the characters before the pair.
 TEST(ResourceText, AUtf16LineThatWillNotConvertIsSkipped)
 {
     Fixture f;
     bool ok = false;
-    const std::u16string broken = u"Width=" + std::u16string(1, char16_t(0xD800)) + u"1\r\n";
-    EXPECT_EQ(f.Read(Utf16(broken + u"Height=9\r\n"), &ok), std::vector<std::string>{"key 0 [9]"});
+    const std::u16string broken = u"Width=" + testing_support::kLoneSurrogate + u"1\r\n";
+    EXPECT_EQ(f.Read(testing_support::utf16File(broken + u"Height=9\r\n"), &ok), std::vector<std::string>{"key 0 [9]"});
+    EXPECT_TRUE(ok);
+
+    const std::u16string x(504, u'x');
+    const std::u16string cutInsidePair = u"Width=" + x + u"\U0001F600 and more\r\n";
+    EXPECT_EQ(f.Read(testing_support::utf16File(cutInsidePair + u"Height=9\r\n"), &ok),
+              (std::vector<std::string>{"key 1 [" + std::string(504, 'x') + "]", "key 0 [9]"}));
     EXPECT_TRUE(ok);
 }
 

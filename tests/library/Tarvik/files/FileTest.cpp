@@ -10,6 +10,7 @@
 #include "TempFolder.h"
 #include "host/AtomicFile.h"
 #include "FileBytes.h"
+#include "Utf16Text.h"
 
 #include <gtest/gtest.h>
 
@@ -495,6 +496,98 @@ TEST(File, LinesInBothEncodings)
     f.DetectEncoding();
     EXPECT_EQ(f.GetEncoding(), 1);
     EXPECT_EQ(f.Tell(), 2u);
+}
+
+// A UTF-16 line cut by the buffer between the halves of a pair ends before
+// the pair; a line with an unpaired surrogate reads as 0 (ReadTextLine: as
+// unconverted, with the characters before it). Either way the line is
+// consumed and the next one read.
+TEST(File, Utf16LinesAreCutAtWholeCharactersAndBrokenOnesPassed)
+{
+    using Read = File::LineRead;
+    const std::u16string lone = testing_support::kLoneSurrogate;
+    const std::u16string low(1, char16_t(0xDC00));
+    struct Case {
+        std::u16string line;
+        unsigned long size;
+        Read read;
+        std::string text;
+    } cases[] = {
+        {u"ab\U0001F600\n", 64, Read::Line, "ab\xF0\x9F\x98\x80\n"},
+        {u"ab\U0001F600cd\n", 8, Read::Line, "ab"},   // three units fit: the cut falls inside the pair
+        {u"abc\U0001F600\n", 8, Read::Line, "abc"},    // the pair lies beyond the cut
+        {u"ab" + lone + u"x\n", 8, Read::Unconverted, "ab"}, // no pair at the cut: broken
+        {u"ab" + lone + u"c\n", 64, Read::Unconverted, "ab"},
+        {u"ab" + low + u"\n", 64, Read::Unconverted, "ab"},
+        {lone + u"\n", 64, Read::Unconverted, ""},
+        {u";c" + lone + u"\n", 64, Read::Unconverted, ";c"},
+    };
+    TempFolder dir;
+    const std::string path = dir / "wide.txt";
+    for (const Case& c : cases) {
+        writeDisk(path, testing_support::utf16File(c.line + u"next\n"));
+        for (bool text : {false, true}) {
+            File f;
+            ASSERT_TRUE(f.Open(path.c_str(), File::ReadDetect).Succeeded());
+            f.DetectEncoding();
+            char line[64];
+            if (text) {
+                EXPECT_EQ(f.ReadTextLine(line, c.size), c.read) << c.text;
+                EXPECT_EQ(std::string(line), c.text);
+            } else {
+                const std::string expected = c.read == Read::Line ? c.text : "";
+                EXPECT_EQ(f.ReadLine(line, c.size), expected.size()) << c.text;
+                EXPECT_EQ(std::string(line), expected);
+            }
+            EXPECT_EQ(f.ReadTextLine(line, sizeof line), Read::Line);
+            EXPECT_STREQ(line, "next\n");
+            EXPECT_EQ(f.ReadTextLine(line, sizeof line), Read::End);
+        }
+    }
+}
+
+// A text that is not UTF-8 past its first byte writes nothing in UTF-16 and
+// leaves the file as it was, at its start and further on, whether the file
+// or the call asks for UTF-16.
+TEST(File, AUtf16LineThatIsNotUtf8WritesNothing)
+{
+    TempFolder dir;
+    const std::string path = dir / "wide.txt";
+    for (const char* text : {"Gr\xFC\xDF", "caf\xE9", "a\xC3", "\xE9t\xE9", "ok\xF0\x9F\x98"}) {
+        for (bool fileEncoding : {false, true}) {
+            for (bool atStart : {false, true}) {
+                File f;
+                ASSERT_TRUE(f.Open(path.c_str(), 0x121, fileEncoding ? 2 : 0).Succeeded());
+                const int encoding = fileEncoding ? 0 : 2;
+                const std::string before = atStart ? "" : std::string("a\0b\0", 4);
+                if (!atStart) {
+                    EXPECT_EQ(f.WriteLine("ab", encoding), 4u);
+                }
+                EXPECT_EQ(f.WriteLine(text, encoding), 0u) << text;
+                EXPECT_EQ(f.Size(), before.size());
+                EXPECT_TRUE(f.Close().Succeeded());
+                EXPECT_EQ(testing_support::fileBytes(path), before) << text;
+            }
+        }
+    }
+}
+
+// A write that would run past the largest offset fails before it writes a
+// byte, however far into the file it starts.
+TEST(File, AWritePastTheLargestOffsetFailsWhereverItStarts)
+{
+    TempFolder dir;
+    const std::string path = dir / "far.bin";
+    const char bytes[16] = "0123456789abcde";
+    for (unsigned long start : {0ul, 2ul, 20000ul}) {
+        File f;
+        ASSERT_TRUE(f.Open(path.c_str(), 0x121).Succeeded());
+        const std::string lead(start, 'l');
+        f.Write(lead.data(), lead.size(), 1);
+        f.Commit();
+        EXPECT_EQ(reasonOf([&] { f.Write(bytes, ~0ul - 1, 1); }), "WriteBuffer() Write failed") << start;
+        EXPECT_EQ(std::filesystem::file_size(path), start);
+    }
 }
 
 TEST(File, StoredStrings)

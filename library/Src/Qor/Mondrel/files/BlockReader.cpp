@@ -110,7 +110,17 @@ BlockReader::~BlockReader()
     }
 }
 
-bool BlockReader::ReadLine() { return line && file->ReadLine(line, size, 0) > 0; }
+bool BlockReader::ReadLine()
+{
+    if (!line)
+        return false;
+    const File::LineRead read = file->ReadTextLine(line, size, 0);
+    // A UTF-16 line that does not convert is a line without a token: the
+    // entries after it are still read.
+    if (read == File::LineRead::Unconverted)
+        line[0] = 0;
+    return read != File::LineRead::End;
+}
 
 bool BlockReader::CursorInLine() const { return line && cursor >= line && cursor < line + size; }
 

@@ -77,6 +77,9 @@ protected:
     static bool IsComment(const char* at);
 
 private:
+    // The next line into the shared buffer; false only at the end of the
+    // file. A UTF-16 line that does not convert reads as a line without a
+    // token.
     bool ReadLine();
     bool CursorInLine() const;
     // The number at the cursor, as the C library's strtol with base 0

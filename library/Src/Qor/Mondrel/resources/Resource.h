@@ -310,9 +310,6 @@ public:
     std::string ConvertResourceName(const std::string& text) const;
     static constexpr std::size_t kLongestName = 259;
     static int KeyCompare(const void* keyText, const void* keyEntry);
-    // Reads the next line of a resource text file; false only at the end of
-    // the file. A line that does not convert from UTF-16 reads as empty.
-    static bool ReadTextLine(File& file, char* line, unsigned long size);
     // Sections nest at most this deep; a deeper one ends the read with false
     // (a file of nothing but openings must not exhaust the stack).
     static constexpr int kMaxSectionDepth = 64;

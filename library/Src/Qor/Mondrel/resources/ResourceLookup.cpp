@@ -363,10 +363,15 @@ Resource* ResourceDatabase::GetFromAlias(const std::string& aliasFile, Visited& 
         file.DetectEncoding();
         char line[1024];
         for (;;) {
-            if (!Resource::ReadTextLine(file, line, sizeof line))
+            const File::LineRead read = file.ReadTextLine(line, sizeof line);
+            if (read == File::LineRead::End)
                 return nullptr;
+            // A comment is known by its first character, which a UTF-16 line
+            // that does not convert further on still gives.
             if (line[0] == ';')
                 continue;
+            if (read == File::LineRead::Unconverted)
+                return nullptr;
             const char* p = line;
             while (*p == '\r' || *p == '\n')
                 ++p;

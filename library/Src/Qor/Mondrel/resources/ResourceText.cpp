@@ -64,23 +64,16 @@ bool Resource::LoadAscii(const ResourceDatabase* database, const std::string& fi
     }
 }
 
-bool Resource::ReadTextLine(File& file, char* line, unsigned long size)
-{
-    // The line reading answers 0 both at the end and for a line it could
-    // not convert; only the first leaves the position where it was.
-    const unsigned long before = file.Tell();
-    if (file.ReadLine(line, size) != 0)
-        return true;
-    line[0] = 0;
-    return file.Tell() != before;
-}
-
 bool Resource::LoadData(const ResourceDatabase* database, File& file, const char* const* keys, int count)
 {
     char line[kLineSize];
     for (;;) {
-        if (!ReadTextLine(file, line, kLineSize))
+        const File::LineRead read = file.ReadTextLine(line, kLineSize);
+        if (read == File::LineRead::End)
             return true;
+        // A UTF-16 line that does not convert is a line without a token.
+        if (read == File::LineRead::Unconverted)
+            continue;
         char* p = line;
         while (*p && IsDelimiter(*p))
             ++p;

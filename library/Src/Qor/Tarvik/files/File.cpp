@@ -563,7 +563,8 @@ unsigned long File::WriteBytes(const std::uint8_t* data, unsigned long total)
     unsigned long moved = 0;
     while (moved < total) {
         const unsigned long remaining = total - moved;
-        if (std::uint64_t(position_) + remaining > kMaxOffset) {
+        // Held against the room left, so that no sum can wrap past it.
+        if (remaining > kMaxOffset - std::min(position_, kMaxOffset)) {
             flags_ = std::uint8_t(flags_ | WriteFailed);
             Fail("WriteBuffer() Write failed");
         }

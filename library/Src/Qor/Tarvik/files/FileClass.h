@@ -192,7 +192,18 @@ public:
     bool Write32(unsigned int v);
 
     // Text lines; encoding 0 means the file's own (1 ANSI, 2 UTF-16LE).
+    // ReadLine answers 0 both at the end of the file and for a UTF-16 line
+    // that does not convert (an unpaired surrogate); a UTF-16 line longer
+    // than the buffer is cut at a whole character.
     unsigned long ReadLine(void* buffer, unsigned long size, int encoding = 0);
+    // What ReadTextLine found: a line (stored, possibly empty or cut), a
+    // UTF-16 line that does not convert, or the end of the file.
+    enum class LineRead { Line, Unconverted, End };
+    // The next line as ReadLine reads it, with the end of the file told apart
+    // from a line that does not convert. Such a line is consumed, and the
+    // buffer holds what converts of it: the characters before its first
+    // unpaired surrogate.
+    LineRead ReadTextLine(void* buffer, unsigned long size, int encoding = 0);
     unsigned long WriteLine(const char* text, int encoding = 0);
     void DetectEncoding();
 
@@ -306,7 +317,8 @@ private:
     void RawWrite(std::uint64_t offset, const void* data, std::uint32_t count, const char* failure);
     std::uint32_t DecodeNextBlock(std::uint8_t* out);
     bool RewriteCompressed();
-    unsigned long ReadLineUtf16(char* out, unsigned long size);
+    bool IsUtf16(int encoding) const { return (encoding == 0 ? encoding_ : encoding) == 2; }
+    unsigned long ReadLineUtf16(char* out, unsigned long size, bool& converted);
     [[noreturn]] static void Fail(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
     int descriptor_ = -1;

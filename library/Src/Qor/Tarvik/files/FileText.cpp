@@ -131,8 +131,14 @@ bool File::Write32(unsigned int v) { return writeLittle(*this, std::uint32_t(v))
 
 unsigned long File::ReadLine(void* buffer, unsigned long size, int encoding)
 {
-    if ((encoding == 0 ? encoding_ : encoding) == 2)
-        return ReadLineUtf16(static_cast<char*>(buffer), size);
+    if (IsUtf16(encoding)) {
+        bool converted = true;
+        const unsigned long stored = ReadLineUtf16(static_cast<char*>(buffer), size, converted);
+        if (converted)
+            return stored;
+        static_cast<char*>(buffer)[0] = 0;
+        return 0;
+    }
     if (size < 2)
         return 0;
     if (!IsOpen())
@@ -161,17 +167,38 @@ unsigned long File::ReadLine(void* buffer, unsigned long size, int encoding)
     return stored;
 }
 
-unsigned long File::ReadLineUtf16(char* out, unsigned long size)
+File::LineRead File::ReadTextLine(void* buffer, unsigned long size, int encoding)
 {
+    const unsigned long before = Tell();
+    unsigned long stored;
+    if (IsUtf16(encoding)) {
+        bool converted = true;
+        stored = ReadLineUtf16(static_cast<char*>(buffer), size, converted);
+        if (!converted)
+            return LineRead::Unconverted;
+    } else {
+        stored = ReadLine(buffer, size, encoding);
+    }
+    // A line too long for a buffer of one byte or two is consumed unstored.
+    return stored > 0 || Tell() != before ? LineRead::Line : LineRead::End;
+}
+
+// Stores what converts of the line: all of it, or (`converted` false) the
+// characters before its first unpaired surrogate.
+unsigned long File::ReadLineUtf16(char* out, unsigned long size, bool& converted)
+{
+    converted = true;
     const unsigned long roomBytes = (size & ~1ul) >= 2 ? (size & ~1ul) - 2 : 0;
     if (size == 0)
         return 0;
     out[0] = 0;
-    std::uint8_t stack[kLineArea];
+    alignas(unsigned short) std::uint8_t stack[kLineArea];
     WorkArea area(roomBytes + 2, stack, sizeof stack);
     auto* units = reinterpret_cast<unsigned short*>(area.data());
     unsigned long count = 0;
     bool any = false;
+    bool cut = false;
+    unsigned short firstLeftOut = 0;
     for (;;) {
         std::uint8_t pair[2];
         if (Read(pair, 1, 2) != 1)
@@ -181,17 +208,24 @@ unsigned long File::ReadLineUtf16(char* out, unsigned long size)
         if ((count + 1) * 2 <= roomBytes) {
             std::memcpy(units + count, &unit, 2);
             ++count;
+        } else if (!cut) {
+            cut = true;
+            firstLeftOut = unit;
         }
         if (unit == 0x000A)
             break;
     }
     if (!any || count == 0)
         return 0;
-    long bytes = detail::Utf16ToUtf8(units, count, nullptr);
-    if (bytes < 0)
-        return 0;
+    // A cut between the halves of a pair falls back to the character's
+    // start: the high half kept alone would not convert.
+    if (cut && detail::Utf16IsHighSurrogate(units[count - 1]) && detail::Utf16IsLowSurrogate(firstLeftOut))
+        --count;
+    const std::size_t whole = detail::Utf16WholeUnits(units, count);
+    converted = whole == count;
+    const long bytes = detail::Utf16ToUtf8(units, whole, nullptr);
     std::vector<char> text(std::size_t(bytes) + 1);
-    detail::Utf16ToUtf8(units, count, text.data());
+    detail::Utf16ToUtf8(units, whole, text.data());
     // Cut at a character boundary when the caller's buffer is smaller.
     std::size_t keep = std::min<std::size_t>(std::size_t(bytes), size - 1);
     while (keep > 0 && keep < std::size_t(bytes) && (static_cast<unsigned char>(text[keep]) & 0xC0) == 0x80)
@@ -206,16 +240,18 @@ unsigned long File::WriteLine(const char* text, int encoding)
     if (!text || !*text)
         return 0;
     const std::size_t length = std::strlen(text);
-    if ((encoding == 0 ? encoding_ : encoding) != 2)
+    if (!IsUtf16(encoding))
         return Write(text, length, 1);
-    long units = detail::Utf8ToUtf16(text, length, nullptr, 0);
-    if (units < 0)
-        return 0;
-    // Each 8-bit byte gives at most one unit.
-    std::uint8_t stack[kLineArea];
+    // Each 8-bit byte gives at most one unit. A text that is not UTF-8 (a
+    // Windows-1252 "caf\xE9", a character cut short) writes nothing: the
+    // conversion's failure is no count of units, and taken as one it would
+    // ask to write 2^64 - 2 bytes from the work area.
+    alignas(unsigned short) std::uint8_t stack[kLineArea];
     WorkArea area(2 * length + 2, stack, sizeof stack);
     auto* wide = reinterpret_cast<unsigned short*>(area.data());
-    units = detail::Utf8ToUtf16(text, length, wide, length + 1);
+    const long units = detail::Utf8ToUtf16(text, length, wide, length);
+    if (units <= 0)
+        return 0;
     std::uint8_t* bytes = area.data();
     for (long i = 0; i < units; ++i) {
         unsigned short unit = wide[i];

@@ -13,6 +13,35 @@ std::size_t Utf16Length(const unsigned short* text)
     return n;
 }
 
+bool Utf16IsHighSurrogate(unsigned short unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+
+bool Utf16IsLowSurrogate(unsigned short unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+namespace {
+
+// Units of the character that begins at in[i]: 2 for a surrogate pair, 0
+// for an unpaired surrogate, else 1.
+std::size_t CharacterUnits(const unsigned short* in, std::size_t units, std::size_t i)
+{
+    if (Utf16IsHighSurrogate(in[i]))
+        return i + 1 < units && Utf16IsLowSurrogate(in[i + 1]) ? 2 : 0;
+    return Utf16IsLowSurrogate(in[i]) ? 0 : 1;
+}
+
+} // namespace
+
+std::size_t Utf16WholeUnits(const unsigned short* in, std::size_t units)
+{
+    std::size_t i = 0;
+    while (i < units) {
+        const std::size_t n = CharacterUnits(in, units, i);
+        if (n == 0)
+            break;
+        i += n;
+    }
+    return i;
+}
+
 long Utf16ToUtf8(const unsigned short* in, std::size_t units, char* out)
 {
     long written = 0;
@@ -23,13 +52,11 @@ long Utf16ToUtf8(const unsigned short* in, std::size_t units, char* out)
     };
     for (std::size_t i = 0; i < units; ++i) {
         std::uint32_t c = in[i];
-        if (c >= 0xD800 && c <= 0xDBFF) {
-            if (i + 1 >= units || in[i + 1] < 0xDC00 || in[i + 1] > 0xDFFF)
-                return -1;
-            c = 0x10000 + ((c - 0xD800) << 10) + (in[++i] - 0xDC00u);
-        } else if (c >= 0xDC00 && c <= 0xDFFF) {
+        const std::size_t n = CharacterUnits(in, units, i);
+        if (n == 0)
             return -1;
-        }
+        if (n == 2)
+            c = 0x10000 + ((c - 0xD800) << 10) + (in[++i] - 0xDC00u);
         if (c < 0x80) {
             put(c);
         } else if (c < 0x800) {

@@ -11,6 +11,15 @@ namespace Qor::detail {
 // not null (it must hold that many); -1 for malformed UTF-16.
 long Utf16ToUtf8(const unsigned short* in, std::size_t units, char* out);
 
+// Units at the start of `in` that make whole characters: all of them, or
+// those before the first unpaired surrogate.
+std::size_t Utf16WholeUnits(const unsigned short* in, std::size_t units);
+
+// Whether a unit is the first (high) or the second (low) half of a
+// surrogate pair.
+bool Utf16IsHighSurrogate(unsigned short unit);
+bool Utf16IsLowSurrogate(unsigned short unit);
+
 // Code units that `bytes` of UTF-8 become, at most `maxUnits` of them written
 // to `out` (a character whose units do not all fit is left out); -1 for
 // malformed UTF-8.
