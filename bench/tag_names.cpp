@@ -145,16 +145,20 @@ const std::string& FileOf(int names, Names kind = Names::Plain)
     return s;
 }
 
+// One read of a text tag file held in memory.
+void ReadTextOnce(const std::string& bytes)
+{
+    Qor::DynamicBuffer memory(const_cast<char*>(bytes.data()), bytes.size(), true);
+    TBuffer stream(&memory, false);
+    TDBContainer tags;
+    ReadTextTagFile(tags, stream, false);
+    benchmark::DoNotOptimize(tags.Count());
+}
+
 void ReadNames(benchmark::State& state, const std::string& bytes)
 {
     for (auto _ : state) {
-        {
-            Qor::DynamicBuffer memory(const_cast<char*>(bytes.data()), bytes.size(), true);
-            TBuffer stream(&memory, false);
-            TDBContainer tags;
-            ReadTextTagFile(tags, stream, false);
-            benchmark::DoNotOptimize(tags.Count());
-        }
+        ReadTextOnce(bytes);
         // Every read meets its names for the first time: the names the last
         // one left unreferenced are freed (32 sweeps visit every bucket).
         state.PauseTiming();
@@ -232,13 +236,8 @@ const std::string& BinaryFileOfTags(int tags, bool twice)
 void ReadTextTags(benchmark::State& state, bool twice)
 {
     const std::string& bytes = TextFileOfTags(int(state.range(0)) * 2, twice);
-    for (auto _ : state) {
-        Qor::DynamicBuffer memory(const_cast<char*>(bytes.data()), bytes.size(), true);
-        TBuffer stream(&memory, false);
-        TDBContainer tags;
-        ReadTextTagFile(tags, stream, false);
-        benchmark::DoNotOptimize(tags.Count());
-    }
+    for (auto _ : state)
+        ReadTextOnce(bytes);
     state.SetItemsProcessed(state.iterations() * state.range(0) * 2);
 }
 
