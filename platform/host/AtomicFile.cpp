@@ -534,9 +534,11 @@ bool copyFileReplacing(std::string_view source, std::string_view target, int* ca
 
 namespace {
 
-bool readWholeFileInto(std::string_view path, std::string& out)
+// Reads `path` a chunk at a time into `consume`, after telling `opened` the
+// file's size.
+bool forEachChunk(std::string_view path, const std::function<void(off_t)>& opened,
+                  const std::function<bool(std::string_view)>& consume)
 {
-    out.clear();
     std::optional<std::string> resolved = resolvePath(path);
     if (!resolved)
         return false;
@@ -544,23 +546,36 @@ bool readWholeFileInto(std::string_view path, std::string& out)
     int fd = openRegularFile(resolved->c_str(), O_RDONLY | O_CLOEXEC, 0, &st);
     if (fd < 0)
         return false;
-    if (st.st_size > 0)
-        out.reserve(std::size_t(st.st_size));
+    struct CloseOnExit {
+        int fd;
+        ~CloseOnExit() { ::close(fd); }
+    } closeFile{fd};
+    opened(st.st_size);
     char buffer[kChunk];
-    bool ok = true;
     for (;;) {
         ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0) {
-            ok = false;
-            break;
-        }
-        if (n == 0)
-            break;
-        out.append(buffer, std::size_t(n));
+        if (n < 0)
+            return false;
+        if (n == 0 || !consume(std::string_view(buffer, std::size_t(n))))
+            return true;
     }
-    ::close(fd);
+}
+
+bool readWholeFileInto(std::string_view path, std::string& out)
+{
+    out.clear();
+    const bool ok = forEachChunk(
+        path,
+        [&](off_t size) {
+            if (size > 0)
+                out.reserve(std::size_t(size));
+        },
+        [&](std::string_view chunk) {
+            out.append(chunk);
+            return true;
+        });
     if (!ok)
         out.clear();
     return ok;
@@ -571,6 +586,11 @@ bool readWholeFileInto(std::string_view path, std::string& out)
 bool readWholeFile(std::string_view path, std::string& out, int* cause)
 {
     return withCause(cause, [&] { return readWholeFileInto(path, out); });
+}
+
+bool readFileChunks(std::string_view path, const std::function<bool(std::string_view)>& consume, int* cause)
+{
+    return withCause(cause, [&] { return forEachChunk(path, [](off_t) {}, consume); });
 }
 
 FaultPoint& atomicWriteFault()

@@ -99,6 +99,15 @@ bool copyFileReplacing(std::string_view source, std::string_view target, int* ca
 // Reads a whole file (resolved without regard to case); false when it cannot.
 bool readWholeFile(std::string_view path, std::string& out, int* cause = nullptr);
 
+// Reads a file (resolved the same way) from its start, handing its bytes to
+// `consume` a chunk at a time, in order, until the end or until `consume`
+// answers false, for readers that need only the file's head or keep little
+// of it: what was not asked for is never read. False when the file cannot
+// be opened or a read fails (`consume` may have had chunks before); a stop
+// asked by `consume` is no failure.
+bool readFileChunks(std::string_view path, const std::function<bool(std::string_view)>& consume,
+                    int* cause = nullptr);
+
 // The fault point after each chunk the atomic writers write, measured in the
 // bytes that have gone to the temporary so far: a failure there fails that
 // write, with the errno the trigger set (EIO when it set none).

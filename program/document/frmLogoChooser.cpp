@@ -125,6 +125,13 @@ void frmLogoChooser::onUnload(bool&)
     parts_.unload();
 }
 
+void frmLogoChooser::onActivate()
+{
+    // The library has the keys, so that Return presses the default button:
+    // a focused button would take it itself, and Browse comes first.
+    TV.setFocus();
+}
+
 void frmLogoChooser::SetupAddBox()
 {
     parts_.startAdd();

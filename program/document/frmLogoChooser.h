@@ -69,6 +69,7 @@ public:
 protected:
     void onLoad() override;
     void onUnload(bool& cancel) override;
+    void onActivate() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void onKeyUp(int& keyCode, int shift) override;
 

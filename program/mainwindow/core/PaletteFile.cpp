@@ -19,23 +19,87 @@ bool isDigit(char c)
     return c >= '0' && c <= '9';
 }
 
-// The lines of a file split at CR LF, LF or CR.
-std::vector<std::string_view> splitLines(std::string_view bytes)
-{
-    std::vector<std::string_view> lines;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] != '\r' && bytes[i] != '\n')
-            continue;
-        lines.push_back(bytes.substr(start, i - start));
-        if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
-            ++i;
-        start = i + 1;
+// The most of a colour line's text that is kept after its leading blanks:
+// a line's number is read from at most this much of it, so a longer number
+// reads as its first characters do.
+constexpr std::size_t kKeptLineText = 4096;
+
+// Reads a palette's lines as its bytes come, chunk by chunk, keeping no more
+// of each line than its header prefix or its number needs, and answering
+// that it wants no more bytes once the 128 colours are read or the header is
+// found not valid: a file of any size costs the lines the format holds.
+// Lines end at CR LF, LF or CR; a last line without its end counts when it
+// holds a byte.
+class PaletteTextReader {
+public:
+    explicit PaletteTextReader(std::string_view programTitle)
+        : title_(programTitle), prefixSize_(paletteHeaderPrefix(programTitle).size())
+    {
     }
-    if (start < bytes.size())
-        lines.push_back(bytes.substr(start));
-    return lines;
-}
+
+    // False once the reader needs no more bytes.
+    bool feed(std::string_view bytes)
+    {
+        for (std::size_t i = 0; i < bytes.size() && !done_; ++i) {
+            const char c = bytes[i];
+            if (afterCr_) {
+                afterCr_ = false;
+                if (c == '\n')
+                    continue;
+            }
+            if (c == '\r' || c == '\n') {
+                afterCr_ = c == '\r';
+                endLine();
+                continue;
+            }
+            lineHasBytes_ = true;
+            if (header_ && line_.empty() && (c == ' ' || c == '\t'))
+                continue; // a colour line's leading blanks
+            if (line_.size() < (header_ ? kKeptLineText : prefixSize_)) {
+                line_ += c;
+                continue;
+            }
+            // The rest of a line that is kept whole already.
+            const std::size_t end = bytes.find_first_of("\r\n", i);
+            if (end == std::string_view::npos)
+                break;
+            i = end - 1;
+        }
+        return !done_;
+    }
+
+    std::optional<std::vector<std::optional<std::uint32_t>>> finish()
+    {
+        if (!done_ && lineHasBytes_)
+            endLine();
+        if (!header_ || !*header_)
+            return std::nullopt;
+        return std::move(colours_);
+    }
+
+private:
+    void endLine()
+    {
+        if (!header_) {
+            header_ = paletteHeaderValid(line_, title_);
+            done_ = !*header_;
+        } else {
+            colours_.push_back(paletteLineColour(line_));
+            done_ = colours_.size() == 128;
+        }
+        line_.clear();
+        lineHasBytes_ = false;
+    }
+
+    const std::string title_;
+    const std::size_t prefixSize_;
+    std::optional<bool> header_; // whether the first line was valid, once read
+    std::vector<std::optional<std::uint32_t>> colours_;
+    std::string line_;
+    bool lineHasBytes_ = false;
+    bool afterCr_ = false;
+    bool done_ = false;
+};
 
 bool endsWithExtension(std::string_view name)
 {
@@ -119,13 +183,9 @@ std::optional<std::uint32_t> paletteLineColour(std::string_view line)
 std::optional<std::vector<std::optional<std::uint32_t>>> readPaletteText(std::string_view bytes,
                                                                          std::string_view programTitle)
 {
-    const std::vector<std::string_view> lines = splitLines(bytes);
-    if (lines.empty() || !paletteHeaderValid(lines[0], programTitle))
-        return std::nullopt;
-    std::vector<std::optional<std::uint32_t>> colours;
-    for (std::size_t k = 1; k < lines.size() && colours.size() < 128; ++k)
-        colours.push_back(paletteLineColour(lines[k]));
-    return colours;
+    PaletteTextReader reader(programTitle);
+    reader.feed(bytes);
+    return reader.finish();
 }
 
 PaletteNameCheck checkPaletteName(std::string_view name)
@@ -171,11 +231,11 @@ PaletteReadResult readPaletteFile(const std::string& palettesFolder, std::string
 {
     PaletteReadResult result;
     const auto path = paletteFilePath(palettesFolder, name);
-    std::string bytes;
-    if (!path || !host::readWholeFile(*path, bytes))
+    PaletteTextReader reader(programTitle);
+    if (!path || !host::readFileChunks(*path, [&](std::string_view chunk) { return reader.feed(chunk); }))
         return result;
     result.readable = true;
-    result.colours = readPaletteText(bytes, programTitle);
+    result.colours = reader.finish();
     return result;
 }
 

@@ -44,7 +44,9 @@ std::optional<std::uint32_t> paletteLineColour(std::string_view line);
 
 // The colour lines of a file that is valid: entry k for cell k, at most 128,
 // an entry empty when its line does not count. Nothing when the header is
-// not valid (a missing first line included).
+// not valid (a missing first line included). Lines end at CR LF, LF or CR;
+// a colour line's number is read from at most its first 4096 characters
+// after its leading blanks.
 std::optional<std::vector<std::optional<std::uint32_t>>> readPaletteText(std::string_view bytes,
                                                                          std::string_view programTitle);
 
@@ -61,7 +63,10 @@ std::vector<std::string> listPaletteNames(const std::string& palettesFolder);
 std::optional<std::string> paletteFilePath(const std::string& palettesFolder, std::string_view name);
 
 // Reads a named palette; nothing when the name is refused or the file
-// cannot be read (`readable` then tells which).
+// cannot be read (`readable` then tells which). The file is read only as far
+// as its header and 128 colour lines go, keeping little of each line (the
+// first 4096 characters after a colour line's leading blanks), so a file of
+// any size is read in the memory of one palette.
 struct PaletteReadResult {
     bool readable = false;
     std::optional<std::vector<std::optional<std::uint32_t>>> colours; // empty: invalid header

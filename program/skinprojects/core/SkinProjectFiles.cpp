@@ -244,32 +244,76 @@ void readLayers(LineReader& in, bool newer, Layers& layers, std::vector<std::opt
     }
 }
 
-// Points the LinkedLayer of every layer with a placeholder at the last layer
-// of the list that `describes` says the placeholder names; where none does,
-// at a record made from the placeholder, which the list keeps.
-template <class Layers, class Describes>
-void relink(Layers& layers, const std::vector<std::optional<LayerLinkPlaceholder>>& links, Describes describes)
+// Whether the link block `link` describes `layer` in all five of its lines.
+template <class Record>
+bool describesWhole(const Record& layer, const LayerLinkPlaceholder& link)
+{
+    return layer.Key == link.Key && layer.LayerText == link.LayerText && layer.DisplayView == link.DisplayView &&
+           layer.X == link.X && layer.Y == link.Y;
+}
+
+// Points the LinkedLayer of every layer with a placeholder at a layer of the
+// list that `describes` says the placeholder names; where none does, at a
+// record made from the placeholder, which the list keeps.
+//
+// Key, view and position alone often name several layers: a new logo starts
+// at (0, 0) of its view, so two logos added with clones leave both clones at
+// (0, 0) of the opposite view, and taking the last layer named would link
+// both logos to the second clone (and a Delete of the first logo would take
+// the second one's clone with it). So a layer is first paired with its true
+// partner: among the layers named, one whose text is the link block's, whose
+// clone style is its own and whose own link block describes it back, not
+// paired yet; of those, one whose content (`sameContent`: the logo's file
+// and size, the text's font and colours) is its own, then the first, as a
+// clone is added right after its layer. The two are linked to each other.
+// Only where no such partner is left does the last layer named win.
+template <class Layers, class Describes, class SameContent>
+void relink(Layers& layers, const std::vector<std::optional<LayerLinkPlaceholder>>& links, Describes describes,
+            SameContent sameContent)
 {
     using Record = std::remove_reference_t<decltype(*layers.begin())>;
-    std::size_t i = 0;
-    for (Record& layer : layers) {
-        const auto& link = links[i++];
-        if (!link)
+    std::vector<Record*> records;
+    for (Record& layer : layers)
+        records.push_back(&layer);
+    std::vector<bool> paired(records.size(), false);
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const auto& link = links[i];
+        if (!link || paired[i])
             continue;
-        Record* linked = nullptr;
-        for (Record& candidate : layers)
-            if (describes(candidate, *link))
-                linked = &candidate;
-        if (!linked) {
+        Record& layer = *records[i];
+        Record* named = nullptr;
+        std::optional<std::size_t> partner;
+        bool partnerAlike = false;
+        for (std::size_t j = 0; j < records.size(); ++j) {
+            Record& candidate = *records[j];
+            if (!describes(candidate, *link))
+                continue;
+            named = &candidate;
+            if (j == i || paired[j] || !links[j] || candidate.LayerText != link->LayerText ||
+                candidate.MirrorStyle != layer.MirrorStyle || !describesWhole(layer, *links[j]))
+                continue;
+            const bool alike = sameContent(layer, candidate);
+            if (!partner || (alike && !partnerAlike)) {
+                partner = j;
+                partnerAlike = alike;
+            }
+        }
+        if (partner) {
+            layer.LinkedLayer = records[*partner];
+            records[*partner]->LinkedLayer = &layer;
+            paired[i] = paired[*partner] = true;
+            continue;
+        }
+        if (!named) {
             auto placeholder = std::make_unique<Record>();
             placeholder->Key = link->Key;
             placeholder->LayerText = link->LayerText;
             placeholder->DisplayView = link->DisplayView;
             placeholder->X = link->X;
             placeholder->Y = link->Y;
-            linked = layers.keepPlaceholder(std::move(placeholder));
+            named = layers.keepPlaceholder(std::move(placeholder));
         }
-        layer.LinkedLayer = linked;
+        layer.LinkedLayer = named;
     }
 }
 
@@ -329,13 +373,22 @@ SkinFileContents ReadSkinFile(const std::string& path)
 
 void RelinkLayers(SkinFileContents& contents)
 {
-    relink(contents.fonts, contents.fontLinks, [](const clsFontProperties& layer, const LayerLinkPlaceholder& link) {
-        return layer.Key == link.Key && layer.LayerText == link.LayerText && layer.DisplayView == link.DisplayView &&
-               layer.X == link.X && layer.Y == link.Y;
-    });
-    relink(contents.images, contents.imageLinks, [](const clsImageProperties& layer, const LayerLinkPlaceholder& link) {
-        return layer.Key == link.Key && layer.DisplayView == link.DisplayView && layer.X == link.X && layer.Y == link.Y;
-    });
+    relink(contents.fonts, contents.fontLinks, describesWhole<clsFontProperties>,
+           [](const clsFontProperties& a, const clsFontProperties& b) {
+               return a.FontName == b.FontName && a.FontSize == b.FontSize && a.FontBold == b.FontBold &&
+                      a.FontItalic == b.FontItalic && a.FontStrikethru == b.FontStrikethru &&
+                      a.FontUnderline == b.FontUnderline && a.FontColor == b.FontColor && a.BackColor == b.BackColor &&
+                      a.UseBackColor == b.UseBackColor;
+           });
+    relink(
+        contents.images, contents.imageLinks,
+        [](const clsImageProperties& layer, const LayerLinkPlaceholder& link) {
+            return layer.Key == link.Key && layer.DisplayView == link.DisplayView && layer.X == link.X &&
+                   layer.Y == link.Y;
+        },
+        [](const clsImageProperties& a, const clsImageProperties& b) {
+            return a.path == b.path && a.Width == b.Width && a.Height == b.Height;
+        });
 }
 
 std::vector<std::string> ParseColourMapFile(std::string_view bytes)

@@ -69,7 +69,12 @@ SkinFileContents ReadSkinFile(const std::string& path);
 
 // Points every layer's LinkedLayer at the layer of its list that its
 // placeholder describes (text layers by key, text, view, X and Y; logo
-// layers by key, view, X and Y), the last match winning. A placeholder that
+// layers by key, view, X and Y). Of several described, a layer's partner
+// wins: one with the link block's text and the layer's clone style whose own
+// link block describes the layer back, preferably of the same content (logo
+// file and size, or font and colours), then the first in list order; the two
+// are linked to each other, and each layer is one layer's partner at most.
+// Without a partner the last layer described wins. A placeholder that
 // matches no layer stays the layer's link, kept by its list, so that the
 // next save writes the same link block.
 void RelinkLayers(SkinFileContents& contents);

@@ -1,7 +1,7 @@
 // Every dialog of the program as a desktop dialog: the buttons that Return
-// and Escape press from the control the user types into, Escape closing it
-// as its cancel button does, and where its first show puts it (centred on
-// its owner, or on the screen).
+// and Escape press from its first focus and from the control the user types
+// into, Escape closing it as its cancel button does, and where its first
+// show puts it (centred on its owner, or on the screen).
 #include "skinprojects/frmChooseEra.h"
 #include "skinprojects/frmChooseExisting.h"
 #include "skinprojects/frmInstall.h"
@@ -123,9 +123,22 @@ TEST_F(DialogKeys, EachDialogNamesItsButtonsClosesOnEscapeAndOpensCentred)
         };
 
         // Return runs the default button's own handler (enabled here, as the
-        // user's choice would enable it; every question it asks is answered No).
+        // user's choice would enable it; every question it asks is answered No),
+        // first from where the dialog puts the keys as it comes up, then from
+        // the control the user types into.
         int pressed = 0;
         const auto counting = QObject::connect(form->defaultButton(), &QAbstractButton::clicked, [&] { ++pressed; });
+        QApplication::setActiveWindow(form.get());
+        form->defaultButton()->setEnabled(true);
+        dialogs->answers.assign(4, window::MessageAnswer::No);
+        QWidget* first = QApplication::focusWidget();
+        ASSERT_NE(first, nullptr);
+        const std::string firstName = first->objectName().toStdString();
+        QKeyEvent firstReturn(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(first, &firstReturn);
+        EXPECT_EQ(pressed, 1) << "Return in the first focus " << firstName;
+        pressed = 0;
+        form->Show(window::ShowMode::Modeless, &owner);
         form->defaultButton()->setEnabled(true);
         dialogs->answers.assign(4, window::MessageAnswer::No);
         const std::string returnIn = press(Qt::Key_Return);

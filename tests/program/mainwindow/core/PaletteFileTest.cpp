@@ -91,6 +91,34 @@ TEST(PaletteFile, HeaderInAnyCaseShortFilesAndLinesThatDoNotCount)
     EXPECT_EQ(readPaletteText(many, kTitle)->size(), 128u);
 }
 
+TEST(PaletteFile, AFileOfAnySizeIsReadOnlyAsFarAsItsColours)
+{
+    testing_support::TempFolder program;
+    const std::string folder = program / "palettes/";
+    ASSERT_TRUE(writePaletteFile(folder, "huge", sampleColours(), kTitle, 1, 6));
+    // 64 GiB after the 128 colours, sparse: a reader that took the whole
+    // file would need that much memory, and the time to read it.
+    const std::string path = folder + "huge.dxpal";
+    std::filesystem::resize_file(path, std::uintmax_t(64) << 30);
+    PaletteReadResult read = readPaletteFile(folder, "huge", kTitle);
+    ASSERT_TRUE(read.readable);
+    ASSERT_TRUE(read.colours);
+    ASSERT_EQ(read.colours->size(), 128u);
+    EXPECT_EQ(read.colours->back(), kLargestColourValue);
+
+    // Lines longer than the chunks a file is read in, each line end, and a
+    // last line without its end: the same colours as the text gives.
+    const std::string blanks(200000, ' ');
+    const std::string bytes = "brantel dapplex palette file made with version 1.6" + blanks + "\r\n" + blanks +
+                              "42" + std::string(150000, 'x') + "\r\n 7 \r 8 \n\r\n" + blanks + "\n 9";
+    spill(path, bytes);
+    read = readPaletteFile(folder, "huge", kTitle);
+    ASSERT_TRUE(read.colours);
+    const std::vector<std::optional<std::uint32_t>> expected = {42u, 7u, 8u, 0u, 0u, 9u};
+    EXPECT_EQ(*read.colours, expected);
+    EXPECT_EQ(readPaletteText(bytes, kTitle), expected);
+}
+
 TEST(PaletteNames, HostileNamesAreRefusedAndNothingIsWrittenOutside)
 {
     testing_support::TempFolder program;
