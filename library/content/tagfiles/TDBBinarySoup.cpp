@@ -176,41 +176,43 @@ void TDBBinarySoup::VisitNamed(NamedVisitor visit, void* context) const
 
 namespace {
 
-// True when `tree` holds `file`: it is, or holds below it, a view of the
-// file, or a tag whose bytes are kept alive by such a view (as a tree copied
-// from the file shares them). Shared subtrees are walked once.
+// True when `tree` holds `file`: it is, or holds, a view of the file, a
+// tag whose bytes are kept alive by such a view (as a tree copied from the
+// file shares them), or a view of another file whose added children hold
+// `file` in turn. A view holds nothing but its file, and a file nothing but
+// its added children, so those are walked in place of the view's records.
+// Shared subtrees and files are walked once.
 bool holdsFile(const Ref<MKBChunk>& tree, const TDBBinaryFile* file)
 {
     std::vector<Ref<const MKBChunk>> pending{tree};
     std::unordered_set<const MKBChunk*> seen;
+    std::unordered_set<const TDBBinaryFile*> files;
+    const auto viewOf = [&](const TDBBinaryFile* of) {
+        if (of == file)
+            return true;
+        if (files.insert(of).second)
+            of->ForEachAddedChild([&pending](const Ref<MKBChunk>& child) { pending.emplace_back(child); });
+        return false;
+    };
     while (!pending.empty()) {
         const Ref<const MKBChunk> chunk = std::move(pending.back());
         pending.pop_back();
         if (!seen.insert(chunk.Get()).second)
             continue;
         if (const auto* value = dynamic_cast<const TDBDataChunk*>(chunk.Get())) {
-            if (value->File() == file)
+            if (viewOf(value->File()))
                 return true;
         } else if (const auto* soup = dynamic_cast<const TDBBinarySoup*>(chunk.Get())) {
-            if (soup->File() == file)
+            if (viewOf(soup->File()))
                 return true;
         } else if (const auto* tag = dynamic_cast<const TDBDataTag*>(chunk.Get())) {
             // A shared block is a view kept by the chunk it was taken from.
             if (const MKBRawDataCore* block = tag->Block())
                 if (const auto* owner = dynamic_cast<const MKBChunk*>(block->Keeper()))
                     pending.emplace_back(owner);
-            continue;
-        }
-        if (chunk->GetDataType() != kMKBContainer)
-            continue;
-        if (const auto* container = dynamic_cast<const TDBContainerTag*>(chunk.Get())) {
+        } else if (const auto* container = dynamic_cast<const TDBContainerTag*>(chunk.Get())) {
             for (const TDBContainerTag::Entry& e : container->Entries())
                 pending.emplace_back(e.child);
-        } else {
-            chunk->ForEachNamed([&pending](const Qor::PString&, const Ref<MKBChunk>& child) {
-                pending.emplace_back(child);
-                return true;
-            });
         }
     }
     return false;
@@ -220,8 +222,9 @@ bool holdsFile(const Ref<MKBChunk>& tree, const TDBBinaryFile* file)
 
 // The overlay belongs to the file, and what it holds lives as long as the
 // file: a child that holds the file (a view of it, as another handle on the
-// same file gives, or a tree holding one), filed in the overlay as given,
-// would hold the file that holds it, and neither would ever be freed. Such
+// same file gives, a tree holding one, or a view of a file whose overlay
+// holds one), filed in the overlay as given, would hold the file that holds
+// it, and neither would ever be freed. Such
 // a child is added as a copy in memory of what it reads now, with bytes of
 // its own; later edits of the child given are not seen through this
 // container.

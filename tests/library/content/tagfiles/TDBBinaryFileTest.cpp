@@ -348,6 +348,12 @@ TEST(TDBBinaryFile, WalkingByNameSeesWhatLookupsByIndexSee)
     EXPECT_EQ(walked(*wide.GetChunk()), byIndex(*wide.GetChunk()));
 }
 
+// The file a tree read by bintest::read is a view of.
+Ref<TDBBinaryFile> fileOf(const TDBContainer& root)
+{
+    return Ref<TDBBinaryFile>(const_cast<TDBBinaryFile*>(dynamic_cast<const TDBBinarySoup&>(*root.GetChunk()).File()));
+}
+
 // What is nested into a loaded file's tree and holds that file (a view of
 // it, a memory tree holding one, a tree copied from it, whose tags share
 // its bytes) is kept as a copy of its own: in the file's overlay it would
@@ -413,12 +419,35 @@ TEST(TDBBinaryFile, ATreeHoldingTheFileNestedIntoItLetsTheFileGo)
         Ref<TDBBinaryFile> held;
         {
             TDBContainer one = bintest::read(bytes);
-            held = Ref<TDBBinaryFile>(const_cast<TDBBinaryFile*>(dynamic_cast<const TDBBinarySoup&>(*one.GetChunk()).File()));
+            held = fileOf(one);
             TDBContainer two(held->GetRoot());
             EXPECT_EQ(c.nest(one, two), c.reads);
         }
         EXPECT_EQ(held->RefCount(), 1);
     }
+}
+
+// A view of one loaded file nested into another, then a view of the second
+// into the first: the second nesting would close a ring through both
+// overlays (though the view nested holds nothing of the other file below
+// it), and is kept as a copy. Both files go with their last handles.
+TEST(TDBBinaryFile, FilesNestedIntoEachOtherBothGo)
+{
+    const std::string bytes = file(record("box", kFileContainer, record("y", kFileInt, intBytes(8))));
+    Ref<TDBBinaryFile> first, second;
+    {
+        TDBContainer a = bintest::read(bytes), b = bintest::read(bytes);
+        first = fileOf(a);
+        second = fileOf(b);
+        TDBContainer bBox = b.GetContainer("box");
+        a.SetContainer("from-b", bBox);
+        TDBContainer aBox = a.GetContainer("box");
+        b.SetContainer("from-a", aBox);
+        EXPECT_EQ(b.GetContainer("from-a").GetInt("y", 0), 8);
+    }
+    EXPECT_EQ(first->RefCount(), 1);
+    first.Reset();
+    EXPECT_EQ(second->RefCount(), 1);
 }
 
 } // namespace
