@@ -184,6 +184,10 @@ namespace {
 // Shared subtrees and files are walked once.
 bool holdsFile(const Ref<MKBChunk>& tree, const TDBBinaryFile* file)
 {
+    // A value with bytes of its own, as every setter makes, holds nothing:
+    // it is told without a walk.
+    if (const auto* tag = dynamic_cast<const TDBDataTag*>(tree.Get()); tag && !(tag->Block() && tag->Block()->Keeper()))
+        return false;
     std::vector<Ref<const MKBChunk>> pending{tree};
     std::unordered_set<const MKBChunk*> seen;
     std::unordered_set<const TDBBinaryFile*> files;
@@ -224,10 +228,9 @@ bool holdsFile(const Ref<MKBChunk>& tree, const TDBBinaryFile* file)
 // file: a child that holds the file (a view of it, as another handle on the
 // same file gives, a tree holding one, or a view of a file whose overlay
 // holds one), filed in the overlay as given, would hold the file that holds
-// it, and neither would ever be freed. Such
-// a child is added as a copy in memory of what it reads now, with bytes of
-// its own; later edits of the child given are not seen through this
-// container.
+// it, and neither would ever be freed. Such a child is added as a copy in
+// memory of what it reads now, with bytes of its own; later edits of the
+// child given are not seen through this container.
 void TDBBinarySoup::Add(const Qor::PString& name, Ref<MKBChunk> child)
 {
     if (child && holdsFile(child, file.Get())) {
