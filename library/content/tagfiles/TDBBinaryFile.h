@@ -83,6 +83,14 @@ public:
             if (!e->record && e->container == container)
                 each(*e);
     }
+    // Calls `each(child)` for every added child, of whatever container.
+    template <class Each>
+    void ForEachAddedChild(Each&& each) const
+    {
+        for (const OverlayEntry& e : entries)
+            if (e.child)
+                each(e.child);
+    }
     // The first added child whose name is the key's pooled node, or null.
     const OverlayEntry* FindChild(const unsigned char* container, const Qor::PString& name) const;
 

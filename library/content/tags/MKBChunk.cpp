@@ -86,22 +86,23 @@ Ref<MKBRawDataCore> MKBChunk::GetRawData() const
     return MKBRawDataCore::CreateView(GetDataPointer(), GetDataSize(), Ref<const Qor::ReferenceCount>(this));
 }
 
-void MKBChunk::CopyTree(const Ref<MKBChunk>& source)
+void MKBChunk::CopyTree(const Ref<MKBChunk>& source, bool copyBytes)
 {
     if (!source)
         return;
     const MKBDataType type = source->GetDataType();
     if (type != kMKBEmpty)
-        SetData(type, source->GetRawData());
+        SetData(type, copyBytes ? MKBRawDataCore::CreateCopy(source->GetDataPointer(), source->GetDataSize())
+                                : source->GetRawData());
 
     for (unsigned i = Count(); i-- > 0;)
         Remove(FindExact(GetName(i)));
 
     // Of several children with one name the first is copied each time, as
     // a lookup by name sees the tree.
-    source->ForEachNamed([this](const Qor::PString& name, const Ref<MKBChunk>& child) {
+    source->ForEachNamed([this, copyBytes](const Qor::PString& name, const Ref<MKBChunk>& child) {
         Ref<MKBChunk> copy = Create(child->GetDataType(), nullptr);
-        copy->CopyTree(child);
+        copy->CopyTree(child, copyBytes);
         Add(name, std::move(copy));
         return true;
     });

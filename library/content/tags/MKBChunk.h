@@ -77,9 +77,10 @@ public:
     // A block over this chunk's data that keeps the chunk alive; made even
     // when there are no bytes.
     Ref<MKBRawDataCore> GetRawData() const;
-    // Makes this chunk a deep copy of `source`: data shared by view, the old
-    // children removed, every child copied in order.
-    void CopyTree(const Ref<MKBChunk>& source);
+    // Makes this chunk a deep copy of `source`: data shared by view (with
+    // `copyBytes`, copies of the bytes that hold nothing of the source), the
+    // old children removed, every child copied in order.
+    void CopyTree(const Ref<MKBChunk>& source, bool copyBytes = false);
 
 protected:
     ~MKBChunk() override = default;

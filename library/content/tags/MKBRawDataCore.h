@@ -24,6 +24,8 @@ public:
     const unsigned char* Data() const { return data; }
     std::uint32_t Size() const { return size; }
     bool Owns() const { return owns; }
+    // The object that keeps a view's bytes alive, or null.
+    const Qor::ReferenceCount* Keeper() const { return keepAlive.Get(); }
     // The bytes up to the first NUL, never past the block's end: a text
     // stored without its NUL reads as its bytes.
     std::string_view Text() const;

@@ -52,6 +52,8 @@ public:
     std::uint32_t GetDataSize() const override;
     MKBDataType GetDataType() const override;
     void SetData(MKBDataType type, const Ref<MKBRawDataCore>& data) override;
+    // The shared block, or null for a tag with bytes of its own or none.
+    const MKBRawDataCore* Block() const { return data.Get(); }
 
 protected:
     ~TDBDataTag() override = default;

@@ -7,7 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
+#include <filesystem>
 #include <string>
 
 using namespace dapplex;
@@ -33,6 +37,9 @@ struct AssetFunctions {
     TDBHandle (*GetAssetTagContainer)(int, const char*);
     int (*TDB_CountTags)(TDBHandle);
     void (*TDB_CloseTagContainer)(TDBHandle);
+    TDBHandle (*TDB_GetNamedTagAsTagContainer)(TDBHandle, const char*);
+    void (*TDB_GetNamedTagAsInt)(TDBHandle, const char*, int*);
+    void (*TDB_SetNamedTagAsTagContainer)(TDBHandle, const char*, TDBHandle);
 };
 
 class AssetFunctionsTest : public ::testing::Test {
@@ -53,6 +60,9 @@ protected:
         bind(f.GetAssetTagContainer, "GetAssetTagContainer");
         bind(f.TDB_CountTags, "TDB_CountTags");
         bind(f.TDB_CloseTagContainer, "TDB_CloseTagContainer");
+        bind(f.TDB_GetNamedTagAsTagContainer, "TDB_GetNamedTagAsTagContainer");
+        bind(f.TDB_GetNamedTagAsInt, "TDB_GetNamedTagAsInt");
+        bind(f.TDB_SetNamedTagAsTagContainer, "TDB_SetNamedTagAsTagContainer");
         f.AssetReset();
     }
     void TearDown() override
@@ -191,6 +201,45 @@ TEST_F(AssetFunctionsTest, ItemsWithoutKUIDShareTheNullKUID)
     EXPECT_EQ(kuid(0), "<NULL>");
     f.SearchFolderAssets(nullptr, nullptr);
     EXPECT_EQ(f.CountAssets(), 1);
+}
+
+// Two handles on tags of an item's binary config, one nested into the
+// other, both closed: once the search is reset nothing of the file is left
+// (the leak checker of the sanitizer build finds no block of it), and until
+// then the nested tag reads as it was.
+TEST_F(AssetFunctionsTest, NestingTwoTagsOfABinaryConfigLeavesNothingOfItBehind)
+{
+    testing_support::TempFolder root;
+    TDBContainer config, a, b;
+    config.SetKUID(tagNames().kuid, KUID(321, 9));
+    a.SetInt("n", 1);
+    b.SetInt("m", 2);
+    config.SetContainer("a", a);
+    config.SetContainer("b", b);
+    std::filesystem::create_directories(root / "items/one");
+    ASSERT_TRUE(config.Save(nullptr, (root / "items/one/config.chump").c_str()));
+
+    f.SearchFolderAssets(root.path().c_str(), "items");
+    ASSERT_EQ(f.CountAssets(), 1);
+    TDBHandle outer = f.GetAssetTagContainer(0, "b");
+    TDBHandle nested = f.GetAssetTagContainer(0, "a");
+    ASSERT_NE(outer, nullptr);
+    ASSERT_NE(nested, nullptr);
+    f.TDB_SetNamedTagAsTagContainer(outer, "inner", nested);
+    f.TDB_CloseTagContainer(nested);
+    f.TDB_CloseTagContainer(outer);
+
+    outer = f.GetAssetTagContainer(0, "b");
+    TDBHandle inner = f.TDB_GetNamedTagAsTagContainer(outer, "inner");
+    int n = 0;
+    f.TDB_GetNamedTagAsInt(inner, "n", &n);
+    EXPECT_EQ(n, 1);
+    f.TDB_CloseTagContainer(inner);
+    f.TDB_CloseTagContainer(outer);
+    f.AssetReset();
+#if defined(__SANITIZE_ADDRESS__)
+    EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
+#endif
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <tuple>
 #include <vector>
 
@@ -345,6 +346,108 @@ TEST(TDBBinaryFile, WalkingByNameSeesWhatLookupsByIndexSee)
         wide.GetRoot()->Add(Qor::PString(("n" + std::to_string(i % 15)).c_str()),
                             wide.GetRoot()->Create(kMKBInt, MKBRawDataCore::CreateCopy(intBytes(i).data(), 4)));
     EXPECT_EQ(walked(*wide.GetChunk()), byIndex(*wide.GetChunk()));
+}
+
+// The file a tree read by bintest::read is a view of.
+Ref<TDBBinaryFile> fileOf(const TDBContainer& root)
+{
+    return Ref<TDBBinaryFile>(const_cast<TDBBinaryFile*>(dynamic_cast<const TDBBinarySoup&>(*root.GetChunk()).File()));
+}
+
+// What is nested into a loaded file's tree and holds that file (a view of
+// it, a memory tree holding one, a tree copied from it, whose tags share
+// its bytes) is kept as a copy of its own: in the file's overlay it would
+// hold the file, and neither would go with the last handle. The nested
+// tags read as they did when they were added; a tree that holds nothing of
+// the file stays shared.
+TEST(TDBBinaryFile, ATreeHoldingTheFileNestedIntoItLetsTheFileGo)
+{
+    const std::string bytes = file(record("x", kFileInt, intBytes(7)) + record("box", kFileContainer, record("y", kFileInt, intBytes(8))));
+    struct Case {
+        const char* how;
+        int reads;
+        // Nests into `one` under "inner", given `two`, a second handle on
+        // the same file's root; answers what "inner" reads back.
+        std::function<int(TDBContainer& one, TDBContainer& two)> nest;
+    };
+    const auto inner = [](const TDBContainer& one) { return one.GetContainer("inner"); };
+    const Case cases[] = {
+        {"a root view", 8, [&](TDBContainer& one, TDBContainer& two) {
+             one.SetContainer("inner", two);
+             return inner(one).GetContainer("box").GetInt("y", 0);
+         }},
+        {"a child view", 8, [&](TDBContainer& one, TDBContainer& two) {
+             TDBContainer box = two.GetContainer("box");
+             one.SetContainer("inner", box);
+             return inner(one).GetInt("y", 0);
+         }},
+        {"a value view", 7, [&](TDBContainer& one, TDBContainer& two) {
+             one.GetChunk()->Add("inner", two.GetChunk()->Find("x"));
+             return one.GetInt("inner", 0);
+         }},
+        {"a memory tree holding a view", 8, [&](TDBContainer& one, TDBContainer& two) {
+             TDBContainer wrapper;
+             TDBContainer box = two.GetContainer("box");
+             wrapper.SetContainer("held", box);
+             one.SetContainer("inner", wrapper);
+             return inner(one).GetContainer("held").GetInt("y", 0);
+         }},
+        {"a copy of the tree", 8, [&](TDBContainer& one, TDBContainer& two) {
+             TDBContainer copy;
+             copy.CopyFrom(two);
+             one.SetContainer("inner", copy);
+             return inner(one).GetContainer("box").GetInt("y", 0);
+         }},
+        {"a copy of a copy", 78, [&](TDBContainer& one, TDBContainer& two) {
+             TDBContainer first, second;
+             first.CopyFrom(two);
+             second.CopyFrom(first);
+             first.Clear();
+             one.SetContainer("inner", second);
+             return inner(one).GetInt("x", 0) * 10 + inner(one).GetContainer("box").GetInt("y", 0);
+         }},
+        {"a memory tree of its own", 9, [&](TDBContainer& one, TDBContainer&) {
+             TDBContainer own;
+             own.SetInt("z", 1);
+             one.SetContainer("inner", own);
+             own.SetInt("z", 9);
+             return inner(one).GetInt("z", 0);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        Ref<TDBBinaryFile> held;
+        {
+            TDBContainer one = bintest::read(bytes);
+            held = fileOf(one);
+            TDBContainer two(held->GetRoot());
+            EXPECT_EQ(c.nest(one, two), c.reads);
+        }
+        EXPECT_EQ(held->RefCount(), 1);
+    }
+}
+
+// A view of one loaded file nested into another, then a view of the second
+// into the first: the second nesting would close a ring through both
+// overlays (though the view nested holds nothing of the other file below
+// it), and is kept as a copy. Both files go with their last handles.
+TEST(TDBBinaryFile, FilesNestedIntoEachOtherBothGo)
+{
+    const std::string bytes = file(record("box", kFileContainer, record("y", kFileInt, intBytes(8))));
+    Ref<TDBBinaryFile> first, second;
+    {
+        TDBContainer a = bintest::read(bytes), b = bintest::read(bytes);
+        first = fileOf(a);
+        second = fileOf(b);
+        TDBContainer bBox = b.GetContainer("box");
+        a.SetContainer("from-b", bBox);
+        TDBContainer aBox = a.GetContainer("box");
+        b.SetContainer("from-a", aBox);
+        EXPECT_EQ(b.GetContainer("from-a").GetInt("y", 0), 8);
+    }
+    EXPECT_EQ(first->RefCount(), 1);
+    first.Reset();
+    EXPECT_EQ(second->RefCount(), 1);
 }
 
 } // namespace
