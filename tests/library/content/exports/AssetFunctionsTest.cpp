@@ -8,7 +8,9 @@
 
 #include <dlfcn.h>
 #if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
+// LeakSanitizer's own check, run at a moment the test chooses: nonzero when
+// it finds memory that nothing points to.
+extern "C" int __lsan_do_recoverable_leak_check();
 #endif
 
 #include <filesystem>
