@@ -235,3 +235,43 @@ TEST(ResourceRace, ADatabaseIsFoundByNameOnlyOnceBuilt)
     finder.join();
     EXPECT_EQ(misses, 0) << "of " << rounds << " rounds";
 }
+
+// Seven threads look up and release a few names, so that their releases
+// drop shared counts and last ones, while the eighth removes the names and
+// empties the bin: each removal takes a resource out that lookups may still
+// hold, and the last release of one taken out must still destroy it, once.
+TEST(ResourceRace, ReleasesAgainstRemovalsDestroyEachResourceOnce)
+{
+    RaceDatabase race;
+    const long before = Resource::totalResources.load();
+    constexpr int kShared = 3;
+    std::atomic<int> working{kRaceThreads - 1};
+    const auto body = [&](int t) {
+        if (t == 0) {
+            for (int k = 0; working.load() > 0; ++k) {
+                race.db->Remove(RaceName(k % kShared));
+                race.db->DumpUnusedResourcesFromCache();
+                race.sys.cache->Empty();
+            }
+            return;
+        }
+        for (int k = 0; k < 4000; ++k) {
+            Resource* held = race.db->Get(RaceName(k % kShared), ResourceDatabase::kNoCache);
+            Resource* again = race.db->Get(RaceName((k + t) % kShared), ResourceDatabase::kNoCache);
+            if (!held || !again) {
+                ADD_FAILURE() << "a lookup found nothing";
+                break;
+            }
+            again->ReleaseReference();
+            held->ReleaseReference();
+        }
+        working.fetch_sub(1);
+    };
+    RaceRounds(1, [] {}, body, [](int) { return true; });
+    for (int i = 0; i < kShared; ++i)
+        race.db->Remove(RaceName(i));
+    race.db->DumpUnusedResourcesFromCache();
+    race.sys.cache->Empty();
+    EXPECT_EQ(race.db->GetEntryCount(), 0u);
+    EXPECT_EQ(Resource::totalResources.load(), before);
+}

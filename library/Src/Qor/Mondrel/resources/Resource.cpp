@@ -156,7 +156,8 @@ const char* Resource::GetStatus(Status value)
 }
 
 Resource::Resource(std::string name, const ResourceDatabase* owner)
-    : owner(owner), status(owner ? Status::None : Status::Ready), templated(name.find('<') != std::string::npos),
+    : owner(owner), status(owner ? Status::None : Status::Ready), references(owner ? 0 : kLastReleaseLocked),
+      templated(name.find('<') != std::string::npos),
       name(std::move(name)), creationTime(CounterSeconds())
 {
     loadName = this->name;
@@ -208,6 +209,8 @@ Resource::Results Resource::Lock(const ResourceDatabase*, int) { return RES_OK; 
 void Resource::SetStatus(Status value)
 {
     ResourceStateLock state;
+    if (value == Status::Delete)
+        SendLastReleaseToLock();
     status.store(value, std::memory_order_release);
 }
 
@@ -539,8 +542,10 @@ void Resource::ReleaseMaker()
 
 bool Resource::LetGoIfUnheld()
 {
-    if (gone || internalReferences.load(std::memory_order_relaxed) > 0 ||
-        references.load(std::memory_order_relaxed) > 0)
+    // The count is read after the owner was cleared (the last hold goes
+    // only then), which stopped the releases that drop it without the lock:
+    // acquired, it takes in what they did before their drops.
+    if (gone || internalReferences.load(std::memory_order_relaxed) > 0 || GetReferenceCount() > 0)
         return false;
     gone = true;
     return true;

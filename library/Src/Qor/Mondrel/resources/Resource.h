@@ -20,7 +20,17 @@
 //    redirect lists, the mark of a load in flight, the lists of the bin,
 //    the load-complete list and the loader's queue, and every database's
 //    parents, children and pins; every change of those, and every decision
-//    taken from them, is made under it. Loading is serialised per resource:
+//    taken from them, is made under it, but for an external release that
+//    decides nothing, which drops the count by a compare-and-swap without
+//    the lock: one that leaves another holder, and the last one of a
+//    resource that stands in its database and is not marked for deletion
+//    (it stays there unreferenced). The count's word holds a mark that
+//    sends the last release to the lock, set under the lock from the start
+//    for a free-standing resource and by the step that clears the owner or
+//    sets Delete, before that step reads the count. So under the lock the
+//    count only falls, and without the mark only to what a locked release
+//    just after the hold would leave; a count found at 0 stays there.
+//    Loading is serialised per resource:
 //    one thread at a time loads or finishes a resource (it is the
 //    resource's worker), and a lock that finds another
 //    worker takes the resource back from the loader's queue or waits for it.
@@ -245,11 +255,12 @@ public:
     void SetRedir(bool on) { SetFlag(kRedir, on); }
     bool IsCounted() const { return flags.load() & kCounted; }
 
-    // Reference counts, changed under the state lock. The releases may
-    // destroy the resource, so they are called without it.
+    // Reference counts, changed under the state lock (an external release
+    // that decides nothing changes the count without it, rule 2). The
+    // releases may destroy the resource, so they are called without it.
     void AddReference();
     bool ReleaseReference();
-    int GetReferenceCount() const { return references.load(std::memory_order_acquire); }
+    int GetReferenceCount() const { return references.load(std::memory_order_acquire) & kReferenceCount; }
     void InternalAddReference();
     bool InternalReleaseReference();
     int GetInternalReferenceCount() const { return internalReferences.load(std::memory_order_acquire); }
@@ -353,10 +364,21 @@ public:
 protected:
     friend class ResourceDatabase;
     // Under the database's lock and the state lock.
-    void SetOwner(const ResourceDatabase* value) { owner.store(value, std::memory_order_release); }
+    // Cleared, the owner sends the last external release to the lock.
+    void SetOwner(const ResourceDatabase* value)
+    {
+        if (!value)
+            SendLastReleaseToLock();
+        owner.store(value, std::memory_order_release);
+    }
 
 private:
     static constexpr unsigned kCounted = 1, kAliased = 2, kTxt = 4, kRedir = 8;
+    // The external count's word: the count, and the mark that the last
+    // release takes the state lock (set under it, once the owner is cleared
+    // or Delete set, and from the start for a free-standing resource).
+    static constexpr int kReferenceCount = (1 << 30) - 1, kLastReleaseLocked = 1 << 30;
+    void SendLastReleaseToLock() { references.fetch_or(kLastReleaseLocked, std::memory_order_relaxed); }
     // A lock's own load on the caller's thread, from Locking to Loaded or
     // Invalid; false when it failed.
     bool LoadHere(const ResourceDatabase* database, ResourceStateLock& state);
@@ -390,7 +412,7 @@ private:
     // index, not here.
     std::atomic<const ResourceDatabase*> owner;
     std::atomic<Status> status;
-    std::atomic<int> references{0};
+    std::atomic<int> references; // the count and kLastReleaseLocked
     std::atomic<unsigned> flags{0};
     const bool templated; // the name holds '<'
     bool gone = false;    // under the state lock: being destroyed (every lookup reads it)

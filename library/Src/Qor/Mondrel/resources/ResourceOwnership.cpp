@@ -22,11 +22,33 @@ const std::string& Resource::GetOwnerName() const
 
 bool Resource::ReleaseReference()
 {
+    // A release that decides nothing drops the count without the state
+    // lock (rule 2): one that leaves another holder, and the last one of a
+    // resource that stands in its database and is not marked for deletion,
+    // which stays there unreferenced, touched. The word's mark, set under
+    // the lock by the step that clears the owner or sets Delete before that
+    // step reads the count, sends the last release to the lock. The caller
+    // holds the resource until its own drop and reads nothing of it after;
+    // the release order hands what it did with it on to the step that finds
+    // the count at 0.
+    for (int word = references.load(std::memory_order_relaxed);;) {
+        if ((word & kReferenceCount) > 1) {
+            if (references.compare_exchange_weak(word, word - 1, std::memory_order_release,
+                                                 std::memory_order_relaxed))
+                return false;
+        } else if (word == 1) {
+            Touch();
+            if (references.compare_exchange_weak(word, 0, std::memory_order_release, std::memory_order_relaxed))
+                return true;
+        } else {
+            break;
+        }
+    }
     bool unheld = false, given = false;
     const ResourceDatabase* db;
     {
         ResourceStateLock state;
-        if (references.fetch_sub(1, std::memory_order_relaxed) != 1)
+        if ((references.fetch_sub(1, std::memory_order_acq_rel) & kReferenceCount) != 1)
             return false;
         // At 0 a resource in its database stays there, unless it was marked
         // for deletion meanwhile (which no lookup takes): then it goes as
