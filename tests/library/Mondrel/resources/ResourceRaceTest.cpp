@@ -3,8 +3,8 @@
 // it first, and no thread reads a resource after that. The sanitizer builds
 // see a resource freed twice or read after its deletion; the count of
 // resources left shows one deleted twice or never. Beside them: Update on two
-// threads at once, and a database found by name while another thread builds
-// it.
+// threads at once, variants added during lookups, and a database found by
+// name while another thread builds it.
 #include "ResourceTestKit.h"
 #include "TempFolder.h"
 
@@ -196,6 +196,33 @@ TEST(ResourceRace, UpdatesOnTwoThreadsGrowTheClockByEveryStep)
     run();
     other.join();
     EXPECT_NEAR(rs.Clock(), 2 * kSteps * 0.001, 1e-6);
+}
+
+// Variants added while another thread's lookups search the files through
+// them: each search reads the list as it stood at one moment, and the last
+// variant added is searched by the next lookup (the sanitizer builds see a
+// list read while it grows).
+TEST(ResourceRace, VariantsAddedWhileLookupsSearchThroughThem)
+{
+    resource_kit::System sys;
+    testing_support::TempFolder dir;
+    constexpr int kVariants = 300;
+    resource_kit::WriteFile(dir / ("var/v" + std::to_string(kVariants - 1) + "/late.tex"), "");
+    ResourceDatabase db("var", dir.path());
+    std::barrier start(2);
+    std::thread adder([&] {
+        start.arrive_and_wait();
+        for (int i = 0; i < kVariants; ++i)
+            db.AddVariant("v" + std::to_string(i));
+    });
+    start.arrive_and_wait();
+    for (int i = 0; i < 2000; ++i)
+        (void)db.Get("miss" + std::to_string(i) + ".tex", ResourceDatabase::kNoCache);
+    adder.join();
+    Resource* late = db.Get("late.tex", ResourceDatabase::kNoCache);
+    ASSERT_NE(late, nullptr);
+    EXPECT_EQ(late->GetStatus(), Resource::Status::Ready);
+    late->ReleaseReference();
 }
 
 // Each round one thread builds a database with a file while another adds it

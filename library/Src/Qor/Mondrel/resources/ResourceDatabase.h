@@ -14,7 +14,8 @@
 //    status it saw comes back with it, so that Get, Exists and
 //    CreateAliasResource decide from what the lookup saw and give back the
 //    reference they do not hand on.
-// 2. The table, its index and the entry count change under this lock. A
+// 2. The table, its index, the entry count and the variants change under
+//    this lock (a file search reads a copy of the variants taken under it). A
 //    resource's owner changes under this lock and the state lock, as it
 //    enters or leaves the table: so under the state lock alone a resource
 //    that names this database stands in its table (the bin takes only such
@@ -127,7 +128,9 @@ public:
     bool AddParent(ResourceDatabase* parent);
     void RemoveParent(ResourceDatabase* parent) { Invalidate(parent); }
     void GetParentResourceDatabases(std::vector<std::string>& names) const;
-    void AddVariant(const std::string& variant) { variants.push_back(variant); }
+    // A folder searched before the database's own for each file a lookup
+    // reads; it may be added while other threads look up.
+    void AddVariant(const std::string& variant);
     void SetWarnings(bool on) const { warnings.store(on); }
     bool GetWarnings() const { return warnings.load(); }
     void Lock() const { lock.lock(); }
@@ -340,7 +343,7 @@ private:
     // Under the state lock: one link of `child` to `parent` taken out of
     // both lists; false when there is none.
     static bool Unlink(ResourceDatabase* parent, ResourceDatabase* child);
-    std::vector<std::string> variants;
+    std::vector<std::string> variants; // under the database lock
     mutable std::atomic<bool> warnings{true};
     mutable int pins = 0;         // under the state lock
     mutable bool closing = false; // under the state lock: the teardown has begun

@@ -239,11 +239,24 @@ Resource* ResourceDatabase::GetOneFromThis(const std::string& resourceName, Visi
     return taken;
 }
 
+void ResourceDatabase::AddVariant(const std::string& variant)
+{
+    std::lock_guard<std::recursive_mutex> guard(lock);
+    variants.push_back(variant);
+}
+
 Resource* ResourceDatabase::GetFromFile(const std::string& resourceName) const
 {
     if (!hasFiles)
         return nullptr;
-    const std::vector<std::string>* list = &variants;
+    // The file search runs without the database lock, over the variants as
+    // they stood when it began: AddVariant may grow the list meanwhile.
+    std::vector<std::string> own;
+    {
+        std::lock_guard<std::recursive_mutex> guard(lock);
+        own = variants;
+    }
+    const std::vector<std::string>* list = &own;
     ResourceSystemLink* rs = Resource::GetRS();
     if (list->empty() && rs)
         list = &rs->SharedVariants();
