@@ -275,12 +275,16 @@ bool Window::CreateHosted(int x, int y)
         Error("Failed to create window");
         return false;
     }
+    // The host may take the parent away while the window system's library
+    // still sets the child up: its failed requests are ignored from here.
+    AddHosted(xl, parentId, made);
     SDL_Window* w = api->SDL_CreateWindowFrom(reinterpret_cast<void*>(std::uintptr_t(made)));
     Display* sdlDisplay = nullptr;
     ::Window sdlWindow = 0;
     if (!w || !X11Of(api, w, sdlDisplay, sdlWindow)) {
         if (w)
             api->SDL_DestroyWindow(w);
+        RemoveHosted(xl, made);
         xl->XDestroyWindow(d, made);
         xl->XFlush(d);
         Error("Failed to create window");
@@ -298,7 +302,6 @@ bool Window::CreateHosted(int x, int y)
     api->SDL_SetWindowTitle(w, title);
     handle = w;
     child = made;
-    AddHosted(xl, parentId, made);
     return true;
 }
 
