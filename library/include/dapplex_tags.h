@@ -70,5 +70,8 @@ DAPPLEX_API void TDB_SetNamedTagAsInt(TDBHandle handle, const char* name, int va
 DAPPLEX_API void TDB_SetNamedTagAsFloat(TDBHandle handle, const char* name, float value);
 DAPPLEX_API void TDB_SetNamedTagAsString(TDBHandle handle, const char* name, const char* text);
 /* Shares the child's container under `name`; nothing when that container is
- * the handle's own or holds it. */
+ * the handle's own or holds it. A container that would keep the handle's
+ * tree alive through a loaded binary file (another tag of the asset config
+ * that the handle's tree is nested into, say) is nested as a copy of what it
+ * holds then. */
 DAPPLEX_API void TDB_SetNamedTagAsTagContainer(TDBHandle handle, const char* name, TDBHandle child);

@@ -83,13 +83,14 @@ public:
             if (!e->record && e->container == container)
                 each(*e);
     }
-    // Calls `each(child)` for every added child, of whatever container.
-    template <class Each>
-    void ForEachAddedChild(Each&& each) const
+    // What a view of the file holds, for the walk over what a tree keeps
+    // alive: the file, and once per walk every added child, of whatever
+    // container.
+    void ListHeld(MKBChunk::HeldWalk& walk) const
     {
-        for (const OverlayEntry& e : entries)
-            if (e.child)
-                each(e.child);
+        if (walk.Other(this))
+            for (const OverlayEntry& e : entries)
+                walk.Chunk(e.child.Get());
     }
     // The first added child whose name is the key's pooled node, or null.
     const OverlayEntry* FindChild(const unsigned char* container, const Qor::PString& name) const;

@@ -7,7 +7,6 @@
 #include "content/tagfiles/TDBDataChunk.h"
 #include "content/tags/ProbedSet.h"
 #include "content/tags/TDBContainerTag.h"
-#include "content/tags/TDBDataTag.h"
 #include "content/tags/TagNames.h"
 
 #include "host/Text.h"
@@ -15,7 +14,6 @@
 #include <algorithm>
 #include <functional>
 #include <string>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -174,56 +172,6 @@ void TDBBinarySoup::VisitNamed(NamedVisitor visit, void* context) const
     }
 }
 
-namespace {
-
-// True when `tree` holds `file`: it is, or holds, a view of the file, a
-// tag whose bytes are kept alive by such a view (as a tree copied from the
-// file shares them), or a view of another file whose added children hold
-// `file` in turn. A view holds nothing but its file, and a file nothing but
-// its added children, so those are walked in place of the view's records.
-// Shared subtrees and files are walked once.
-bool holdsFile(const Ref<MKBChunk>& tree, const TDBBinaryFile* file)
-{
-    // A value with bytes of its own, as every setter makes, holds nothing:
-    // it is told without a walk.
-    if (const auto* tag = dynamic_cast<const TDBDataTag*>(tree.Get()); tag && !(tag->Block() && tag->Block()->Keeper()))
-        return false;
-    std::vector<Ref<const MKBChunk>> pending{tree};
-    std::unordered_set<const MKBChunk*> seen;
-    std::unordered_set<const TDBBinaryFile*> files;
-    const auto viewOf = [&](const TDBBinaryFile* of) {
-        if (of == file)
-            return true;
-        if (files.insert(of).second)
-            of->ForEachAddedChild([&pending](const Ref<MKBChunk>& child) { pending.emplace_back(child); });
-        return false;
-    };
-    while (!pending.empty()) {
-        const Ref<const MKBChunk> chunk = std::move(pending.back());
-        pending.pop_back();
-        if (!seen.insert(chunk.Get()).second)
-            continue;
-        if (const auto* value = dynamic_cast<const TDBDataChunk*>(chunk.Get())) {
-            if (viewOf(value->File()))
-                return true;
-        } else if (const auto* soup = dynamic_cast<const TDBBinarySoup*>(chunk.Get())) {
-            if (viewOf(soup->File()))
-                return true;
-        } else if (const auto* tag = dynamic_cast<const TDBDataTag*>(chunk.Get())) {
-            // A shared block is a view kept by the chunk it was taken from.
-            if (const MKBRawDataCore* block = tag->Block())
-                if (const auto* owner = dynamic_cast<const MKBChunk*>(block->Keeper()))
-                    pending.emplace_back(owner);
-        } else if (const auto* container = dynamic_cast<const TDBContainerTag*>(chunk.Get())) {
-            for (const TDBContainerTag::Entry& e : container->Entries())
-                pending.emplace_back(e.child);
-        }
-    }
-    return false;
-}
-
-} // namespace
-
 // The overlay belongs to the file, and what it holds lives as long as the
 // file: a child that holds the file (a view of it, as another handle on the
 // same file gives, a tree holding one, or a view of a file whose overlay
@@ -233,11 +181,8 @@ bool holdsFile(const Ref<MKBChunk>& tree, const TDBBinaryFile* file)
 // child given are not seen through this container.
 void TDBBinarySoup::Add(const Qor::PString& name, Ref<MKBChunk> child)
 {
-    if (child && holdsFile(child, file.Get())) {
-        Ref<MKBChunk> copy = TDBContainerTag::NewTag(child->GetDataType(), nullptr);
-        copy->CopyTree(child, true);
-        child = std::move(copy);
-    }
+    if (child)
+        child = TDBContainerTag::NotHolding(std::move(child), file.Get());
     file->AddChild(firstRecord, name, std::move(child));
 }
 
@@ -268,6 +213,11 @@ Ref<MKBChunk> TDBBinarySoup::Create(MKBDataType type, const Ref<MKBRawDataCore>&
 MKBDataType TDBBinarySoup::GetDataType() const
 {
     return kMKBContainer;
+}
+
+void TDBBinarySoup::ListHeld(HeldWalk& walk) const
+{
+    file->ListHeld(walk);
 }
 
 } // namespace dapplex

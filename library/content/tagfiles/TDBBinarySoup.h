@@ -43,6 +43,8 @@ public:
 
 protected:
     ~TDBBinarySoup() override;
+    // Its file and what the file holds.
+    void ListHeld(HeldWalk& walk) const override;
     void VisitNamed(NamedVisitor visit, void* context) const override;
 
 private:

@@ -32,4 +32,9 @@ MKBDataType TDBDataChunk::GetDataType() const
     return type;
 }
 
+void TDBDataChunk::ListHeld(HeldWalk& walk) const
+{
+    file->ListHeld(walk);
+}
+
 } // namespace dapplex

@@ -27,6 +27,8 @@ public:
 
 protected:
     ~TDBDataChunk() override;
+    // Its file and what the file holds.
+    void ListHeld(HeldWalk& walk) const override;
 
 private:
     Ref<TDBBinaryFile> file;

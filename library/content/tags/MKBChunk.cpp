@@ -1,5 +1,5 @@
-// The default behaviour of every tag, the shared empty chunk and the deep
-// copy of a tree.
+// The default behaviour of every tag, the shared empty chunk, the deep copy
+// of a tree and the walk over what trees keep alive.
 #include "content/tags/MKBChunk.h"
 
 #include "content/tags/TagNames.h"
@@ -69,6 +69,42 @@ void MKBChunk::VisitNamed(NamedVisitor visit, void* context) const
         if (!visit(context, name, Find(name)))
             return;
     }
+}
+
+void MKBChunk::ListHeld(HeldWalk&) const {}
+
+void MKBChunk::HeldWalk::Chunk(const MKBChunk* held)
+{
+    if (held == target)
+        found = true;
+    else if (held && seen.insert(held).second)
+        pending.push_back(held);
+}
+
+bool MKBChunk::HeldWalk::Other(const Qor::ReferenceCount* held)
+{
+    if (held == target) {
+        found = true;
+        return false;
+    }
+    return held && seen.insert(held).second;
+}
+
+bool MKBChunk::Holds(const MKBChunk* tree, const Qor::ReferenceCount* target)
+{
+    if (!tree)
+        return false;
+    if (tree == target)
+        return true;
+    // A tag that holds nothing, as every setter makes, costs no allocation.
+    HeldWalk walk(target);
+    tree->ListHeld(walk);
+    while (!walk.found && !walk.pending.empty()) {
+        const MKBChunk* const next = walk.pending.back();
+        walk.pending.pop_back();
+        next->ListHeld(walk);
+    }
+    return walk.found;
 }
 
 Ref<MKBChunk> MKBChunk::GetEmptyChunk()

@@ -24,6 +24,8 @@
 
 #include <cstdint>
 #include <type_traits>
+#include <unordered_set>
+#include <vector>
 
 namespace dapplex {
 
@@ -82,12 +84,39 @@ public:
     // old children removed, every child copied in order.
     void CopyTree(const Ref<MKBChunk>& source, bool copyBytes = false);
 
+    // The walk over what chunks keep alive, which each chunk is asked for
+    // (ListHeld): every object held is seen once, and the walk ends at the
+    // object looked for.
+    class HeldWalk {
+    public:
+        // A chunk held: walked in turn.
+        void Chunk(const MKBChunk* held);
+        // An object held that is not a chunk (a loaded file): true when it
+        // is new to the walk, so that the caller lists what it holds.
+        bool Other(const Qor::ReferenceCount* held);
+
+    private:
+        friend class MKBChunk;
+        explicit HeldWalk(const Qor::ReferenceCount* target) : target(target) {}
+        const Qor::ReferenceCount* target;
+        bool found = false;
+        std::vector<const MKBChunk*> pending;
+        std::unordered_set<const Qor::ReferenceCount*> seen;
+    };
+    // True when `tree` keeps `target` alive: is it, holds it as a child or
+    // below, or holds it through what it keeps (a shared block's chunk, a
+    // loaded file and what is added to that file's tree). Nothing of the
+    // trees may change during the call.
+    static bool Holds(const MKBChunk* tree, const Qor::ReferenceCount* target);
+
 protected:
     ~MKBChunk() override = default;
 
     using NamedVisitor = bool (*)(void* context, const Qor::PString& name, const Ref<MKBChunk>& child);
     // ForEachNamed's walk; by default by index, name and Find.
     virtual void VisitNamed(NamedVisitor visit, void* context) const;
+    // Hands `walk` what this chunk itself holds; by default nothing.
+    virtual void ListHeld(HeldWalk& walk) const;
 
 private:
     explicit MKBChunk(SharedForever shared) : ReferenceCount(shared) {}

@@ -85,7 +85,9 @@ public:
     void SetData(const Qor::PString& name, const Ref<MKBRawDataCore>& data);
     // Adds the child's tree itself (shared, made first when the child handle
     // is empty). Nothing happens when the child's tree is this tree or holds
-    // it.
+    // it. A child that keeps this tree alive otherwise (a view of a loaded
+    // file whose tree holds this one) is added as a copy of what it reads
+    // now, by the container's own Add.
     void SetContainer(const Qor::PString& name, TDBContainer& child);
 
     // Tag files by extension: "txt" is the text form, "chump" and "cdp" the

@@ -269,11 +269,26 @@ void TDBContainerTag::Sort()
     entries.Sort();
 }
 
+// A child that keeps this container alive, filed as given, would be held by
+// what it holds, and neither would ever be freed: a view of a loaded file
+// whose tree holds this container (nested into it earlier) is one. Such a
+// child is added as a copy (NotHolding); later edits of the child given are
+// not seen through this container. Only a container held elsewhere as well
+// can be kept by the child, so one held by its caller alone (a tree being
+// built or copied) needs no walk.
 void TDBContainerTag::Add(const Qor::PString& name, Ref<MKBChunk> child)
 {
     if (!child)
         return;
+    if (RefCount() > 1)
+        child = NotHolding(std::move(child), this);
     entries.Add(Entry{Lowered(name), std::move(child)});
+}
+
+void TDBContainerTag::ListHeld(HeldWalk& walk) const
+{
+    for (const Entry& e : entries)
+        walk.Chunk(e.child.Get());
 }
 
 void TDBContainerTag::RemoveChildless()
@@ -303,6 +318,15 @@ Ref<MKBChunk> TDBContainerTag::NewTag(MKBDataType type, const Ref<MKBRawDataCore
     Ref<MKBChunk> tag = MakeRef<TDBDataTag>();
     tag->SetData(type, data);
     return tag;
+}
+
+Ref<MKBChunk> TDBContainerTag::NotHolding(Ref<MKBChunk> child, const Qor::ReferenceCount* holder)
+{
+    if (!Holds(child.Get(), holder))
+        return child;
+    Ref<MKBChunk> copy = NewTag(child->GetDataType(), nullptr);
+    copy->CopyTree(child, true);
+    return copy;
 }
 
 MKBDataType TDBContainerTag::GetDataType() const

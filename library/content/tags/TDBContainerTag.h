@@ -83,6 +83,11 @@ public:
     // The tag that Create makes: an empty container tag for type 1, else a
     // data tag of that type sharing `data`. Not attached anywhere.
     static Ref<MKBChunk> NewTag(MKBDataType type, const Ref<MKBRawDataCore>& data);
+    // `child` itself, or when it keeps `holder` alive (MKBChunk::Holds) a
+    // copy in memory of what it reads now, with bytes of its own: what a
+    // container adds where it is held by `holder` (by itself, or through a
+    // loaded file whose tree holds it).
+    static Ref<MKBChunk> NotHolding(Ref<MKBChunk> child, const Qor::ReferenceCount* holder);
 
     // Lower-cases `name` (ASCII); a name already in lower case comes back as
     // the same node without touching the pooled-string table's lock.
@@ -92,6 +97,7 @@ protected:
     ~TDBContainerTag() override;
     void DeleteThis() const override;
     void VisitNamed(NamedVisitor visit, void* context) const override;
+    void ListHeld(HeldWalk& walk) const override;
 
 private:
     struct Teardown;

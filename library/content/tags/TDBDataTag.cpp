@@ -27,4 +27,13 @@ void TDBDataTag::SetData(MKBDataType newType, const Ref<MKBRawDataCore>& block)
     size = data ? data->Size() : 0;
 }
 
+void TDBDataTag::ListHeld(HeldWalk& walk) const
+{
+    const Qor::ReferenceCount* const keeper = data ? data->Keeper() : nullptr;
+    if (const auto* chunk = dynamic_cast<const MKBChunk*>(keeper))
+        walk.Chunk(chunk);
+    else
+        walk.Other(keeper);
+}
+
 } // namespace dapplex

@@ -52,12 +52,12 @@ public:
     std::uint32_t GetDataSize() const override;
     MKBDataType GetDataType() const override;
     void SetData(MKBDataType type, const Ref<MKBRawDataCore>& data) override;
-    // The shared block, or null for a tag with bytes of its own or none.
-    const MKBRawDataCore* Block() const { return data.Get(); }
 
 protected:
     ~TDBDataTag() override = default;
     void DeleteThis() const override { Destroy(this, nullptr); }
+    // The chunk (or other object) that keeps a shared block's bytes.
+    void ListHeld(HeldWalk& walk) const override;
 
 private:
     // A block of Qor::Alloc goes back whole; a piece of a slab is counted in

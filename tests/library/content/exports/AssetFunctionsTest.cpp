@@ -37,6 +37,7 @@ struct AssetFunctions {
     void (*GetAssetFolderPath)(int, char*, char*);
     void (*GetAssetTagString)(int, const char*, char*);
     TDBHandle (*GetAssetTagContainer)(int, const char*);
+    TDBHandle (*TDB_CreateTagContainer)();
     int (*TDB_CountTags)(TDBHandle);
     void (*TDB_CloseTagContainer)(TDBHandle);
     TDBHandle (*TDB_GetNamedTagAsTagContainer)(TDBHandle, const char*);
@@ -60,6 +61,7 @@ protected:
         bind(f.GetAssetFolderPath, "GetAssetFolderPath");
         bind(f.GetAssetTagString, "GetAssetTagString");
         bind(f.GetAssetTagContainer, "GetAssetTagContainer");
+        bind(f.TDB_CreateTagContainer, "TDB_CreateTagContainer");
         bind(f.TDB_CountTags, "TDB_CountTags");
         bind(f.TDB_CloseTagContainer, "TDB_CloseTagContainer");
         bind(f.TDB_GetNamedTagAsTagContainer, "TDB_GetNamedTagAsTagContainer");
@@ -113,6 +115,38 @@ protected:
         char out[512] = "untouched";
         f.GetAssetTagString(i, name, out);
         return out;
+    }
+
+    // One item under `root`/items whose binary config holds the blocks "a"
+    // (n 1) and "b" (m 2), searched.
+    void searchBinaryItem(const testing_support::TempFolder& root)
+    {
+        TDBContainer config, a, b;
+        config.SetKUID(tagNames().kuid, KUID(321, 9));
+        a.SetInt("n", 1);
+        b.SetInt("m", 2);
+        config.SetContainer("a", a);
+        config.SetContainer("b", b);
+        std::filesystem::create_directories(root / "items/one");
+        ASSERT_TRUE(config.Save(nullptr, (root / "items/one/config.chump").c_str()));
+        f.SearchFolderAssets(root.path().c_str(), "items");
+        ASSERT_EQ(f.CountAssets(), 1);
+    }
+
+    int namedInt(TDBHandle handle, const char* name)
+    {
+        int value = 0;
+        f.TDB_GetNamedTagAsInt(handle, name, &value);
+        return value;
+    }
+    // Resets the search; the leak checker of the sanitizer build then finds
+    // no block that nothing points to.
+    void expectNothingLeftOnReset()
+    {
+        f.AssetReset();
+#if defined(__SANITIZE_ADDRESS__)
+        EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
+#endif
     }
 
     void* library = nullptr;
@@ -212,17 +246,7 @@ TEST_F(AssetFunctionsTest, ItemsWithoutKUIDShareTheNullKUID)
 TEST_F(AssetFunctionsTest, NestingTwoTagsOfABinaryConfigLeavesNothingOfItBehind)
 {
     testing_support::TempFolder root;
-    TDBContainer config, a, b;
-    config.SetKUID(tagNames().kuid, KUID(321, 9));
-    a.SetInt("n", 1);
-    b.SetInt("m", 2);
-    config.SetContainer("a", a);
-    config.SetContainer("b", b);
-    std::filesystem::create_directories(root / "items/one");
-    ASSERT_TRUE(config.Save(nullptr, (root / "items/one/config.chump").c_str()));
-
-    f.SearchFolderAssets(root.path().c_str(), "items");
-    ASSERT_EQ(f.CountAssets(), 1);
+    ASSERT_NO_FATAL_FAILURE(searchBinaryItem(root));
     TDBHandle outer = f.GetAssetTagContainer(0, "b");
     TDBHandle nested = f.GetAssetTagContainer(0, "a");
     ASSERT_NE(outer, nullptr);
@@ -233,15 +257,40 @@ TEST_F(AssetFunctionsTest, NestingTwoTagsOfABinaryConfigLeavesNothingOfItBehind)
 
     outer = f.GetAssetTagContainer(0, "b");
     TDBHandle inner = f.TDB_GetNamedTagAsTagContainer(outer, "inner");
-    int n = 0;
-    f.TDB_GetNamedTagAsInt(inner, "n", &n);
-    EXPECT_EQ(n, 1);
+    EXPECT_EQ(namedInt(inner, "n"), 1);
     f.TDB_CloseTagContainer(inner);
     f.TDB_CloseTagContainer(outer);
-    f.AssetReset();
-#if defined(__SANITIZE_ADDRESS__)
-    EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
-#endif
+    expectNothingLeftOnReset();
+}
+
+// A new container nested into a tag of an item's binary config, then another
+// tag of that config nested into the container, all handles closed: once
+// the search is reset nothing of the file is left, and until then the tag
+// nested last reads as it was.
+TEST_F(AssetFunctionsTest, NestingATagOfABinaryConfigIntoAContainerNestedThereLeavesNothingOfItBehind)
+{
+    testing_support::TempFolder root;
+    ASSERT_NO_FATAL_FAILURE(searchBinaryItem(root));
+    TDBHandle outer = f.GetAssetTagContainer(0, "b");
+    TDBHandle memory = f.TDB_CreateTagContainer();
+    ASSERT_NE(outer, nullptr);
+    ASSERT_NE(memory, nullptr);
+    f.TDB_SetNamedTagAsTagContainer(outer, "memory", memory);
+    TDBHandle nested = f.GetAssetTagContainer(0, "a");
+    ASSERT_NE(nested, nullptr);
+    f.TDB_SetNamedTagAsTagContainer(memory, "inner", nested);
+    f.TDB_CloseTagContainer(nested);
+    f.TDB_CloseTagContainer(memory);
+    f.TDB_CloseTagContainer(outer);
+
+    outer = f.GetAssetTagContainer(0, "b");
+    memory = f.TDB_GetNamedTagAsTagContainer(outer, "memory");
+    TDBHandle inner = f.TDB_GetNamedTagAsTagContainer(memory, "inner");
+    EXPECT_EQ(namedInt(inner, "n"), 1);
+    f.TDB_CloseTagContainer(inner);
+    f.TDB_CloseTagContainer(memory);
+    f.TDB_CloseTagContainer(outer);
+    expectNothingLeftOnReset();
 }
 
 } // namespace

@@ -357,9 +357,10 @@ Ref<TDBBinaryFile> fileOf(const TDBContainer& root)
 // What is nested into a loaded file's tree and holds that file (a view of
 // it, a memory tree holding one, a tree copied from it, whose tags share
 // its bytes) is kept as a copy of its own: in the file's overlay it would
-// hold the file, and neither would go with the last handle. The nested
-// tags read as they did when they were added; a tree that holds nothing of
-// the file stays shared.
+// hold the file, and neither would go with the last handle. So is what
+// holds the file nested into a memory tree that the file's tree holds. The
+// nested tags read as they did when they were added; a tree that holds
+// nothing of the file stays shared.
 TEST(TDBBinaryFile, ATreeHoldingTheFileNestedIntoItLetsTheFileGo)
 {
     const std::string bytes = file(record("x", kFileInt, intBytes(7)) + record("box", kFileContainer, record("y", kFileInt, intBytes(8))));
@@ -371,6 +372,13 @@ TEST(TDBBinaryFile, ATreeHoldingTheFileNestedIntoItLetsTheFileGo)
         std::function<int(TDBContainer& one, TDBContainer& two)> nest;
     };
     const auto inner = [](const TDBContainer& one) { return one.GetContainer("inner"); };
+    // A memory tree of one tag nested into `one` under "inner".
+    const auto nestMemory = [](TDBContainer& one) {
+        TDBContainer memory;
+        memory.SetInt("z", 1);
+        one.SetContainer("inner", memory);
+        return memory;
+    };
     const Case cases[] = {
         {"a root view", 8, [&](TDBContainer& one, TDBContainer& two) {
              one.SetContainer("inner", two);
@@ -412,6 +420,45 @@ TEST(TDBBinaryFile, ATreeHoldingTheFileNestedIntoItLetsTheFileGo)
              one.SetContainer("inner", own);
              own.SetInt("z", 9);
              return inner(one).GetInt("z", 0);
+         }},
+        // Into a memory tree nested first, whose entry would hold the file
+        // whose overlay holds the memory tree.
+        {"a view of another container, into a memory tree", 8, [&](TDBContainer& one, TDBContainer&) {
+             TDBContainer memory = nestMemory(one), box = one.GetContainer("box");
+             memory.SetContainer("held", box);
+             return inner(one).GetContainer("held").GetInt("y", 0);
+         }},
+        {"a value view, into a memory tree", 7, [&](TDBContainer& one, TDBContainer& two) {
+             nestMemory(one).GetChunk()->Add("held", two.GetChunk()->Find("x"));
+             return inner(one).GetInt("held", 0);
+         }},
+        {"a block shared with a value view, into a memory tree", 7, [&](TDBContainer& one, TDBContainer& two) {
+             nestMemory(one).SetData("held", two.GetData("x"));
+             const Ref<MKBRawDataCore> block = inner(one).GetData("held");
+             std::int32_t v = 0;
+             if (block && block->Size() == 4)
+                 std::memcpy(&v, block->Data(), 4);
+             return int(v);
+         }},
+        {"a view of a file holding a view of this one, into a memory tree", 8, [&](TDBContainer& one, TDBContainer& two) {
+             TDBContainer memory = nestMemory(one), other = bintest::read(bytes);
+             TDBContainer box = two.GetContainer("box");
+             other.SetContainer("from-one", box);
+             TDBContainer otherBox = other.GetContainer("box");
+             memory.SetContainer("held", otherBox);
+             return inner(one).GetContainer("held").GetInt("y", 0);
+         }},
+        {"a memory tree of its own, into a memory tree", 9, [&](TDBContainer& one, TDBContainer&) {
+             TDBContainer memory = nestMemory(one), own;
+             own.SetInt("y", 1);
+             memory.SetContainer("held", own);
+             own.SetInt("y", 9);
+             return inner(one).GetContainer("held").GetInt("y", 0);
+         }},
+        // The root's tree holds the memory tree itself: nothing is nested.
+        {"a view of the root, into a memory tree it holds", 1, [&](TDBContainer& one, TDBContainer& two) {
+             nestMemory(one).SetContainer("held", two);
+             return int(inner(one).Count());
          }},
     };
     for (const Case& c : cases) {
