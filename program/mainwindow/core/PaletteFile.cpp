@@ -7,6 +7,7 @@
 #include "host/Paths.h"
 #include "host/Text.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 
@@ -23,6 +24,10 @@ bool isDigit(char c)
 // a line's number is read from at most this much of it, so a longer number
 // reads as its first characters do.
 constexpr std::size_t kKeptLineText = 4096;
+// The longest line a palette file is read through: a line that runs on
+// past it (a file without line ends, or of blanks alone) ends there, and so
+// does the reading, so that no file is read further than its lines can be.
+constexpr std::size_t kLongestLine = std::size_t(1) << 20;
 
 // Reads a palette's lines as its bytes come, chunk by chunk, keeping no more
 // of each line than its header prefix or its number needs, and answering
@@ -53,16 +58,24 @@ public:
                 continue;
             }
             lineHasBytes_ = true;
+            if (++lineBytes_ > kLongestLine) {
+                stopInLine();
+                break;
+            }
             if (header_ && line_.empty() && (c == ' ' || c == '\t'))
                 continue; // a colour line's leading blanks
             if (line_.size() < (header_ ? kKeptLineText : prefixSize_)) {
                 line_ += c;
                 continue;
             }
-            // The rest of a line that is kept whole already.
-            const std::size_t end = bytes.find_first_of("\r\n", i);
-            if (end == std::string_view::npos)
+            // The rest of a line that is kept whole already, passed over up
+            // to its end or the longest line.
+            const std::size_t end = std::min(bytes.find_first_of("\r\n", i), bytes.size());
+            lineBytes_ += end - i - 1;
+            if (lineBytes_ > kLongestLine) {
+                stopInLine();
                 break;
+            }
             i = end - 1;
         }
         return !done_;
@@ -78,6 +91,12 @@ public:
     }
 
 private:
+    void stopInLine()
+    {
+        endLine();
+        done_ = true;
+    }
+
     void endLine()
     {
         if (!header_) {
@@ -89,6 +108,7 @@ private:
         }
         line_.clear();
         lineHasBytes_ = false;
+        lineBytes_ = 0;
     }
 
     const std::string title_;
@@ -97,6 +117,7 @@ private:
     std::vector<std::optional<std::uint32_t>> colours_;
     std::string line_;
     bool lineHasBytes_ = false;
+    std::size_t lineBytes_ = 0; // of the line being read, line end not counted
     bool afterCr_ = false;
     bool done_ = false;
 };

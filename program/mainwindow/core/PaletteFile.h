@@ -46,7 +46,8 @@ std::optional<std::uint32_t> paletteLineColour(std::string_view line);
 // an entry empty when its line does not count. Nothing when the header is
 // not valid (a missing first line included). Lines end at CR LF, LF or CR;
 // a colour line's number is read from at most its first 4096 characters
-// after its leading blanks.
+// after its leading blanks. A line longer than 1 MiB ends there, and no line
+// after it is read.
 std::optional<std::vector<std::optional<std::uint32_t>>> readPaletteText(std::string_view bytes,
                                                                          std::string_view programTitle);
 
@@ -65,8 +66,9 @@ std::optional<std::string> paletteFilePath(const std::string& palettesFolder, st
 // Reads a named palette; nothing when the name is refused or the file
 // cannot be read (`readable` then tells which). The file is read only as far
 // as its header and 128 colour lines go, keeping little of each line (the
-// first 4096 characters after a colour line's leading blanks), so a file of
-// any size is read in the memory of one palette.
+// first 4096 characters after a colour line's leading blanks) and passing
+// over at most 1 MiB of a line, so a file of any size is read in the memory
+// and nearly the time of one palette.
 struct PaletteReadResult {
     bool readable = false;
     std::optional<std::vector<std::optional<std::uint32_t>>> colours; // empty: invalid header

@@ -117,6 +117,18 @@ TEST(PaletteFile, AFileOfAnySizeIsReadOnlyAsFarAsItsColours)
     const std::vector<std::optional<std::uint32_t>> expected = {42u, 7u, 8u, 0u, 0u, 9u};
     EXPECT_EQ(*read.colours, expected);
     EXPECT_EQ(readPaletteText(bytes, kTitle), expected);
+
+    // A line that runs on past any palette's (here 2 MiB, of blanks and of
+    // other bytes) ends the reading there: what follows it is not read.
+    for (const char fill : {' ', 'x'}) {
+        const std::string runOn = "Brantel Dapplex Palette File made with version 1.6\r\n 5 \r\n 6" +
+                                  std::string(std::size_t(2) << 20, fill) + "\r\n 7 \r\n";
+        spill(path, runOn);
+        read = readPaletteFile(folder, "huge", kTitle);
+        ASSERT_TRUE(read.colours);
+        const std::vector<std::optional<std::uint32_t>> cut = {5u, 6u};
+        EXPECT_EQ(*read.colours, cut) << "fill '" << fill << "'";
+    }
 }
 
 TEST(PaletteNames, HostileNamesAreRefusedAndNothingIsWrittenOutside)
