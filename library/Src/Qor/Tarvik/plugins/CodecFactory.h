@@ -8,6 +8,8 @@
 #include "Qor/Tarvik/plugins/PluginInstance.h"
 #include "Qor/Tarvik/plugins/PluginSystem.h"
 #include "Qor/Tarvik/plugins/PluginType.h"
+#include "Qor/Tarvik/diagnostics/ExceptionHandler.h"
+#include "Qor/Tarvik/threads/CancellationHold.h"
 
 namespace Qor {
 
@@ -30,25 +32,33 @@ Codec* CreateFromType(PluginType* type)
     return codec;
 }
 
+// The thread's own unwinding is no failure of the plug-in's: a cancel
+// meanwhile is held off until the factory returns, and a Thread::End inside
+// the plug-in goes on to end the thread, with the type let go of.
 template <class Codec, class... Key>
-Codec* CreateFromPlugin(const Key&... key) noexcept
+Codec* CreateFromPlugin(const Key&... key)
 {
+    CancellationHold hold;
     PluginType* type = nullptr;
     try {
         if (PluginBase::LookupPluginType(type, key...) != PluginBase::OK || !type)
             return nullptr;
+    } catch (const ThreadExit&) {
+        throw;
     } catch (...) {
         return nullptr; // no reference was handed out
     }
-    Codec* codec = nullptr;
+    struct Release {
+        PluginType* type;
+        ~Release() { type->ReleaseReference(); }
+    } release{type};
     try {
-        codec = CreateFromType<Codec>(type);
+        return CreateFromType<Codec>(type);
+    } catch (const ThreadExit&) {
+        throw;
     } catch (...) {
-        // Let out, the exception would skip the release below, and the
-        // type's library would stay loaded for good.
+        return nullptr;
     }
-    type->ReleaseReference();
-    return codec;
 }
 
 // A new built-in codec; null when memory runs out.
