@@ -7,10 +7,8 @@
 #include "Qor/Tarvik/codecs/LZSSCompress.h"
 #include "Qor/Tarvik/memory/Alloc.h"
 #include "Qor/Tarvik/plugins/PluginSystem.h"
-#include "Qor/Tarvik/threads/Thread.h"
 #include "ChildProcess.h"
 
-#include <atomic>
 #include <cstring>
 #include <functional>
 #include <iterator>
@@ -147,29 +145,6 @@ TEST_F(CodecFactoryTest, APluginWhoseCreationThrowsGivesNullAndIsLetGo)
         EXPECT_EQ(made, nullptr) << i;
         EXPECT_FALSE(IsLoaded(library)) << i;
     }
-}
-
-// A Thread::End inside a plug-in's creation is the thread's own end, not a
-// failure to turn into null: it ends the thread with its code, and the type
-// is let go of all the same.
-TEST_F(CodecFactoryTest, AThreadEndInsideAPluginsCreationEndsTheThread)
-{
-    WriteIni("-PluginGroup=Compressors:" COMPRESS_GROUP_ID "\n"
-             "-Plugin=CodecPlugins:Ender:" ENDER_ID ":" COMPRESS_GROUP_ID "\n");
-    const std::string library = CopyLibrary("CodecPlugins.so");
-    static std::atomic<bool> returned;
-    returned = false;
-    Qor::Thread thread(
-        [](void*) -> unsigned {
-            (void)Qor::Compress::CreateInstance(UId(ENDER_ID));
-            returned = true;
-            return 1;
-        },
-        nullptr);
-    ASSERT_TRUE(thread.Lock(10000));
-    EXPECT_EQ(thread.Terminate(), 7u);
-    EXPECT_FALSE(returned);
-    EXPECT_FALSE(IsLoaded(library));
 }
 
 } // namespace

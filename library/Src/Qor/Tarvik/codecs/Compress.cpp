@@ -21,18 +21,14 @@ const UId Compress::uid = Compress::GroupId();
 namespace {
 
 // The instance when its Init answers true; otherwise (an Init that throws
-// included) it is released and null is returned. A Thread::End inside Init
-// releases it and goes on to end the thread.
-Compress* Ready(Compress* made)
+// included) it is released and null is returned.
+Compress* Ready(Compress* made) noexcept
 {
     if (!made)
         return nullptr;
     bool ready = false;
     try {
         ready = made->Init();
-    } catch (const ThreadExit&) {
-        made->Release();
-        throw;
     } catch (...) {
     }
     if (!ready) {

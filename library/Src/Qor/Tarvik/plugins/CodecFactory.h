@@ -8,8 +8,6 @@
 #include "Qor/Tarvik/plugins/PluginInstance.h"
 #include "Qor/Tarvik/plugins/PluginSystem.h"
 #include "Qor/Tarvik/plugins/PluginType.h"
-#include "Qor/Tarvik/diagnostics/ExceptionHandler.h"
-#include "Qor/Tarvik/threads/CancellationHold.h"
 
 namespace Qor {
 
@@ -32,33 +30,25 @@ Codec* CreateFromType(PluginType* type)
     return codec;
 }
 
-// The thread's own unwinding is no failure of the plug-in's: a cancel
-// meanwhile is held off until the factory returns, and a Thread::End inside
-// the plug-in goes on to end the thread, with the type let go of.
 template <class Codec, class... Key>
-Codec* CreateFromPlugin(const Key&... key)
+Codec* CreateFromPlugin(const Key&... key) noexcept
 {
-    CancellationHold hold;
     PluginType* type = nullptr;
     try {
         if (PluginBase::LookupPluginType(type, key...) != PluginBase::OK || !type)
             return nullptr;
-    } catch (const ThreadExit&) {
-        throw;
     } catch (...) {
         return nullptr; // no reference was handed out
     }
-    struct Release {
-        PluginType* type;
-        ~Release() { type->ReleaseReference(); }
-    } release{type};
+    Codec* codec = nullptr;
     try {
-        return CreateFromType<Codec>(type);
-    } catch (const ThreadExit&) {
-        throw;
+        codec = CreateFromType<Codec>(type);
     } catch (...) {
-        return nullptr;
+        // Let out, the exception would skip the release below, and the
+        // type's library would stay loaded for good.
     }
+    type->ReleaseReference();
+    return codec;
 }
 
 // A new built-in codec; null when memory runs out.
