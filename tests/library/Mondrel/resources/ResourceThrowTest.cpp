@@ -143,6 +143,41 @@ TEST(ResourceThrow, AnObserverThatThrowsIsNoLongerCalled)
     r->ReleaseReference();
 }
 
+// An observer that throws after another step took the resource on (here:
+// its last reference let go, the bin given it, and a lookup taking it back
+// as Loaded) leaves it as that step made it: the lookup's resource loads.
+class HandingOnObserver : public ResourceObserver {
+public:
+    HandingOnObserver(Resource*& held, ResourceDatabase& db) : held(held), db(db) {}
+    void ResourceLoaded(const Resource*) const override
+    {
+        held->ReleaseReference();
+        long long excess = 1LL << 40;
+        db.ProcessLRU(excess);
+        held = db.Get("fine.bad");
+        throw std::runtime_error("observer");
+    }
+    Resource*& held;
+    ResourceDatabase& db;
+};
+
+TEST(ResourceThrow, AnObserverThatThrowsLeavesWhatAnotherStepMadeOfTheResource)
+{
+    ThrowFixture f(false);
+    Resource* held = f.db->Get("fine.bad");
+    ASSERT_NE(held, nullptr);
+    Resource* r = held;
+    HandingOnObserver observer(held, *f.db);
+    r->AddObserver(&observer);
+    EXPECT_THROW(r->Lock(f.db.get()), std::runtime_error);
+    r->RemoveObserver(&observer);
+    ASSERT_EQ(held, r);
+    EXPECT_NE(r->GetStatus(), Status::Invalid);
+    EXPECT_EQ(r->Lock(f.db.get()), Resource::RES_OK);
+    r->Unlock();
+    held->ReleaseReference();
+}
+
 // On the loader thread a load that throws leaves the resource Invalid and
 // out of the load-complete list; the thread goes on loading.
 TEST(ResourceThrow, ALoaderLoadThatThrowsLeavesTheResourceInvalid)

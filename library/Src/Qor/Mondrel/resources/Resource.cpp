@@ -314,6 +314,7 @@ void Resource::Finish(ResourceStateLock& state)
 
 void Resource::OnLoadUnlocked(ResourceStateLock& state)
 {
+    handedOn = false;
     state.Unlock();
     try {
         OnLoad();
@@ -328,8 +329,13 @@ void Resource::OnLoadUnlocked(ResourceStateLock& state)
 void Resource::Abandon()
 {
     // Not yet made Available (or handed to the bin) by OnLoad: failed, as a
-    // load that returns false. A resource that OnLoad made Available stays
-    // so: only an observer threw.
+    // load that returns false. A resource that OnLoad handed on stays as
+    // it is now, whatever another thread made of it since: only an observer
+    // threw.
+    if (handedOn) {
+        EndWork();
+        return;
+    }
     const Status s = GetStatus();
     if (s == Status::Loaded)
         totalLoaded.fetch_sub(1);
@@ -451,6 +457,7 @@ void Resource::SetAvailableOnLoad()
             MarkCounted(true);
     }
     if (GetStatus() == Status::Loaded) {
+        handedOn = true;
         if (GetReferenceCount() > 0)
             SetStatus(Status::Available);
         else

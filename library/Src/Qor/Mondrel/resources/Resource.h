@@ -385,7 +385,8 @@ private:
     // OnLoad with the state lock given up around it (held once).
     void OnLoadUnlocked(ResourceStateLock& state);
     // Under the state lock, for the worker whose load or OnLoad threw: a
-    // resource not yet Available becomes Invalid, and the work ends.
+    // resource that this OnLoad has not handed on yet (made Available or
+    // given to the bin) becomes Invalid, and the work ends.
     void Abandon();
     // Without the state lock: the load, its owner pinned through it unless
     // its teardown has begun (then it loads free-standing, given no
@@ -442,6 +443,11 @@ private:
     bool makerReleased = false;
     std::thread::id worker;
     int workDepth = 0;
+    // Under the state lock: the worker's OnLoad has handed the resource on
+    // (made it Available, or given it to the bin). Once it has, other
+    // threads may take it and change its status while the observers run,
+    // so a throw after it decides nothing from the status.
+    bool handedOn = false;
     int sectionDepth = 0; // of the text file being read; one reader at a time
 
 public:
