@@ -26,9 +26,11 @@
 DAPPLEX_API void SetConfigValue(const char* configPath, const char* tag, const char* text);
 
 // Gives the asset of the tag file at configPath a new local KUID: its old
-// "kuid" is appended as "alias", the new one as "kuid". Nothing changes
-// when the file cannot be read or the new KUID could not be recorded in
-// "settings/kuid.txt".
+// "kuid" is appended as "alias", the new one as "kuid". An old "kuid" that
+// is missing, or not a KUID written whole (cut short, or with a field that
+// holds no number), gives the null alias ("<kuid:-1:-1>" in the file).
+// Nothing changes when the file cannot be read or the new KUID could not
+// be recorded in "settings/kuid.txt".
 DAPPLEX_API void SaveNewAssetKUID(const char* configPath);
 
 // Allocates a new local KUID and returns its content number, once it is

@@ -187,7 +187,7 @@ DAPPLEX_API bool AddToPackageSpecial(const char* folder, const char* displayName
         if (!config.Has(assetFilenameTag()))
             config.SetString(assetFilenameTag(), oldName);
         if (config.Has(names().kuid))
-            config.SetKUID(names().alias, config.GetKUID(names().kuid, kNullKUID));
+            config.SetKUID(names().alias, config.GetWholeKUID(names().kuid));
         if (!config.Has(Qor::PString("category-class")) && categoryClass)
             config.SetString(Qor::PString("category-class"), Qor::PString(categoryClass));
         // A KUID that "settings/kuid.txt" does not hold would be handed out
@@ -235,7 +235,7 @@ DAPPLEX_API bool ScanConfig(const char* configPath, const char* defaultName, cha
             if (found.empty() && config.Has(*tag))
                 found = textOf(config.GetString(*tag));
         copyName(name, found.empty() ? fallback : found);
-        const KUID k = config.IsNull() ? kNullKUID : config.GetKUID(names().kuid, kNullKUID);
+        const KUID k = config.IsNull() ? kNullKUID : config.GetWholeKUID(names().kuid);
         if (kuid) {
             kuid[0] = k.user;
             kuid[1] = k.content;

@@ -107,22 +107,25 @@ Qor::Rand& kuidRandom(GeneratorState& s)
     return *s.kuidRandom;
 }
 
-// A base as a KUID tag gives it. Taken as it reads, the null KUID (a
-// "base-kuid" of "<NULL>", of a text that is no KUID, or of a file cut short
-// after its "<") would be the ordinary KUID -1:-1:127, and the next KUIDs
-// -1:0, -1:1, ... on every machine that meets such a file, in place of a
-// local base drawn at random: it is the null base.
+// A base as a KUID tag gives it back: the KUID the null KUID packs to is
+// the null base.
 KUID baseFromTag(const KUID& read)
 {
     return read.IsNullInTag() ? kNullKUID : read;
 }
 
+// The base of "settings/kuid.txt". One that names no item ("<NULL>", a text
+// that is no KUID, or one not written whole, as in a file cut short inside
+// it: "<kuid:", "<kuid:-", "<kuid:382021:5") is the null base, so that a
+// local base is drawn at random: read as the parse fills it out, it would
+// be -1:-1:0 on every machine that meets such a file, someone else's user,
+// or a count behind the one handed out.
 KUID readBaseKUID(const std::string& path)
 {
     TDBContainer file;
     if (!file.Load(nullptr, path.c_str(), nullptr))
         return kNullKUID;
-    return baseFromTag(file.GetKUID(baseKuidName(), kNullKUID));
+    return file.GetWholeKUID(baseKuidName());
 }
 
 // The null base is written as "base-kuid" without a value: as a KUID tag it
@@ -218,10 +221,8 @@ bool readUserBasesLocked(const std::string& root, const host::ExclusiveFileLock&
     bool whole = false;
     if (!file.Load(nullptr, path.c_str(), nullptr, &whole))
         return host::nothingAt(path);
-    KUIDList::ForEachIn(file, [&bases](const KUID& base) {
-        if (!baseFromTag(base).IsNull())
-            bases.push_back(base);
-    });
+    // A line that names no KUID whole keeps no count.
+    KUIDList::ForEachIn(file, [&bases](const KUID& base) { bases.push_back(base); });
     return whole && endsAsWritten(path);
 }
 

@@ -172,6 +172,25 @@ KUID TDBContainer::TagKUID(const Ref<MKBChunk>& tag, const KUID& defaultValue)
     return kuid;
 }
 
+KUID TDBContainer::TagWholeKUID(const Ref<MKBChunk>& tag)
+{
+    if (MKBChunk::IsEmpty(tag))
+        return kNullKUID;
+    // A KUID tag is whole whatever it holds; any other is judged by its text.
+    if (tag->GetDataType() != kMKBKUID) {
+        const Ref<MKBRawDataCore> text = ConvertedTag(tag, kMKBText);
+        if (!text || !text->Data() || !KUID::IsWholeText(text->Text()))
+            return kNullKUID;
+    }
+    const KUID kuid = TagKUID(tag, kNullKUID);
+    return kuid.IsNullInTag() ? kNullKUID : kuid;
+}
+
+KUID TDBContainer::GetWholeKUID(const Qor::PString& name) const
+{
+    return TagWholeKUID(FindValue(name));
+}
+
 TDBContainer TDBContainer::GetContainer(const Qor::PString& name) const
 {
     if (!root)

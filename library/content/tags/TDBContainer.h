@@ -81,6 +81,14 @@ public:
     // The KUID that GetKUID reads from a tag found by name (null, or a tag
     // of type 0, gives the default).
     static KUID TagKUID(const Ref<MKBChunk>& tag, const KUID& defaultValue);
+    // The KUID an item is known by, for where a base or an item's own KUID
+    // is read or two items are told apart: what TagKUID reads from a KUID
+    // tag, or from a tag whose text is a KUID written whole
+    // (KUID::IsWholeText); the null KUID for any other tag, a missing one,
+    // and a tag that gives the KUID the null KUID packs to (-1:-1:127: in
+    // a tag the two are one).
+    static KUID TagWholeKUID(const Ref<MKBChunk>& tag);
+    KUID GetWholeKUID(const Qor::PString& name) const;
     // A tag of raw bytes sharing `data`.
     void SetData(const Qor::PString& name, const Ref<MKBRawDataCore>& data);
     // Adds the child's tree itself (shared, made first when the child handle

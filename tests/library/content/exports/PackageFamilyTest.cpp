@@ -259,8 +259,9 @@ TEST(PackageFamily, AddToPackageSpecialGivesANewLocalKUID)
 }
 
 // A "kuid" that reads as null (the packed null KUID is the KUID
-// -1:-1:127) names no item: the add is refused as for a configuration
-// without one.
+// -1:-1:127), or that is not a KUID written whole (cut short, or with a
+// field that holds no number), names no item: the add is refused as for a
+// configuration without one.
 TEST(PackageFamily, AnAssetWhoseKuidReadsAsNullIsNotAdded)
 {
     TempFolder dir;
@@ -268,12 +269,53 @@ TEST(PackageFamily, AnAssetWhoseKuidReadsAsNullIsNotAdded)
     writeFile(dir / "skin/main.bmp", "BM");
     ClosePackage();
     ASSERT_TRUE(AddToPackage((dir / "kept").c_str(), "kept", -1));
-    for (const char* kuid : {"<NULL>", "\"word\"", "<>"}) {
+    for (const char* kuid : {"<NULL>", "\"word\"", "<>", "<kuid:", "<kuid:-", "<kuid:abc>", "<KUID:>", "<kuid2:",
+                             "<kuid:523:20", "<kuid:523:x>", "<kuid2:523:20>"}) {
         writeFile(dir / "skin/config.txt", std::string("kuid ") + kuid + "\nname \"Skin\"\n");
         EXPECT_FALSE(AddToPackage((dir / "skin").c_str(), "skin", -1)) << kuid;
         EXPECT_EQ(GetCount(), 1) << kuid;
     }
     ClosePackage();
+}
+
+// The special add keeps an old "kuid" that names no item as the null
+// alias, and the package lists no dependency for it.
+TEST(PackageFamily, AddToPackageSpecialKeepsAnOldKuidNotWrittenWholeAsTheNullAlias)
+{
+    TempFolder dir;
+    useLocalBase(dir);
+    ClosePackage();
+    const char* olds[] = {"<kuid:abc>", "<kuid:", "<kuid:523:10", "<NULL>"};
+    for (std::size_t i = 0; i < std::size(olds); ++i) {
+        const fs::path folder = dir / ("skin" + std::to_string(i));
+        writeFile(folder / "config.txt", std::string("kuid ") + olds[i] + "\nname \"Old\"\n");
+        char err[512] = {};
+        ASSERT_TRUE(AddToPackageSpecial(folder.c_str(), "New Skin", nullptr, nullptr, err)) << olds[i] << err;
+        const dapplex::TDBContainer asset = dapplex::PackageGetAsset(dapplex::CurrentPackage().package, unsigned(i));
+        EXPECT_EQ(asset.GetKUID(Qor::PString("alias"), dapplex::kNullKUID), dapplex::KUID::FromFields(-1, -1, 127)) << olds[i];
+        EXPECT_EQ(dapplex::CurrentPackage().package.GetContainer(Qor::PString("kuid-table")).Count(), 0u) << olds[i];
+    }
+    ClosePackage();
+}
+
+// ScanConfig gives the null KUID for a "kuid" that names no item, not what
+// the parse fills it out to.
+TEST(PackageFamily, ScanConfigGivesTheNullKuidForOneNotWrittenWhole)
+{
+    TempFolder dir;
+    const std::pair<const char*, dapplex::KUID> cases[] = {
+        {"<kuid:2:5>", dapplex::KUID(2, 5)},     {"<kuid2:2:5:3>", dapplex::KUID::FromFields(2, 5, 3)},
+        {"<kuid:2:x>", dapplex::kNullKUID},      {"<kuid:2:", dapplex::kNullKUID},
+        {"<kuid:2:5", dapplex::kNullKUID},       {"<kuid:", dapplex::kNullKUID},
+        {"<kuid2:2:5>", dapplex::kNullKUID},     {"<NULL>", dapplex::kNullKUID},
+    };
+    for (const auto& [text, expected] : cases) {
+        writeFile(dir / "config.txt", std::string("kuid ") + text + "\ncategory-region-0 \"GB\"\n");
+        char name[DAPPLEX_NAME_BUFFER_SIZE] = {};
+        int kuid[3] = {};
+        ScanConfig((dir / "config.txt").c_str(), "default", name, kuid, nullptr);
+        EXPECT_EQ(dapplex::KUID::FromFields(kuid[0], kuid[1], kuid[2]), expected) << text;
+    }
 }
 
 // A "config.txt" read in part would be packed without the rest of it: the
