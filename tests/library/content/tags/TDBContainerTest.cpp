@@ -135,6 +135,28 @@ TEST(TDBContainer, ChildContainersAreSharedNotCopied)
     EXPECT_EQ(copy.GetContainer("a").GetInt("x", 0), 1);
 }
 
+// One child under two names: setting either name replaces that entry, and
+// the other name keeps the child.
+TEST(TDBContainer, ASetterReplacesTheEntryOfItsNameNotAnotherHoldingTheSameChild)
+{
+    TDBContainer parent, child;
+    parent.SetInt("first", 1);
+    child.SetInt("x", 1);
+    parent.SetContainer("a", child);
+    parent.SetContainer("b", child);
+    parent.SetInt("b", 5);
+    EXPECT_EQ(namesOf(parent), "first a b");
+    EXPECT_EQ(parent.GetInt("b", 0), 5);
+    EXPECT_EQ(parent.GetContainer("a").GetChunk(), child.GetChunk());
+    EXPECT_EQ(tagtest::writeTags(parent),
+              "\xEF\xBB\xBF\r\nfirst\t\t\t\t\t\t\t1\r\na {\r\n\tx\t\t\t\t\t\t1\r\n}\r\nb\t\t\t\t\t\t\t5\r\n");
+
+    parent.SetContainer("b", child);
+    parent.Remove("a");
+    EXPECT_EQ(namesOf(parent), "first b");
+    EXPECT_EQ(parent.GetContainer("b").GetInt("x", 0), 1);
+}
+
 TEST(TDBContainer, RefusesToMakeATreeItsOwnDescendant)
 {
     TDBContainer top, middle;
