@@ -8,6 +8,7 @@
 #include "content/tags/TDBContainer.h"
 
 #include "FileBytes.h"
+#include "PathOfLength.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -317,6 +318,30 @@ TEST(PackageFamily, AnAssetWhoseConfigurationIsReadInPartIsNotAdded)
     ASSERT_TRUE(AddToPackage(skin.c_str(), "skin", -1));
     ASSERT_TRUE(ExtractFromPackage((dir / "dest").c_str(), nullptr, nullptr, nullptr));
     EXPECT_NE(fileBytes(dir / "dest/kuid 523 1000/config.txt").find("\"lost\""), std::string::npos);
+    ClosePackage();
+}
+
+// The file layer opens no path of 260 bytes or more: no package is written
+// there, and one that stands there is refused for that cause, not as a file
+// that is no package.
+TEST(PackageFamily, NoPackageIsWrittenWhereItCouldNotBeOpenedAgain)
+{
+    TempFolder dir;
+    writeFile(dir / "loco/config.txt", "kuid <kuid:523:1000>\nusername \"Blue Loco\"\n");
+    const std::string fits = testing_support::pathOfLength(dir.path(), 259, "pack.cdp");
+    const std::string tooLong = testing_support::pathOfLength(dir.path(), 260, "pack.cdp");
+    ClosePackage();
+    ASSERT_TRUE(AddToPackage((dir / "loco").c_str(), "loco", -1));
+    for (const std::string& path : {fits, tooLong}) {
+        CreatePackage(path.c_str());
+        EXPECT_EQ(WritePackage(), path == fits) << path.size();
+    }
+    EXPECT_FALSE(fs::exists(tooLong));
+    char err[512] = {};
+    EXPECT_TRUE(OpenPackage(fits.c_str(), err)) << err;
+    fs::copy_file(fits, tooLong, fs::copy_options::overwrite_existing);
+    EXPECT_FALSE(OpenPackage(tooLong.c_str(), err));
+    EXPECT_STREQ(err, "Content could not be read, as the path of the file is too long");
     ClosePackage();
 }
 
