@@ -5,6 +5,12 @@
 
 #include "content/tags/TDBContainer.h"
 
+#include "Qor/Tarvik/files/File.h"
+
+#include "host/Paths.h"
+
+#include <memory>
+#include <optional>
 #include <string>
 
 namespace dapplex {
@@ -12,6 +18,12 @@ namespace dapplex {
 struct CurrentPackageState {
     TDBContainer package;
     std::string path;
+    // The file the package was last opened from when it was read in part:
+    // until the next open replaces the package, it is not written over that
+    // file, which would lose what was not read. The file is held open
+    // meanwhile, so that its identity goes to no other file.
+    std::optional<host::FileIdentity> readInPart;
+    std::unique_ptr<Qor::File> readInPartHeld;
 };
 
 CurrentPackageState& CurrentPackage();

@@ -321,6 +321,63 @@ TEST(PackageFamily, AnAssetWhoseConfigurationIsReadInPartIsNotAdded)
     ClosePackage();
 }
 
+// A package read in part (a stray "}" in the text form, one damaged record
+// in the binary form) opens with what was read, but is not written back over
+// its file, by any spelling of the path: the file would lose what was not
+// read. Written elsewhere it is whole, and opened from there it is written
+// back as ever.
+TEST(PackageFamily, APackageReadInPartIsNotWrittenBackOverItsFile)
+{
+    TempFolder dir;
+    writeFile(dir / "loco/config.txt", "kuid <kuid:523:1000>\nusername \"Blue Loco\"\n");
+    const struct {
+        const char* file;
+        std::string (*damage)(std::string);
+    } forms[] = {
+        {"Pack.txt",
+         [](std::string bytes) { return bytes.insert(bytes.find("author"), "}\r\n"); }},
+        {"Pack.cdp",
+         [](std::string bytes) {
+             // The record's length runs past the end of the body.
+             return bytes.replace(bytes.find(std::string("\x07" "author", 8)) - 4, 4, "\xFF\xFF\xFF\x7F");
+         }},
+    };
+    for (const auto& form : forms) {
+        SCOPED_TRACE(form.file);
+        const std::string path = dir / form.file, copy = dir / ("copy-" + std::string(form.file));
+        ClosePackage();
+        CreatePackage(path.c_str());
+        ASSERT_TRUE(AddToPackage((dir / "loco").c_str(), "loco", -1));
+        SetStringData("author", "someone");
+        ASSERT_TRUE(WritePackage());
+        const std::string damaged = form.damage(fileBytes(path));
+        writeFile(path, damaged);
+
+        char err[512] = {};
+        ASSERT_TRUE(OpenPackage(path.c_str(), err)) << err;
+        EXPECT_EQ(GetCount(), 1);
+        char text[512] = {};
+        EXPECT_FALSE(GetStringData("author", text)) << "the damage lost it";
+        EXPECT_FALSE(WritePackage());
+        std::string upper = path;
+        upper.replace(upper.size() - std::strlen(form.file), 4, "PACK");
+        CreatePackage(upper.c_str());
+        EXPECT_FALSE(WritePackage());
+        EXPECT_EQ(fileBytes(path), damaged);
+
+        CreatePackage(copy.c_str());
+        EXPECT_TRUE(WritePackage());
+        ASSERT_TRUE(OpenPackage(copy.c_str(), err)) << err;
+        SetStringData("author", "again");
+        EXPECT_TRUE(WritePackage());
+        ASSERT_TRUE(OpenPackage(copy.c_str(), err)) << err;
+        EXPECT_TRUE(GetStringData("author", text));
+        EXPECT_STREQ(text, "again");
+        EXPECT_EQ(GetCount(), 1);
+    }
+    ClosePackage();
+}
+
 // The file layer opens no path of 260 bytes or more: no package is written
 // there, and one that stands there is refused for that cause, not as a file
 // that is no package.
