@@ -18,10 +18,12 @@ namespace dapplex {
 struct CurrentPackageState {
     TDBContainer package;
     std::string path;
-    // The file the package was last opened from when it was read in part:
-    // until the next open replaces the package, it is not written over that
-    // file, which would lose what was not read. The file is held open
-    // meanwhile, so that its identity goes to no other file.
+    // The path the package was last opened by when it was read in part, and
+    // the file there: until the next open replaces the package, it is not
+    // written over that file (by that path, or any that names the file),
+    // which would lose what was not read. The file is held open meanwhile,
+    // so that its identity goes to no other file.
+    std::optional<std::string> readInPartPath;
     std::optional<host::FileIdentity> readInPart;
     std::unique_ptr<Qor::File> readInPartHeld;
 };

@@ -96,20 +96,32 @@ Qor::PString readConfig(const char* folder, TDBContainer& config)
     return Qor::PString("");
 }
 
+void forgetReadInPart()
+{
+    current().readInPartPath.reset();
+    current().readInPart.reset();
+    current().readInPartHeld.reset();
+}
+
 void rememberReadInPart(const std::string& path)
 {
     auto held = std::make_unique<Qor::File>();
     if (held->Open(path.c_str(), Qor::File::ReadStored).Failed())
         held.reset();
+    current().readInPartPath = path;
     current().readInPart = host::identityOf(path);
     current().readInPartHeld = std::move(held);
 }
 
 // True when the current package would be written over the file it was
-// read from in part (by any spelling of the path, or through a link).
+// read from in part: by the same path, by another spelling of it, or
+// through a link.
 bool overReadInPart(const std::string& path)
 {
-    return current().readInPart && host::identityOf(path) == current().readInPart;
+    const CurrentPackageState& c = current();
+    if (!c.readInPartPath)
+        return false;
+    return *c.readInPartPath == path || (c.readInPart && host::identityOf(path) == c.readInPart);
 }
 
 Ref<MKBRawDataCore> copyOf(const void* data, unsigned size)
@@ -151,8 +163,7 @@ DAPPLEX_API bool OpenPackage(const char* path, char* err)
 {
     return dapplex::guarded(false, [&] {
         current().path = std::string(dapplex::callerText(path));
-        current().readInPart.reset();
-        current().readInPartHeld.reset();
+        forgetReadInPart();
         bool whole = false;
         const Qor::PString error = OpenPackageFile(current().package, current().path.c_str(), &whole);
         if (error.Length() == 0) {

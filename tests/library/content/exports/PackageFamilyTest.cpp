@@ -7,6 +7,9 @@
 #include "content/packages/CDPPackage.h"
 #include "content/tags/TDBContainer.h"
 
+#include "Qor/Tarvik/files/File.h"
+#include "Qor/Tarvik/text/PString.h"
+
 #include "FileBytes.h"
 #include "PathOfLength.h"
 #include "TempFolder.h"
@@ -363,6 +366,14 @@ TEST(PackageFamily, APackageReadInPartIsNotWrittenBackOverItsFile)
         upper.replace(upper.size() - std::strlen(form.file), 4, "PACK");
         CreatePackage(upper.c_str());
         EXPECT_FALSE(WritePackage());
+        EXPECT_EQ(fileBytes(path), damaged);
+        // Opened through a substitution, the same path is refused as well.
+        const Qor::PString substitution("pk-read-in-part");
+        Qor::File::Subst(substitution, dir.path().c_str(), false);
+        const std::string named = "pk-read-in-part:" + std::string(form.file);
+        ASSERT_TRUE(OpenPackage(named.c_str(), err)) << err;
+        EXPECT_FALSE(WritePackage());
+        Qor::File::Subst(substitution, nullptr, false);
         EXPECT_EQ(fileBytes(path), damaged);
 
         CreatePackage(copy.c_str());
