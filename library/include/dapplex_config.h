@@ -13,7 +13,8 @@
 
 // Sets the text tag `tag` (lower-cased) of the tag file at configPath to
 // `text`: the old tag of that name goes and the new one is appended last.
-// A missing file is created holding the tag; a file that is there but
+// A missing file is created holding the tag, unless its path is 260 bytes
+// or more (no file is read by a path that long); a file that is there but
 // cannot be read whole (see TDBContainer::Load) is left as it is, and so is
 // a file when `tag` is longer than its form can hold a name (255 bytes or
 // more in a binary file, ".chump"; 512 or more in a text file, ".txt"): the

@@ -15,6 +15,11 @@
 #define DAPPLEX_NAME_BUFFER_SIZE 256
 
 DAPPLEX_API void CreatePackage(const char* path);
+// Opens the package at `path` as the current package. A package that is
+// read only in part (a damaged record or a name held twice in the binary
+// form, a stray "}" in the text form) opens with what was read, but is not
+// written back over that file (see WritePackage). A path of 260 bytes or
+// more is refused with its own text: no file is read by a path that long.
 DAPPLEX_API bool OpenPackage(const char* path, char* err);
 // Packs the folder as a new asset, its tags those of the folder's
 // "config.txt". False, with the package unchanged, when packing fails, when
@@ -71,10 +76,13 @@ DAPPLEX_API int GetCount(void);
 DAPPLEX_API bool ClosePackage(void);
 // Writes the current package to the remembered path in the form its suffix
 // names (".cdp" and ".chump" binary, ".txt" text). False when no path was
-// remembered, the suffix is another, the write fails, or the binary form
+// remembered, the suffix is another, the write fails, the binary form
 // cannot hold the package whole: it holds a name of 255 bytes or more (a
-// member file or folder so named, or such a tag). The file on disk then
-// stays as it was.
+// member file or folder so named, or such a tag), the path is 260 bytes or
+// more (OpenPackage could not read it again), or the package was read in
+// part by the last OpenPackage and the path names that same file (by any
+// spelling, or through a link): the file would lose what was not read. The
+// file on disk then stays as it was.
 DAPPLEX_API bool WritePackage(void);
 DAPPLEX_API int GetIndexFromFilename(const char* name);
 DAPPLEX_API void GetFilenameFromIndex(int index, char* name, int* folderIcon, bool* hasObsolete);

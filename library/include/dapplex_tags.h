@@ -33,6 +33,7 @@ DAPPLEX_API TDBHandle TDB_CreateTagContainer(void);
 DAPPLEX_API TDBHandle TDB_OpenTagContainer(const char* path);
 /* The suffix chooses the form: ".txt" writes the text form, ".chump" and
  * ".cdp" the binary form. False for another suffix, for a failed write, for
+ * a path of 260 bytes or more (TDB_OpenTagContainer could not open it), for
  * a tree that the form cannot hold whole (a tag whose name is 255 bytes or
  * more in the binary form, 512 or more in the text form), and for a handle
  * that TDB_OpenTagContainer read in part, written to the file it was read

@@ -29,6 +29,7 @@
 #include "content/kuids/KUIDList.h"
 #include "content/tags/FlatDynamicArray.h"
 
+#include "Qor/Tarvik/files/File.h"
 #include "Qor/Tarvik/files/FilePath.h"
 #include "Qor/Tarvik/random/Rand.h"
 
@@ -96,6 +97,17 @@ std::string rootOf(const GeneratorState& s)
 std::string settingsPathUnder(const std::string& root, std::string_view name)
 {
     return host::addToPath(root, name);
+}
+
+// True when every settings file under `root` lies where the file layer
+// opens it: one that lay past its limit would be written and never read
+// again, and the next load would draw a new base over the user's own.
+bool settingsFitUnder(const std::string& root)
+{
+    for (const std::string_view name : {kKuidFile, kUserBasesFile, kAliasFile, kCachingFile})
+        if (!Qor::File::OpensOnDisk(settingsPathUnder(root, name).c_str()))
+            return false;
+    return true;
 }
 
 Qor::Rand& kuidRandom(GeneratorState& s)
@@ -340,9 +352,12 @@ bool KUIDGenerator::SetBuildPath(std::string_view root)
     GeneratorState& s = state();
     std::lock_guard<std::mutex> hold(s.lock);
     // Cut to what a path holds, a longer root would name another folder,
-    // the one its first 259 characters name: it is refused instead.
-    s.rootRefused = root.size() > kMaxRootCharacters;
-    const std::string kept = s.rootRefused ? std::string() : host::normalizeSeparators(root);
+    // the one its first 259 characters name: it is refused instead, as is
+    // a root whose settings files the file layer could not open.
+    std::string kept = host::normalizeSeparators(root);
+    s.rootRefused = root.size() > kMaxRootCharacters || !settingsFitUnder(kept);
+    if (s.rootRefused)
+        kept.clear();
     s.buildPath.Set(kept.c_str());
     s.buildPathSet = !s.rootRefused;
     loadSettingsLocked(s);

@@ -7,6 +7,9 @@
 #include "content/tags/TDBContainerTag.h"
 #include "content/tags/TagNames.h"
 
+#include "Qor/Tarvik/files/File.h"
+#include "Qor/Tarvik/files/FilePath.h"
+
 #include "host/Text.h"
 
 #include <charconv>
@@ -249,12 +252,18 @@ private:
 
 } // namespace
 
-Qor::PString OpenPackageFile(TDBContainer& package, const char* path)
+Qor::PString OpenPackageFile(TDBContainer& package, const char* path, bool* readWhole)
 {
     const Qor::PString invalid = text("Content could not be read, as the file is not a valid CDP");
+    if (readWhole)
+        *readWhole = false;
     TDBContainer loaded;
-    if (!path || !loaded.Load(nullptr, path, nullptr)) {
+    bool whole = false;
+    if (!path || !loaded.Load(nullptr, path, nullptr, &whole)) {
         package.Clear();
+        // No file is opened by a disk path that long, whatever it holds.
+        if (path && !Qor::File::Path::GetSubst(path) && !Qor::File::OpensOnDisk(path))
+            return text("Content could not be read, as the path of the file is too long");
         return invalid;
     }
     const Qor::PString kind = loaded.GetString(names().kind);
@@ -275,6 +284,8 @@ Qor::PString OpenPackageFile(TDBContainer& package, const char* path)
     // the file's data blocks.
     package = TDBContainer();
     package.CopyFrom(loaded);
+    if (readWhole)
+        *readWhole = whole;
     return text("");
 }
 

@@ -18,7 +18,10 @@
 
 namespace dapplex {
 
-Qor::PString OpenPackageFile(TDBContainer& package, const char* path);
+// `readWhole`, when given, tells whether the package holds all of the file
+// (TDBContainer::Load): one read in part, written back over that file,
+// would lose what was not read.
+Qor::PString OpenPackageFile(TDBContainer& package, const char* path, bool* readWhole = nullptr);
 Qor::PString WritePackageFile(const TDBContainer& package, const char* path);
 
 unsigned PackageGetAssetCount(const TDBContainer& package);

@@ -99,6 +99,12 @@ void TDBContainer::Remove(const Qor::PString& name)
 {
     if (!root)
         return;
+    // One child may stand under several names: the entry of this name goes,
+    // not the first that holds its child.
+    if (auto* container = dynamic_cast<TDBContainerTag*>(root.Get())) {
+        container->RemoveFirstNamed(name);
+        return;
+    }
     Ref<MKBChunk> tag = root->FindExact(name);
     if (tag != MKBChunk::GetEmptyChunk())
         root->Remove(tag);

@@ -99,8 +99,10 @@ public:
     void SetContainer(const Qor::PString& name, TDBContainer& child);
 
     // Tag files by extension: "txt" is the text form, "chump" and "cdp" the
-    // binary form. False only for a file that cannot be opened or written,
-    // for an extension not handled, and for a tree that the form cannot
+    // binary form. False only for a file that cannot be opened or written
+    // (a disk path too long for Qor::File among them: Save writes no file
+    // that Load could not open again), for an extension not handled, and
+    // for a tree that the form cannot
     // hold whole (WriteTextTagFile, WriteBinaryTagFile: among them a name
     // of 255 bytes or more in the binary form, an empty one or one of more
     // than 511 in the text form); a plain disk path then keeps its old file. `readWhole`, when given, tells

@@ -212,9 +212,14 @@ TEST_F(KUIDGeneratorTest, SettingsPathsGetOneSeparatorWhateverTheRootEndsIn)
         KUIDGenerator::SetBuildPath(root);
         EXPECT_EQ(KUIDGenerator::SettingsFilePath("settings/kuid.txt"), expected) << root;
     }
-    // A root is kept whole up to 259 characters and refused beyond.
-    EXPECT_TRUE(KUIDGenerator::SetBuildPath(std::string(259, 'r')));
-    EXPECT_EQ(KUIDGenerator::GetBuildPath(), std::string(259, 'r'));
+    // A root is kept whole while its settings paths stay below 260 bytes,
+    // "settings/kuid-users.txt" and "settings/kuid-alias.txt" the longest,
+    // and refused beyond.
+    EXPECT_TRUE(KUIDGenerator::SetBuildPath(std::string(235, 'r')));
+    EXPECT_EQ(KUIDGenerator::GetBuildPath(), std::string(235, 'r'));
+    EXPECT_TRUE(KUIDGenerator::SetBuildPath(std::string(235, 'r') + "/"));
+    EXPECT_FALSE(KUIDGenerator::SetBuildPath(std::string(236, 'r')));
+    EXPECT_FALSE(KUIDGenerator::IsBuildPathSet());
     EXPECT_FALSE(KUIDGenerator::SetBuildPath(std::string(260, 'r')));
     EXPECT_FALSE(KUIDGenerator::IsBuildPathSet());
 }
