@@ -310,6 +310,10 @@ host::ExclusiveFileLock settingsLock(const GeneratorState& s, const std::string&
 void loadSettingsLocked(GeneratorState& s)
 {
     const std::string root = rootOf(s);
+    // The aliases and the caching settings are the root's, as the base is:
+    // those of a root before go, even where this one has no such file.
+    s.aliases.Truncate(0);
+    s.cachingConfig = TDBContainer();
     if (s.rootRefused) {
         s.baseKUID = kNullKUID;
         return;
@@ -319,13 +323,12 @@ void loadSettingsLocked(GeneratorState& s)
     s.baseKUID = readBaseKUID(settingsPathUnder(root, kKuidFile));
 
     TDBContainer aliasFile;
-    if (aliasFile.Load(nullptr, settingsPathUnder(root, kAliasFile).c_str(), nullptr)) {
-        const unsigned count = aliasFile.Count();
-        for (unsigned i = 0; i < count; ++i) {
-            const Qor::PString name = aliasFile.GetName(i);
-            s.aliases.Append({KUID(name.Text() ? name.Text() : ""), aliasFile.GetKUID(name, kNullKUID)});
-        }
-    }
+    if (aliasFile.Load(nullptr, settingsPathUnder(root, kAliasFile).c_str(), nullptr))
+        if (const Ref<MKBChunk> aliases = aliasFile.GetChunk())
+            aliases->ForEachNamed([&s](const Qor::PString& name, const Ref<MKBChunk>& tag) {
+                s.aliases.Append({KUID(name.Text() ? name.Text() : ""), TDBContainer::TagKUID(tag, kNullKUID)});
+                return true;
+            });
 
     TDBContainer caching;
     if (caching.Load(nullptr, settingsPathUnder(root, kCachingFile).c_str(), nullptr))
