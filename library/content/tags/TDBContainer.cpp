@@ -34,8 +34,10 @@ bool treeHolds(MKBChunk* tree, const MKBChunk* needle)
             for (const TDBContainerTag::Entry& e : container->Entries())
                 pending.push_back(e.child);
         } else {
-            for (unsigned i = 0, n = chunk->Count(); i < n; ++i)
-                pending.push_back(chunk->FindExact(chunk->GetName(i)));
+            chunk->ForEachNamed([&pending](const Qor::PString&, const Ref<MKBChunk>& child) {
+                pending.push_back(child);
+                return true;
+            });
         }
     }
     return false;
