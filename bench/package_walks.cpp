@@ -179,7 +179,7 @@ void BM_HasFileBeenValidatedRepeats(benchmark::State& state)
             state.SkipWithError("not validated");
 }
 
-constexpr int kExtractEntries = 16000;
+constexpr int kExtractEntries = 40000;
 const Shape kExtractShapes[] = {{kExtractEntries, kExtractEntries / 2},
                                 {kExtractEntries, kExtractEntries},
                                 {kExtractEntries / 2, kExtractEntries / 4}};
@@ -317,7 +317,7 @@ void BM_AliasFile(benchmark::State& state)
     state.counters["aliases held"] = double(KUIDGenerator::AliasCount());
 }
 
-#define WALK(name) BENCHMARK(name)->Unit(benchmark::kMillisecond)->Iterations(5)
+#define WALK(name) BENCHMARK(name)->Unit(benchmark::kMillisecond)->Iterations(3)
 WALK(BM_CheckPackRepeats)->Arg(0)->Arg(1)->Arg(2);
 WALK(BM_HasFileBeenValidatedRepeats)->Arg(0)->Arg(1)->Arg(2);
 WALK(BM_ExtractRepeats)->Arg(0)->Arg(1)->Arg(2);
@@ -338,7 +338,7 @@ int main(int argc, char** argv)
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const auto run = [](const char* name, long arg) {
-        return std::string(name) + "/" + std::to_string(arg) + "/iterations:5";
+        return std::string(name) + "/" + std::to_string(arg) + "/iterations:3";
     };
     std::printf("\nratio (the walk / the same walk without repeats, and / over half as many):\n");
     for (const char* name : {"BM_CheckPackRepeats", "BM_HasFileBeenValidatedRepeats", "BM_ExtractRepeats"}) {

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <new>
+#include <optional>
 #include <typeinfo>
 #include <vector>
 
@@ -321,14 +322,16 @@ void TDBContainerTag::VisitNamed(NamedVisitor visit, void* context) const
     constexpr std::size_t kScanned = 16;
     const std::size_t count = entries.Count();
     FirstOfName few[kScanned];
-    NamesSeen many(count > kScanned ? count : 0);
+    std::optional<NamesSeen> many;
+    if (count > kScanned)
+        many.emplace(count);
     std::size_t index = 0;
     for (auto it = entries.begin(); !it.AtEnd(); it.Next(), ++index) {
         const Entry& e = *it;
         const FirstOfName own{e.name.GetNode(), &e};
         const Entry* first = &e;
-        if (count > kScanned) {
-            first = many.InsertOrGet(own).entry;
+        if (many) {
+            first = many->InsertOrGet(own).entry;
         } else {
             for (std::size_t before = 0; before < index; ++before)
                 if (few[before] == own) {
