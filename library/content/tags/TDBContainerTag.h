@@ -14,6 +14,8 @@
 //   under several names); a child knows nothing of its containers;
 // - destroying a tree takes no stack per level of nesting: however deep a
 //   chain of containers, it is released one container at a time.
+// - the positions that lookups by index keep for a long list describe the
+//   list as it is: every edit lets them go.
 #pragma once
 
 #include "content/tags/MKBChunk.h"
