@@ -6,13 +6,13 @@
 // that a folder's files cost what each costs, not what the folder holds.
 #include "content/packages/FolderPacking.h"
 #include "RatioReporter.h"
+#include "ScratchFolder.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 
 using namespace dapplex;
 
@@ -22,16 +22,7 @@ namespace {
 
 constexpr int kFiles = 990;
 
-const fs::path& Scratch()
-{
-    static const fs::path path = [] {
-        const char* base = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-        fs::path made = fs::path(base) / ("dapplex-bench-depth-" + std::to_string(::getpid()));
-        fs::create_directories(made);
-        return made;
-    }();
-    return path;
-}
+const fs::path& Scratch() { return ScratchFolder("depth"); }
 
 Ref<MKBRawDataCore> StoredFile()
 {

@@ -4,6 +4,7 @@
 #include "content/packages/CDPPackage.h"
 #include "content/packages/FolderPacking.h"
 #include "RatioReporter.h"
+#include "ScratchFolder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -13,7 +14,6 @@
 #include <fstream>
 #include <random>
 #include <string>
-#include <unistd.h>
 
 using namespace dapplex;
 
@@ -21,16 +21,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path& Scratch()
-{
-    static const fs::path path = [] {
-        const char* base = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-        fs::path made = fs::path(base) / ("dapplex-bench-packages-" + std::to_string(::getpid()));
-        fs::create_directories(made);
-        return made;
-    }();
-    return path;
-}
+const fs::path& Scratch() { return ScratchFolder("packages"); }
 
 // 1,000 asset folders, each a config.txt, a small bitmap and a text file.
 const fs::path& Assets()

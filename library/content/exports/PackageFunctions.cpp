@@ -309,11 +309,9 @@ DAPPLEX_API bool ExtractFromPackage(const char* destination, const char* folderN
             return false;
         ExtractionFolder top = ExtractionFolder::OpenTop(destination);
         ExtractionResult result;
-        const unsigned count = PackageGetAssetCount(current().package);
-        for (unsigned i = 0; i < count; ++i) {
-            TDBContainer asset = PackageGetAsset(current().package, i);
+        PackageForEachAsset(current().package, [&](const TDBContainer& asset) {
             if (asset.IsNull())
-                continue;
+                return true;
             if (folderName) {
                 // The caller's folder, as the caller names it: the last step
                 // is taken as every entry below the destination is, so a
@@ -329,7 +327,7 @@ DAPPLEX_API bool ExtractFromPackage(const char* destination, const char* folderN
                 else
                     result.Count(parent.WithChild(name, [&](ExtractionFolder& folder) { extractAsset(asset, folder, result); }),
                                  name.c_str());
-                continue;
+                return true;
             }
             // The folder named by the asset's KUID is the package's: taken
             // as every step below the destination is.
@@ -338,7 +336,8 @@ DAPPLEX_API bool ExtractFromPackage(const char* destination, const char* folderN
             const char* name = kuidText ? kuidText : "";
             result.Count(top.WithChild(name, [&](ExtractionFolder& folder) { extractAsset(asset, folder, result); }),
                          name);
-        }
+            return true;
+        });
         return result.failed == 0;
     });
 }
@@ -346,11 +345,12 @@ DAPPLEX_API bool ExtractFromPackage(const char* destination, const char* folderN
 DAPPLEX_API bool CheckPackForVerification(void)
 {
     return dapplex::guarded(false, [] {
-        const unsigned count = PackageGetAssetCount(current().package);
-        for (unsigned i = 0; i < count; ++i)
-            if (!AssetIsValidated(PackageGetAsset(current().package, i)))
-                return false;
-        return true;
+        bool validated = true;
+        PackageForEachAsset(current().package, [&validated](const TDBContainer& asset) {
+            validated = AssetIsValidated(asset);
+            return validated;
+        });
+        return validated;
     });
 }
 
@@ -371,12 +371,11 @@ DAPPLEX_API void SetStringDataForAllAssets(const char* tag, const char* text)
         if (!tag)
             return;
         const Qor::PString name = dapplex::callerTagName(tag);
-        const unsigned count = PackageGetAssetCount(current().package);
-        for (unsigned i = 0; i < count; ++i) {
-            TDBContainer asset = PackageGetAsset(current().package, i);
+        PackageForEachAsset(current().package, [&](TDBContainer asset) {
             if (!asset.IsNull())
                 asset.SetString(name, Qor::PString(std::string(dapplex::callerText(text)).c_str()));
-        }
+            return true;
+        });
     });
 }
 
@@ -453,11 +452,7 @@ DAPPLEX_API int GetCount(void)
 
 DAPPLEX_API bool ClosePackage(void)
 {
-    dapplex::guardedVoid([] {
-        while (PackageGetAssetCount(current().package) > 0)
-            if (PackageRemoveAsset(current().package, 0).Length() > 0)
-                break;
-    });
+    dapplex::guardedVoid([] { PackageRemoveAllAssets(current().package); });
     return true;
 }
 
@@ -474,11 +469,16 @@ DAPPLEX_API int GetIndexFromFilename(const char* name)
     return dapplex::guarded(-1, [&] {
         if (!name)
             return -1;
-        const unsigned count = PackageGetAssetCount(current().package);
-        for (unsigned i = 0; i < count; ++i)
-            if (host::asciiEqualNoCase(displayName(PackageGetAsset(current().package, i)).c_str(), name))
-                return int(i);
-        return -1;
+        int index = 0, found = -1;
+        PackageForEachAsset(current().package, [&](const TDBContainer& asset) {
+            if (host::asciiEqualNoCase(displayName(asset).c_str(), name)) {
+                found = index;
+                return false;
+            }
+            ++index;
+            return true;
+        });
+        return found;
     });
 }
 

@@ -30,12 +30,28 @@ bool hasText(const char* text)
     return text && *text;
 }
 
+// The tag at `index`: its name, and the first tag bearing that name, as the
+// getters by that name find it; false when there is no such tag.
+bool tagAt(const TDBContainer* c, int index, Qor::PString& name, Ref<MKBChunk>& tag)
+{
+    return c && index >= 0 && c->NamedAt(unsigned(index), name, tag);
+}
+
 // The name of the tag at `index`, or null when there is no such tag.
 Qor::PString nameAt(const TDBContainer* c, int index)
 {
-    if (!c || index < 0 || unsigned(index) >= c->Count())
-        return Qor::PString();
-    return c->GetName(unsigned(index));
+    Qor::PString name;
+    Ref<MKBChunk> tag;
+    return tagAt(c, index, name, tag) ? name : Qor::PString();
+}
+
+// The first tag bearing the name of the tag at `index`, or null when there
+// is no such tag.
+Ref<MKBChunk> valueAt(const TDBContainer* c, int index)
+{
+    Qor::PString name;
+    Ref<MKBChunk> tag;
+    return tagAt(c, index, name, tag) ? tag : nullptr;
 }
 
 void copyText(char* out, const Qor::PString& text)
@@ -98,9 +114,8 @@ void getNumberAt(TDBHandle handle, int index, Value* out, Get get, const char* f
         if (!out)
             return;
         *out = 0;
-        const Qor::PString name = nameAt(container(handle), index);
-        if (!name.IsNull())
-            *out = get(*container(handle), name);
+        if (const Ref<MKBChunk> tag = valueAt(container(handle), index))
+            *out = get(tag);
     }, function);
 }
 
@@ -182,10 +197,17 @@ DAPPLEX_API int TDB_FindTagByName(TDBHandle handle, const char* name)
         if (!c || !hasText(name))
             return -1;
         const Qor::PString wanted(name);
-        for (unsigned i = 0, n = c->Count(); i < n; ++i)
-            if (c->GetName(i) == wanted)
-                return int(i);
-        return -1;
+        int index = 0, found = -1;
+        if (const Ref<MKBChunk> root = c->GetChunk())
+            root->ForEachNamed([&](const Qor::PString& each, const Ref<MKBChunk>&) {
+                if (each == wanted) {
+                    found = index;
+                    return false;
+                }
+                ++index;
+                return true;
+            });
+        return found;
     });
 }
 
@@ -197,8 +219,8 @@ DAPPLEX_API void TDB_GetTagName(TDBHandle handle, int index, char* out)
 DAPPLEX_API void TDB_GetTagAsString(TDBHandle handle, int index, char* out)
 {
     dapplex::guardedVoid([&] {
-        const Qor::PString name = nameAt(container(handle), index);
-        copyText(out, name.IsNull() ? Qor::PString() : container(handle)->GetString(name));
+        const Ref<MKBChunk> tag = valueAt(container(handle), index);
+        copyText(out, tag ? TDBContainer::TagString(tag) : Qor::PString());
     });
 }
 
@@ -213,8 +235,8 @@ DAPPLEX_API void TDB_GetNamedTagAsString(TDBHandle handle, const char* name, cha
 DAPPLEX_API void TDB_GetTagAsKUIDString(TDBHandle handle, int index, char* out)
 {
     dapplex::guardedVoid([&] {
-        const Qor::PString name = nameAt(container(handle), index);
-        copyText(out, name.IsNull() ? Qor::PString() : container(handle)->GetKUID(name, kNullKUID).GetText());
+        const Ref<MKBChunk> tag = valueAt(container(handle), index);
+        copyText(out, tag ? TDBContainer::TagKUID(tag, kNullKUID).GetText() : Qor::PString());
     });
 }
 
@@ -230,7 +252,7 @@ DAPPLEX_API void TDB_GetNamedTagAsKUIDString(TDBHandle handle, const char* name,
 
 DAPPLEX_API void TDB_GetTagAsFloat(TDBHandle handle, int index, float* out)
 {
-    getNumberAt(handle, index, out, [](const TDBContainer& c, const Qor::PString& n) { return c.GetFloat(n, 0.0f); });
+    getNumberAt(handle, index, out, [](const Ref<MKBChunk>& tag) { return TDBContainer::TagFloat(tag, 0.0f); });
 }
 
 DAPPLEX_API void TDB_GetNamedTagAsFloat(TDBHandle handle, const char* name, float* out)
@@ -240,7 +262,7 @@ DAPPLEX_API void TDB_GetNamedTagAsFloat(TDBHandle handle, const char* name, floa
 
 DAPPLEX_API void TDB_GetTagAsInt(TDBHandle handle, int index, int* out)
 {
-    getNumberAt(handle, index, out, [](const TDBContainer& c, const Qor::PString& n) { return c.GetInt(n, 0); });
+    getNumberAt(handle, index, out, [](const Ref<MKBChunk>& tag) { return TDBContainer::TagInt(tag, 0); });
 }
 
 DAPPLEX_API void TDB_GetNamedTagAsInt(TDBHandle handle, const char* name, int* out)
@@ -251,8 +273,10 @@ DAPPLEX_API void TDB_GetNamedTagAsInt(TDBHandle handle, const char* name, int* o
 DAPPLEX_API TDBHandle TDB_GetTagAsTagContainer(TDBHandle handle, int index)
 {
     return dapplex::guarded<TDBHandle>(nullptr, [&]() -> TDBHandle {
-        const Qor::PString name = nameAt(container(handle), index);
-        return name.IsNull() ? nullptr : handleOnChild(container(handle)->GetContainer(name));
+        const Ref<MKBChunk> tag = valueAt(container(handle), index);
+        if (!tag || tag->GetDataType() != kMKBContainer)
+            return nullptr;
+        return handleOnChild(TDBContainer(tag));
     });
 }
 

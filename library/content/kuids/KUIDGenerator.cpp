@@ -323,6 +323,10 @@ host::ExclusiveFileLock settingsLock(const GeneratorState& s, const std::string&
 void loadSettingsLocked(GeneratorState& s)
 {
     const std::string root = rootOf(s);
+    // The aliases and the caching settings are the root's, as the base is:
+    // those of a root before go, even where this one has no such file.
+    s.aliases.Truncate(0);
+    s.cachingConfig = TDBContainer();
     if (s.rootRefused) {
         s.baseKUID = kNullKUID;
         return;
@@ -332,13 +336,18 @@ void loadSettingsLocked(GeneratorState& s)
     s.baseKUID = readBaseKUID(settingsPathUnder(root, kKuidFile));
 
     TDBContainer aliasFile;
-    if (aliasFile.Load(nullptr, settingsPathUnder(root, kAliasFile).c_str(), nullptr)) {
-        const unsigned count = aliasFile.Count();
-        for (unsigned i = 0; i < count; ++i) {
-            const Qor::PString name = aliasFile.GetName(i);
-            s.aliases.Append({KUID(name.Text() ? name.Text() : ""), aliasFile.GetKUID(name, kNullKUID)});
-        }
-    }
+    if (aliasFile.Load(nullptr, settingsPathUnder(root, kAliasFile).c_str(), nullptr))
+        if (const Ref<MKBChunk> aliases = aliasFile.GetChunk())
+            aliases->ForEachNamed([&s](const Qor::PString& name, const Ref<MKBChunk>& tag) {
+                // An alias whose either side is not a KUID written whole names
+                // no item, and is no alias.
+                bool whole = false;
+                const KUID alias = KUID::Parse(name.Text() ? name.Text() : "", &whole);
+                const KUID target = TDBContainer::TagWholeKUID(tag);
+                if (whole && !alias.IsNull() && !target.IsNull())
+                    s.aliases.Append({alias, target});
+                return true;
+            });
 
     TDBContainer caching;
     if (caching.Load(nullptr, settingsPathUnder(root, kCachingFile).c_str(), nullptr))

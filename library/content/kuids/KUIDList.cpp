@@ -65,7 +65,8 @@ void KUIDList::AppendToContainer(Iterator from, unsigned index, TDBContainer& co
 
 void KUIDList::FromContainer(const TDBContainer& container, KUIDList& list)
 {
-    ForEachIn(container, [&list](const KUID& kuid) { list.AddUnique(kuid); });
+    UniqueKUIDs held(list);
+    ForEachIn(container, [&](const KUID& kuid) { held.AddTo(list, kuid); });
 }
 
 } // namespace dapplex

@@ -4,6 +4,7 @@
 // "1", "2", ...
 #pragma once
 
+#include "content/tags/ProbedSet.h"
 #include "content/tags/TDBContainer.h"
 #include "content/values/KUID.h"
 
@@ -25,6 +26,7 @@ public:
     void Append(const KUID& kuid) { entries.Add(kuid); }
     // The first equal entry, or End().
     Iterator Find(const KUID& kuid) const;
+    // One walk of the list: a run of adds goes through UniqueKUIDs.
     void AddUnique(const KUID& kuid);
     // Removes the first equal entry; false when there is none.
     bool Remove(const KUID& kuid);
@@ -66,6 +68,36 @@ public:
 
 private:
     Array entries;
+};
+
+// The KUIDs a list has taken so far, so that adding each once costs no walk
+// of the list.
+class UniqueKUIDs {
+public:
+    UniqueKUIDs() = default;
+    explicit UniqueKUIDs(const KUIDList& list) : held(list.Count())
+    {
+        for (const KUID& kuid : list)
+            held.Insert(kuid);
+    }
+    // Appends `kuid` to `list` unless it went in before, as
+    // KUIDList::AddUnique does; `list` is the one this set was made from.
+    void AddTo(KUIDList& list, const KUID& kuid)
+    {
+        if (held.Insert(kuid))
+            list.Append(kuid);
+    }
+    bool Holds(const KUID& kuid) const { return held.Contains(kuid); }
+
+private:
+    struct Hash {
+        std::size_t operator()(const KUID& k) const
+        {
+            return std::size_t((std::uint64_t(std::uint32_t(k.user)) << 32 | std::uint32_t(k.content))
+                               ^ (std::uint64_t(std::uint32_t(k.version)) << 48));
+        }
+    };
+    ProbedSet<KUID, Hash> held;
 };
 
 } // namespace dapplex

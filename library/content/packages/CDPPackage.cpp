@@ -3,7 +3,6 @@
 // marker tags and table counts before anything uses it.
 #include "content/packages/CDPPackage.h"
 
-#include "content/tags/ProbedSet.h"
 #include "content/tags/TDBContainerTag.h"
 #include "content/tags/TagNames.h"
 
@@ -16,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <typeinfo>
+#include <utility>
 
 namespace dapplex {
 
@@ -31,21 +31,14 @@ unsigned childCount(const TDBContainer& container, const Qor::PString& name)
     return child.IsNull() ? 0 : child.Count();
 }
 
-// Calls `each(asset)` for each entry of the package's assets in order, as
-// PackageGetAsset gives it (an empty handle for an entry that is no
-// container); stops when `each` returns false. The tables take an empty
-// handle as an asset without tags: it stands in "contents-table" as the null
-// KUID, so that the table keeps one entry for each entry of "assets" and
-// what is written opens again.
+// The tables take an empty handle of PackageForEachAsset as an asset
+// without tags: it stands in "contents-table" as the null KUID, so that the
+// table keeps one entry for each entry of "assets" and what is written opens
+// again.
 template <class Each>
 void forEachAsset(const TDBContainer& package, Each&& each)
 {
-    const TDBContainer assets = package.GetContainer(names().assets);
-    if (assets.IsNull())
-        return;
-    assets.GetChunk()->ForEachNamed([&each](const Qor::PString&, const Ref<MKBChunk>& tag) {
-        return each(tag->GetDataType() == kMKBContainer ? TDBContainer(tag) : TDBContainer());
-    });
+    PackageForEachAsset(package, std::forward<Each>(each));
 }
 
 // The tags of an asset that its package's tables are made of, each the
@@ -143,35 +136,6 @@ private:
             return wanted;
         }
     };
-};
-
-// The KUIDs a list has taken so far, so that adding each once costs no walk
-// of the list.
-class UniqueKUIDs {
-public:
-    UniqueKUIDs() = default;
-    explicit UniqueKUIDs(const KUIDList& list) : held(list.Count())
-    {
-        for (const KUID& kuid : list)
-            held.Insert(kuid);
-    }
-    // Appends `kuid` to `list` unless it went in before.
-    void AddTo(KUIDList& list, const KUID& kuid)
-    {
-        if (held.Insert(kuid))
-            list.Append(kuid);
-    }
-    bool Holds(const KUID& kuid) const { return held.Contains(kuid); }
-
-private:
-    struct Hash {
-        std::size_t operator()(const KUID& k) const
-        {
-            return std::size_t((std::uint64_t(std::uint32_t(k.user)) << 32 | std::uint32_t(k.content))
-                               ^ (std::uint64_t(std::uint32_t(k.version)) << 48));
-        }
-    };
-    ProbedSet<KUID, Hash> held;
 };
 
 // True when `table` is what KUIDList::ToContainer makes of the first
@@ -312,10 +276,7 @@ unsigned PackageGetAssetCount(const TDBContainer& package) { return childCount(p
 
 TDBContainer PackageGetAsset(const TDBContainer& package, unsigned index)
 {
-    TDBContainer assets = package.GetContainer(names().assets);
-    if (assets.IsNull() || index >= assets.Count())
-        return TDBContainer();
-    return assets.GetContainerAt(index);
+    return package.GetContainer(names().assets).GetContainerAt(index);
 }
 
 int PackageFindAsset(const TDBContainer& package, const KUID& kuid)
@@ -395,9 +356,28 @@ Qor::PString PackageRemoveAsset(TDBContainer& package, unsigned index)
     return text("");
 }
 
+void PackageRemoveAllAssets(TDBContainer& package)
+{
+    TDBContainer assets = package.GetContainer(names().assets);
+    const Ref<MKBChunk> list = assets.GetChunk();
+    if (!list || list->Count() == 0)
+        return;
+    if (auto* container = dynamic_cast<TDBContainerTag*>(list.Get())) {
+        // The first entry holds its own child, so taking its child out
+        // takes that very entry.
+        while (!container->Entries().IsEmpty())
+            container->Remove(container->Entries().begin()->child);
+    } else {
+        while (assets.Count() > 0)
+            assets.Remove(assets.GetName(0));
+    }
+    PackageRebuildTables(package);
+}
+
 void AssetCollectDependencies(const TDBContainer& asset, KUIDList& list)
 {
-    AssetTags(asset).ForEachDependency([&list](const KUID& kuid) { list.AddUnique(kuid); });
+    UniqueKUIDs held(list);
+    AssetTags(asset).ForEachDependency([&](const KUID& kuid) { held.AddTo(list, kuid); });
 }
 
 void PackageCollectObsolete(const TDBContainer& asset, KUIDList& list)

@@ -12,6 +12,7 @@
 
 #include "content/kuids/KUIDList.h"
 #include "content/tags/TDBContainer.h"
+#include "content/tags/TagNames.h"
 #include "content/values/KUID.h"
 
 #include "Qor/Tarvik/text/PString.h"
@@ -27,9 +28,27 @@ Qor::PString WritePackageFile(const TDBContainer& package, const char* path);
 unsigned PackageGetAssetCount(const TDBContainer& package);
 // The asset at `index` of "assets" (shared), or an empty handle.
 TDBContainer PackageGetAsset(const TDBContainer& package, unsigned index);
+// Calls `each(asset)` for each entry of "assets" in order, as
+// PackageGetAsset gives it (the first asset of the entry's name; an empty
+// handle for an entry that is no container); stops when `each` returns
+// false. One walk of the assets, where asking for each index would cost a
+// walk per asset. `each` leaves the list of assets as it is.
+template <class Each>
+void PackageForEachAsset(const TDBContainer& package, Each&& each)
+{
+    const TDBContainer assets = package.GetContainer(tagNames().assets);
+    if (assets.IsNull())
+        return;
+    assets.GetChunk()->ForEachNamed([&each](const Qor::PString&, const Ref<MKBChunk>& tag) {
+        return each(tag->GetDataType() == kMKBContainer ? TDBContainer(tag) : TDBContainer());
+    });
+}
 int PackageFindAsset(const TDBContainer& package, const KUID& kuid);
 Qor::PString PackageAddAsset(TDBContainer& package, TDBContainer& asset);
 Qor::PString PackageRemoveAsset(TDBContainer& package, unsigned index);
+// Removes every asset and rebuilds the tables: what removing the first
+// asset until none is left makes, at the price of one removal.
+void PackageRemoveAllAssets(TDBContainer& package);
 void PackageRebuildTables(TDBContainer& package);
 // The KUIDs the asset's tags name (KUIDList::ForEachIn); tags that name
 // none add nothing.

@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <new>
+#include <typeinfo>
 #include <unordered_set>
 #include <vector>
 
@@ -33,8 +34,10 @@ bool treeHolds(MKBChunk* tree, const MKBChunk* needle)
             for (const TDBContainerTag::Entry& e : container->Entries())
                 pending.push_back(e.child);
         } else {
-            for (unsigned i = 0, n = chunk->Count(); i < n; ++i)
-                pending.push_back(chunk->FindExact(chunk->GetName(i)));
+            chunk->ForEachNamed([&pending](const Qor::PString&, const Ref<MKBChunk>& child) {
+                pending.push_back(child);
+                return true;
+            });
         }
     }
     return false;
@@ -76,10 +79,32 @@ Qor::PString TDBContainer::GetName(unsigned index) const
 
 TDBContainer TDBContainer::GetContainerAt(unsigned index) const
 {
-    if (!root || index >= root->Count())
+    Qor::PString name;
+    Ref<MKBChunk> tag;
+    if (!NamedAt(index, name, tag))
         return TDBContainer();
-    Ref<MKBChunk> tag = root->FindExact(root->GetName(index));
     return tag->GetDataType() == kMKBContainer ? TDBContainer(tag) : TDBContainer();
+}
+
+bool TDBContainer::NamedAt(unsigned index, Qor::PString& name, Ref<MKBChunk>& first) const
+{
+    if (!root)
+        return false;
+    // The container class is final: its type alone tells it.
+    const MKBChunk& chunk = *root;
+    if (typeid(chunk) == typeid(TDBContainerTag)) {
+        const TDBContainerTag::Positioned at = static_cast<const TDBContainerTag&>(chunk).EntryAndFirstAt(index);
+        if (!at.entry || !at.first->child)
+            return false;
+        name = at.entry->name;
+        first = at.first->child;
+        return true;
+    }
+    if (index >= root->Count())
+        return false;
+    name = root->GetName(index);
+    first = root->FindExact(name);
+    return true;
 }
 
 Ref<MKBChunk> TDBContainer::FindValue(const Qor::PString& name) const
@@ -124,7 +149,12 @@ Ref<MKBRawDataCore> TDBContainer::ConvertedTag(const Ref<MKBChunk>& tag, MKBData
 
 Qor::PString TDBContainer::GetString(const Qor::PString& name) const
 {
-    Ref<MKBRawDataCore> text = ConvertedValue(name, kMKBText);
+    return TagString(FindValue(name));
+}
+
+Qor::PString TDBContainer::TagString(const Ref<MKBChunk>& tag)
+{
+    Ref<MKBRawDataCore> text = ConvertedTag(tag, kMKBText);
     if (!text || text->Size() == 0 || !text->Data())
         return tagNames().empty;
     const std::string_view bytes = text->Text();
@@ -141,7 +171,12 @@ std::string_view TDBContainer::GetText(const Qor::PString& name, Ref<MKBRawDataC
 
 int TDBContainer::GetInt(const Qor::PString& name, int defaultValue) const
 {
-    Ref<MKBRawDataCore> value = ConvertedValue(name, kMKBInt);
+    return TagInt(FindValue(name), defaultValue);
+}
+
+int TDBContainer::TagInt(const Ref<MKBChunk>& tag, int defaultValue)
+{
+    Ref<MKBRawDataCore> value = ConvertedTag(tag, kMKBInt);
     if (!value || value->Size() != 4 || !value->Data())
         return defaultValue;
     std::int32_t v;
@@ -151,7 +186,12 @@ int TDBContainer::GetInt(const Qor::PString& name, int defaultValue) const
 
 float TDBContainer::GetFloat(const Qor::PString& name, float defaultValue) const
 {
-    Ref<MKBRawDataCore> value = ConvertedValue(name, kMKBFloat);
+    return TagFloat(FindValue(name), defaultValue);
+}
+
+float TDBContainer::TagFloat(const Ref<MKBChunk>& tag, float defaultValue)
+{
+    Ref<MKBRawDataCore> value = ConvertedTag(tag, kMKBFloat);
     if (!value || value->Size() != 4 || !value->Data())
         return defaultValue;
     float v;

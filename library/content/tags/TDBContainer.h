@@ -49,6 +49,10 @@ public:
     // The first tag bearing the name of the tag at `index`, when it is a
     // container; an empty handle otherwise.
     TDBContainer GetContainerAt(unsigned index) const;
+    // The name of the tag at `index` and the first tag bearing that name,
+    // as a lookup by the name finds it; false past the end. Asked for each
+    // index in turn, a tree in memory is walked once in all.
+    bool NamedAt(unsigned index, Qor::PString& name, Ref<MKBChunk>& first) const;
 
     // True when the tag exists with a value or as a container.
     bool Has(const Qor::PString& name) const;
@@ -81,6 +85,10 @@ public:
     // The KUID that GetKUID reads from a tag found by name (null, or a tag
     // of type 0, gives the default).
     static KUID TagKUID(const Ref<MKBChunk>& tag, const KUID& defaultValue);
+    // The same for GetString, GetInt and GetFloat.
+    static Qor::PString TagString(const Ref<MKBChunk>& tag);
+    static int TagInt(const Ref<MKBChunk>& tag, int defaultValue);
+    static float TagFloat(const Ref<MKBChunk>& tag, float defaultValue);
     // The KUID an item is known by, for where a base or an item's own KUID
     // is read or two items are told apart: what TagKUID reads from a KUID
     // tag, or from a tag whose text is a KUID written whole

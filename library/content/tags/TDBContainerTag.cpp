@@ -9,7 +9,9 @@
 #include <bit>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <new>
+#include <optional>
 #include <typeinfo>
 #include <vector>
 
@@ -74,6 +76,27 @@ struct TDBContainerTag::Teardown {
 
 thread_local TDBContainerTag::Teardown* TDBContainerTag::teardown = nullptr;
 
+struct TDBContainerTag::Positions {
+    std::vector<const Entry*> at;
+    std::vector<const Entry*> first;
+};
+
+namespace {
+
+// A name's pooled node and the first entry that bears it: names seen in a
+// walk, each found again in one probe.
+struct FirstOfName {
+    const Qor::PString::Node* node = nullptr;
+    const TDBContainerTag::Entry* entry = nullptr;
+    bool operator==(const FirstOfName& other) const { return node == other.node; }
+    struct Hash {
+        std::size_t operator()(const FirstOfName& f) const { return std::hash<const Qor::PString::Node*>()(f.node); }
+    };
+};
+using NamesSeen = ProbedSet<FirstOfName, FirstOfName::Hash>;
+
+} // namespace
+
 // Releasing a child may destroy it, and a container's children in turn: a
 // chain of containers would nest one destructor per level and run out of
 // stack. So a destructor inside another one only hands the containers it
@@ -82,6 +105,7 @@ thread_local TDBContainerTag::Teardown* TDBContainerTag::teardown = nullptr;
 // down or destroys a tag that holds no children.
 TDBContainerTag::~TDBContainerTag()
 {
+    DeletePositions();
     if (Teardown* running = teardown) {
         Gather(*running);
         entries.Clear();
@@ -210,11 +234,62 @@ Ref<MKBChunk> TDBContainerTag::FindExact(const Qor::PString& name) const
 
 unsigned TDBContainerTag::Count() const
 {
+    if (positions)
+        return unsigned(positions->at.size());
     return unsigned(entries.Count());
+}
+
+void TDBContainerTag::DeletePositions() noexcept
+{
+    delete positions;
+    positions = nullptr;
+}
+
+const TDBContainerTag::Positions* TDBContainerTag::IndexedPositions() const
+{
+    if (positions)
+        return positions;
+    // A list of one or two blocks is walked as fast as it is looked up.
+    const auto* head = entries.Head();
+    if (!head || head->next == head || head->next->next == head)
+        return nullptr;
+    try {
+        auto made = std::make_unique<Positions>();
+        const std::size_t count = entries.Count();
+        made->at.reserve(count);
+        made->first.reserve(count);
+        NamesSeen seen(count);
+        for (const Entry& e : entries) {
+            made->at.push_back(&e);
+            made->first.push_back(seen.InsertOrGet(FirstOfName{e.name.GetNode(), &e}).entry);
+        }
+        positions = made.release();
+        return positions;
+    } catch (const std::bad_alloc&) {
+        return nullptr; // walked instead
+    }
+}
+
+TDBContainerTag::Positioned TDBContainerTag::EntryAndFirstAt(unsigned index) const
+{
+    if (const Positions* indexed = IndexedPositions()) {
+        if (index >= indexed->at.size())
+            return {};
+        return {indexed->at[index], indexed->first[index]};
+    }
+    const Entry* at = EntryAt(index);
+    if (!at)
+        return {};
+    for (const Entry& e : entries)
+        if (e.name == at->name)
+            return {at, &e};
+    return {at, at};
 }
 
 const TDBContainerTag::Entry* TDBContainerTag::EntryAt(unsigned index) const
 {
+    if (positions)
+        return index < positions->at.size() ? positions->at[index] : nullptr;
     for (auto* b = entries.Head(); b;) {
         if (index < b->count)
             return b->Slot(index);
@@ -238,34 +313,41 @@ Ref<MKBChunk> TDBContainerTag::ChildAt(unsigned index) const
     return e ? e->child : nullptr;
 }
 
-// Entries hold their own child unless an earlier entry bears the same name;
-// only such a repeat is looked up. The names seen so far are kept in a small
-// array for short lists and in a probed set for longer ones.
+// Entries hold their own child unless an earlier entry bears the same name,
+// whose child a repeat takes. The names seen so far, with the first entry
+// of each, are kept in a small array for short lists and in a probed set for
+// longer ones, so that a list of repeats costs no more than one without.
 void TDBContainerTag::VisitNamed(NamedVisitor visit, void* context) const
 {
     constexpr std::size_t kScanned = 16;
     const std::size_t count = entries.Count();
-    const Qor::PString::Node* few[kScanned];
-    ProbedSet<const Qor::PString::Node*, std::hash<const Qor::PString::Node*>> many(count > kScanned ? count : 0);
+    FirstOfName few[kScanned];
+    std::optional<NamesSeen> many;
+    if (count > kScanned)
+        many.emplace(count);
     std::size_t index = 0;
     for (auto it = entries.begin(); !it.AtEnd(); it.Next(), ++index) {
         const Entry& e = *it;
-        const Qor::PString::Node* node = e.name.GetNode();
-        bool repeat = false;
-        if (count > kScanned) {
-            repeat = !many.Insert(node);
+        const FirstOfName own{e.name.GetNode(), &e};
+        const Entry* first = &e;
+        if (many) {
+            first = many->InsertOrGet(own).entry;
         } else {
-            for (std::size_t before = 0; before < index && !repeat; ++before)
-                repeat = few[before] == node;
-            few[index] = node;
+            for (std::size_t before = 0; before < index; ++before)
+                if (few[before] == own) {
+                    first = few[before].entry;
+                    break;
+                }
+            few[index] = own;
         }
-        if (!visit(context, e.name, repeat ? FindExact(e.name) : e.child))
+        if (!visit(context, e.name, first->child))
             return;
     }
 }
 
 void TDBContainerTag::Sort()
 {
+    DropPositions();
     entries.Sort();
 }
 
@@ -282,6 +364,7 @@ void TDBContainerTag::Add(const Qor::PString& name, Ref<MKBChunk> child)
         return;
     if (RefCount() > 1)
         child = NotHolding(std::move(child), this);
+    DropPositions();
     entries.Add(Entry{Lowered(name), std::move(child)});
 }
 
@@ -293,11 +376,13 @@ void TDBContainerTag::ListHeld(HeldWalk& walk) const
 
 void TDBContainerTag::RemoveChildless()
 {
+    DropPositions();
     entries.RemoveIf([](const Entry& e) { return !e.child; });
 }
 
 void TDBContainerTag::Remove(Ref<MKBChunk> child)
 {
+    DropPositions();
     for (auto it = entries.begin(); !it.AtEnd(); it.Next()) {
         if (it->child == child) {
             entries.Remove(it);
@@ -308,6 +393,7 @@ void TDBContainerTag::Remove(Ref<MKBChunk> child)
 
 void TDBContainerTag::RemoveFirstNamed(const Qor::PString& name)
 {
+    DropPositions();
     for (auto it = entries.begin(); !it.AtEnd(); it.Next()) {
         if (it->name == name) {
             entries.Remove(it);

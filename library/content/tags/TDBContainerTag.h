@@ -14,6 +14,8 @@
 //   under several names); a child knows nothing of its containers;
 // - destroying a tree takes no stack per level of nesting: however deep a
 //   chain of containers, it is released one container at a time.
+// - the positions that lookups by index keep for a long list describe the
+//   list as it is: every edit lets them go.
 #pragma once
 
 #include "content/tags/MKBChunk.h"
@@ -63,6 +65,15 @@ public:
     // The child of the entry at `index` itself (not the first of its name),
     // or null past the end.
     Ref<MKBChunk> ChildAt(unsigned index) const;
+    // The entry at `index` and the first entry bearing its name (the one
+    // Find gives), or nulls past the end. A long list is indexed by the
+    // first such call until it next changes, so that a caller asking for
+    // each index in turn walks it once, not once per index.
+    struct Positioned {
+        const Entry* entry = nullptr;
+        const Entry* first = nullptr;
+    };
+    Positioned EntryAndFirstAt(unsigned index) const;
     // The entries in list order.
     const EntryList& Entries() const { return entries; }
 
@@ -72,6 +83,7 @@ public:
     // entry is removed.
     Entry& AddLowered(Qor::PString name, Ref<MKBChunk> child, TagSlabs& slabs)
     {
+        DropPositions();
         entries.Add(Entry{std::move(name), std::move(child)},
                     [&slabs](std::size_t size) { return EntryBlocks::NewIn(slabs, size); });
         auto* last = entries.Head()->previous;
@@ -109,13 +121,29 @@ private:
     // thread, or null when none runs.
     static thread_local Teardown* teardown;
 
+    // Each entry's place and the place of the first entry of its name.
+    struct Positions;
+
     const Entry* EntryAt(unsigned index) const;
     void Gather(Teardown& teardown) noexcept;
+    // The positions of a list longer than a few blocks, made on first use.
+    const Positions* IndexedPositions() const;
+    // Every edit of the list lets its positions go.
+    void DropPositions() noexcept
+    {
+        if (positions)
+            DeletePositions();
+    }
+    void DeletePositions() noexcept;
 
     // The slab the container was carved from; null for a block of
     // Qor::Alloc.
     TagSlab* slab = nullptr;
     EntryList entries;
+    // Made by a read, as a read counts the references it hands out: a tree
+    // is used by one thread at a time (ReferenceCount). Taken down by every
+    // edit.
+    mutable Positions* positions = nullptr;
 };
 
 } // namespace dapplex

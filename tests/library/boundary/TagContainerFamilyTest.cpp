@@ -13,6 +13,8 @@
 #include <cmath>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -230,6 +232,55 @@ TEST_F(TagContainerFamily, WritesAndOpensTextTagFiles)
     EXPECT_EQ(t.open((folder / "missing.txt").c_str()), nullptr);
     EXPECT_EQ(t.open(""), nullptr);
     EXPECT_EQ(t.open(nullptr), nullptr);
+    t.close(h);
+}
+
+// Every index of a long list reads the tag at that index, before and after
+// edits that move, add and replace tags: what the getters by index read is
+// the list as it is now, never as an earlier call saw it.
+TEST_F(TagContainerFamily, IndexGettersReadTheListAsItIsNow)
+{
+    const TagFunctions& t = tdb();
+    testing_support::TempFolder folder;
+    std::vector<std::pair<std::string, int>> model; // name, value; a container holds "x" as its value
+    std::string text;
+    for (int i = 0; i < 60; ++i) {
+        const std::string name = "tag" + std::to_string(i);
+        model.push_back({name, i});
+        text += i % 10 == 4 ? name + "\n{\n  x " + std::to_string(i) + "\n}\n" : name + " " + std::to_string(i) + "\n";
+    }
+    std::ofstream(folder / "long.txt") << text;
+    Handle h = t.open((folder / "long.txt").c_str());
+    ASSERT_NE(h, nullptr);
+    auto expectModel = [&](const std::string& when) {
+        ASSERT_EQ(t.count(h), int(model.size())) << when;
+        for (int i = 0; i < int(model.size()); ++i) {
+            EXPECT_EQ(nameAt(h, i), model[i].first) << when << " at " << i;
+            EXPECT_EQ(t.find(h, model[i].first.c_str()), i) << when << " at " << i;
+            const bool container = model[i].second % 10 == 4 && model[i].second < 100;
+            int v = -99;
+            t.intAt(h, i, &v);
+            EXPECT_EQ(v, container ? 0 : model[i].second) << when << " at " << i;
+            Handle child = t.childAt(h, i);
+            EXPECT_EQ(child != nullptr, container) << when << " at " << i;
+            if (child) {
+                EXPECT_EQ(intNamed(child, "x"), model[i].second) << when << " at " << i;
+                t.close(child);
+            }
+        }
+        EXPECT_EQ(nameAt(h, int(model.size())), "") << when;
+    };
+    expectModel("as read");
+    // Set again, a tag goes last; a new one is appended.
+    t.setInt(h, "tag3", 103);
+    model.erase(model.begin() + 3);
+    model.push_back({"tag3", 103});
+    t.setInt(h, "tag14", 114);
+    model.erase(model.begin() + 13);
+    model.push_back({"tag14", 114});
+    t.setInt(h, "extra", 200);
+    model.push_back({"extra", 200});
+    expectModel("after sets");
     t.close(h);
 }
 

@@ -242,6 +242,50 @@ TEST_F(KUIDGeneratorTest, SettingTheRootLoadsBaseAliasesAndCaching)
     EXPECT_TRUE(KUIDGenerator::GetBaseKUID().IsNull());
 }
 
+// Each setting of a root replaces the aliases and the caching settings
+// with its own: the same root set again holds its aliases once, and a root
+// without the files holds none. A repeated alias is read as the text file
+// reads a repeated tag: the later one replaces it, last.
+TEST_F(KUIDGeneratorTest, SettingTheRootAgainReplacesItsAliasesAndCaching)
+{
+    const std::string root = useRoot("base-kuid <kuid:321:99>\n");
+    writeFile(root + "settings/kuid-alias.txt", "<kuid:1:2> <kuid:3:4>\n<kuid:7:8> <kuid:9:10>\n<kuid:1:2> <kuid:5:6>\n");
+    writeFile(root + "settings/caching.txt", "max-cache 64\n");
+    for (int round = 0; round < 3; ++round) {
+        KUIDGenerator::SetBuildPath(root);
+        ASSERT_EQ(KUIDGenerator::AliasCount(), 2u) << "round " << round;
+        const KUID alias[2] = {KUID(7, 8), KUID(1, 2)};
+        const KUID target[2] = {KUID(9, 10), KUID(5, 6)};
+        for (std::size_t i = 0; i < 2; ++i) {
+            EXPECT_EQ(KUIDGenerator::GetAlias(i).alias, alias[i]) << i;
+            EXPECT_EQ(KUIDGenerator::GetAlias(i).target, target[i]) << i;
+        }
+    }
+    useRoot("base-kuid <kuid:321:99>\n", "other/");
+    EXPECT_EQ(KUIDGenerator::AliasCount(), 0u);
+    EXPECT_EQ(KUIDGenerator::GetCachingConfig().GetInt(Qor::PString("max-cache"), 0), 0);
+    // A refused root holds none either.
+    KUIDGenerator::SetBuildPath(root);
+    ASSERT_EQ(KUIDGenerator::AliasCount(), 2u);
+    EXPECT_FALSE(KUIDGenerator::SetBuildPath(std::string(260, 'r')));
+    EXPECT_EQ(KUIDGenerator::AliasCount(), 0u);
+    EXPECT_TRUE(KUIDGenerator::GetCachingConfig().IsNull() || KUIDGenerator::GetCachingConfig().Count() == 0);
+}
+
+// An alias line whose either side is cut short or holds no number names
+// no item: only the whole line is an alias.
+TEST_F(KUIDGeneratorTest, AnAliasNotWrittenWholeIsNoAlias)
+{
+    const std::string root = useRoot("base-kuid <kuid:321:99>\n");
+    writeFile(root + "settings/kuid-alias.txt",
+              "<kuid:1:> <kuid:3:4>\n<kuid:5:6> <kuid:7:\n<kuid:2:x> <kuid:4:4>\n"
+              "<kuid:8:9> <kuid:10:11>\n<kuid:12:13> <kuid:14:abc>\n");
+    KUIDGenerator::SetBuildPath(root);
+    ASSERT_EQ(KUIDGenerator::AliasCount(), 1u);
+    EXPECT_EQ(KUIDGenerator::GetAlias(0).alias, KUID(8, 9));
+    EXPECT_EQ(KUIDGenerator::GetAlias(0).target, KUID(10, 11));
+}
+
 // Runs `children` processes that start together and each make `each`
 // KUIDs with `allocate(child, n)` (the null KUID for one it could not
 // record); answers every KUID they made.

@@ -262,4 +262,52 @@ TEST(CDPPackage, AnAssetEntryThatIsNoContainerKeepsTheTablesInStep)
     }
 }
 
+// Removing every asset at once leaves the package byte for byte as
+// removing the first asset until none is left does: package-level tags
+// where they were, the tables empty and last. A package opened from a file
+// keeps its order of tags up to the rebuilt ones; a repeated asset name and
+// an entry that is no container go like any other; without assets nothing
+// changes at all.
+TEST(CDPPackage, RemovingAllAssetsLeavesWhatRemovingEachLeaves)
+{
+    TempFolder dir;
+    std::ofstream(dir / "opened.txt") << "kind \"archive\"\ntitle \"t\"\npackage-version 1\n"
+                                         "contents-table\n{\n  0 <kuid:1:2>\n}\nassets\n{\n  x 1\n}\nnote \"n\"\n";
+    std::ofstream(dir / "bare.txt") << "kind \"archive\"\npackage-version 1\ntitle \"t\"\n";
+    std::ofstream(dir / "emptied.txt") << "kind \"archive\"\npackage-version 1\nassets\n{\n}\ntitle \"t\"\n";
+    for (const char* start : {"built", "opened.txt", "bare.txt", "emptied.txt"}) {
+        TDBContainer package;
+        if (std::string(start) == "built") {
+            package.EnsureCreated();
+            package.SetString(Qor::PString("title"), Qor::PString("t"));
+        } else {
+            ASSERT_EQ(str(OpenPackageFile(package, (dir / start).c_str())), "") << start;
+        }
+        if (std::string(start) == "built" || std::string(start) == "opened.txt") {
+            for (int i = 0; i < 40; ++i) {
+                TDBContainer a = asset(KUID::FromFields(7, 100 + i, 0), {KUID::FromFields(8, i % 5, 0)});
+                KUIDList obsolete;
+                obsolete.Append(KUID::FromFields(9, i % 3, 0));
+                TDBContainer table = KUIDList::ToContainer(obsolete);
+                a.SetContainer(Qor::PString("obsolete-table"), table);
+                ASSERT_EQ(str(PackageAddAsset(package, a)), "") << start;
+            }
+            TDBContainer assets = package.GetContainer(Qor::PString("assets"));
+            assets.GetChunk()->Add(Qor::PString("<kuid:7:105>"), assets.GetContainer(Qor::PString("<kuid:7:101>")).GetChunk());
+            package.SetString(Qor::PString("after"), Qor::PString("a"));
+        }
+        TDBContainer each, all;
+        each.CopyFrom(package);
+        all.CopyFrom(package);
+        while (PackageGetAssetCount(each) > 0)
+            ASSERT_EQ(str(PackageRemoveAsset(each, 0)), "") << start;
+        PackageRemoveAllAssets(all);
+        EXPECT_EQ(PackageGetAssetCount(all), 0u) << start;
+        ASSERT_EQ(str(WritePackageFile(each, (dir / "each.cdp").c_str())), "");
+        ASSERT_EQ(str(WritePackageFile(all, (dir / "all.cdp").c_str())), "");
+        EXPECT_EQ(testing_support::fileBytes(dir / "all.cdp"), testing_support::fileBytes(dir / "each.cdp")) << start;
+        EXPECT_EQ(names(all), names(each)) << start;
+    }
+}
+
 } // namespace

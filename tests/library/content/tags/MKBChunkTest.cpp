@@ -3,12 +3,15 @@
 #include "library/content/TagText.h"
 
 #include "content/tags/MKBChunk.h"
+#include "content/tags/TDBContainer.h"
 #include "content/tags/TDBContainerTag.h"
 #include "content/tags/TDBDataTag.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 using namespace dapplex;
 
@@ -162,6 +165,82 @@ TEST(MKBChunk, CopyTreeReplacesChildrenAndCopiesTheFirstOfEachName)
     TDBContainer b = copy.GetContainer("b");
     b.SetInt("c", 5);
     EXPECT_EQ(tagtest::str(source.GetContainer("b").GetString("c")), "x");
+}
+
+// Checks every lookup by position of `c` against what its entries alone
+// give: the entry at each index, and for its name the child of the first
+// entry bearing it (as a lookup by the name finds it).
+void expectLookupsByPositionHold(const Ref<MKBChunk>& c, const std::string& when)
+{
+    const auto& tag = static_cast<const TDBContainerTag&>(*c);
+    std::vector<const TDBContainerTag::Entry*> all;
+    for (const TDBContainerTag::Entry& e : tag.Entries())
+        all.push_back(&e);
+    auto firstOf = [&all](std::size_t i) {
+        std::size_t j = 0;
+        while (all[j]->name.GetNode() != all[i]->name.GetNode())
+            ++j;
+        return all[j]->child.Get();
+    };
+    const TDBContainer handle(c);
+    for (int pass = 0; pass < 2; ++pass) { // the second pass reads what the first left
+        ASSERT_EQ(c->Count(), all.size()) << when;
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            Qor::PString name;
+            Ref<MKBChunk> first;
+            ASSERT_TRUE(handle.NamedAt(unsigned(i), name, first)) << when << " at " << i;
+            EXPECT_EQ(name.GetNode(), all[i]->name.GetNode()) << when << " at " << i;
+            EXPECT_EQ(first.Get(), firstOf(i)) << when << " at " << i;
+            EXPECT_EQ(c->GetName(unsigned(i)).GetNode(), all[i]->name.GetNode()) << when << " at " << i;
+            EXPECT_EQ(tag.ChildAt(unsigned(i)).Get(), all[i]->child.Get()) << when << " at " << i;
+            const bool isContainer = firstOf(i)->GetDataType() == kMKBContainer;
+            EXPECT_EQ(handle.GetContainerAt(unsigned(i)).GetChunk().Get(), isContainer ? firstOf(i) : nullptr)
+                << when << " at " << i;
+        }
+        Qor::PString name;
+        Ref<MKBChunk> first;
+        EXPECT_FALSE(handle.NamedAt(unsigned(all.size()), name, first)) << when;
+        EXPECT_TRUE(handle.GetContainerAt(unsigned(all.size())).IsNull()) << when;
+        EXPECT_EQ(tag.ChildAt(unsigned(all.size())), nullptr) << when;
+        std::size_t visited = 0;
+        c->ForEachNamed([&](const Qor::PString& each, const Ref<MKBChunk>& child) {
+            EXPECT_EQ(each.GetNode(), all[visited]->name.GetNode()) << when << " visit " << visited;
+            EXPECT_EQ(child.Get(), firstOf(visited)) << when << " visit " << visited;
+            ++visited;
+            return true;
+        });
+        EXPECT_EQ(visited, all.size()) << when;
+    }
+}
+
+// Lists short enough to be walked and long enough to be looked up by
+// position, with names repeated: every lookup by index, by name and by
+// walk agrees with the entries through every kind of edit.
+TEST(MKBChunk, LookupsByPositionFollowRepeatsAndEdits)
+{
+    for (const unsigned length : {5u, 26u, 27u, 60u}) {
+        const std::string of = "length " + std::to_string(length);
+        Ref<MKBChunk> c = MakeRef<TDBContainerTag>();
+        std::vector<Ref<MKBChunk>> children;
+        for (unsigned i = 0; i < length; ++i) {
+            // Every third child a container; names repeat at different distances.
+            Ref<MKBChunk> child = i % 3 == 0 ? c->Create(kMKBContainer, nullptr) : textTag(*c, "v");
+            children.push_back(child);
+            c->Add(Qor::PString(("n" + std::to_string(i % 7 == 6 ? i : i % (length / 3 + 2))).c_str()), child);
+        }
+        expectLookupsByPositionHold(c, of + " as built");
+        c->Add("n0", textTag(*c, "late"));
+        c->Add("fresh", children[1]);
+        expectLookupsByPositionHold(c, of + " after adds");
+        c->Remove(children[0]); // the first "n0" goes: a later one becomes the first
+        c->Remove(children[length / 2]);
+        expectLookupsByPositionHold(c, of + " after removes");
+        c->Sort();
+        expectLookupsByPositionHold(c, of + " after sort");
+        for (unsigned i = 0; i < length; i += 2)
+            c->Remove(children[i]);
+        expectLookupsByPositionHold(c, of + " after half went");
+    }
 }
 
 } // namespace
