@@ -39,9 +39,7 @@ bool carryTree(const std::string& from, const std::string& to, int depth, Deferr
     if (depth > kMaxCarryDepth || !createFolders(to, nullptr, nullptr, &why))
         return failed(why);
     bool ok = true;
-    for (const FolderEntry& entry : listFolder(from, ListAll | ListHidden)) {
-        if (entry.isSymlink)
-            continue;
+    for (const FolderEntry& entry : listFolder(from, ListAll | ListHidden | ListNoLinks)) {
         if (entry.isFolder) {
             ok = carryTree(from + entry.name + "/", to + entry.name + "/", depth + 1, copies, cause) && ok;
         } else if (copies ? !copies->copy(from + entry.name, to + entry.name, &why)

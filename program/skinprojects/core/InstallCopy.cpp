@@ -70,13 +70,11 @@ void walk(const std::string& folder, const std::string& srcBase, const std::stri
     const std::string base = host::asFolderPath(srcBase);
     const std::string relativeFolder = from.compare(0, base.size(), base) == 0 ? from.substr(base.size()) : std::string();
     std::vector<std::string> folders;
-    for (const host::FolderEntry& entry : host::listFolder(from, host::ListAll | host::ListHidden)) {
+    for (const host::FolderEntry& entry : host::listFolder(from, host::ListAll | host::ListHidden | host::ListNoLinks)) {
         if (callbacks.pumpMessages)
             callbacks.pumpMessages();
         const std::string target = host::asFolderPath(destBase) + relativeFolder + entry.name;
         if (entry.isFolder) {
-            if (entry.isSymlink)
-                continue;
             folders.push_back(entry.name);
             int cause = 0;
             if (!host::createFolders(host::resolveForCreate(target + "/"), nullptr, nullptr, &cause))

@@ -1,7 +1,8 @@
 // The file work of installing the program's content set ("_inst" in the
 // program folder) into a product: the tree is copied file by file, the files
-// of a folder before its subfolders, to any depth (folders reached through a
-// symbolic link are not entered, which bounds the walk).
+// of a folder before its subfolders, to any depth. Symbolic links, to files
+// or folders, are neither copied nor entered: what they lead to lies outside
+// the content set (and the walk stays bounded).
 //
 // A file is copied to a temporary beside its target and renamed over it, so
 // no target is ever deleted before its copy exists; the target then gets the

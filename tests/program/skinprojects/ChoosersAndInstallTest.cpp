@@ -184,6 +184,27 @@ TEST(InstallCopy, WholeTreeIsCopiedFilesBeforeSubfoldersAndFailuresAreCounted)
     EXPECT_EQ(read(other / "a/b/c/deep.txt"), "deep");
 }
 
+// A content set that holds links copies neither what a file link nor what
+// a folder link leads to.
+TEST(InstallCopy, LinksInTheContentSetAreNotCopied)
+{
+    testing_support::TempFolder temp;
+    const std::string set = temp / "_inst";
+    put(set + "/World/Custom/Dapplex/loco/config.txt", "config");
+    put(temp / "mine/secret.txt", "the user's own file");
+    fs::create_symlink(temp / "mine/secret.txt", set + "/World/Custom/Dapplex/loco/readme.txt");
+    fs::create_symlink(temp / "mine/secret.txt", set + "/top.txt");
+    fs::create_symlink(temp / "mine", set + "/World/linked");
+    const std::string product = temp / "product";
+    InstallReport report;
+    BackupAllSubFolders(set, set, product, 2, {}, report);
+    EXPECT_TRUE(report.ok());
+    EXPECT_EQ(report.filesCopied, 1);
+    EXPECT_EQ(read(product + "/World/Custom/Dapplex/loco/config.txt"), "config");
+    for (const char* name : {"/World/Custom/Dapplex/loco/readme.txt", "/top.txt", "/World/linked"})
+        EXPECT_FALSE(fs::exists(fs::symlink_status(product + name))) << name;
+}
+
 // The cause of a failed copy is the one the failing write handed back, not
 // what errno held after the callbacks ran (the window system's turn may
 // leave anything there); the write here fails naming none of its own (EIO).
