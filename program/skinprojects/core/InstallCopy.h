@@ -56,6 +56,14 @@ CopyOutcome CopyFileByRule(const std::string& source, const std::string& target,
 void BackupAllSubFolders(const std::string& folder, const std::string& srcBase, const std::string& destBase,
                          int rule, const InstallCallbacks& callbacks, InstallReport& report);
 
+// The install: the content set `source` (the "_inst" folder) into the
+// product `productFolder` by rule 2, holding the game's lock
+// (host/StagingArea.h) meanwhile, so that a save of another program,
+// which reads the base skins and templates under that lock, never takes
+// half of them from before the install and half from after it.
+void InstallContentSet(const std::string& source, const std::string& productFolder, const InstallCallbacks& callbacks,
+                       InstallReport& report);
+
 // True when the product folder holds the preparation marker.
 bool ProductIsPrepared(const std::string& productFolder);
 
