@@ -166,13 +166,13 @@ StagedFolder::StagedFolder(const std::string& gameFolder, const std::string& tar
     std::error_code error;
     trains_ = asFolderPath(fs::weakly_canonical(parentFolderOf(fs::absolute(target_, error).string()), error).string());
     where_ = stagingAreaOf(gameFolder);
-    product_ = where_.holder;
-    area_ = resolveForCreate(where_.area());
-    staging_ = area_;
     if (!where_.found()) {
         cause_ = where_.cause;
         return;
     }
+    product_ = where_.holder;
+    area_ = resolveForCreate(where_.area());
+    staging_ = area_;
     const StagingLock stagings(where_);
     if (!stagings.held()) {
         cause_ = stagings.cause();
@@ -231,6 +231,10 @@ StagedFolder::~StagedFolder()
 
 bool StagedFolder::carryExisting(DeferredCopies* copies)
 {
+    if (!ready_) {
+        cause_ = EIO;
+        return false;
+    }
     cause_ = 0;
     if (!isFolder(target_))
         return true;

@@ -72,7 +72,8 @@ public:
     // Why the staging folder could not be prepared, or why the last
     // carryExisting() or commit() failed (host/Cause.h); 0 after success.
     int cause() const { return cause_; }
-    // The staging folder, with a trailing "/" (the area, while it has none).
+    // The staging folder, with a trailing "/" (the area, while it has none;
+    // empty when the game has no area).
     const std::string& path() const { return staging_; }
     // A path below path() as the product folder names it, for a message:
     // path() itself goes through the open area, not its name.
@@ -80,8 +81,9 @@ public:
 
     // Copies every file of the existing target (hidden ones too, at any
     // depth, not through symbolic links) into the staging folder; true
-    // when there is no target or every file was copied. The copies go
-    // through `copies` when given (which may put some off).
+    // when there is no target or every file was copied, false when the
+    // staging is not ready. The copies go through `copies` when given
+    // (which may put some off).
     bool carryExisting(DeferredCopies* copies = nullptr);
 
     // Moves the existing target into the staging folder in one rename, in

@@ -201,7 +201,7 @@ SaveResult SaveSkinProject(const SaveRequest& request, ContentLibrary& library, 
         const int cause = staged.cause();
         if (cause == EROFS || cause == EACCES || cause == EPERM)
             return failed(SaveProblem::GameFolderNotWritable, product, cause);
-        return failed(SaveProblem::StagingFailed, staged.path(), cause);
+        return failed(SaveProblem::StagingFailed, staged.path().empty() ? trains : staged.path(), cause);
     }
     if (!staged.carryExisting(&copies))
         return failed(SaveProblem::StagingFailed, staged.path(), staged.cause());
