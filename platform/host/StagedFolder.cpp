@@ -164,7 +164,9 @@ StagedFolder::StagedFolder(const std::string& gameFolder, const std::string& tar
     // writes and compares the "target" of a staging in one spelling,
     // however its caller reached the folder.
     std::error_code error;
-    trains_ = asFolderPath(fs::weakly_canonical(parentFolderOf(fs::absolute(target_, error).string()), error).string());
+    trains_ = parentFolderOf(fs::absolute(target_, error).string());
+    if (const fs::path real = fs::weakly_canonical(trains_, error); !error)
+        trains_ = asFolderPath(real.string());
     where_ = stagingAreaOf(gameFolder);
     if (!where_.found()) {
         cause_ = where_.cause;

@@ -14,9 +14,9 @@
 //   disk, say): the holder is the folder that holds the first folder of
 //   the way that really lies on the project folder's mount, beside what the
 //   link leads to and outside the game.
-// A way that reaches the project folder's mount through a mount point, with
-// no folder of that mount above it, has no holder: the area is then none
-// (EXDEV), as no rename could reach the target from outside the game.
+// A way that reaches the project folder's mount only through a mount point
+// has no holder: no folder outside the game lies on that mount, and the
+// area is none (EXDEV).
 // Where the project folder does not exist yet, the deepest folder of the
 // way that does stands for it: a folder made in it lies on its mount.
 //
