@@ -59,8 +59,8 @@ void BackupAllSubFolders(const std::string& folder, const std::string& srcBase, 
 // The install: the content set `source` (the "_inst" folder) into the
 // product `productFolder` by rule 2, holding the game's lock
 // (host/StagingArea.h) meanwhile, so that a save of another program,
-// which reads the base skins and templates under that lock, never takes
-// half of them from before the install and half from after it.
+// which copies the base skin's train and exports from the base skin and
+// template under that lock, never reads a set replaced only in part.
 void InstallContentSet(const std::string& source, const std::string& productFolder, const InstallCallbacks& callbacks,
                        InstallReport& report);
 

@@ -210,8 +210,10 @@ SaveResult SaveSkinProject(const SaveRequest& request, ContentLibrary& library, 
     // The base skin and the template may be the game's own, which an
     // install of the content set replaces file by file under the game's
     // lock: they are read under it too (the copy, and the exports with
-    // the copies put off till after them), so that a save takes them
-    // whole before or after an install, never half of each.
+    // the copies put off till after them), so that neither reads a set
+    // that an install has replaced only in part. (The lock is not held
+    // between the two, where the library's calls run: a staging of another
+    // program may begin meanwhile.)
     std::optional<host::StagingLock> readingSources;
     readingSources.emplace(staged.area());
 
