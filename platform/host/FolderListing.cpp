@@ -1,7 +1,8 @@
 // Sorted folder listings.
 //
 // Entries are stat()ed through the folder's descriptor, so a symbolic link
-// lists as what it points at (isSymlink tells it apart). A link whose target
+// lists as what it points at (isSymlink tells it apart), unless links are
+// left out (ListNoLinks). A link whose target
 // is missing is left out: nothing could open it. A listing of kinds only
 // trusts the folder read's own type of a plain file or folder instead.
 #include "host/FolderListing.h"
@@ -99,6 +100,8 @@ bool listFolder(std::string_view folderPath, std::vector<FolderEntry>& entries, 
             continue;
         if (isHiddenName(name) && !(flags & ListHidden))
             continue;
+        if ((flags & ListNoLinks) && raw->d_type == DT_LNK)
+            continue;
         FolderEntry entry;
         if ((flags & ListKindsOnly) && (raw->d_type == DT_DIR || raw->d_type == DT_REG)) {
             entry.isFolder = raw->d_type == DT_DIR;
@@ -109,6 +112,9 @@ bool listFolder(std::string_view folderPath, std::vector<FolderEntry>& entries, 
             continue;
         }
         struct stat st;
+        if (raw->d_type == DT_UNKNOWN && (flags & ListNoLinks) &&
+            (::fstatat(fd, raw->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISLNK(st.st_mode)))
+            continue;
         if (::fstatat(fd, raw->d_name, &st, 0) != 0)
             continue;
         entry.isFolder = S_ISDIR(st.st_mode);

@@ -29,6 +29,11 @@ enum ListFlags : unsigned {
     // (size and modified stay 0). Links and entries of unknown type are
     // stat()ed as always, so what is listed, and as what, does not change.
     ListKindsOnly = 8u,
+    // Leave out every entry that is a symbolic link, to a file or to a
+    // folder: what a link leads to lies outside the folder listed, so every
+    // copy or move of a folder's content lists its source with this flag,
+    // and nothing from elsewhere is copied in or moved away.
+    ListNoLinks = 16u,
     ListAll = ListFiles | ListFolders,
 };
 

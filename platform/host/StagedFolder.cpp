@@ -7,6 +7,7 @@
 #include "host/OpenFolder.h"
 #include "host/PathRename.h"
 #include "host/Paths.h"
+#include "host/StagingArea.h"
 #include "host/SystemRandom.h"
 
 #include <cerrno>
@@ -18,7 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kAreaName = ".dapplex-staging/";
 constexpr const char* kLockName = "lock";
 constexpr const char* kTargetName = "target";
 constexpr const char* kNewName = "new/";
@@ -39,9 +39,7 @@ bool carryTree(const std::string& from, const std::string& to, int depth, Deferr
     if (depth > kMaxCarryDepth || !createFolders(to, nullptr, nullptr, &why))
         return failed(why);
     bool ok = true;
-    for (const FolderEntry& entry : listFolder(from, ListAll | ListHidden)) {
-        if (entry.isSymlink)
-            continue;
+    for (const FolderEntry& entry : listFolder(from, ListAll | ListHidden | ListNoLinks)) {
         if (entry.isFolder) {
             ok = carryTree(from + entry.name + "/", to + entry.name + "/", depth + 1, copies, cause) && ok;
         } else if (copies ? !copies->copy(from + entry.name, to + entry.name, &why)
@@ -79,7 +77,10 @@ void removeStagingFolder(const std::string& folder)
     for (const FolderEntry& entry : entries) {
         if (entry.name == kLockName)
             continue;
-        (void)StagedFolder::removalFault().fails(++removed);
+        if (StagedFolder::removalFault().fails(++removed)) {
+            emptied = false;
+            continue;
+        }
         std::error_code error;
         fs::remove_all(folder + entry.name, error);
         emptied = !error && emptied;
@@ -156,15 +157,25 @@ FaultPoint& StagedFolder::removalFault()
     return point;
 }
 
-StagedFolder::StagedFolder(const std::string& productFolder, const std::string& target)
+StagedFolder::StagedFolder(const std::string& gameFolder, const std::string& target)
     : target_(withoutTrailingSlashes(normalizeSeparators(target)))
 {
+    // The Trains folder as its real place names it, so that every staging
+    // writes and compares the "target" of a staging in one spelling,
+    // however its caller reached the folder.
     std::error_code error;
     trains_ = parentFolderOf(fs::absolute(target_, error).string());
-    product_ = resolveForCreate(asFolderPath(normalizeSeparators(productFolder)));
-    area_ = resolveForCreate(joinPath(product_, kAreaName));
+    if (const fs::path real = fs::weakly_canonical(trains_, error); !error)
+        trains_ = asFolderPath(real.string());
+    where_ = stagingAreaOf(gameFolder);
+    if (!where_.found()) {
+        cause_ = where_.cause;
+        return;
+    }
+    product_ = where_.holder;
+    area_ = resolveForCreate(where_.area());
     staging_ = area_;
-    const ExclusiveFileLock stagings(product_, ExclusiveFileLock::On::ExistingFolder);
+    const StagingLock stagings(where_);
     if (!stagings.held()) {
         cause_ = stagings.cause();
         return;
@@ -210,7 +221,7 @@ StagedFolder::~StagedFolder()
 {
     if (own_.empty())
         return;
-    const ExclusiveFileLock stagings(product_, ExclusiveFileLock::On::ExistingFolder);
+    const StagingLock stagings(where_);
     settleStaging(own_, trains_);
     lock_.reset();
     // The area goes by its name in the product; a link that someone else
@@ -222,6 +233,10 @@ StagedFolder::~StagedFolder()
 
 bool StagedFolder::carryExisting(DeferredCopies* copies)
 {
+    if (!ready_) {
+        cause_ = EIO;
+        return false;
+    }
     cause_ = 0;
     if (!isFolder(target_))
         return true;

@@ -2,9 +2,10 @@
 // failure or a kill at any moment leaves either the old folder whole or the
 // new one complete, never a mixture.
 //
-// The staging area is the hidden folder ".dapplex-staging/" in the product
-// folder: on the same file system as the product's content folders (so the
-// swap is a rename) and outside every folder the game scans. Programs of
+// The staging area is the game's (host/StagingArea.h): on the mount of the
+// game's Trains folder (so the swap is a rename) and outside every folder
+// the game scans, in the folder that holds it (the game folder, as a
+// rule; "the product folder" below). Programs of
 // two users or sessions may stage into one product at once, so each staging
 // has a folder of its own in the area, holding:
 //   lock    flock()ed for as long as the staging lives: a folder whose lock
@@ -22,7 +23,8 @@
 // first; a folder whose "old" cannot go back is kept. The beginnings and
 // ends of stagings take turns through a flock() on the product folder, so
 // that none settles a folder that is being made or makes one in an area
-// that is being removed. The area goes when its last folder does.
+// that is being removed: the lock of the area (StagingLock). The area goes
+// when its last folder does.
 //
 // Whoever may write the product folder may put anything into the area, so
 // a staging settles only the folders that its own user owns, puts an "old"
@@ -43,6 +45,7 @@
 #include "host/ExclusiveFileLock.h"
 #include "host/FaultPoint.h"
 #include "host/OpenFolder.h"
+#include "host/StagingArea.h"
 
 #include <memory>
 #include <string>
@@ -51,10 +54,12 @@ namespace host {
 
 class StagedFolder {
 public:
-    // Prepares an empty staging folder below `productFolder` for `target`
-    // (a folder path without or with its trailing "/"); ready() tells
-    // whether it could.
-    StagedFolder(const std::string& productFolder, const std::string& target);
+    // Prepares an empty staging folder in the staging area of the game in
+    // `gameFolder` for `target` (a folder of the game's Trains folder, its
+    // path without or with its trailing "/"); ready() tells whether it
+    // could (EXDEV in cause(): the game has no area on the Trains folder's
+    // mount).
+    StagedFolder(const std::string& gameFolder, const std::string& target);
     // Removes the staging's own folder (after a commit, with the old target
     // in it), unless it holds the only copy of the target.
     ~StagedFolder();
@@ -62,10 +67,13 @@ public:
     StagedFolder& operator=(const StagedFolder&) = delete;
 
     bool ready() const { return ready_; }
+    // The staging area it stages in, and so the lock of the game's writers.
+    const StagingArea& area() const { return where_; }
     // Why the staging folder could not be prepared, or why the last
     // carryExisting() or commit() failed (host/Cause.h); 0 after success.
     int cause() const { return cause_; }
-    // The staging folder, with a trailing "/" (the area, while it has none).
+    // The staging folder, with a trailing "/" (the area, while it has none;
+    // empty when the game has no area).
     const std::string& path() const { return staging_; }
     // A path below path() as the product folder names it, for a message:
     // path() itself goes through the open area, not its name.
@@ -73,8 +81,9 @@ public:
 
     // Copies every file of the existing target (hidden ones too, at any
     // depth, not through symbolic links) into the staging folder; true
-    // when there is no target or every file was copied. The copies go
-    // through `copies` when given (which may put some off).
+    // when there is no target or every file was copied, false when the
+    // staging is not ready. The copies go through `copies` when given
+    // (which may put some off).
     bool carryExisting(DeferredCopies* copies = nullptr);
 
     // Moves the existing target into the staging folder in one rename, in
@@ -100,11 +109,14 @@ public:
     // The fault point of removing a staging's folder once its staging is
     // over, checked before each of its entries goes, measured by the
     // entry's number from 1; the lock file goes last. A test ends the
-    // process there to see what a kill during the removal leaves.
+    // process there to see what a kill during the removal leaves, or fails
+    // it for an entry that cannot be removed (it stays, and the lock with
+    // it).
     static FaultPoint& removalFault();
 
 private:
-    std::string product_;
+    StagingArea where_;
+    std::string product_;  // the folder that holds the area, "/"
     std::string area_;     // by its name in the product, "/"
     std::unique_ptr<OpenFolder> openArea_;
     std::string own_;      // this staging's folder in the area, "/"; empty until made

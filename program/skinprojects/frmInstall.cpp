@@ -82,7 +82,7 @@ void frmInstall::Install()
     callbacks.pumpMessages = [] { QCoreApplication::processEvents(); };
     callbacks.fileDone = [this] { pctFile->setValue(std::min(pctFile->value() + 1, pctFile->maximum())); };
     lastReport = {};
-    BackupAllSubFolders(source, source, InstallTargetPath, 2, callbacks, lastReport);
+    InstallContentSet(source, InstallTargetPath, callbacks, lastReport);
     if (!lastReport.ok())
         window::dialogs().messageBox(
             {frame::withCause(withValue(frame::localisedText("InstallFailed", "frmInstall", "%s files of the content could not be copied."),

@@ -350,8 +350,7 @@ void frmOpen::deleteSelected()
     if (window::dialogs().messageBox({question, frame::kProgramTitle, window::MessageButtons::YesNo,
                                       window::MessageIcon::Question}) != window::MessageAnswer::Yes)
         return;
-    const std::string trains = host::withTrailingSlash(productFolder()) + "World/Custom/Trains/";
-    const DeleteReport report = DeleteSkinProject(trains, project);
+    const DeleteReport report = DeleteSkinProject(host::withTrailingSlash(productFolder()), project);
     if (!report.ok()) {
         std::string text = frame::localisedText("DeleteFailed", "frmOpen", "The skin project could not be removed whole.");
         for (const std::string& path : report.left)

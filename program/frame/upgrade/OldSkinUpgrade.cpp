@@ -20,6 +20,19 @@ namespace {
 
 constexpr const char* kBrantelAppPath = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\brantel.exe";
 
+// What the upgrade copies and moves: the entries of an old skin's folders
+// themselves, never a link's target, which may be any file or folder of the
+// user's and would be taken away into the backup.
+constexpr unsigned kOwnFiles = host::ListFiles | host::ListNoLinks;
+constexpr unsigned kOwnFolders = host::ListFolders | host::ListNoLinks;
+
+// True when `folder` ("/" at its end) is itself a symbolic link.
+bool isLink(const std::string& folder)
+{
+    std::error_code error;
+    return std::filesystem::is_symlink(std::filesystem::symlink_status(host::resolveForCreate(host::withoutTrailingSlashes(folder)), error));
+}
+
 bool endsWithNoCase(std::string_view text, std::string_view end)
 {
     return text.size() >= end.size() && host::asciiEqualNoCase(text.substr(text.size() - end.size()), end);
@@ -104,7 +117,7 @@ bool hasOldSkins(const std::string& gameFolder)
     if (gameFolder.empty())
         return false;
     const std::string base = gameFolder + "Custom/Trains/";
-    for (const host::FolderEntry& entry : host::listFolder(base, host::ListFolders))
+    for (const host::FolderEntry& entry : host::listFolder(base, kOwnFolders))
         if (existing(base + entry.name + "/skin.dat"))
             return true;
     return false;
@@ -233,10 +246,12 @@ bool OldSkinUpgrade::UpgradeFolder(const std::string& oldFolder, const std::stri
     }
 
     // A folder that cannot be listed fails the skin as a failed copy does:
-    // what it holds would be left behind.
+    // what it holds would be left behind. An old folder that is a link is
+    // no skin of the game's: its files are the link target's.
     std::vector<host::FolderEntry> files;
     std::vector<host::FolderEntry> folders;
-    if (!host::listFolder(oldFolder, files, host::ListFiles) || !host::listFolder(oldFolder, folders, host::ListFolders))
+    if (isLink(oldFolder) || !host::listFolder(oldFolder, files, kOwnFiles) ||
+        !host::listFolder(oldFolder, folders, kOwnFolders))
         return fail();
     // The upgraded skin is built apart, from what a new folder of its name
     // holds already and the old skin's files over it, and takes that
@@ -247,7 +262,7 @@ bool OldSkinUpgrade::UpgradeFolder(const std::string& oldFolder, const std::stri
     std::vector<std::vector<host::FolderEntry>> filesOf(folders.size());
     for (std::size_t i = 0; i < folders.size(); ++i)
         if (!endsWithNoCase(folders[i].name, "_shadow") &&
-            !host::listFolder(oldFolder + folders[i].name + "/", filesOf[i], host::ListFiles))
+            !host::listFolder(oldFolder + folders[i].name + "/", filesOf[i], kOwnFiles))
             return fail();
     host::StagedFolder staged(game_, newFolder);
     if (!staged.ready() || !staged.carryExisting())
@@ -294,13 +309,13 @@ bool OldSkinUpgrade::UpgradeFolder(const std::string& oldFolder, const std::stri
 bool OldSkinUpgrade::moveToBackup(const std::string& oldFolder, const std::string& backup)
 {
     bool moved = host::createFolders(backup);
-    for (const host::FolderEntry& file : host::listFolder(oldFolder, host::ListFiles))
+    for (const host::FolderEntry& file : host::listFolder(oldFolder, kOwnFiles))
         moved = moveFile(oldFolder + file.name, backup + file.name) && moved;
-    for (const host::FolderEntry& folder : host::listFolder(oldFolder, host::ListFolders)) {
+    for (const host::FolderEntry& folder : host::listFolder(oldFolder, kOwnFolders)) {
         const std::string source = oldFolder + folder.name + "/";
         const std::string target = backup + folder.name + "/";
         moved = host::createFolders(target) && moved;
-        for (const host::FolderEntry& file : host::listFolder(source, host::ListFiles))
+        for (const host::FolderEntry& file : host::listFolder(source, kOwnFiles))
             moved = moveFile(source + file.name, target + file.name) && moved;
         removeEmptyFolder(source);
     }

@@ -30,7 +30,9 @@
 //   is set to it before the first allocation, and set back to the game
 //   start-up chose when the upgrade ends.
 // Hidden files (names starting with ".") are neither copied nor moved, and
-// deeper folders stay in the old folder, which then stays too.
+// deeper folders stay in the old folder, which then stays too. Symbolic
+// links are neither copied nor moved nor followed: what they lead to is not
+// the old skin's. An old skin folder that is itself a link is not upgraded.
 #pragma once
 
 #include <string>

@@ -102,7 +102,7 @@ void frmNeedUpdate::UpgradeAll()
     OldSkinUpgrade upgrade(game, host::programFolder(), &progress);
     const std::string oldBase = upgrade.oldBase();
     const std::string newBase = upgrade.newBase();
-    const std::vector<host::FolderEntry> folders = host::listFolder(oldBase, host::ListFolders);
+    const std::vector<host::FolderEntry> folders = host::listFolder(oldBase, host::ListFolders | host::ListNoLinks);
     pctTot_->setMaximum(std::max<int>(int(folders.size()), 1));
     int done = 0;
     for (const host::FolderEntry& folder : folders) {

@@ -4,10 +4,12 @@
 #include "host/AtomicFile.h"
 #include "host/FolderListing.h"
 #include "host/Paths.h"
+#include "host/StagingArea.h"
 
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <optional>
 
 namespace skinprojects {
 
@@ -70,13 +72,11 @@ void walk(const std::string& folder, const std::string& srcBase, const std::stri
     const std::string base = host::asFolderPath(srcBase);
     const std::string relativeFolder = from.compare(0, base.size(), base) == 0 ? from.substr(base.size()) : std::string();
     std::vector<std::string> folders;
-    for (const host::FolderEntry& entry : host::listFolder(from, host::ListAll | host::ListHidden)) {
+    for (const host::FolderEntry& entry : host::listFolder(from, host::ListAll | host::ListHidden | host::ListNoLinks)) {
         if (callbacks.pumpMessages)
             callbacks.pumpMessages();
         const std::string target = host::asFolderPath(destBase) + relativeFolder + entry.name;
         if (entry.isFolder) {
-            if (entry.isSymlink)
-                continue;
             folders.push_back(entry.name);
             int cause = 0;
             if (!host::createFolders(host::resolveForCreate(target + "/"), nullptr, nullptr, &cause))
@@ -124,6 +124,18 @@ void BackupAllSubFolders(const std::string& folder, const std::string& srcBase, 
                          int rule, const InstallCallbacks& callbacks, InstallReport& report)
 {
     walk(folder, srcBase, destBase, rule, callbacks, report, 0);
+}
+
+void InstallContentSet(const std::string& source, const std::string& productFolder, const InstallCallbacks& callbacks,
+                       InstallReport& report)
+{
+    // A game without a staging area has no staging that could read
+    // meanwhile: the lock is taken where there is one to take.
+    const host::StagingArea area = host::stagingAreaOf(productFolder);
+    std::optional<host::StagingLock> lock;
+    if (area.found())
+        lock.emplace(area);
+    BackupAllSubFolders(source, source, productFolder, 2, callbacks, report);
 }
 
 bool ProductIsPrepared(const std::string& productFolder)

@@ -1,7 +1,8 @@
 // The file work of installing the program's content set ("_inst" in the
 // program folder) into a product: the tree is copied file by file, the files
-// of a folder before its subfolders, to any depth (folders reached through a
-// symbolic link are not entered, which bounds the walk).
+// of a folder before its subfolders, to any depth. Symbolic links, to files
+// or folders, are neither copied nor entered: what they lead to lies outside
+// the content set (and the walk stays bounded).
 //
 // A file is copied to a temporary beside its target and renamed over it, so
 // no target is ever deleted before its copy exists; the target then gets the
@@ -54,6 +55,14 @@ CopyOutcome CopyFileByRule(const std::string& source, const std::string& target,
 // the same relative place below `destBase`.
 void BackupAllSubFolders(const std::string& folder, const std::string& srcBase, const std::string& destBase,
                          int rule, const InstallCallbacks& callbacks, InstallReport& report);
+
+// The install: the content set `source` (the "_inst" folder) into the
+// product `productFolder` by rule 2, holding the game's lock
+// (host/StagingArea.h) meanwhile, so that a save of another program,
+// which copies the base skin's train and exports from the base skin and
+// template under that lock, never reads a set replaced only in part.
+void InstallContentSet(const std::string& source, const std::string& productFolder, const InstallCallbacks& callbacks,
+                       InstallReport& report);
 
 // True when the product folder holds the preparation marker.
 bool ProductIsPrepared(const std::string& productFolder);

@@ -7,6 +7,7 @@
 #include "host/FolderListing.h"
 #include "host/Paths.h"
 #include "host/StagedFolder.h"
+#include "host/StagingArea.h"
 #include "host/Text.h"
 
 #include <filesystem>
@@ -34,7 +35,10 @@ bool holdsProjectFiles(const std::string& folder)
 // not be removed is added to `left`.
 void removeTree(const fs::path& path, std::vector<std::string>& left, std::size_t& removed)
 {
-    (void)deleteFault().fails(++removed);
+    if (deleteFault().fails(++removed)) {
+        left.push_back(path.string());
+        return;
+    }
     std::error_code ec;
     const fs::file_status status = fs::symlink_status(path, ec);
     if (!ec && fs::is_directory(status)) {
@@ -169,10 +173,11 @@ std::vector<OpenNode> ListCreateChoices(const std::vector<FoundAsset>& assets,
     return nodes;
 }
 
-DeleteReport DeleteSkinProject(const std::string& trainsFolder, const std::string& projectFolder)
+DeleteReport DeleteSkinProject(const std::string& gameFolder, const std::string& projectFolder)
 {
     DeleteReport report;
-    const auto trains = host::resolvePath(host::asFolderPath(trainsFolder));
+    const std::string trainsFolder = host::asFolderPath(gameFolder) + host::kGameProjectsFolder;
+    const auto trains = host::resolvePath(trainsFolder);
     const std::string project = host::withoutTrailingSlashes(host::normalizeSeparators(projectFolder));
     const std::string name = host::fileNameOf(project);
     if (!trains || name.empty() || name == "." || name == ".." ||
@@ -196,9 +201,7 @@ DeleteReport DeleteSkinProject(const std::string& trainsFolder, const std::strin
     // path meanwhile: removed file by file by path, the removal would go on
     // in that new project. Moved aside in one step first, the folder is
     // removed where nothing else reaches it.
-    const std::string product = host::parentFolderOf(host::withoutTrailingSlashes(
-        host::parentFolderOf(host::withoutTrailingSlashes(host::parentFolderOf(child.string())))));
-    host::StagedFolder aside(product, child.string());
+    host::StagedFolder aside(gameFolder, child.string());
     std::size_t removed = 0;
     if (aside.ready() && aside.takeTarget()) {
         std::vector<std::string> left;

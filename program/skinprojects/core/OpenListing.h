@@ -75,19 +75,22 @@ struct DeleteReport {
     bool ok() const { return !refused && left.empty(); }
 };
 
-// Deletes the project folder `projectFolder` of `trainsFolder`: only a
-// direct child of it, holding both project files. A child that is a
+// Deletes the project folder `projectFolder` of the Trains folder of the
+// game in `gameFolder` ("World/Custom/Trains/" below it, spelled so): only
+// a direct child of it, holding both project files. A child that is a
 // symbolic link loses only the link; a real folder is first moved in one
-// rename into the game's staging area (host/StagedFolder.h), where a save
+// rename into the game's staging area (host/StagingArea.h), where a save
 // swapping a new project into its path cannot meet it, and is removed
 // whole there without following any link inside it. What cannot be removed
-// stays in the area, for a later staging to clear; where no staging can be
-// made, the folder is removed where it is.
-DeleteReport DeleteSkinProject(const std::string& trainsFolder, const std::string& projectFolder);
+// (or a delete killed on the way) stays in the area, for the next staging
+// of the game, a save's, to clear; where no staging can be made, the
+// folder is removed where it is.
+DeleteReport DeleteSkinProject(const std::string& gameFolder, const std::string& projectFolder);
 
 // The fault point of a delete, checked before each file or folder of the
 // project is removed, measured by its number from 1: a test holds the
-// delete there to see what meets it meanwhile.
+// delete there to see what meets it meanwhile, and a failure there leaves
+// that entry as one that could not be removed.
 host::FaultPoint& deleteFault();
 
 } // namespace skinprojects

@@ -17,6 +17,7 @@
 
 #include <array>
 #include <cerrno>
+#include <optional>
 
 namespace skinprojects {
 
@@ -200,17 +201,28 @@ SaveResult SaveSkinProject(const SaveRequest& request, ContentLibrary& library, 
         const int cause = staged.cause();
         if (cause == EROFS || cause == EACCES || cause == EPERM)
             return failed(SaveProblem::GameFolderNotWritable, product, cause);
-        return failed(SaveProblem::StagingFailed, staged.path(), cause);
+        return failed(SaveProblem::StagingFailed, staged.path().empty() ? trains : staged.path(), cause);
     }
     if (!staged.carryExisting(&copies))
         return failed(SaveProblem::StagingFailed, staged.path(), staged.cause());
     const std::string S = staged.path();
+
+    // The base skin and the template may be the game's own, which an
+    // install of the content set replaces file by file under the game's
+    // lock: they are read under it too (the copy, and the exports with
+    // the copies put off till after them), so that neither reads a set
+    // that an install has replaced only in part. (The lock is not held
+    // between the two, where the library's calls run: a staging of another
+    // program may begin meanwhile.)
+    std::optional<host::StagingLock> readingSources;
+    readingSources.emplace(staged.area());
 
     // 1. The renaming copy.
     if (!stepAllowed(1))
         return failed(SaveProblem::CopyFailed, sources.train);
     const std::string caption = request.copyingCaption + " " + sources.train + "*.*";
     const CopyReport copied = CopySkinFolder(sources.train, S, sources.baseName, N, progress, caption, &copies);
+    readingSources.reset();
     if (!copied.ok())
         return failed(SaveProblem::CopyFailed, copied.failures.front(), copied.firstError);
     const std::string art = host::resolveForCreate(S + N + "_art/");
@@ -241,6 +253,7 @@ SaveResult SaveSkinProject(const SaveRequest& request, ContentLibrary& library, 
     // 5. The export bitmaps.
     if (!stepAllowed(5))
         return failed(SaveProblem::ExportFailed, S);
+    readingSources.emplace(staged.area());
     for (const std::string& name : sources.exports) {
         const bool main = name == "main";
         int cause = 0;
@@ -255,6 +268,7 @@ SaveResult SaveSkinProject(const SaveRequest& request, ContentLibrary& library, 
         const bool carried = source.compare(0, folder.size(), folder) == 0;
         return failed(carried ? SaveProblem::StagingFailed : SaveProblem::CopyFailed, source, cause);
     }
+    readingSources.reset();
 
     // 6. The project files.
     static const document::clsFontLayers noFonts;

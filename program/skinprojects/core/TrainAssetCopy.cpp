@@ -88,7 +88,7 @@ CopyReport CopySkinFolder(const std::string& source, const std::string& destinat
         report.fail(cause, to);
         return report;
     }
-    const auto files = host::listFolder(*resolved, host::ListFiles);
+    const auto files = host::listFolder(*resolved, host::ListFiles | host::ListNoLinks);
     if (progress)
         progress->show(int(files.size()), caption);
     int number = 0;
@@ -106,10 +106,7 @@ CopyReport CopySkinFolder(const std::string& source, const std::string& destinat
             ++report.filesCopied;
     }
 
-    std::vector<host::FolderEntry> folders;
-    for (host::FolderEntry& entry : host::listFolder(*resolved, host::ListFolders | host::ListHidden))
-        if (!entry.isSymlink)
-            folders.push_back(std::move(entry));
+    const auto folders = host::listFolder(*resolved, host::ListFolders | host::ListHidden | host::ListNoLinks);
     if (progress) {
         progress->hide();
         progress->show(int(folders.size()), caption);
@@ -120,7 +117,7 @@ CopyReport CopySkinFolder(const std::string& source, const std::string& destinat
             progress->update(++number);
         const std::string folderName = ReplaceAll(folder.name, find, replacement);
         const std::string inner = *resolved + folder.name + "/";
-        for (const host::FolderEntry& file : host::listFolder(inner, host::ListFiles)) {
+        for (const host::FolderEntry& file : host::listFolder(inner, host::ListFiles | host::ListNoLinks)) {
             const std::string name = ReplaceAll(file.name, find, replacement);
             const std::string targetFolder = host::resolveForCreate(to + folderName + "/");
             if (!safeComponent(folderName) || !safeComponent(name))

@@ -8,8 +8,9 @@
 // followed by CR LF.
 //
 // Hidden files are not copied, a subfolder without files is not created,
-// and folders below the first level are not copied; folders reached through
-// a symbolic link are not entered. Exchanges are exact and case-sensitive;
+// and folders below the first level are not copied; symbolic links, to
+// files or folders, are neither copied nor entered: what they lead to lies
+// outside the asset. Exchanges are exact and case-sensitive;
 // an empty `find` changes nothing. Texts are exchanged in the file's own
 // encoding: UTF-8 when it starts with the byte order mark, else
 // Windows-1252.

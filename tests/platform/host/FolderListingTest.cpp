@@ -126,6 +126,32 @@ TEST(ListFolder, KindsOnlyListsTheSameEntriesAsTheFullListing)
     EXPECT_TRUE(all[3].isSymlink);
 }
 
+// Without links a listing holds only what lies in the folder itself: no
+// link to a file or a folder, inside it or outside, broken or not.
+TEST(ListFolder, WithoutLinksLeavesEveryLinkOut)
+{
+    testing_support::TempFolder root;
+    fs::create_directories(root / "Tree/Sub");
+    fs::create_directories(root / "Outside/Folder");
+    std::ofstream(root / "Outside/file.txt") << "theirs";
+    std::ofstream(root / "Tree/own.txt") << "ours";
+    fs::create_symlink(root / "Outside/file.txt", root / "Tree/readme.txt");
+    fs::create_symlink(root / "Outside/Folder", root / "Tree/linked");
+    fs::create_symlink(root / "Tree/own.txt", root / "Tree/.inner");
+    fs::create_symlink(root / "Tree/Sub", root / "Tree/subLink");
+    fs::create_symlink(root / "Tree/gone", root / "Tree/dangling");
+
+    for (unsigned flags : {unsigned(host::ListAll), unsigned(host::ListAll | host::ListHidden),
+                           unsigned(host::ListAll | host::ListHidden | host::ListKindsOnly)}) {
+        EXPECT_EQ(namesOf(host::listFolder(root / "tree/", flags | host::ListNoLinks)),
+                  (std::vector<std::string>{"own.txt", "Sub"}))
+            << flags;
+        EXPECT_EQ(namesOf(host::listFolder(root / "tree/", (flags & ~unsigned(host::ListFolders)) | host::ListNoLinks)),
+                  (std::vector<std::string>{"own.txt"}))
+            << flags;
+    }
+}
+
 TEST(ProgramFolder, IsTheExecutablesFolderUnlessOverridden)
 {
     std::string folder = host::programFolder();

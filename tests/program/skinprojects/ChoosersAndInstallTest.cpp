@@ -13,6 +13,7 @@
 
 #include "PutFile.h"
 #include "host/AtomicFile.h"
+#include "host/StagingArea.h"
 #include "window/Dialogs.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +25,10 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <optional>
+#include <thread>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <utime.h>
 
@@ -182,6 +187,57 @@ TEST(InstallCopy, WholeTreeIsCopiedFilesBeforeSubfoldersAndFailuresAreCounted)
     BackupAllSubFolders(set, set, other.path(), 2, {}, second);
     EXPECT_TRUE(second.ok());
     EXPECT_EQ(read(other / "a/b/c/deep.txt"), "deep");
+}
+
+// A content set that holds links copies neither what a file link nor what
+// a folder link leads to.
+TEST(InstallCopy, LinksInTheContentSetAreNotCopied)
+{
+    testing_support::TempFolder temp;
+    const std::string set = temp / "_inst";
+    put(set + "/World/Custom/Dapplex/loco/config.txt", "config");
+    put(temp / "mine/secret.txt", "the user's own file");
+    fs::create_symlink(temp / "mine/secret.txt", set + "/World/Custom/Dapplex/loco/readme.txt");
+    fs::create_symlink(temp / "mine/secret.txt", set + "/top.txt");
+    fs::create_symlink(temp / "mine", set + "/World/linked");
+    const std::string product = temp / "product";
+    InstallReport report;
+    BackupAllSubFolders(set, set, product, 2, {}, report);
+    EXPECT_TRUE(report.ok());
+    EXPECT_EQ(report.filesCopied, 1);
+    EXPECT_EQ(read(product + "/World/Custom/Dapplex/loco/config.txt"), "config");
+    for (const char* name : {"/World/Custom/Dapplex/loco/readme.txt", "/top.txt", "/World/linked"})
+        EXPECT_FALSE(fs::exists(fs::symlink_status(product + name))) << name;
+}
+
+// The install replaces the base skins and templates under the game's lock,
+// which a save holds while it reads them: it waits for the lock, and holds
+// it until the last file is copied.
+TEST(InstallCopy, TheInstallWaitsForTheGamesLockAndHoldsIt)
+{
+    testing_support::TempFolder set, product;
+    put(set / "World/Custom/Dapplex/loco/config.txt", "config");
+    const host::StagingArea area = host::stagingAreaOf(product.path());
+    ASSERT_TRUE(area.found());
+    std::optional<host::StagingLock> saving(std::in_place, area);
+    ASSERT_TRUE(saving->held());
+    // Whether the lock was held by someone when the file was copied.
+    bool heldWhileCopying = false;
+    InstallCallbacks callbacks;
+    callbacks.fileDone = [&] {
+        const int fd = ::open(area.holder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        heldWhileCopying = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+        ::close(fd);
+    };
+    InstallReport report;
+    std::thread install([&] { InstallContentSet(set.path(), product.path(), callbacks, report); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    EXPECT_FALSE(fs::exists(product / "World/Custom/Dapplex/loco/config.txt"));
+    saving.reset();
+    install.join();
+    EXPECT_TRUE(report.ok());
+    EXPECT_TRUE(heldWhileCopying);
+    EXPECT_EQ(read(product / "World/Custom/Dapplex/loco/config.txt"), "config");
 }
 
 // The cause of a failed copy is the one the failing write handed back, not

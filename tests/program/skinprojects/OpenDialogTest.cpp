@@ -182,10 +182,10 @@ TEST_F(OpenDialog, DeleteOfALinkedProjectRemovesOnlyTheLink)
     project("Real", pair);
     fs::create_directory_symlink(target, demo.trains + "Real/link");
 
-    DeleteReport linked = DeleteSkinProject(demo.trains, demo.trains + "Linked/");
+    DeleteReport linked = DeleteSkinProject(demo.game, demo.trains + "Linked/");
     EXPECT_TRUE(linked.ok());
     EXPECT_FALSE(fs::exists(fs::symlink_status(demo.trains + "Linked")));
-    DeleteReport real = DeleteSkinProject(demo.trains, demo.trains + "Real/");
+    DeleteReport real = DeleteSkinProject(demo.game, demo.trains + "Real/");
     EXPECT_TRUE(real.ok());
     EXPECT_FALSE(fs::exists(demo.trains + "Real"));
     EXPECT_TRUE(fs::exists(target + "skin.dat"));
@@ -195,9 +195,9 @@ TEST_F(OpenDialog, DeleteOfALinkedProjectRemovesOnlyTheLink)
     project("Kept", pair);
     for (const std::string& path : {target, demo.trains + "../Trains/Kept/", demo.trains, demo.trains + "Kept/art/",
                                     demo.trains + "Missing/"})
-        EXPECT_TRUE(DeleteSkinProject(demo.trains, path).refused) << path;
+        EXPECT_TRUE(DeleteSkinProject(demo.game, path).refused) << path;
     fs::remove(demo.trains + "Kept/colormap.dat");
-    EXPECT_TRUE(DeleteSkinProject(demo.trains, demo.trains + "Kept/").refused);
+    EXPECT_TRUE(DeleteSkinProject(demo.game, demo.trains + "Kept/").refused);
     EXPECT_TRUE(fs::exists(demo.trains + "Kept/skin.dat"));
 }
 

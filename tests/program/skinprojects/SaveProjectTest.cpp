@@ -61,6 +61,7 @@ protected:
         host::StagedFolder::commitFault().disarm();
         host::StagedFolder::removalFault().disarm();
         host::pathExchangeFault().disarm();
+        deleteFault().disarm();
     }
 
     testing_support::DemoGame demo;
@@ -638,7 +639,7 @@ TEST_F(Overwrite, ADeleteDuringASaveLeavesTheProjectWholeOrAbsent)
                     (void)(held.ready() && held.waitForStart());
                 return false;
             });
-            return DeleteSkinProject(demo.trains, project).ok() ? 0 : 2;
+            return DeleteSkinProject(demo.game, project).ok() ? 0 : 2;
         });
         ASSERT_TRUE(begin.waitForReady(1));
         saveStepFault().arm([&](std::size_t step) {
@@ -655,6 +656,44 @@ TEST_F(Overwrite, ADeleteDuringASaveLeavesTheProjectWholeOrAbsent)
         const auto now = testing_support::DemoGame::tree(project);
         for (const char* name : {"skin.dat", "config.txt", "colormap.dat", "main.bmp"})
             EXPECT_EQ(now.count(name), 1u) << name;
+    }
+}
+
+// A delete moves the project into the game's own staging area, beside
+// World/ and never in it: what a killed delete leaves there, and an entry
+// the delete could not remove, the next save clears.
+TEST_F(Overwrite, WhatADeleteLeavesInTheStagingAreaTheNextSaveClears)
+{
+    const std::string area = demo.game + ".dapplex-staging/";
+    for (const bool killed : {true, false}) {
+        SCOPED_TRACE(killed);
+        if (!fs::exists(project)) {
+            ASSERT_TRUE(save(request()).ok());
+        }
+        deleteFault().arm([killed](std::size_t removed) {
+            if (removed == 3 && killed)
+                ::_exit(9);
+            return removed == 3;
+        });
+        if (killed) {
+            const pid_t deleter = testing_support::startInChild([&] { return DeleteSkinProject(demo.game, project).ok() ? 0 : 2; });
+            EXPECT_EQ(testing_support::waitForChild(deleter), 9);
+        } else {
+            // The entry stays when its staging ends too.
+            host::StagedFolder::removalFault().arm([](std::size_t) { return true; });
+            const DeleteReport report = DeleteSkinProject(demo.game, project);
+            host::StagedFolder::removalFault().disarm();
+            ASSERT_FALSE(report.left.empty());
+            for (const std::string& left : report.left)
+                EXPECT_EQ(left.rfind(area, 0), 0u) << left;
+        }
+        deleteFault().disarm();
+        EXPECT_FALSE(fs::exists(project));
+        EXPECT_FALSE(fs::exists(demo.game + "World/.dapplex-staging"));
+        ASSERT_TRUE(fs::exists(area));
+        EXPECT_FALSE(testing_support::DemoGame::tree(area).empty());
+        ASSERT_TRUE(save(request("Red Line")).ok());
+        EXPECT_FALSE(fs::exists(area));
     }
 }
 
@@ -738,6 +777,22 @@ TEST_F(WithoutExchange, AKillBetweenTheTwoRenamesLosesNothing)
     EXPECT_TRUE(area().empty());
     EXPECT_TRUE(save(request()).ok());
     EXPECT_EQ(demo.read(project + "readme.extra"), "kept");
+}
+
+// A staging notes its target by the Trains folder's real place, so a save
+// that reaches the game by another path (through a link to the game
+// folder) puts back what one killed between the renames left.
+TEST_F(WithoutExchange, AKillBetweenTheRenamesIsMendedWhicheverPathReachesTheGame)
+{
+    const std::string link = host::withoutTrailingSlashes(demo.game) + " link";
+    fs::create_directory_symlink(host::withoutTrailingSlashes(demo.game), link);
+    SaveRequest viaLink = request();
+    viaLink.TrainsPath = link + "/";
+    ASSERT_EQ(killedAt(*this, viaLink, 0, true), 9);
+    EXPECT_FALSE(fs::exists(project));
+    failingSave();
+    EXPECT_TRUE(testing_support::DemoGame::tree(project) == old);
+    EXPECT_TRUE(area().empty());
 }
 
 } // namespace

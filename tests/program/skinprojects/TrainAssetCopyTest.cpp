@@ -68,6 +68,34 @@ TEST(TrainAssetCopy, CapitalisedConfigNameStillLosesTheMarkerButAnUpperCaseEndin
     EXPECT_EQ(foundFileBytes(temp / "b-out/CONFIG.TXT", "<missing>"), "kelmor-product \"dapplex 1.3 template\"\r\n");
 }
 
+// A train asset installed from an archive that keeps links: neither a
+// link to a file nor one to a folder, at the top or in a subfolder, brings
+// what it leads to into the copy, whether the copy is made at once or put
+// off.
+TEST(TrainAssetCopy, LinksAreNotCopied)
+{
+    testing_support::TempFolder temp;
+    const std::string train = temp / "loco/train/";
+    put(train + "config.txt", "kuid <kuid:1:2>\r\n");
+    put(train + "loco_art/preview.bmp", "BM");
+    put(temp / "mine/extra.txt", "the user's own file");
+    put(temp / "mine/main.bmp", "the user's own bitmap");
+    fs::create_symlink(temp / "mine/extra.txt", train + "readme.txt");
+    fs::create_symlink(temp / "mine/main.bmp", train + "main.bmp");
+    fs::create_symlink(temp / "mine/extra.txt", train + "loco_art/extra.txt");
+    fs::create_symlink(temp / "mine", train + "linked");
+    for (const bool deferred : {false, true}) {
+        const std::string dest = temp / (deferred ? "deferred/" : "now/");
+        host::DeferredCopies later([](std::string_view) { return true; });
+        const CopyReport report = CopySkinFolder(train, dest, "loco", "Blue Line", nullptr, {}, deferred ? &later : nullptr);
+        EXPECT_TRUE(report.ok() && later.finish()) << deferred;
+        EXPECT_EQ(report.filesCopied, 2) << deferred;
+        for (const char* name : {"readme.txt", "main.bmp", "Blue Line_art/extra.txt", "linked"})
+            EXPECT_FALSE(fs::exists(fs::symlink_status(dest + name))) << deferred << " " << name;
+        EXPECT_TRUE(fs::exists(dest + "Blue Line_art/preview.bmp")) << deferred;
+    }
+}
+
 TEST(TrainAssetCopy, MissingSourceIsReported)
 {
     testing_support::TempFolder temp;

@@ -131,6 +131,45 @@ TEST_F(Upgrade, MovesAnOldSkinIntoTheNewLayoutWithABackupAndAKuidOfTheGame)
     EXPECT_EQ(baseKuid(startupGame / "settings/kuid.txt"), "<kuid:777:9>");
 }
 
+// Links in an old skin lead to files of the user's elsewhere: they are
+// neither copied into the new skin nor moved into the backup, and what they
+// lead to stays where it is; an old skin folder that is a link is left.
+TEST_F(Upgrade, LinksInAnOldSkinAndALinkedOldSkinLeaveTheirTargetsAlone)
+{
+    testing_support::TempFolder outside;
+    write(outside / "mine.txt", "my own file");
+    write(outside / "folder/a.txt", "my folder's file");
+    write(outside / "other/skin.dat", "1\r\nbase1\\left.bmp\r\n");
+    write(outside / "other/config.txt", "username \"Other\"");
+    const std::string blue = game / "Custom/Trains/Blue/";
+    fs::create_symlink(outside / "mine.txt", blue + "readme.txt");
+    fs::create_symlink(outside / "folder", blue + "linked");
+    fs::create_symlink(outside / "mine.txt", blue + "extra/copy.txt");
+    fs::create_symlink(outside / "folder", blue + "loco_body/inner");
+    fs::create_symlink(outside / "other", game / "Custom/Trains/Green");
+    const auto theirs = snapshot(outside.path());
+
+    frame::OldSkinUpgrade upgrade(game.path(), program.path());
+    ASSERT_TRUE(upgrade.UpgradeFolder(blue, game / "World/Custom/Trains/Blue/"));
+    EXPECT_FALSE(upgrade.UpgradeFolder(game / "Custom/Trains/Green/", game / "World/Custom/Trains/Green/"));
+    EXPECT_EQ(snapshot(outside.path()), theirs);
+
+    for (const std::string folder : {"World/Custom/Trains/Blue/", "Obsolete/Blue/"}) {
+        const auto files = snapshot(game / folder);
+        for (const char* name : {"readme.txt", "linked/a.txt", "extra/copy.txt", "a.txt", "loco_body/inner/a.txt"})
+            EXPECT_EQ(files.count(name), 0u) << folder << name;
+    }
+    EXPECT_EQ(snapshot(game / "World/Custom/Trains/Blue/").size(), 6u);
+    EXPECT_FALSE(fs::exists(game / "World/Custom/Trains/Green"));
+    EXPECT_FALSE(fs::exists(game / "Obsolete/Green"));
+    // The links themselves stay in the old folder, which stays with them.
+    EXPECT_TRUE(fs::is_symlink(blue + "readme.txt"));
+    EXPECT_TRUE(fs::is_symlink(blue + "linked"));
+    // A linked old skin is no old skin of the game's.
+    fs::remove_all(blue);
+    EXPECT_FALSE(frame::hasOldSkins(game.path()));
+}
+
 TEST_F(Upgrade, ABaseSkinNamedInWindows1252IsFoundUnderItsUtf8Name)
 {
     write(program / "skins/Caf\xC3\xA9/train/config.txt", "kuid\t\t\t\t<kuid:294117:202>\r\n");
