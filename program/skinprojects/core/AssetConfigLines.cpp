@@ -65,6 +65,10 @@ bool forEachConfigLine(const std::string& folder, const std::function<bool(const
         base + name,
         [&](std::string_view chunk) {
             pending.append(chunk);
+            // Without a line end the chunk only lengthens the last line, so
+            // a long line is looked through once, not once per chunk.
+            if (headSeen && chunk.find('\n') == std::string_view::npos)
+                return true;
             return takeLines(false);
         },
         nullptr, frame::kMostConfigBytes);

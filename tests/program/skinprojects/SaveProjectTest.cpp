@@ -300,6 +300,18 @@ TEST_F(SaveProject, ABaseTextBeyondTheCopysBoundFailsTheSaveNamingItAndWhy)
     EXPECT_TRUE(trainsEntries().empty());
 }
 
+TEST_F(SaveProject, ALeftStagingWhoseTargetFileIsHugeIsLeftAsItIs)
+{
+    const std::string staging = demo.game + ".dapplex-staging/huge/";
+    skinprojectstest::put(staging + "old/planted", "planted");
+    fs::create_directories(staging + "new");
+    skinprojectstest::put(staging + "lock", "");
+    ASSERT_TRUE(testing_support::putSparseFile(staging + "target", demo.trains + "Green Line"));
+    EXPECT_EQ(testing_support::exitWhereNoAllocationFails([&] { return save(request()).ok(); }), 0);
+    EXPECT_FALSE(fs::exists(demo.trains + "Green Line"));
+    EXPECT_EQ(demo.read(staging + "old/planted"), "planted");
+}
+
 TEST_F(SaveProject, AFullDiskDuringTheBitmapExportIsNamed)
 {
     // The disk fills once the save reaches its bitmaps: every write from
