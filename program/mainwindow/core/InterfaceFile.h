@@ -1,14 +1,15 @@
 // The interface description file "Interface.txt": which element each line
 // lays out, its value, the fields of a value and the version gate.
 //
-// A line is stripped of blanks at both ends (host::trimSpaces: tabs stay part of it); empty
-// lines and lines that begin with "//" are comments. A key is a prefix of the
-// line, compared without regard to case, tested in the fixed table order of
-// interfaceKeys(); the first that matches takes the line, so "openfile=..."
-// belongs to "open" and a line starting with a tab belongs to nothing. The
-// value is the text after the first "=" (the whole line without one),
-// stripped of blanks the same way. Values are lists of comma-separated fields that are
-// never stripped; a number field accepts blanks around its digits.
+// A line is stripped of blanks at both ends (host::trimSpaces: tabs stay part
+// of it); empty lines and lines that begin with "//" are comments. A key is a
+// prefix of the line, compared without regard to case, tested in the fixed
+// table order of interfaceKeys(); the first that matches takes the line, so
+// "openfile=..." belongs to "open" and a line starting with a tab belongs to
+// nothing. The value is the text after the first "=" (the whole line without
+// one), stripped of blanks the same way. Values are lists of comma-separated
+// fields that are never stripped; a number field accepts blanks around its
+// digits.
 //
 // Texts here are UTF-8; the file's bytes are Windows-1252 (UTF-8 after a byte
 // order mark) and are decoded once by decodeInterfaceText().

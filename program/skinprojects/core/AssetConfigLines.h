@@ -43,6 +43,8 @@ std::string GetUserNameFromDirectory(const std::string& folder);
 // first subfolder's "train/" whose KUID text is. Empty when none is.
 std::string FindDirectoryWithKuid(const std::string& folder, const std::string& kuid, bool searchTrain);
 
+// The form in which two KUID texts are compared (the one rule of
+// frame/core/assetconfig).
 using frame::KuidTextCore;
 
 // One asset folder found by `AddFolderKuids`' scan.

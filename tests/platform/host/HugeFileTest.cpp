@@ -48,6 +48,12 @@ TEST(HugeFile, AFileBeyondTheBoundIsRefusedBeforeAnyOfItIsHeld)
     EXPECT_FALSE(host::readWholeFile(edge, bytes, 999, &cause));
     EXPECT_EQ(cause, EFBIG);
     EXPECT_TRUE(host::readFileChunks(edge, [](std::string_view) { return true; }, &cause, 1000));
+
+    // A file whose size the system does not tell (0), or that grows while it
+    // is read, ends at the bound all the same.
+    EXPECT_FALSE(host::readWholeFile("/proc/self/maps", bytes, 16, &cause));
+    EXPECT_EQ(cause, EFBIG);
+    EXPECT_TRUE(bytes.empty());
 }
 
 TEST(HugeFile, AHugeHiveReadsAsEmptyAndIsNotReplaced)
