@@ -43,8 +43,9 @@ bool ContentWriter::commit(std::string_view relative, std::string_view bytes)
 {
     std::string path = pathOf(relative);
     if (policy_ == ExistingFiles::ReplaceChanged) {
+        // A longer file is another one: it is not read past the new bytes.
         std::string old;
-        if (host::readWholeFile(path, old) && old == bytes) {
+        if (host::readWholeFile(path, old, bytes.size()) && old == bytes) {
             ++kept_;
             return true;
         }

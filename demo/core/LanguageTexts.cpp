@@ -31,6 +31,7 @@ const std::vector<LanguageLine> kLines = {
     {"global", kVariable, "CauseDiskFull", "The disk is full."},
     {"global", kVariable, "CauseReadOnly", "The disk is read-only."},
     {"global", kVariable, "CauseNoPermission", "Permission was denied."},
+    {"global", kVariable, "CauseTooLarge", "A file is larger than the program reads."},
     {"global", kVariable, "HelpNotOpened",
      "The help page could not be opened here. It is the file\n%s\nOpen it with a web browser."},
 

@@ -72,7 +72,7 @@ bool writeLiveryPicture(const std::string& path)
         return false;
     std::string png = encodePng(picture);
     std::string old;
-    if (host::readWholeFile(path, old) && old == png)
+    if (host::readWholeFile(path, old, png.size()) && old == png)
         return true;
     return host::replaceFileAtomically(path, png);
 }

@@ -481,9 +481,10 @@ NamedCopyReplacement replaceFileThroughNamedCopy(std::string_view target, std::s
     });
     if (!written)
         return failed(NamedCopyReplacement::CopyNotWritten, why);
+    // A copy longer than the bytes is no copy of them: it is not read past them.
     std::string check;
-    if (!readWholeFile(copy, check, &why))
-        return failed(NamedCopyReplacement::CopyNotWritten, why);
+    if (!readWholeFile(copy, check, bytes.size(), &why))
+        return failed(NamedCopyReplacement::CopyNotWritten, why == EFBIG ? EIO : why);
     if (check != bytes)
         return failed(NamedCopyReplacement::CopyNotWritten, EIO);
     if (!withCause(&why, [&] { return (!beforeRename || beforeRename(copy)) && ::rename(copy.c_str(), path.c_str()) == 0; }))
@@ -535,8 +536,9 @@ bool copyFileReplacing(std::string_view source, std::string_view target, int* ca
 namespace {
 
 // Reads `path` a chunk at a time into `consume`, after telling `opened` the
-// file's size.
-bool forEachChunk(std::string_view path, const std::function<void(off_t)>& opened,
+// file's size; a file larger than `mostBytes`, or one that grows past it,
+// fails with EFBIG.
+bool forEachChunk(std::string_view path, std::uint64_t mostBytes, const std::function<void(off_t)>& opened,
                   const std::function<bool(std::string_view)>& consume)
 {
     std::optional<std::string> resolved = resolvePath(path);
@@ -550,24 +552,36 @@ bool forEachChunk(std::string_view path, const std::function<void(off_t)>& opene
         int fd;
         ~CloseOnExit() { ::close(fd); }
     } closeFile{fd};
+    if (std::uint64_t(st.st_size) > mostBytes) {
+        errno = EFBIG;
+        return false;
+    }
     opened(st.st_size);
     char buffer[kChunk];
+    std::uint64_t taken = 0;
     for (;;) {
         ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
             return false;
-        if (n == 0 || !consume(std::string_view(buffer, std::size_t(n))))
+        if (n == 0)
+            return true;
+        taken += std::uint64_t(n);
+        if (taken > mostBytes) {
+            errno = EFBIG;
+            return false;
+        }
+        if (!consume(std::string_view(buffer, std::size_t(n))))
             return true;
     }
 }
 
-bool readWholeFileInto(std::string_view path, std::string& out)
+bool readWholeFileInto(std::string_view path, std::string& out, std::size_t mostBytes)
 {
     out.clear();
     const bool ok = forEachChunk(
-        path,
+        path, mostBytes,
         [&](off_t size) {
             if (size > 0)
                 out.reserve(std::size_t(size));
@@ -577,20 +591,36 @@ bool readWholeFileInto(std::string_view path, std::string& out)
             return true;
         });
     if (!ok)
-        out.clear();
+        std::string().swap(out);
     return ok;
 }
 
 } // namespace
 
-bool readWholeFile(std::string_view path, std::string& out, int* cause)
+bool readWholeFile(std::string_view path, std::string& out, std::size_t mostBytes, int* cause)
 {
-    return withCause(cause, [&] { return readWholeFileInto(path, out); });
+    return withCause(cause, [&] { return readWholeFileInto(path, out, mostBytes); });
 }
 
-bool readFileChunks(std::string_view path, const std::function<bool(std::string_view)>& consume, int* cause)
+bool readFileChunks(std::string_view path, const std::function<bool(std::string_view)>& consume, int* cause,
+                    std::uint64_t mostBytes)
 {
-    return withCause(cause, [&] { return forEachChunk(path, [](off_t) {}, consume); });
+    return withCause(cause, [&] { return forEachChunk(path, mostBytes, [](off_t) {}, consume); });
+}
+
+bool readFileHead(std::string_view path, std::string& out, std::size_t mostBytes, int* cause)
+{
+    out.clear();
+    const bool ok = readFileChunks(
+        path,
+        [&](std::string_view chunk) {
+            out.append(chunk.substr(0, mostBytes - out.size()));
+            return out.size() < mostBytes;
+        },
+        cause);
+    if (!ok)
+        out.clear();
+    return ok;
 }
 
 FaultPoint& atomicWriteFault()

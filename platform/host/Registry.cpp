@@ -49,7 +49,7 @@ RegistryHive readHiveFile(Hive hive, const std::string& path, bool* readable = n
 {
     std::string text;
     int why = 0;
-    const bool read = readWholeFile(path, text, &why);
+    const bool read = readWholeFile(path, text, kMostHiveBytes, &why);
     if (readable)
         *readable = read || !resolvePath(path);
     if (cause)

@@ -5,9 +5,12 @@
 // Key and value names keep their case and compare without it; subkeys list in
 // case-insensitive name order. A change re-reads the hive and rewrites it
 // atomically under an advisory lock, so two processes never lose each other's
-// writes. A missing folder or file reads as an empty registry.
+// writes. A missing folder or file reads as an empty registry. A hive file
+// is read only up to kMostHiveBytes: a larger one reads as empty, and a
+// change to it fails with EFBIG rather than replace it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -19,6 +22,10 @@
 namespace host {
 
 enum class Hive { LocalMachine, CurrentUser };
+
+// The most bytes of a hive file that are read: 64 MiB, where the program's
+// settings and a few hundred products take some KiB.
+inline constexpr std::size_t kMostHiveBytes = std::size_t(64) << 20;
 
 enum class RegistryType { String, Dword, Binary };
 

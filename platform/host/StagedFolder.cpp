@@ -21,6 +21,8 @@ namespace fs = std::filesystem;
 
 constexpr const char* kLockName = "lock";
 constexpr const char* kTargetName = "target";
+// The target file holds one path; anything longer is no staging's.
+constexpr std::size_t kMostTargetBytes = 64 * 1024;
 constexpr const char* kNewName = "new/";
 constexpr const char* kOldName = "old";
 constexpr int kMaxCarryDepth = 32;
@@ -102,7 +104,7 @@ void settleStaging(const std::string& folder, const std::string& trains)
 {
     if (isFolder(folder + kOldName) && isFolder(folder + kNewName)) {
         std::string target;
-        if (!readWholeFile(folder + kTargetName, target) || !isProjectIn(target, trains) ||
+        if (!readWholeFile(folder + kTargetName, target, kMostTargetBytes) || !isProjectIn(target, trains) ||
             !nothingAt(target) || !renamePath(folder + kOldName, target))
             return;
     }

@@ -190,6 +190,26 @@ std::string_view trimBlanks(std::string_view s)
     return s.substr(first, last - first + 1);
 }
 
+std::string_view trimSpaces(std::string_view s)
+{
+    const std::size_t first = s.find_first_not_of(' ');
+    if (first == std::string_view::npos)
+        return {};
+    return s.substr(first, s.find_last_not_of(' ') - first + 1);
+}
+
+std::optional<std::string_view> takeLine(std::string_view& text, bool textEnds)
+{
+    const std::size_t end = text.find('\n');
+    if (text.empty() || (end == std::string_view::npos && !textEnds))
+        return std::nullopt;
+    std::string_view line = text.substr(0, end);
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    if (!line.empty() && line.back() == '\r')
+        line.remove_suffix(1);
+    return line;
+}
+
 std::string escapeLineBreaks(std::string_view text)
 {
     // A lone CR or LF would end the line in the file as surely as CR LF does,

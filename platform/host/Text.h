@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -32,6 +33,16 @@ bool asciiStartsWithNoCase(std::string_view text, std::string_view prefix);
 
 // The text without the blanks and tabs at both ends.
 std::string_view trimBlanks(std::string_view s);
+
+// The text without the blanks at both ends; tabs stay.
+std::string_view trimSpaces(std::string_view s);
+
+// Takes the first line off `text` and gives it without its line end: a line
+// ends at LF, and a CR at its end is dropped. A last line without LF is a
+// line when `textEnds` (the text is all there is); otherwise it stays in
+// `text` for the rest of it to follow. Nothing when no line is left: an
+// empty text has no line, and no empty line follows a text's last LF.
+std::optional<std::string_view> takeLine(std::string_view& text, bool textEnds = true);
 
 // The text as a one-line value writes it: every line break (CR LF, or a lone
 // CR or LF) becomes the two characters "\n", so that no text can end its

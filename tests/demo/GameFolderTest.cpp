@@ -10,6 +10,7 @@
 
 #include "TempFolder.h"
 
+#include <cstdint>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -32,7 +33,7 @@ protected:
     std::string read(const std::string& relative)
     {
         std::string bytes;
-        EXPECT_TRUE(host::readWholeFile(game_ + relative, bytes)) << relative;
+        EXPECT_TRUE(host::readWholeFile(game_ + relative, bytes, SIZE_MAX)) << relative;
         return bytes;
     }
     std::vector<std::string> brantelRecords()

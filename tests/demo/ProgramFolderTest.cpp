@@ -23,6 +23,7 @@
 #define DAPPLEX_DEMO_TEST_HAS_DOCUMENT 1
 #endif
 
+#include <cstdint>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -48,7 +49,7 @@ protected:
     static std::string read(const std::string& relative)
     {
         std::string bytes;
-        EXPECT_TRUE(host::readWholeFile(path(relative), bytes)) << relative;
+        EXPECT_TRUE(host::readWholeFile(path(relative), bytes, SIZE_MAX)) << relative;
         return bytes;
     }
     static std::vector<std::string> lines(const std::string& relative)

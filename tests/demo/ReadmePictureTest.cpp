@@ -5,6 +5,7 @@
 
 #include "host/AtomicFile.h"
 
+#include <cstdint>
 #include <gtest/gtest.h>
 
 #include <zlib.h>
@@ -17,7 +18,7 @@ TEST(ReadmePicture, TheCommittedPictureIsWhatTheCodeDraws)
     if (drawn.empty())
         GTEST_SKIP() << "this build has no recolouring to draw the picture with";
     std::string bytes;
-    ASSERT_TRUE(host::readWholeFile(DAPPLEX_SOURCE_ROOT "/docs/demo-livery.png", bytes));
+    ASSERT_TRUE(host::readWholeFile(DAPPLEX_SOURCE_ROOT "/docs/demo-livery.png", bytes, SIZE_MAX));
     const auto committed = demo::decodePng(bytes);
     ASSERT_TRUE(committed) << "docs/demo-livery.png is no PNG that the reader takes";
     ASSERT_EQ(committed->width, drawn.width);

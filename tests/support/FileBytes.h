@@ -39,7 +39,7 @@ inline std::vector<std::uint8_t> fileByteValues(const std::filesystem::path& pat
 inline std::string foundFileBytes(const std::string& path, const char* missing = "")
 {
     std::string bytes;
-    return host::readWholeFile(path, bytes) ? bytes : std::string(missing);
+    return host::readWholeFile(path, bytes, SIZE_MAX) ? bytes : std::string(missing);
 }
 
 // Writes `bytes` as the whole of the file at `path`, making the folders it

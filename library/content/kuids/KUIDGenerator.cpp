@@ -212,11 +212,13 @@ bool sameUser(const KUID& a, const KUID& b)
 }
 
 // True when the file at `path` begins with the byte order mark and ends
-// with the line end that the text tag writer puts there.
+// with the line end that the text tag writer puts there; a file past the
+// most a text tag file is taken into memory in one go is not.
 bool endsAsWritten(const std::string& path)
 {
+    constexpr std::size_t kMostBytes = std::size_t(64) << 20;
     std::string bytes;
-    return host::readWholeFile(path, bytes) && host::hasUtf8Bom(bytes) && bytes.ends_with("\r\n");
+    return host::readWholeFile(path, bytes, kMostBytes) && host::hasUtf8Bom(bytes) && bytes.ends_with("\r\n");
 }
 
 // The last bases of the users that were ever the local user, from

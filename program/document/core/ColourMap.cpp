@@ -8,7 +8,7 @@ namespace document {
 
 namespace {
 
-std::string_view trimBlanks(std::string_view s)
+std::string_view trimSpacesAndLineEnds(std::string_view s)
 {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\r' || s.front() == '\n'))
         s.remove_prefix(1);
@@ -19,7 +19,7 @@ std::string_view trimBlanks(std::string_view s)
 
 std::optional<std::uint8_t> parseByte(std::string_view field)
 {
-    field = trimBlanks(field);
+    field = trimSpacesAndLineEnds(field);
     unsigned value = 0;
     const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), value);
     if (field.empty() || error != std::errc() || end != field.data() + field.size() || value > 255)

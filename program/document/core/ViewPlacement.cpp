@@ -13,7 +13,7 @@ namespace document {
 
 namespace {
 
-std::string_view trimmed(std::string_view s)
+std::string_view trimBlanksAndLineEnds(std::string_view s)
 {
     auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
     while (!s.empty() && blank(s.front()))
@@ -41,7 +41,7 @@ ViewPlacement parseViewPlacement(std::string_view text)
     ViewPlacement placement;
     while (!text.empty()) {
         const std::size_t end = text.find('\n');
-        const std::string_view line = trimmed(text.substr(0, end));
+        const std::string_view line = trimBlanksAndLineEnds(text.substr(0, end));
         text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
         if (line.substr(0, 2) == "//")
             continue;
@@ -61,7 +61,7 @@ ViewPlacement ReadViewPlacement(const std::string& skinFolder, int view)
         return {};
     const std::string name = std::string(viewFileName(view)) + ".txt";
     std::string text;
-    if (!host::readWholeFile(host::joinPath(host::normalizeSeparators(skinFolder), name), text))
+    if (!host::readWholeFile(host::joinPath(host::normalizeSeparators(skinFolder), name), text, kMostViewPlacementBytes))
         return {};
     return parseViewPlacement(text);
 }

@@ -9,14 +9,19 @@
 // after its first "=" (0 when no number follows, and so for a number that
 // is not finite or lies beyond the whole pixels' range, see WholeNumber.h).
 // A later line overrides an earlier one; what a file does not give is 0 and
-// not turned, and so is everything for a missing file or a layer without a
-// view.
+// not turned, and so is everything for a missing file, a file larger than
+// kMostViewPlacementBytes, or a layer without a view.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace document {
+
+// The most bytes of a placement file that are read: 1 MiB, where one holds
+// three short lines.
+inline constexpr std::size_t kMostViewPlacementBytes = std::size_t(1) << 20;
 
 struct ViewPlacement {
     double x = 0;

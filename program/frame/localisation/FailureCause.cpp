@@ -15,6 +15,7 @@ std::string FailureCauseText(int error)
     case EROFS: return localisedText("CauseReadOnly", "global", "The disk is read-only.");
     case EACCES:
     case EPERM: return localisedText("CauseNoPermission", "global", "Permission was denied.");
+    case EFBIG: return localisedText("CauseTooLarge", "global", "A file is larger than the program reads.");
     default: return {};
     }
 }

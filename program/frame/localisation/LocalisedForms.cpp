@@ -18,6 +18,8 @@
 #include "window/Form.h"
 #include "window/ListView.h"
 
+#include <cerrno>
+
 namespace frame {
 
 namespace {
@@ -199,9 +201,11 @@ void colLocalisationVariables::SaveAllStringsToFile(const window::Form& form, co
         writeControl(text, form, *control);
     appendLine(text, "");
 
+    // A file that stands there but cannot be read (one past the bound
+    // included) is left as it is: replaced, it would lose what it holds.
     std::string bytes;
-    if (append)
-        (void)host::readWholeFile(path, bytes);
+    if (int cause = 0; append && !host::readWholeFile(path, bytes, kMostLanguageFileBytes, &cause) && cause != ENOENT)
+        return;
     bytes += host::utf8ToCp1252(text);
     (void)host::replaceFileAtomically(path, bytes);
 }

@@ -14,18 +14,17 @@
 
 namespace frame {
 
+
 window::Picture LoadPictureIfExists(std::string_view path)
 {
     // A readable BMP file is decoded a band of rows at a time straight into
     // its picture: the file is never held whole beside it.
     if (std::optional<host::Image> image = host::readBmp(path))
         return image->empty() ? window::Picture() : window::Picture(std::move(*image));
-    std::string bytes;
-    if (!host::readWholeFile(path, bytes))
-        return {};
     // A BMP file the reader refused is no picture, whatever Qt would make
-    // of it.
-    if (bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M')
+    // of it: its head tells, and nothing more of it is read.
+    std::string bytes;
+    if (!host::readFileHead(path, bytes, 2) || bytes == "BM" || !host::readWholeFile(path, bytes, kMostPictureFileBytes))
         return {};
     QByteArray data = QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size()));
     QBuffer buffer(&data);

@@ -4,6 +4,7 @@
 
 #include "frame/binding/DapplexLibrary.h"
 #include "frame/state/ProgramState.h"
+#include "frame/core/assetconfig/ConfigKuidLine.h"
 #include "frame/core/paths/mdlPublicTypes.h"
 #include "frame/core/registry/mdlRegistry.h"
 #include "host/AtomicFile.h"
@@ -38,21 +39,23 @@ bool endsWithNoCase(std::string_view text, std::string_view end)
     return text.size() >= end.size() && host::asciiEqualNoCase(text.substr(text.size() - end.size()), end);
 }
 
-// The lines of a text without their line breaks (CR LF or LF).
-std::vector<std::string> linesOf(std::string_view text)
+// The most of an old "skin.dat" the upgrade reads: its base-skin line is
+// its second, a path, so a file whose first two lines do not end within
+// this much is taken as one without them.
+constexpr std::size_t kMostSkinFileHead = 64 * 1024;
+
+// Line 2 of an old "skin.dat" (its base skin's line); empty when the file is
+// missing, cannot be read or holds no such line within its head.
+std::string baseSkinLineOf(const std::optional<std::string>& skinDat)
 {
-    std::vector<std::string> lines;
-    while (!text.empty()) {
-        const std::size_t end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        lines.emplace_back(line);
-        if (end == std::string_view::npos)
-            break;
-        text.remove_prefix(end + 1);
-    }
-    return lines;
+    std::string head;
+    if (!skinDat || !host::readFileHead(*skinDat, head, kMostSkinFileHead))
+        return {};
+    std::string_view rest = head;
+    const bool whole = head.size() < kMostSkinFileHead;
+    if (!host::takeLine(rest, whole))
+        return {};
+    return std::string(host::takeLine(rest, whole).value_or(std::string_view()));
 }
 
 std::optional<std::string> existing(const std::string& path)
@@ -79,25 +82,6 @@ bool moveFile(const std::string& source, const std::string& target)
     return std::filesystem::remove(source, error);
 }
 
-// A tag file's first "kuid" line as it stands; empty when it has none.
-std::string firstKuidLine(std::string_view configText)
-{
-    for (const std::string& line : linesOf(configText))
-        if (isKuidLine(line))
-            return line;
-    return {};
-}
-
-// The KUID text of a tag file's first "kuid" line; empty when it has none.
-std::string kuidOf(std::string_view configText)
-{
-    const std::string line = firstKuidLine(configText);
-    if (line.empty())
-        return {};
-    const std::string_view trimmed = host::trimBlanks(line);
-    return std::string(host::trimBlanks(trimmed.substr(trimmed.find_first_of(" \t"))));
-}
-
 void removeEmptyFolder(const std::string& folder)
 {
     std::error_code error;
@@ -121,16 +105,6 @@ bool hasOldSkins(const std::string& gameFolder)
         if (existing(base + entry.name + "/skin.dat"))
             return true;
     return false;
-}
-
-bool isKuidLine(std::string_view line)
-{
-    line = host::trimBlanks(line);
-    const std::size_t end = line.find_first_of(" \t");
-    if (end == std::string_view::npos || !host::asciiEqualNoCase(line.substr(0, end), "kuid"))
-        return false;
-    const std::string_view value = host::trimBlanks(line.substr(end));
-    return host::asciiStartsWithNoCase(value, "<kuid");
 }
 
 std::string withKuidLine(std::string configText, std::string_view kuidLine)
@@ -188,12 +162,8 @@ OldSkinUpgrade::KuidFix OldSkinUpgrade::fixKuid(const std::string& oldFolder, co
     std::optional<std::string> skinDat = existing(newFolder + "skin.dat");
     if (!skinDat)
         skinDat = existing(oldFolder + "skin.dat");
-    std::string bytes;
-    if (skinDat)
-        (void)host::readWholeFile(*skinDat, bytes);
-    const std::vector<std::string> lines = linesOf(bytes);
     bool inside = false;
-    const std::string base = baseSkinFolderOf(lines.size() > 1 ? lines[1] : std::string(), program_ + "skins/", inside);
+    const std::string base = baseSkinFolderOf(baseSkinLineOf(skinDat), program_ + "skins/", inside);
     if (!inside)
         return KuidFix::Failed;
     const std::optional<std::string> baseConfig = existing(base + "train/config.txt");
@@ -201,10 +171,10 @@ OldSkinUpgrade::KuidFix OldSkinUpgrade::fixKuid(const std::string& oldFolder, co
         return KuidFix::NoBaseSkin;
 
     std::string baseText;
-    (void)host::readWholeFile(*baseConfig, baseText);
-    const std::string kept = firstKuidLine(baseText);
+    (void)host::readWholeFile(*baseConfig, baseText, kMostConfigBytes);
+    const std::string kept(firstKuidLine(baseText));
     std::string config;
-    if (!host::readWholeFile(configPath, config))
+    if (!host::readWholeFile(configPath, config, kMostConfigBytes))
         return KuidFix::Failed;
     const std::string fixed = withKuidLine(config, kept);
     if (fixed != config && !host::replaceFileAtomically(configPath, fixed))
@@ -219,10 +189,12 @@ OldSkinUpgrade::KuidFix OldSkinUpgrade::fixKuid(const std::string& oldFolder, co
     // The library answers nothing about the allocation (it refuses a path
     // too long for it in silence): the file tells whether the KUID changed.
     std::string renewed;
-    if (!library.SaveNewAssetKUID(configPath) || !host::readWholeFile(configPath, renewed))
+    if (!library.SaveNewAssetKUID(configPath) || !host::readWholeFile(configPath, renewed, kMostConfigBytes))
         return KuidFix::Failed;
-    const std::string kuid = kuidOf(renewed);
-    return !kuid.empty() && kuid != kuidOf(fixed) ? KuidFix::Done : KuidFix::Failed;
+    const auto kuidOf = [](std::string_view configText) {
+        return kuidLineValue(firstKuidLine(configText)).value_or(std::string());
+    };
+    return isRenewedKuid(kuidOf(renewed), kuidOf(fixed)) ? KuidFix::Done : KuidFix::Failed;
 }
 
 bool OldSkinUpgrade::UpgradeFolder(const std::string& oldFolder, const std::string& newFolder)
@@ -236,11 +208,8 @@ bool OldSkinUpgrade::UpgradeFolder(const std::string& oldFolder, const std::stri
 
     // A skin whose base-skin line leads out of the skins folder is left alone.
     if (const std::optional<std::string> skinDat = existing(oldFolder + "skin.dat")) {
-        std::string bytes;
-        (void)host::readWholeFile(*skinDat, bytes);
-        const std::vector<std::string> lines = linesOf(bytes);
         bool inside = false;
-        (void)baseSkinFolderOf(lines.size() > 1 ? lines[1] : std::string(), program_ + "skins/", inside);
+        (void)baseSkinFolderOf(baseSkinLineOf(skinDat), program_ + "skins/", inside);
         if (!inside)
             return fail();
     }

@@ -23,9 +23,12 @@
 //   second asset of the base train's KUID ever stands in the game.
 // - Line 2 of an old "skin.dat" (Windows-1252 text) names the base skin
 //   under the program's "skins/" folder; a line that would lead out of that
-//   folder is refused and the skin is reported and left alone. The
-//   "config.txt" files are taken as bytes: their "kuid" lines are found by
-//   their ASCII words, and every other byte is copied as it stands.
+//   folder is refused and the skin is reported and left alone. Only the
+//   first 64 KiB of a "skin.dat" are read: a line 2 that does not end
+//   within them counts as none. The "config.txt" files are taken as bytes:
+//   their "kuid" lines are found by their ASCII words, and every other byte
+//   is copied as it stands; one larger than frame::kMostConfigBytes
+//   (16 MiB) is not read, and its skin is reported and left alone.
 // - New KUIDs come from the game being upgraded: the library's content root
 //   is set to it before the first allocation, and set back to the game
 //   start-up chose when the upgrade ends.
@@ -60,11 +63,8 @@ public:
     virtual void skinStep(const std::string& oldFolder, int done, int count) { (void)oldFolder, (void)done, (void)count; }
 };
 
-// True when the first line of a tag file's text is a "kuid" line: the tag
-// name "kuid" (any case), blanks or tabs, and a KUID text ("<kuid" ...).
-bool isKuidLine(std::string_view line);
-
-// Appends `kuidLine` to a config text unless it holds a KUID line already;
+// Appends `kuidLine` to a config text unless it holds a kuid line already
+// (frame/core/assetconfig/ConfigKuidLine.h);
 // the line starts a line of its own, CR LF after it.
 std::string withKuidLine(std::string configText, std::string_view kuidLine);
 

@@ -1,6 +1,7 @@
 // Reading "Interface.txt": line classification, fields and the version gate.
 #include "mainwindow/core/InterfaceFile.h"
 
+#include "frame/core/interfaceheader/InterfaceHeader.h"
 #include "host/AtomicFile.h"
 #include "host/Numbers.h"
 #include "host/Paths.h"
@@ -30,15 +31,6 @@ const std::vector<InterfaceKey>& interfaceKeys()
     return keys;
 }
 
-std::string_view stripBlanks(std::string_view text)
-{
-    const std::size_t first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos)
-        return {};
-    const std::size_t last = text.find_last_not_of(' ');
-    return text.substr(first, last - first + 1);
-}
-
 namespace {
 
 bool isComment(std::string_view stripped)
@@ -51,13 +43,13 @@ std::string valueOf(std::string_view stripped)
     const std::size_t equals = stripped.find('=');
     if (equals == std::string_view::npos)
         return std::string(stripped);
-    return std::string(stripBlanks(stripped.substr(equals + 1)));
+    return std::string(host::trimSpaces(stripped.substr(equals + 1)));
 }
 
 // A whole number of a version part; nothing when it is none or too large.
 std::optional<long> versionPart(std::string_view text)
 {
-    const auto n = host::parseInt(stripBlanks(text));
+    const auto n = host::parseInt(host::trimSpaces(text));
     if (!n || *n < -32768 || *n > 32767)
         return std::nullopt;
     return long(*n);
@@ -67,7 +59,7 @@ std::optional<long> versionPart(std::string_view text)
 
 std::optional<InterfaceLine> classifyInterfaceLine(std::string_view line)
 {
-    const std::string_view stripped = stripBlanks(line);
+    const std::string_view stripped = host::trimSpaces(line);
     if (isComment(stripped))
         return std::nullopt;
     for (const InterfaceKey& key : interfaceKeys())
@@ -105,7 +97,7 @@ std::optional<std::vector<std::string>> readInterfaceFile(const std::string& fol
 {
     const auto path = host::resolvePath(host::joinPath(folder, "Interface.txt"));
     std::string bytes;
-    if (!path || !host::readWholeFile(*path, bytes))
+    if (!path || !host::readWholeFile(*path, bytes, frame::kMostInterfaceFileBytes))
         return std::nullopt;
     return decodeInterfaceText(bytes);
 }
@@ -113,7 +105,7 @@ std::optional<std::vector<std::string>> readInterfaceFile(const std::string& fol
 std::string interfaceVersionText(const std::vector<std::string>& lines)
 {
     for (const std::string& line : lines) {
-        const std::string_view stripped = stripBlanks(line);
+        const std::string_view stripped = host::trimSpaces(line);
         if (isComment(stripped))
             continue;
         if (host::asciiStartsWithNoCase(stripped, "version"))
@@ -138,7 +130,7 @@ bool interfaceVersionAccepted(std::string_view versionText)
     if (!minorText.empty()) {
         const auto parsed = versionPart(minorText);
         // A minor part too large for its 16 bits is no smaller version.
-        if (!parsed && host::parseInt(stripBlanks(minorText)))
+        if (!parsed && host::parseInt(host::trimSpaces(minorText)))
             return false;
         minor = parsed.value_or(0);
     }
@@ -161,7 +153,7 @@ std::vector<std::string> splitFields(std::string_view value)
 
 std::optional<double> numberField(std::string_view field)
 {
-    const std::string_view digits = stripBlanks(field);
+    const std::string_view digits = host::trimSpaces(field);
     if (digits.empty())
         return std::nullopt;
     return host::parseDouble(digits);

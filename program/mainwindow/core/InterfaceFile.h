@@ -1,14 +1,15 @@
 // The interface description file "Interface.txt": which element each line
 // lays out, its value, the fields of a value and the version gate.
 //
-// A line is stripped of blanks at both ends (tabs stay part of it); empty
-// lines and lines that begin with "//" are comments. A key is a prefix of the
-// line, compared without regard to case, tested in the fixed table order of
-// interfaceKeys(); the first that matches takes the line, so "openfile=..."
-// belongs to "open" and a line starting with a tab belongs to nothing. The
-// value is the text after the first "=" (the whole line without one),
-// stripped of blanks. Values are lists of comma-separated fields that are
-// never stripped; a number field accepts blanks around its digits.
+// A line is stripped of blanks at both ends (host::trimSpaces: tabs stay part
+// of it); empty lines and lines that begin with "//" are comments. A key is a
+// prefix of the line, compared without regard to case, tested in the fixed
+// table order of interfaceKeys(); the first that matches takes the line, so
+// "openfile=..." belongs to "open" and a line starting with a tab belongs to
+// nothing. The value is the text after the first "=" (the whole line without
+// one), stripped of blanks the same way. Values are lists of comma-separated
+// fields that are never stripped; a number field accepts blanks around its
+// digits.
 //
 // Texts here are UTF-8; the file's bytes are Windows-1252 (UTF-8 after a byte
 // order mark) and are decoded once by decodeInterfaceText().
@@ -50,9 +51,6 @@ struct InterfaceLine {
     std::string value;
 };
 
-// The text without its blanks (not tabs) at both ends.
-std::string_view stripBlanks(std::string_view text);
-
 // The line's key and value; nothing for a comment or a line no key takes.
 std::optional<InterfaceLine> classifyInterfaceLine(std::string_view line);
 
@@ -61,7 +59,8 @@ std::optional<InterfaceLine> classifyInterfaceLine(std::string_view line);
 std::vector<std::string> decodeInterfaceText(std::string_view bytes);
 
 // The lines of "Interface.txt" in `folder` (found without regard to case);
-// nothing when the file is missing or cannot be read.
+// nothing when the file is missing or cannot be read, or is larger than
+// frame::kMostInterfaceFileBytes (4 MiB).
 std::optional<std::vector<std::string>> readInterfaceFile(const std::string& folder);
 
 // The version text: the value of the first non-comment line whose first

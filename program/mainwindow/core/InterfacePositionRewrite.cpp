@@ -1,6 +1,7 @@
 // The position rewrite of "Interface.txt".
 #include "mainwindow/core/InterfacePositionRewrite.h"
 
+#include "frame/core/interfaceheader/InterfaceHeader.h"
 #include "host/AtomicFile.h"
 #include "host/Paths.h"
 #include "host/Text.h"
@@ -45,7 +46,7 @@ InterfaceRewriteResult saveInterfacePosition(const std::string& interfaceFolder,
     const auto folder = host::resolvePath(interfaceFolder);
     const auto original = folder ? host::resolvePath(host::joinPath(*folder, "Interface.txt")) : std::nullopt;
     std::string bytes;
-    if (!original || !host::readWholeFile(*original, bytes))
+    if (!original || !host::readWholeFile(*original, bytes, frame::kMostInterfaceFileBytes))
         return InterfaceRewriteResult::NoInterfaceFile;
     switch (host::replaceFileThroughNamedCopy(*original, "~Interface.txt", rewriteInterfaceText(bytes, tag, x, y),
                                               [](const std::string&) { return !interfaceRewriteFault().fails(); })) {

@@ -27,7 +27,9 @@ std::string rewriteInterfaceText(std::string_view bytes, std::string_view tag, i
 
 enum class InterfaceRewriteResult { Written, NoInterfaceFile, CopyNotWritten, NotReplaced };
 
-// Rewrites "Interface.txt" of `interfaceFolder` (found without regard to case).
+// Rewrites "Interface.txt" of `interfaceFolder` (found without regard to
+// case); NoInterfaceFile also for a file that cannot be read, one larger
+// than frame::kMostInterfaceFileBytes included.
 InterfaceRewriteResult saveInterfacePosition(const std::string& interfaceFolder, std::string_view tag, int x, int y);
 
 // The fault point before the finished copy is renamed over the original: a

@@ -1,36 +1,32 @@
 // Reading the program's own lines of an asset's "config.txt".
 #include "skinprojects/core/AssetConfigLines.h"
 
+#include "frame/core/assetconfig/ConfigKuidLine.h"
 #include "host/AtomicFile.h"
 #include "host/FolderListing.h"
 #include "host/Paths.h"
 #include "host/Text.h"
 
+#include <functional>
+
 namespace skinprojects {
 
 namespace {
 
-std::string_view trimBlanks(std::string_view s)
-{
-    while (!s.empty() && s.front() == ' ')
-        s.remove_prefix(1);
-    while (!s.empty() && s.back() == ' ')
-        s.remove_suffix(1);
-    return s;
-}
-
 // The value of a line for a tag, or nullopt when the line does not match.
 std::optional<std::string> valueFor(std::string_view line, std::string_view tag)
 {
-    const std::string_view trimmed = trimBlanks(line);
+    const std::string_view trimmed = host::trimSpaces(line);
     if (trimmed.size() < tag.size() || host::asciiLowered(trimmed.substr(0, tag.size())) != tag)
         return std::nullopt;
-    return std::string(trimBlanks(trimmed.substr(tag.size())));
+    return std::string(host::trimSpaces(trimmed.substr(tag.size())));
 }
 
-} // namespace
-
-std::optional<std::vector<std::string>> ReadConfigLines(const std::string& folder)
+// Hands the lines of `folder`'s "config.txt" (UTF-8) to `take` in order
+// until it answers false; the file is read only that far. False when there
+// is no such file or it cannot be read (one larger than kMostConfigBytes
+// included).
+bool forEachConfigLine(const std::string& folder, const std::function<bool(const std::string&)>& take)
 {
     const std::string base = host::asFolderPath(folder);
     std::string name;
@@ -39,50 +35,86 @@ std::optional<std::vector<std::string>> ReadConfigLines(const std::string& folde
             name = entry.name;
             break;
         }
-    std::string bytes;
-    if (name.empty() || !host::readWholeFile(base + name, bytes))
-        return std::nullopt;
-    const bool utf8 = host::hasUtf8Bom(bytes);
-    const std::string text = utf8 ? bytes.substr(3) : host::cp1252ToUtf8(bytes);
+    if (name.empty())
+        return false;
+    std::string pending;
+    bool headSeen = false;
+    bool utf8 = false;
+    bool taking = true;
+    // Hands on the lines that `pending` holds whole (all of them at the end).
+    const auto takeLines = [&](bool atEnd) {
+        if (!headSeen && (pending.size() >= 3 || atEnd)) {
+            headSeen = true;
+            utf8 = host::hasUtf8Bom(pending);
+            if (utf8)
+                pending.erase(0, 3);
+        }
+        if (!headSeen)
+            return true;
+        std::string_view rest = pending;
+        while (taking) {
+            const std::optional<std::string_view> line = host::takeLine(rest, atEnd);
+            if (!line)
+                break;
+            taking = take(utf8 ? std::string(*line) : host::cp1252ToUtf8(*line));
+        }
+        pending.erase(0, pending.size() - rest.size());
+        return taking;
+    };
+    const bool read = host::readFileChunks(
+        base + name,
+        [&](std::string_view chunk) {
+            pending.append(chunk);
+            // Without a line end the chunk only lengthens the last line, so
+            // a long line is looked through once, not once per chunk.
+            if (headSeen && chunk.find('\n') == std::string_view::npos)
+                return true;
+            return takeLines(false);
+        },
+        nullptr, frame::kMostConfigBytes);
+    if (read && taking)
+        takeLines(true);
+    return read;
+}
+
+} // namespace
+
+std::optional<std::vector<std::string>> ReadConfigLines(const std::string& folder)
+{
     std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        lines.push_back(std::move(line));
-        start = end + 1;
-    }
+    if (!forEachConfigLine(folder, [&](const std::string& line) {
+            lines.push_back(line);
+            return true;
+        }))
+        return std::nullopt;
     return lines;
 }
 
 std::string GetKuidFromDirectory(const std::string& folder)
 {
-    const auto lines = ReadConfigLines(folder);
-    if (!lines)
-        return {};
-    for (const std::string& line : *lines)
-        if (auto value = valueFor(line, "kuid"))
-            return *value;
-    return {};
+    std::string kuid;
+    forEachConfigLine(folder, [&](const std::string& line) {
+        const std::optional<std::string> value = frame::kuidLineValue(line);
+        if (value)
+            kuid = *value;
+        return !value;
+    });
+    return kuid;
 }
 
 std::string GetUserNameFromDirectory(const std::string& folder)
 {
-    const auto lines = ReadConfigLines(folder);
-    if (!lines)
-        return {};
     std::string result;
-    for (const std::string& line : *lines) {
-        if (auto value = valueFor(line, "username"))
-            return *value;
+    const bool complete = forEachConfigLine(folder, [&](const std::string& line) {
+        if (auto value = valueFor(line, "username")) {
+            result = std::move(*value);
+            return false;
+        }
         if (auto value = valueFor(line, "name"))
-            result = *value;
-    }
-    return result;
+            result = std::move(*value);
+        return true;
+    });
+    return complete ? result : std::string();
 }
 
 std::string FindDirectoryWithKuid(const std::string& folder, const std::string& kuid, bool searchTrain)
@@ -100,15 +132,6 @@ std::string FindDirectoryWithKuid(const std::string& folder, const std::string& 
             if (GetKuidFromDirectory(*resolved + entry.name + "/train/") == kuid)
                 return *resolved + entry.name + "/train/";
     return {};
-}
-
-std::string KuidTextCore(std::string_view kuidText)
-{
-    while (!kuidText.empty() && (kuidText.front() == ' ' || kuidText.front() == '\t'))
-        kuidText.remove_prefix(1);
-    while (!kuidText.empty() && (kuidText.back() == ' ' || kuidText.back() == '\t'))
-        kuidText.remove_suffix(1);
-    return std::string(kuidText);
 }
 
 std::vector<FolderAsset> ScanFolderKuids(const std::string& folder)

@@ -4,13 +4,21 @@
 // they stay as the system gives them:
 //   - the file is "config.txt" in the folder, matched without regard to case;
 //     a hidden file does not count;
-//   - a line matches a tag when the line, trimmed of blanks (not tabs) and
-//     lower-cased, begins with the tag name; its value is the trimmed line
-//     without as many leading characters as the name has, trimmed again, so
-//     tabs between name and value stay at the value's front, and quotes stay.
-// Lines end at LF with an optional CR before it. A file with the UTF-8 byte
-// order mark is UTF-8; any other is Windows-1252. Values come back in UTF-8.
+//   - a line matches the tags "username" and "name" when the line, trimmed
+//     of blanks (not tabs) and lower-cased, begins with the tag name; its
+//     value is the trimmed line without as many leading characters as the
+//     name has, trimmed again, so tabs between name and value stay at the
+//     value's front, and quotes stay;
+//   - the "kuid" line is the first that frame/core/assetconfig takes for a
+//     kuid line, with the value it gives (tabs at its front stay there too).
+// Lines are cut by host::takeLine. A file with the UTF-8 byte order mark is
+// UTF-8; any other is Windows-1252. Values come back in UTF-8. A file is
+// read only as far as the answer needs, and one larger than
+// frame::kMostConfigBytes (16 MiB) is not read at all: it counts as no
+// "config.txt".
 #pragma once
+
+#include "frame/core/assetconfig/ConfigKuidLine.h"
 
 #include <optional>
 #include <string>
@@ -22,8 +30,8 @@ namespace skinprojects {
 // The lines of `folder`'s "config.txt" (UTF-8), or nullopt without one.
 std::optional<std::vector<std::string>> ReadConfigLines(const std::string& folder);
 
-// `GetKuidFromDirectory`: the value of the first line that matches "kuid";
-// empty when none does or there is no file. `folder` with or without "/".
+// `GetKuidFromDirectory`: the value of the first kuid line; empty when none
+// is or there is no file. `folder` with or without "/".
 std::string GetKuidFromDirectory(const std::string& folder);
 
 // `GetUserNameFromDirectory`: the first "username" value, else the last
@@ -35,10 +43,9 @@ std::string GetUserNameFromDirectory(const std::string& folder);
 // first subfolder's "train/" whose KUID text is. Empty when none is.
 std::string FindDirectoryWithKuid(const std::string& folder, const std::string& kuid, bool searchTrain);
 
-// A blank-trimmed KUID text without the tabs that a tag file writer puts
-// between name and value: the form in which two KUID texts are compared
-// when the question is which asset they name.
-std::string KuidTextCore(std::string_view kuidText);
+// The form in which two KUID texts are compared (the one rule of
+// frame/core/assetconfig).
+using frame::KuidTextCore;
 
 // One asset folder found by `AddFolderKuids`' scan.
 struct FolderAsset {

@@ -136,18 +136,12 @@ public:
     // The next line, in UTF-8; nullopt at the end of the file.
     std::optional<std::string> next()
     {
-        if (at_ >= bytes_.size())
+        const std::optional<std::string_view> line = host::takeLine(bytes_);
+        if (!line)
             return std::nullopt;
-        std::size_t end = bytes_.find('\n', at_);
-        if (end == std::string_view::npos)
-            end = bytes_.size();
-        std::string_view line = bytes_.substr(at_, end - at_);
-        at_ = end + 1;
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        return host::cp1252ToUtf8(line);
+        return host::cp1252ToUtf8(*line);
     }
-    bool atEnd() const { return at_ >= bytes_.size(); }
+    bool atEnd() const { return bytes_.empty(); }
     // Passes over the next line when it is `line`; answers whether it did.
     bool skip(std::string_view line)
     {
@@ -216,8 +210,7 @@ private:
         return bool(line);
     }
 
-    std::string_view bytes_;
-    std::size_t at_ = 0;
+    std::string_view bytes_; // what is left to read
 };
 
 // A link block, or none for "NOTHING" or the end of the file.
@@ -366,7 +359,7 @@ SkinFileContents ParseSkinFile(std::string_view bytes)
 SkinFileContents ReadSkinFile(const std::string& path)
 {
     std::string bytes;
-    if (!host::readWholeFile(path, bytes))
+    if (!host::readWholeFile(path, bytes, kMostProjectFileBytes))
         bytes.clear();
     return ParseSkinFile(bytes);
 }
@@ -404,7 +397,7 @@ std::vector<std::string> ParseColourMapFile(std::string_view bytes)
 std::vector<std::string> ReadColourMapFile(const std::string& path)
 {
     std::string bytes;
-    if (!host::readWholeFile(path, bytes))
+    if (!host::readWholeFile(path, bytes, kMostProjectFileBytes))
         return {};
     return ParseColourMapFile(bytes);
 }

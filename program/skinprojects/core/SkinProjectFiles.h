@@ -19,7 +19,8 @@
 //
 // Reading never fails: what cannot be read stays as a new record has it, a
 // file shorter than its counts ends the reading there, and counts above
-// 32767 read as 0 records.
+// 32767 read as 0 records. A file larger than kMostProjectFileBytes is not
+// read, and gives what a file without lines gives.
 #pragma once
 
 #include "document/core/LayerRecords.h"
@@ -29,6 +30,10 @@
 #include <vector>
 
 namespace skinprojects {
+
+// The most bytes of either file that are read: 16 MiB, where a skin of a
+// hundred layers takes some tens of KiB.
+inline constexpr std::size_t kMostProjectFileBytes = std::size_t(16) << 20;
 
 // The five lines of a link block.
 struct LayerLinkPlaceholder {

@@ -240,12 +240,12 @@ SaveResult SaveSkinProject(const SaveRequest& request, ContentLibrary& library, 
     if (!stepAllowed(3) || !library.SaveNewAssetKUID(config))
         return failed(SaveProblem::KuidNotNew, config);
     const std::string kuid = KuidTextCore(GetKuidFromDirectory(S));
-    if (kuid.empty() || kuid == KuidTextCore(GetKuidFromDirectory(sources.train)))
+    if (!frame::isRenewedKuid(kuid, GetKuidFromDirectory(sources.train)))
         return failed(SaveProblem::KuidNotNew, product + "settings/kuid.txt");
 
     // 4. The placeholders.
     std::string bytes;
-    if (int cause = 0; !stepAllowed(4) || !host::readWholeFile(config, bytes, &cause) ||
+    if (int cause = 0; !stepAllowed(4) || !host::readWholeFile(config, bytes, frame::kMostConfigBytes, &cause) ||
                        !host::replaceFileAtomically(
                            config, ReplaceConfigPlaceholders(bytes, request.company, request.origin), &cause))
         return failed(SaveProblem::ConfigFailed, config, cause);

@@ -37,7 +37,7 @@ bool copyOne(const std::string& from, const std::string& to, TextRule rule, cons
     if (rule == TextRule::None)
         return copies ? copies->copy(from, to, cause) : host::copyFileReplacing(from, to, cause);
     std::string bytes;
-    if (!host::readWholeFile(from, bytes, cause))
+    if (!host::readWholeFile(from, bytes, kMostExchangedTextBytes, cause))
         return false;
     bytes = rule == TextRule::Exchange ? exchanged(bytes, find, replacement) : ReplaceAll(bytes, kTemplateMarker, "");
     bytes += "\r\n";

@@ -7,6 +7,9 @@
 // removed from it, its line staying empty. An edited text is written back
 // followed by CR LF.
 //
+// A text whose words are exchanged is read whole, and only up to
+// kMostExchangedTextBytes: a larger one fails its copy (EFBIG).
+//
 // Hidden files are not copied, a subfolder without files is not created,
 // and folders below the first level are not copied; symbolic links, to
 // files or folders, are neither copied nor entered: what they lead to lies
@@ -24,6 +27,7 @@
 #include "skinprojects/core/CopyProgress.h"
 #include "skinprojects/core/FileFailures.h"
 
+#include "frame/core/assetconfig/ConfigKuidLine.h"
 #include "host/DeferredCopies.h"
 
 #include <string>
@@ -31,6 +35,11 @@
 #include <vector>
 
 namespace skinprojects {
+
+// The most bytes of a text file that the copy edits: as much as of a
+// "config.txt" (frame::kMostConfigBytes, 16 MiB); an asset's texts take a
+// few KiB.
+inline constexpr std::size_t kMostExchangedTextBytes = frame::kMostConfigBytes;
 
 // The exact text removed from the copied top-level "config.txt".
 inline constexpr const char* kTemplateMarker = "kelmor-product \"dapplex 1.3 template\"";

@@ -11,15 +11,6 @@ namespace skinprojects {
 
 namespace {
 
-std::string_view trimBlanks(std::string_view s)
-{
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
-        s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
-        s.remove_suffix(1);
-    return s;
-}
-
 std::string withPoint(std::string_view text)
 {
     std::string out(text);
@@ -72,7 +63,7 @@ std::string singleLine(std::string_view text)
 
 std::optional<double> parseDecimal(std::string_view text)
 {
-    const std::string point = withPoint(trimBlanks(text));
+    const std::string point = withPoint(host::trimBlanks(text));
     if (point.empty())
         return std::nullopt;
     const auto value = host::parseDouble(point);
@@ -94,7 +85,7 @@ std::optional<long> parseWholeNumber(std::string_view text, long low, long high)
 
 std::optional<bool> parseBoolean(std::string_view text)
 {
-    const std::string_view trimmed = trimBlanks(text);
+    const std::string_view trimmed = host::trimBlanks(text);
     if (host::asciiEqualNoCase(trimmed, "true"))
         return true;
     if (host::asciiEqualNoCase(trimmed, "false"))

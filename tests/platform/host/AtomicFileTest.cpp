@@ -7,6 +7,7 @@
 #include "DisarmedAtExit.h"
 #include "TempFolder.h"
 
+#include <cstdint>
 #include <algorithm>
 #include <cerrno>
 #include <functional>
@@ -27,7 +28,7 @@ namespace fs = std::filesystem;
 std::string contentOf(const std::string& path)
 {
     std::string bytes;
-    EXPECT_TRUE(host::readWholeFile(path, bytes)) << path;
+    EXPECT_TRUE(host::readWholeFile(path, bytes, SIZE_MAX)) << path;
     return bytes;
 }
 
@@ -118,7 +119,7 @@ TEST(AtomicFile, FailuresHandBackTheirOwnCause)
             [&](int* cause) { return host::replaceFileAtomically(underFile, "x", cause); }},
         {"replace a folder path", [&](int* cause) { return host::replaceFileAtomically(root / "sub/", "x", cause); }},
         {"copy a missing file", [&](int* cause) { return host::copyFileReplacing(root / "missing", root / "to", cause); }},
-        {"read a missing file", [&](int* cause) { return host::readWholeFile(root / "missing", bytes, cause); }},
+        {"read a missing file", [&](int* cause) { return host::readWholeFile(root / "missing", bytes, SIZE_MAX, cause); }},
         {"make folders under a file", [&](int* cause) { return host::createFolders(underFile, nullptr, nullptr, cause); }},
         {"replace with a writer under a file",
             [&](int* cause) { return host::replaceFileAtomicallyWith(underFile, [](int) { return true; }, cause); }},
@@ -149,7 +150,7 @@ TEST(AtomicFile, FailuresHandBackTheirOwnCause)
     EXPECT_EQ(cause, ENOTDIR);
     EXPECT_TRUE(host::replaceFileAtomically(root / "ok.txt", "x", &cause));
     EXPECT_EQ(cause, 0);
-    EXPECT_TRUE(host::readWholeFile(root / "ok.txt", bytes, &cause));
+    EXPECT_TRUE(host::readWholeFile(root / "ok.txt", bytes, SIZE_MAX, &cause));
     EXPECT_EQ(cause, 0);
 
     // A writer's failure hands back the errno it left, in a folder or not.
@@ -254,9 +255,9 @@ TEST(AtomicFile, CopyReadAndLinks)
     EXPECT_EQ(contentOf(root / "target.bin"), bytes);
 
     std::string read = "stale";
-    EXPECT_FALSE(host::readWholeFile(root / "absent", read));
+    EXPECT_FALSE(host::readWholeFile(root / "absent", read, SIZE_MAX));
     EXPECT_TRUE(read.empty());
-    EXPECT_FALSE(host::readWholeFile(root.path(), read));
+    EXPECT_FALSE(host::readWholeFile(root.path(), read, SIZE_MAX));
 
     // Replacing through a symbolic link rewrites the file it points at.
     fs::create_symlink(root / "target.bin", root / "link.bin");

@@ -10,6 +10,7 @@
 #include "RegistryValues.h"
 #include "TempFolder.h"
 
+#include <cstdint>
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
@@ -208,7 +209,7 @@ TEST_F(RegistryFolder, SectionsOfAnotherRootAreKeptAndNeverReadAsTheHives)
 
     ASSERT_TRUE(Registry::setDword(Hive::LocalMachine, "Software\\Other", "Count", 3));
     std::string written;
-    ASSERT_TRUE(host::readWholeFile(temp_ / "Registry/machine.reg", written));
+    ASSERT_TRUE(host::readWholeFile(temp_ / "Registry/machine.reg", written, SIZE_MAX));
     EXPECT_NE(written.find(classes), std::string::npos) << written;
     EXPECT_NE(written.find(user), std::string::npos) << written;
     EXPECT_NE(written.find(machine), std::string::npos) << written;
@@ -244,7 +245,7 @@ TEST_F(RegistryFolder, LinesTheReaderCannotReadSurviveTheNextWrite)
 
     ASSERT_TRUE(Registry::setDword(Hive::LocalMachine, "Software\\Other", "Count", 3));
     std::string written;
-    ASSERT_TRUE(host::readWholeFile(temp_ / "Registry/machine.reg", written));
+    ASSERT_TRUE(host::readWholeFile(temp_ / "Registry/machine.reg", written, SIZE_MAX));
     for (std::string line : unread) {
         for (std::size_t at; (at = line.find("\r")) != std::string::npos;)
             line.erase(at, 1);
@@ -258,7 +259,7 @@ TEST_F(RegistryFolder, LinesTheReaderCannotReadSurviveTheNextWrite)
 
     // A value set under the name of a kept line takes its place.
     ASSERT_TRUE(Registry::setString(Hive::LocalMachine, "Software\\Tool", "nine", "now a text"));
-    ASSERT_TRUE(host::readWholeFile(temp_ / "Registry/machine.reg", written));
+    ASSERT_TRUE(host::readWholeFile(temp_ / "Registry/machine.reg", written, SIZE_MAX));
     EXPECT_EQ(written.find(unread[3]), std::string::npos);
     EXPECT_NE(written.find(unread[2]), std::string::npos);
 }
@@ -306,7 +307,7 @@ TEST_F(RegistryFolder, AHiveThatCannotBeReadIsNotReplacedByTheChangeAlone)
     ASSERT_TRUE(Registry::setString(Hive::LocalMachine, "Software\\Brantel", "Kept", "yes"));
     const std::string hive = temp_ / "Registry/machine.reg";
     std::string before;
-    ASSERT_TRUE(host::readWholeFile(hive, before));
+    ASSERT_TRUE(host::readWholeFile(hive, before, SIZE_MAX));
     ASSERT_EQ(::chmod(temp_.path().c_str(), 0755), 0);
     ASSERT_EQ(::chmod((temp_ / "Registry").c_str(), 0777), 0);
     ASSERT_EQ(::chmod(hive.c_str(), 0), 0);
@@ -321,7 +322,7 @@ TEST_F(RegistryFolder, AHiveThatCannotBeReadIsNotReplacedByTheChangeAlone)
         GTEST_SKIP() << "no other user to run as";
     EXPECT_EQ(answer, 0) << "the change was written over a hive it could not read";
     std::string after;
-    ASSERT_TRUE(host::readWholeFile(hive, after));
+    ASSERT_TRUE(host::readWholeFile(hive, after, SIZE_MAX));
     EXPECT_EQ(after, before);
 }
 
@@ -340,10 +341,10 @@ TEST_F(RegistryFolder, MissingFolderReadsEmptyAndWritesCreateIt)
     EXPECT_EQ(Registry::subkeys(Hive::LocalMachine, "Software\\Brantel"), std::vector<std::string>{"Products"});
 
     std::string machine;
-    ASSERT_TRUE(host::readWholeFile(temp_ / "Registry/machine.reg", machine));
+    ASSERT_TRUE(host::readWholeFile(temp_ / "Registry/machine.reg", machine, SIZE_MAX));
     EXPECT_EQ(machine.rfind("REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE]", 0), 0u) << machine;
     std::string user;
-    ASSERT_TRUE(host::readWholeFile(temp_ / "Registry/user.reg", user));
+    ASSERT_TRUE(host::readWholeFile(temp_ / "Registry/user.reg", user, SIZE_MAX));
     EXPECT_NE(user.find("[HKEY_CURRENT_USER\\Software\\Brantel\\Painter]\n\"Zoom\"=dword:000000c8\n"), std::string::npos);
 
     EXPECT_TRUE(Registry::deleteValue(Hive::CurrentUser, "Software\\Brantel\\Painter", "ZOOM"));

@@ -17,6 +17,7 @@
 #include "host/FolderListing.h"
 #include "host/ProgramFolder.h"
 
+#include <cstdint>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -74,7 +75,7 @@ public:
                 out[prefix + e.name + "/"] = "";
             } else {
                 std::string bytes;
-                host::readWholeFile(folder + prefix + e.name, bytes);
+                host::readWholeFile(folder + prefix + e.name, bytes, SIZE_MAX);
                 out[prefix + e.name] = bytes;
             }
         }

@@ -19,6 +19,7 @@
 #include "DemoGame.h"
 #include "DisarmedAtExit.h"
 #include "DiskFullFromStep.h"
+#include "HugeFile.h"
 #include "PutFile.h"
 
 #include <gtest/gtest.h>
@@ -285,6 +286,31 @@ TEST_F(SaveProject, AFullDiskIsNamedAsTheCauseNotTheFileBeingWritten)
     host::atomicWriteFault().disarm();
     EXPECT_EQ(other.cause, EIO);
     EXPECT_NE(SaveFailureMessage(other).find(other.detail), std::string::npos);
+}
+
+TEST_F(SaveProject, ABaseTextBeyondTheCopysBoundFailsTheSaveNamingItAndWhy)
+{
+    const std::string notes = demo.base + "train/notes.txt";
+    ASSERT_TRUE(testing_support::putSparseFile(notes, "notes\r\n"));
+    EXPECT_EQ(testing_support::exitWhereNoAllocationFails([&] {
+        const SaveResult result = save(request());
+        return result.problem == SaveProblem::CopyFailed && result.cause == EFBIG && result.detail == notes &&
+               SaveFailureMessage(result).find("A file is larger than the program reads.\r\n" + notes) !=
+                   std::string::npos;
+    }), 0);
+    EXPECT_TRUE(trainsEntries().empty());
+}
+
+TEST_F(SaveProject, ALeftStagingWhoseTargetFileIsHugeIsLeftAsItIs)
+{
+    const std::string staging = demo.game + ".dapplex-staging/huge/";
+    skinprojectstest::put(staging + "old/planted", "planted");
+    fs::create_directories(staging + "new");
+    skinprojectstest::put(staging + "lock", "");
+    ASSERT_TRUE(testing_support::putSparseFile(staging + "target", demo.trains + "Green Line"));
+    EXPECT_EQ(testing_support::exitWhereNoAllocationFails([&] { return save(request()).ok(); }), 0);
+    EXPECT_FALSE(fs::exists(demo.trains + "Green Line"));
+    EXPECT_EQ(demo.read(staging + "old/planted"), "planted");
 }
 
 TEST_F(SaveProject, AFullDiskDuringTheBitmapExportIsNamed)

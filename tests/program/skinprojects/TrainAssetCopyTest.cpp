@@ -140,6 +140,16 @@ TEST(AssetConfigLines, KuidAndNameLinesAsTheProgramReadsThem)
     EXPECT_EQ(FindDirectoryWithKuid(temp.path(), "<KUID:5:6>", false), "");
 }
 
+TEST(AssetConfigLines, TheKuidLineIsTheTagKuidItselfAtTheTopLevel)
+{
+    testing_support::TempFolder temp;
+    put(temp / "a/config.txt", "kuid-table {\r\n\t0 <kuid:5:5>\r\n}\r\nkuid <kuid:1:2>\r\n");
+    put(temp / "b/config.txt", "kuidx <kuid:3:4>\r\nkuid\r\n");
+    EXPECT_EQ(GetKuidFromDirectory(temp / "a"), "<kuid:1:2>");
+    EXPECT_EQ(GetKuidFromDirectory(temp / "b"), "");
+    EXPECT_EQ(FindDirectoryWithKuid(temp.path(), "<kuid:1:2>", false), temp / "a/");
+}
+
 TEST(FolderKuidCache, FilledPerProductAndLaterFoldersWin)
 {
     frame::resetProgramState();

@@ -50,7 +50,7 @@ std::optional<InterfaceHeader> ReadInterfaceHeader(const std::string& folder)
 {
     const std::optional<std::string> file = findInterfaceFile(folder);
     std::string bytes;
-    if (!file || !host::readWholeFile(*file, bytes))
+    if (!file || !host::readWholeFile(*file, bytes, kMostInterfaceFileBytes))
         return std::nullopt;
     return parseInterfaceHeader(bytes);
 }

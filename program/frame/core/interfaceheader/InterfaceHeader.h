@@ -7,13 +7,21 @@
 // or "version" gives that field, whose value is the trimmed text after the
 // line's first "=". A later line of a field replaces an earlier one. The file
 // is 8-bit text (UTF-8 with its byte order mark); values come out as UTF-8.
+// A file larger than kMostInterfaceFileBytes is not read: it reads as one
+// that cannot be read.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace frame {
+
+// The most bytes of an "Interface.txt" that its readers take (this one, and
+// the main window's skin engine): 4 MiB, where an interface's file holds a
+// few dozen lines.
+inline constexpr std::size_t kMostInterfaceFileBytes = std::size_t(4) << 20;
 
 struct InterfaceHeader {
     std::optional<std::string> resolution;

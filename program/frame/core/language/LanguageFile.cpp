@@ -84,7 +84,7 @@ std::vector<std::string> decodeLanguageFile(std::string_view bytes)
 std::optional<std::vector<std::string>> readLanguageFile(std::string_view path)
 {
     std::string bytes;
-    if (!languageFileExists(path) || !host::readWholeFile(path, bytes))
+    if (!languageFileExists(path) || !host::readWholeFile(path, bytes, kMostLanguageFileBytes))
         return std::nullopt;
     return decodeLanguageFile(bytes);
 }

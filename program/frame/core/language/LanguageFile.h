@@ -5,15 +5,21 @@
 //     window "." control "." property "=" value
 // where the control may carry an index or key in parentheses. The pieces are
 // cut left to right at the first separator of each, so the value keeps every
-// further "=" and "." and its blanks. Texts come out as UTF-8.
+// further "=" and "." and its blanks. Texts come out as UTF-8. A file larger
+// than kMostLanguageFileBytes is not read.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace frame {
+
+// The most bytes of a language file that are read: 16 MiB, where one with
+// every window's texts takes some hundred KiB.
+inline constexpr std::size_t kMostLanguageFileBytes = std::size_t(16) << 20;
 
 struct LanguageFileLine {
     std::string windowName;
@@ -37,7 +43,8 @@ std::string substituteLanguageValue(std::string value);
 std::vector<std::string> decodeLanguageFile(std::string_view bytes);
 
 // The lines of the file (matched without regard to case) as UTF-8, each
-// without its line break; nothing when there is no such file.
+// without its line break; nothing when there is no such file or it cannot
+// be read (one larger than kMostLanguageFileBytes included).
 std::optional<std::vector<std::string>> readLanguageFile(std::string_view path);
 
 // True when a file (not a folder) of that name exists, in any case.

@@ -2,6 +2,7 @@
 #include "document/core/ViewIndex.h"
 #include "document/core/ViewPlacement.h"
 
+#include "HugeFile.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -45,6 +46,15 @@ TEST(ViewPlacement, FileOfTheViewInAnyCaseOrNone)
     EXPECT_EQ((ViewPlacement{10, 20, false}), document::ReadViewPlacement(folder.path(), document::ViewLeft));
     EXPECT_EQ(ViewPlacement{}, document::ReadViewPlacement(folder.path(), document::ViewRear));
     EXPECT_EQ(ViewPlacement{}, document::ReadViewPlacement(folder.path(), document::kNoView));
+}
+
+TEST(ViewPlacement, AFileLargerThanItsBoundIsNone)
+{
+    testing_support::TempFolder folder;
+    ASSERT_TRUE(testing_support::putSparseFile(folder / "Top.txt", "x=10\ny=20\nflipped\n"));
+    EXPECT_EQ(testing_support::exitWhereNoAllocationFails([&] {
+        return document::ReadViewPlacement(folder.path(), document::ViewTop) == ViewPlacement{};
+    }), 0);
 }
 
 } // namespace

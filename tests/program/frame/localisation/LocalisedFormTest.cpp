@@ -12,6 +12,7 @@
 #include "window/PictureBox.h"
 #include "window/StandardControls.h"
 #include "FileBytes.h"
+#include "HugeFile.h"
 
 #include <gtest/gtest.h>
 
@@ -174,6 +175,20 @@ TEST_F(LocalisedForm, WrittenLinesLoadBackIntoAFreshForm)
     EXPECT_EQ(reader.Item("Warn", "frmTest")->Value, "First\r\nsecond");
     // A lone CR or LF comes back as the one line break the format knows.
     EXPECT_EQ(reader.Item("Lone", "frmTest")->Value, "a\r\nb\r\nc");
+}
+
+TEST_F(LocalisedForm, AnAppendToAFileThatCannotBeReadLeavesItAsItIs)
+{
+    frame::colLocalisationVariables table;
+    table.Add("Ask", "Sure?", "frmTest");
+    TestForm form;
+    const std::string path = temp / "huge.lang";
+    ASSERT_TRUE(testing_support::putSparseFile(path, "frmTest.Form.Caption=Old\r\n"));
+    EXPECT_EQ(testing_support::exitWhereNoAllocationFails([&] {
+        table.SaveAllStringsToFile(form.form, path, true);
+        return true;
+    }), 0);
+    EXPECT_EQ(std::filesystem::file_size(path), std::uintmax_t(testing_support::kHugeFileSize));
 }
 
 } // namespace

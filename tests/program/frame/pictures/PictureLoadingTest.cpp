@@ -4,6 +4,7 @@
 #include "frame/pictures/PictureLoading.h"
 
 #include "TempFolder.h"
+#include "HugeFile.h"
 #include "host/Bmp.h"
 
 #include <gtest/gtest.h>
@@ -40,6 +41,20 @@ TEST(PublicTypes, LoadPictureIfExistsGivesNothingForMissingOrBrokenFiles)
 
     std::ofstream(temp / "text.png") << "neither is this";
     EXPECT_TRUE(frame::LoadPictureIfExists(temp / "text.png").empty());
+}
+
+TEST(PublicTypes, LoadPictureIfExistsGivesNothingForAHugeFile)
+{
+    testing_support::TempFolder temp;
+    // A BMP file the host's reader refused is not read again for another
+    // reader; a file of another format is refused by its size.
+    for (const char* head : {"BM", "\x89PNG\r\n\x1a\n"}) {
+        ASSERT_TRUE(testing_support::putSparseFile(temp / "huge.bmp", head));
+        EXPECT_EQ(testing_support::exitWhereNoAllocationFails(
+                      [&] { return frame::LoadPictureIfExists(temp / "huge.bmp").empty(); }),
+                  0)
+            << head;
+    }
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "program/frame/FrameProgramTest.h"
 
 #include "TempFolder.h"
+#include "HugeFile.h"
 #include "host/AtomicFile.h"
 #include "host/FolderListing.h"
 #include "host/ProgramFolder.h"
@@ -324,6 +325,19 @@ TEST_F(Upgrade, ABaseSkinLineLeadingOutOfTheSkinsFolderIsRefused)
     EXPECT_TRUE(ok);
 }
 
+TEST_F(Upgrade, OnlyTheHeadOfAHugeSkinFileIsRead)
+{
+    const std::string odd = game / "Custom/Trains/Odd/";
+    ASSERT_TRUE(testing_support::putSparseFile(odd + "skin.dat", "1\r\n..\\..\\etc\\left.bmp\r\n"));
+    write(odd + "config.txt", "username \"Odd\"\r\n");
+    EXPECT_EQ(testing_support::exitWhereNoAllocationFails([&] {
+        frame::OldSkinUpgrade upgrade(game.path(), program.path());
+        return !upgrade.UpgradeFolder(odd, game / "World/Custom/Trains/Odd/") &&
+               upgrade.failedSkins() == std::vector<std::string>{"Odd"};
+    }), 0);
+    EXPECT_FALSE(fs::exists(game / "World/Custom/Trains/Odd"));
+}
+
 TEST_F(Upgrade, TheKuidLineStartsALineOfItsOwnAndIsNotAddedTwice)
 {
     struct Case {
@@ -336,6 +350,8 @@ TEST_F(Upgrade, TheKuidLineStartsALineOfItsOwnAndIsNotAddedTwice)
         {"kuid <kuid:3:4>\r\n", "kuid <kuid:3:4>\r\n"},
         {"a 1\r\nkuid\t\t\t<kuid2:3:4:1>\r\n", "a 1\r\nkuid\t\t\t<kuid2:3:4:1>\r\n"}, // the library's own writer
         {"kuidx <kuid:3:4>\r\n", "kuidx <kuid:3:4>\r\nkuid <kuid:1:2>\r\n"},
+        // A kuid tag inside a block is not the asset's.
+        {"old {\r\n\tkuid <kuid:3:4>\r\n}\r\n", "old {\r\n\tkuid <kuid:3:4>\r\n}\r\nkuid <kuid:1:2>\r\n"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(frame::withKuidLine(c.config, "kuid <kuid:1:2>"), c.expected) << c.config;

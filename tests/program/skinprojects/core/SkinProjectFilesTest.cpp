@@ -10,6 +10,7 @@
 
 #include "host/AtomicFile.h"
 
+#include <cstdint>
 #include <gtest/gtest.h>
 
 namespace {
@@ -25,7 +26,7 @@ const std::string kSkinProjectFixtures =
 std::string fixture(const std::string& name)
 {
     std::string bytes;
-    EXPECT_TRUE(host::readWholeFile(kSkinProjectFixtures + name, bytes)) << name;
+    EXPECT_TRUE(host::readWholeFile(kSkinProjectFixtures + name, bytes, SIZE_MAX)) << name;
     return bytes;
 }
 
@@ -37,7 +38,7 @@ TEST(SkinProjectFiles, SkinFileOfAClonePairAndALogoIsWrittenByteForByte)
     testing_support::TempFolder temp;
     ASSERT_TRUE(WriteSkinFile(temp / "skin.dat", "<kuid:294117:102>", "<kuid:294117:101>", fonts, images));
     std::string written;
-    ASSERT_TRUE(host::readWholeFile(temp / "skin.dat", written));
+    ASSERT_TRUE(host::readWholeFile(temp / "skin.dat", written, SIZE_MAX));
     EXPECT_EQ(written, fixture("layers-skin.dat"));
 }
 

@@ -1,0 +1,40 @@
+// The kuid line of a "config.txt".
+#include "frame/core/assetconfig/ConfigKuidLine.h"
+
+#include "host/Text.h"
+
+namespace frame {
+
+std::optional<std::string> kuidLineValue(std::string_view line)
+{
+    constexpr std::string_view kName = "kuid";
+    line = host::trimSpaces(line);
+    if (line.size() <= kName.size() || !host::asciiStartsWithNoCase(line, kName) ||
+        (line[kName.size()] != ' ' && line[kName.size()] != '\t'))
+        return std::nullopt;
+    const std::string_view value = host::trimSpaces(line.substr(kName.size()));
+    if (!host::asciiStartsWithNoCase(host::trimBlanks(value), "<kuid"))
+        return std::nullopt;
+    return std::string(value);
+}
+
+std::string_view firstKuidLine(std::string_view configText)
+{
+    while (const std::optional<std::string_view> line = host::takeLine(configText))
+        if (kuidLineValue(*line))
+            return *line;
+    return {};
+}
+
+std::string KuidTextCore(std::string_view kuidText)
+{
+    return std::string(host::trimBlanks(kuidText));
+}
+
+bool isRenewedKuid(std::string_view renewed, std::string_view old)
+{
+    const std::string core = KuidTextCore(renewed);
+    return !core.empty() && core != KuidTextCore(old);
+}
+
+} // namespace frame

@@ -1,0 +1,43 @@
+// The "kuid" line of an asset's "config.txt" as the program reads it itself
+// (the asset lookups of the skin projects and the upgrade of old skins),
+// whether a KUID text changed, and the most of a "config.txt" that the
+// program reads.
+//
+// A kuid line is a line that, without its leading blanks, begins with the
+// tag name "kuid" in any case, then at least one blank or tab, then a value
+// that begins with "<kuid" in any case. A line that begins with a tab lies
+// inside a block (the library's tag writer indents with tabs), and a longer
+// tag name ("kuid-table", "kuid2") is another tag. The line's value is the
+// text after the name without the blanks at both ends: the tabs that the
+// tag writer puts between name and value stay at its front, as the KUID
+// texts stored in "skin.dat" keep them.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace frame {
+
+// The most bytes of a "config.txt" the program reads: 16 MiB, far beyond
+// any asset's (a few KiB); a larger file is refused as unreadable.
+inline constexpr std::size_t kMostConfigBytes = std::size_t(16) << 20;
+
+// The value of a kuid line; nothing for any other line.
+std::optional<std::string> kuidLineValue(std::string_view line);
+
+// The first kuid line of a config text as it stands, without its line end
+// (lines as host::takeLine cuts them); empty when it has none.
+std::string_view firstKuidLine(std::string_view configText);
+
+// A KUID text without the blanks and tabs at both ends: the form in which
+// two KUID texts are compared when the question is which asset they name.
+std::string KuidTextCore(std::string_view kuidText);
+
+// Whether `renewed` names another KUID than `old`: a KUID text that is not
+// empty and differs from `old` in its core. The test whether the library
+// gave an asset a new KUID.
+bool isRenewedKuid(std::string_view renewed, std::string_view old);
+
+} // namespace frame

@@ -1,0 +1,45 @@
+// The one rule for the kuid line of a "config.txt", and for whether a KUID
+// changed.
+#include "frame/core/assetconfig/ConfigKuidLine.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(ConfigKuidLine, OnlyTheTagKuidAtTheTopLevelWithAKuidText)
+{
+    struct Case {
+        const char* line;
+        std::optional<std::string> value;
+    };
+    const Case cases[] = {
+        {"kuid <kuid:1:2>", "<kuid:1:2>"},
+        {"  KUID   <KUID2:1:2:3>  ", "<KUID2:1:2:3>"},
+        {"kuid\t\t\t<kuid:1:2>", "\t\t\t<kuid:1:2>"}, // the tag writer's tabs stay
+        {"kuid-table {", std::nullopt},               // another tag
+        {"kuidx <kuid:3:4>", std::nullopt},
+        {"kuid<kuid:1:2>", std::nullopt},
+        {"\tkuid <kuid:1:2>", std::nullopt},          // inside a block
+        {"kuid", std::nullopt},
+        {"kuid  ", std::nullopt},
+        {"kuid <NULL>", std::nullopt},
+        {"username \"kuid <kuid:1:2>\"", std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(frame::kuidLineValue(c.line), c.value) << c.line;
+
+    EXPECT_EQ(frame::firstKuidLine("kuid-table {\r\n\t0 <kuid:5:5>\r\n}\r\nkuid\t<kuid:1:2>\r\nkuid <kuid:3:4>\r\n"),
+              "kuid\t<kuid:1:2>");
+    EXPECT_EQ(frame::firstKuidLine("name \"a\"\r\n"), "");
+}
+
+TEST(ConfigKuidLine, AKuidIsRenewedWhenItsCoreDiffers)
+{
+    EXPECT_TRUE(frame::isRenewedKuid("<kuid:1:3>", "\t<kuid:1:2>"));
+    EXPECT_TRUE(frame::isRenewedKuid("<kuid:1:3>", ""));
+    EXPECT_FALSE(frame::isRenewedKuid("\t\t<kuid:1:2> ", "<kuid:1:2>"));
+    EXPECT_FALSE(frame::isRenewedKuid(" \t", ""));
+    EXPECT_FALSE(frame::isRenewedKuid("", "<kuid:1:2>"));
+}
+
+} // namespace
