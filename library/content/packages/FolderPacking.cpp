@@ -92,8 +92,6 @@ Qor::PString packFolder(TDBContainer& target, const std::string& folder, const s
     }
     Qor::PString result("");
     for (const host::FolderEntry& entry : entries) {
-        if (refused)
-            break;
         if (entry.name == "." || entry.name == ".." || entry.isSymlink)
             continue;
         const std::string path = host::addToPath(folder, entry.name);
@@ -103,7 +101,7 @@ Qor::PString packFolder(TDBContainer& target, const std::string& folder, const s
             TDBContainer inner;
             inner.EnsureCreated();
             Qor::PString error = packFolder(inner, path, relative, compression, refused);
-            if (refused)
+            if (refused) // nothing more is packed
                 return error;
             target.SetContainer(child, inner);
             if (error.Length() > 0)
