@@ -3,8 +3,11 @@
  * SearchFolderAssets appends the items found directly under root +
  * subfolder that hold a "config.txt" or "config.chump", skipping any item
  * whose KUID is listed already (items without a "kuid" tag all carry the
- * null KUID, so only the first of them is listed). A record keeps its index
- * until the next AssetReset.
+ * null KUID, so only the first of them is listed). A "kuid" that is not a
+ * KUID written whole (cut short, as "<kuid:2:" or "<kuid:2:5", or with a
+ * field that holds no number, as "<kuid:2:x>") is the null KUID too, so it
+ * never stands for the item whose KUID the parse would fill it out to. A
+ * record keeps its index until the next AssetReset.
  *
  * The root names a folder and ends in "/" (or "\"); a root without a
  * trailing separator names an archive, and an archive lists no items.
@@ -28,7 +31,8 @@ DAPPLEX_API int CountAssets(void);
 DAPPLEX_API void GetAssetKind(int index, char* out);
 DAPPLEX_API void GetAssetUsername(int index, char* out);
 /* "<kuid:%d:%d>", "<kuid2:%d:%d:%d>" or "<NULL>": the "kuid" tag's KUID,
- * packed as every KUID tag is (see dapplex_tags.h). */
+ * packed as every KUID tag is (see dapplex_tags.h), "<NULL>" also for one
+ * that packs as the null KUID ("<kuid:-1:-1>") or is not written whole. */
 DAPPLEX_API void GetAssetKUIDString(int index, char* out);
 /* The root as given to the search (with "/" separators) and the item's
  * folder inside it: the subfolder, "/" and the item folder's name. */

@@ -13,7 +13,8 @@
 
 // Sets the text tag `tag` (lower-cased) of the tag file at configPath to
 // `text`: the old tag of that name goes and the new one is appended last.
-// A missing file is created holding the tag; a file that is there but
+// A missing file is created holding the tag, unless its path is 260 bytes
+// or more (no file is read by a path that long); a file that is there but
 // cannot be read whole (see TDBContainer::Load) is left as it is, and so is
 // a file when `tag` is longer than its form can hold a name (255 bytes or
 // more in a binary file, ".chump"; 512 or more in a text file, ".txt"): the
@@ -26,9 +27,11 @@
 DAPPLEX_API void SetConfigValue(const char* configPath, const char* tag, const char* text);
 
 // Gives the asset of the tag file at configPath a new local KUID: its old
-// "kuid" is appended as "alias", the new one as "kuid". Nothing changes
-// when the file cannot be read or the new KUID could not be recorded in
-// "settings/kuid.txt".
+// "kuid" is appended as "alias", the new one as "kuid". An old "kuid" that
+// is missing, or not a KUID written whole (cut short, or with a field that
+// holds no number), gives the null alias ("<kuid:-1:-1>" in the file).
+// Nothing changes when the file cannot be read or the new KUID could not
+// be recorded in "settings/kuid.txt".
 DAPPLEX_API void SaveNewAssetKUID(const char* configPath);
 
 // Allocates a new local KUID and returns its content number, once it is

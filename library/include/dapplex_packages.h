@@ -15,18 +15,25 @@
 #define DAPPLEX_NAME_BUFFER_SIZE 256
 
 DAPPLEX_API void CreatePackage(const char* path);
+// Opens the package at `path` as the current package. A package that is
+// read only in part (a damaged record or a name held twice in the binary
+// form, a stray "}" in the text form) opens with what was read, but is not
+// written back over that file (see WritePackage). A path of 260 bytes or
+// more is refused with its own text: no file is read by a path that long.
 DAPPLEX_API bool OpenPackage(const char* path, char* err);
 // Packs the folder as a new asset, its tags those of the folder's
 // "config.txt". False, with the package unchanged, when packing fails, when
-// the asset has no KUID or one the package holds already, and when the
-// folder's "config.txt" is there but cannot be read whole (a stray "}", a
-// NUL byte as in a file saved as UTF-16, blocks nested deeper than 1000
-// levels, a name or number longer than the reader keeps): the asset would
-// lack the rest of it. A package keeps member names in lower case, so a
-// folder (at any level) holding two packed entries whose names differ only
-// in case fails the packing too: one of them would be lost. The "Package"
-// log channel names both; AddToPackageSpecial gives the text "Unable to
-// pack '<path>' and '<path>': their names differ only in case" into err.
+// the asset has no KUID (none, "<NULL>", or a "kuid" that is not a KUID
+// written whole, as ScanConfig takes it) or one the package holds already,
+// and when the folder's "config.txt" is there but cannot be read whole (a
+// stray "}", a NUL byte as in a file saved as UTF-16, blocks nested deeper
+// than 1000 levels, a name or number longer than the reader keeps): the
+// asset would lack the rest of it. A package keeps member names in lower
+// case, so a folder (at any level) holding two packed entries whose names
+// differ only in case fails the packing too: one of them would be lost.
+// The "Package" log channel names both; AddToPackageSpecial gives the text
+// "Unable to pack '<path>' and '<path>': their names differ only in case"
+// into err.
 DAPPLEX_API bool AddToPackage(const char* folder, const char* assetName, int folderIcon);
 // Packs the folder as a new asset under a new KUID of the local base. Fails
 // (the text "Unable to write 'settings/kuid.txt' file." into err) when the
@@ -38,7 +45,10 @@ DAPPLEX_API bool AddToPackageSpecial(const char* folder, const char* displayName
                                      const char* categoryClass, char* err);
 DAPPLEX_API bool RemoveFromPackage(int index);
 // `kuid` receives the user, content and version of the file's "kuid" tag,
-// packed as every KUID tag is (see dapplex_tags.h).
+// packed as every KUID tag is (see dapplex_tags.h); those of the null KUID
+// (33554431, -1, 127) for a "kuid" that is missing, packs as the null KUID,
+// or is not a KUID written whole (cut short, or with a field that holds no
+// number: "<kuid:", "<kuid:382021:5", "<kuid:2:x>").
 DAPPLEX_API bool ScanConfig(const char* configPath, const char* defaultName, char* name, int* kuid, char* err);
 // Writes every asset of the current package below `destination`: into
 // `folderName` when it is given (the caller's folder, as named), else into
@@ -71,15 +81,19 @@ DAPPLEX_API int GetCount(void);
 DAPPLEX_API bool ClosePackage(void);
 // Writes the current package to the remembered path in the form its suffix
 // names (".cdp" and ".chump" binary, ".txt" text). False when no path was
-// remembered, the suffix is another, the write fails, or the binary form
+// remembered, the suffix is another, the write fails, the binary form
 // cannot hold the package whole: it holds a name of 255 bytes or more (a
-// member file or folder so named, or such a tag). The file on disk then
-// stays as it was.
+// member file or folder so named, or such a tag), the path is 260 bytes or
+// more (OpenPackage could not read it again), or the package was read in
+// part by the last OpenPackage and the path names that same file (by any
+// spelling, or through a link): the file would lose what was not read. The
+// file on disk then stays as it was.
 DAPPLEX_API bool WritePackage(void);
 DAPPLEX_API int GetIndexFromFilename(const char* name);
 DAPPLEX_API void GetFilenameFromIndex(int index, char* name, int* folderIcon, bool* hasObsolete);
 // The asset's KUID, packed as every KUID tag is (see dapplex_tags.h): the
 // same before the package is written and after it is opened again, and the
-// one by which adding an asset finds it present. Nothing is written for an
-// index outside the package.
+// one by which adding an asset finds it present; the null KUID, as for
+// ScanConfig, for one that names none. Nothing is written for an index
+// outside the package.
 DAPPLEX_API void GetKUIDfromIndex(int index, int* user, int* content, int* version);

@@ -9,8 +9,12 @@
 DAPPLEX_API void InitMKB(void);
 
 // Sets the content root (a game folder) and reloads its settings files. A
-// root longer than 259 characters is refused: no content root is set then,
-// so nothing is read from or written to any folder until one that fits is
-// given (GetNewUniqueKUID answers -1, SaveNewAssetKUID changes nothing).
+// root is refused when a path of its settings files ("settings/kuid.txt",
+// "settings/kuid-users.txt", "settings/kuid-alias.txt",
+// "settings/caching.txt") would be 260 bytes or more: the library reads no
+// file by a path that long. That is any root of more than 235 bytes, or of
+// more than 236 when it ends in a separator. No content root is set then, so nothing is read from or
+// written to any folder until one that fits is given (GetNewUniqueKUID
+// answers -1, SaveNewAssetKUID changes nothing).
 DAPPLEX_API void SetBrantelBuildPath(const char* contentRoot);
 DAPPLEX_API void MKB_SetBrantelBuildPath(const char* contentRoot);

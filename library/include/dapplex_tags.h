@@ -33,6 +33,7 @@ DAPPLEX_API TDBHandle TDB_CreateTagContainer(void);
 DAPPLEX_API TDBHandle TDB_OpenTagContainer(const char* path);
 /* The suffix chooses the form: ".txt" writes the text form, ".chump" and
  * ".cdp" the binary form. False for another suffix, for a failed write, for
+ * a path of 260 bytes or more (TDB_OpenTagContainer could not open it), for
  * a tree that the form cannot hold whole (a tag whose name is 255 bytes or
  * more in the binary form, 512 or more in the text form), and for a handle
  * that TDB_OpenTagContainer read in part, written to the file it was read
@@ -52,7 +53,10 @@ DAPPLEX_API void TDB_GetNamedTagAsString(TDBHandle handle, const char* name, cha
  * moment it is read or set: a user from 16777216 up comes back lowered by
  * 33554432 ("<kuid:20000000:5>" reads as "<kuid2:-13554432:5:0>"), one
  * below -16777216 raised by as much, alike before and after any write.
- * "<NULL>" for a tag that holds no KUID. */
+ * "<NULL>" for a tag that holds no KUID. A text file's "<kuid:" value that
+ * is not a KUID written whole (cut short, as "<kuid:5:1", or with a field
+ * that holds no number, as "<kuid:5:x>") is a text tag: as a string it is
+ * the text as it stood, as a KUID what the parse fills it out to. */
 DAPPLEX_API void TDB_GetTagAsKUIDString(TDBHandle handle, int index, char* out);
 /* The empty text for a tag that holds no KUID. */
 DAPPLEX_API void TDB_GetNamedTagAsKUIDString(TDBHandle handle, const char* name, char* out);

@@ -14,7 +14,8 @@
 #include <stdbool.h>
 
 // True when the item of the tag file belongs to the local user. Without a
-// known local user id the answer is false and err is left alone.
+// known local user id the answer is false and err is left alone. An item
+// whose "kuid" ScanConfig gives as the null KUID belongs to no one.
 DAPPLEX_API bool VerifyKUID(const char* configPath, char* err, bool ignoreScanErrors);
 // True when the tag file has a non-empty "category-class".
 DAPPLEX_API bool VerifyKUIDType(const char* configPath, char* err);

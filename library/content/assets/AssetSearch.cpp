@@ -146,7 +146,9 @@ void SearchFolderAssets(AssetList& list, std::string_view rootText, std::string_
         TDBContainer config;
         if (!LoadItemConfig(scope, item, config))
             continue;
-        const KUID kuid = config.GetKUID(names.kuid, kNullKUID);
+        // Items are told apart by their KUID: one that names none whole is
+        // the null KUID, never the KUID of another item it reads as.
+        const KUID kuid = config.GetWholeKUID(names.kuid);
         list.Prefetch(kuid);
         Ref<MKBRawDataCore> usernameData, kindData;
         const std::string_view username = config.GetText(names.username, usernameData);

@@ -43,7 +43,9 @@ DAPPLEX_API void SaveNewAssetKUID(const char* configPath)
         if (!configPath || !tags.LoadWhole(configPath))
             return;
         const TagNames& names = tagNames();
-        tags.SetKUID(names.alias, tags.GetKUID(names.kuid, kNullKUID));
+        // An old "kuid" that names no KUID whole is kept as the null alias,
+        // as a missing one is.
+        tags.SetKUID(names.alias, tags.GetWholeKUID(names.kuid));
         bool recorded = false;
         const KUID fresh = KUIDGenerator::NewUniqueKUID(&recorded);
         // A KUID that "settings/kuid.txt" does not hold could be handed out

@@ -5,6 +5,12 @@
 
 #include "content/tags/TDBContainer.h"
 
+#include "Qor/Tarvik/files/File.h"
+
+#include "host/Paths.h"
+
+#include <memory>
+#include <optional>
 #include <string>
 
 namespace dapplex {
@@ -12,6 +18,14 @@ namespace dapplex {
 struct CurrentPackageState {
     TDBContainer package;
     std::string path;
+    // The path the package was last opened by when it was read in part, and
+    // the file there: until the next open replaces the package, it is not
+    // written over that file (by that path, or any that names the file),
+    // which would lose what was not read. The file is held open meanwhile,
+    // so that its identity goes to no other file.
+    std::optional<std::string> readInPartPath;
+    std::optional<host::FileIdentity> readInPart;
+    std::unique_ptr<Qor::File> readInPartHeld;
 };
 
 CurrentPackageState& CurrentPackage();

@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -95,6 +96,34 @@ Qor::PString readConfig(const char* folder, TDBContainer& config)
     return Qor::PString("");
 }
 
+void forgetReadInPart()
+{
+    current().readInPartPath.reset();
+    current().readInPart.reset();
+    current().readInPartHeld.reset();
+}
+
+void rememberReadInPart(const std::string& path)
+{
+    auto held = std::make_unique<Qor::File>();
+    if (held->Open(path.c_str(), Qor::File::ReadStored).Failed())
+        held.reset();
+    current().readInPartPath = path;
+    current().readInPart = host::identityOf(path);
+    current().readInPartHeld = std::move(held);
+}
+
+// True when the current package would be written over the file it was
+// read from in part: by the same path, by another spelling of it, or
+// through a link.
+bool overReadInPart(const std::string& path)
+{
+    const CurrentPackageState& c = current();
+    if (!c.readInPartPath)
+        return false;
+    return *c.readInPartPath == path || (c.readInPart && host::identityOf(path) == c.readInPart);
+}
+
 Ref<MKBRawDataCore> copyOf(const void* data, unsigned size)
 {
     if (!data || size == 0)
@@ -134,9 +163,14 @@ DAPPLEX_API bool OpenPackage(const char* path, char* err)
 {
     return dapplex::guarded(false, [&] {
         current().path = std::string(dapplex::callerText(path));
-        const Qor::PString error = OpenPackageFile(current().package, current().path.c_str());
-        if (error.Length() == 0)
+        forgetReadInPart();
+        bool whole = false;
+        const Qor::PString error = OpenPackageFile(current().package, current().path.c_str(), &whole);
+        if (error.Length() == 0) {
+            if (!whole)
+                rememberReadInPart(current().path);
             return true;
+        }
         dapplex::copyToCallerBuffer(err, textOf(error));
         return false;
     });
@@ -187,7 +221,7 @@ DAPPLEX_API bool AddToPackageSpecial(const char* folder, const char* displayName
         if (!config.Has(assetFilenameTag()))
             config.SetString(assetFilenameTag(), oldName);
         if (config.Has(names().kuid))
-            config.SetKUID(names().alias, config.GetKUID(names().kuid, kNullKUID));
+            config.SetKUID(names().alias, config.GetWholeKUID(names().kuid));
         if (!config.Has(Qor::PString("category-class")) && categoryClass)
             config.SetString(Qor::PString("category-class"), Qor::PString(categoryClass));
         // A KUID that "settings/kuid.txt" does not hold would be handed out
@@ -235,7 +269,7 @@ DAPPLEX_API bool ScanConfig(const char* configPath, const char* defaultName, cha
             if (found.empty() && config.Has(*tag))
                 found = textOf(config.GetString(*tag));
         copyName(name, found.empty() ? fallback : found);
-        const KUID k = config.IsNull() ? kNullKUID : config.GetKUID(names().kuid, kNullKUID);
+        const KUID k = config.IsNull() ? kNullKUID : config.GetWholeKUID(names().kuid);
         if (kuid) {
             kuid[0] = k.user;
             kuid[1] = k.content;
@@ -430,7 +464,8 @@ DAPPLEX_API bool ClosePackage(void)
 DAPPLEX_API bool WritePackage(void)
 {
     return dapplex::guarded(false, [] {
-        return !current().path.empty() && WritePackageFile(current().package, current().path.c_str()).Length() == 0;
+        return !current().path.empty() && !overReadInPart(current().path)
+            && WritePackageFile(current().package, current().path.c_str()).Length() == 0;
     });
 }
 

@@ -1,8 +1,9 @@
 // The start family of the exported functions: InitMKB and the two forms of
 // SetBrantelBuildPath. The root goes to KUIDGenerator, which keeps it ("\"
 // read as "/") and reloads the settings files under it; joining a settings
-// path onto it works with or without a trailing separator. A root longer
-// than 259 characters is refused: no settings are read or written until a
+// path onto it works with or without a trailing separator. A root whose
+// settings files would lie past the file layer's limit on paths is refused
+// (KUIDGenerator::SetBuildPath): no settings are read or written until a
 // root that fits is set.
 #include "dapplex_start.h"
 

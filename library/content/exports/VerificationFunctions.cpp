@@ -39,7 +39,9 @@ DAPPLEX_API bool VerifyKUID(const char* configPath, char* err, bool ignoreScanEr
         // ScanConfig copies at most 511 bytes and a NUL into err.
         if (!ScanConfig(configPath, "unknown", name, kuid, err) && !ignoreScanErrors)
             return false;
-        if (kuid[0] == mine)
+        // An item without a KUID (none, or one that is no whole KUID) is
+        // no one's.
+        if (!KUID::FromFields(kuid[0], kuid[1], kuid[2]).IsNull() && kuid[0] == mine)
             return true;
         char message[200];
         std::snprintf(message, sizeof message,

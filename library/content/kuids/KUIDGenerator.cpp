@@ -29,6 +29,7 @@
 #include "content/kuids/KUIDList.h"
 #include "content/tags/FlatDynamicArray.h"
 
+#include "Qor/Tarvik/files/File.h"
 #include "Qor/Tarvik/files/FilePath.h"
 #include "Qor/Tarvik/random/Rand.h"
 
@@ -98,6 +99,17 @@ std::string settingsPathUnder(const std::string& root, std::string_view name)
     return host::addToPath(root, name);
 }
 
+// True when every settings file under `root` lies where the file layer
+// opens it: one that lay past its limit would be written and never read
+// again, and the next load would draw a new base over the user's own.
+bool settingsFitUnder(const std::string& root)
+{
+    for (const std::string_view name : {kKuidFile, kUserBasesFile, kAliasFile, kCachingFile})
+        if (!Qor::File::OpensOnDisk(settingsPathUnder(root, name).c_str()))
+            return false;
+    return true;
+}
+
 Qor::Rand& kuidRandom(GeneratorState& s)
 {
     if (!s.kuidRandom) {
@@ -107,22 +119,25 @@ Qor::Rand& kuidRandom(GeneratorState& s)
     return *s.kuidRandom;
 }
 
-// A base as a KUID tag gives it. Taken as it reads, the null KUID (a
-// "base-kuid" of "<NULL>", of a text that is no KUID, or of a file cut short
-// after its "<") would be the ordinary KUID -1:-1:127, and the next KUIDs
-// -1:0, -1:1, ... on every machine that meets such a file, in place of a
-// local base drawn at random: it is the null base.
+// A base as a KUID tag gives it back: the KUID the null KUID packs to is
+// the null base.
 KUID baseFromTag(const KUID& read)
 {
     return read.IsNullInTag() ? kNullKUID : read;
 }
 
+// The base of "settings/kuid.txt". One that names no item ("<NULL>", a text
+// that is no KUID, or one not written whole, as in a file cut short inside
+// it: "<kuid:", "<kuid:-", "<kuid:382021:5") is the null base, so that a
+// local base is drawn at random: read as the parse fills it out, it would
+// be -1:-1:0 on every machine that meets such a file, someone else's user,
+// or a count behind the one handed out.
 KUID readBaseKUID(const std::string& path)
 {
     TDBContainer file;
     if (!file.Load(nullptr, path.c_str(), nullptr))
         return kNullKUID;
-    return baseFromTag(file.GetKUID(baseKuidName(), kNullKUID));
+    return file.GetWholeKUID(baseKuidName());
 }
 
 // The null base is written as "base-kuid" without a value: as a KUID tag it
@@ -218,10 +233,8 @@ bool readUserBasesLocked(const std::string& root, const host::ExclusiveFileLock&
     bool whole = false;
     if (!file.Load(nullptr, path.c_str(), nullptr, &whole))
         return host::nothingAt(path);
-    KUIDList::ForEachIn(file, [&bases](const KUID& base) {
-        if (!baseFromTag(base).IsNull())
-            bases.push_back(base);
-    });
+    // A line that names no KUID whole keeps no count.
+    KUIDList::ForEachIn(file, [&bases](const KUID& base) { bases.push_back(base); });
     return whole && endsAsWritten(path);
 }
 
@@ -339,9 +352,12 @@ bool KUIDGenerator::SetBuildPath(std::string_view root)
     GeneratorState& s = state();
     std::lock_guard<std::mutex> hold(s.lock);
     // Cut to what a path holds, a longer root would name another folder,
-    // the one its first 259 characters name: it is refused instead.
-    s.rootRefused = root.size() > kMaxRootCharacters;
-    const std::string kept = s.rootRefused ? std::string() : host::normalizeSeparators(root);
+    // the one its first 259 characters name: it is refused instead, as is
+    // a root whose settings files the file layer could not open.
+    std::string kept = host::normalizeSeparators(root);
+    s.rootRefused = root.size() > kMaxRootCharacters || !settingsFitUnder(kept);
+    if (s.rootRefused)
+        kept.clear();
     s.buildPath.Set(kept.c_str());
     s.buildPathSet = !s.rootRefused;
     loadSettingsLocked(s);

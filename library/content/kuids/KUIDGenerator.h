@@ -47,16 +47,20 @@ public:
         KUID target;
     };
 
-    // The longest root kept, in bytes.
+    // The longest root a path holds, in bytes.
     static constexpr std::size_t kMaxRootCharacters = 259;
 
     KUIDGenerator() = delete;
 
     // Stores the root ("\" read as "/") and reloads the settings from it.
     // A longer root than kMaxRootCharacters is refused (false): cut, it would
-    // name another folder. Until a root that fits is set, no base is held,
-    // nothing is read, and no settings file is written (a new KUID is then
-    // never recorded).
+    // name another folder. So is a root under which a settings file would
+    // have a path that the file layer does not open (Qor::File::OpensOnDisk:
+    // 260 bytes or more), which is any root of more than 235 bytes, or of
+    // more than 236 ending in a separator: its base would be written and
+    // never read back. Until a root that fits is set, no base is
+    // held, nothing is read, and no settings file is written (a new KUID is
+    // then never recorded).
     static bool SetBuildPath(std::string_view root);
     // The root; "-foobar-" (a folder not expected to exist, relative to the
     // working folder) while none was ever set.

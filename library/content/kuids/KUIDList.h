@@ -44,17 +44,22 @@ public:
     // names them, the first as `index`; the container holds none of those
     // names yet.
     static void AppendToContainer(Iterator from, unsigned index, TDBContainer& container);
-    // Adds, unless present, the KUID of each tag of `container` in order
-    // (the null KUID for a tag that holds none).
+    // Adds, unless present, the KUID of each tag of `container` in order,
+    // as ForEachIn gives them.
     static void FromContainer(const TDBContainer& container, KUIDList& list);
-    // Calls `each(kuid)` for the KUID of each tag of `container` in order
-    // (the null KUID for a tag that holds none), repeats included.
+    // Calls `each(kuid)` for the KUID of each tag of `container` in order,
+    // repeats included. The tags are items' KUIDs (a package's tables, the
+    // counts kept per user): a tag that names none
+    // (TDBContainer::TagWholeKUID gives the null KUID: "<NULL>", a text cut
+    // short or holding no number, a tag of another kind) is passed over.
     template <class Each>
     static void ForEachIn(const TDBContainer& container, Each&& each)
     {
         if (const Ref<MKBChunk> root = container.GetChunk())
             root->ForEachNamed([&each](const Qor::PString&, const Ref<MKBChunk>& tag) {
-                each(TDBContainer::TagKUID(tag, kNullKUID));
+                const KUID kuid = TDBContainer::TagWholeKUID(tag);
+                if (!kuid.IsNull())
+                    each(kuid);
                 return true;
             });
     }

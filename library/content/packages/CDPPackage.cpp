@@ -7,6 +7,9 @@
 #include "content/tags/TDBContainerTag.h"
 #include "content/tags/TagNames.h"
 
+#include "Qor/Tarvik/files/File.h"
+#include "Qor/Tarvik/files/FilePath.h"
+
 #include "host/Text.h"
 
 #include <charconv>
@@ -93,15 +96,13 @@ struct AssetTags {
     }
 
     // Calls `add(kuid)` for each KUID the asset depends on, in order,
-    // repeats included.
+    // repeats included; a tag that names no KUID adds none.
     template <class Add>
     void ForEachDependency(Add&& add) const
     {
         KUIDList::ForEachIn(Container(kuidTable), add);
         for (const Ref<MKBChunk>& tag : dependencies) {
-            if (!tag)
-                continue; // a missing tag reads as the null KUID
-            const KUID each = TDBContainer::TagKUID(tag, kNullKUID);
+            const KUID each = TDBContainer::TagWholeKUID(tag);
             if (!each.IsNull() && !each.IsLocal())
                 add(each);
         }
@@ -251,12 +252,18 @@ private:
 
 } // namespace
 
-Qor::PString OpenPackageFile(TDBContainer& package, const char* path)
+Qor::PString OpenPackageFile(TDBContainer& package, const char* path, bool* readWhole)
 {
     const Qor::PString invalid = text("Content could not be read, as the file is not a valid CDP");
+    if (readWhole)
+        *readWhole = false;
     TDBContainer loaded;
-    if (!path || !loaded.Load(nullptr, path, nullptr)) {
+    bool whole = false;
+    if (!path || !loaded.Load(nullptr, path, nullptr, &whole)) {
         package.Clear();
+        // No file is opened by a disk path that long, whatever it holds.
+        if (path && !Qor::File::Path::GetSubst(path) && !Qor::File::OpensOnDisk(path))
+            return text("Content could not be read, as the path of the file is too long");
         return invalid;
     }
     const Qor::PString kind = loaded.GetString(names().kind);
@@ -277,6 +284,8 @@ Qor::PString OpenPackageFile(TDBContainer& package, const char* path)
     // the file's data blocks.
     package = TDBContainer();
     package.CopyFrom(loaded);
+    if (readWhole)
+        *readWhole = whole;
     return text("");
 }
 
@@ -326,12 +335,10 @@ int PackageFindAsset(const TDBContainer& package, const KUID& kuid)
 
 Qor::PString PackageAddAsset(TDBContainer& package, TDBContainer& asset)
 {
+    // A "kuid" of "<NULL>", or of a text that is no whole KUID, names no
+    // item, as a missing "kuid" does.
     const KUID kuid = AssetGetKUID(asset);
-    // A "kuid" of "<NULL>", or of a text that is no KUID, reads from its tag
-    // as the ordinary KUID -1:-1:127 (the packed null KUID); taken as it
-    // reads, it would be added under that KUID. It names no item, as a
-    // missing "kuid" does.
-    if (kuid.IsNullInTag())
+    if (kuid.IsNull())
         return text("Unable to add content as it doesnt not contain a valid KUID");
     // The look for the KUID gathers the tables of the assets held so far,
     // so that the tables after the add cost one walk of the assets.
@@ -339,7 +346,7 @@ Qor::PString PackageAddAsset(TDBContainer& package, TDBContainer& asset)
     bool present = false;
     forEachAsset(package, [&](const TDBContainer& held) {
         const AssetTags tags(held);
-        const KUID heldKUID = TDBContainer::TagKUID(tags.kuid, kNullKUID);
+        const KUID heldKUID = TDBContainer::TagWholeKUID(tags.kuid);
         if (heldKUID == kuid) {
             present = true;
             return false;
@@ -404,7 +411,7 @@ void PackageRebuildTables(TDBContainer& package)
     PackageTables tables;
     forEachAsset(package, [&tables](const TDBContainer& asset) {
         const AssetTags tags(asset);
-        tables.Take(tags, TDBContainer::TagKUID(tags.kuid, kNullKUID));
+        tables.Take(tags, TDBContainer::TagWholeKUID(tags.kuid));
         return true;
     });
     tables.Write(package);
@@ -424,7 +431,7 @@ void AssetInitFromConfig(TDBContainer& asset, const TDBContainer& config)
     asset.SetString(names().compression, text("LZSS"));
 }
 
-KUID AssetGetKUID(const TDBContainer& asset) { return asset.GetKUID(names().kuid, kNullKUID); }
+KUID AssetGetKUID(const TDBContainer& asset) { return asset.GetWholeKUID(names().kuid); }
 
 Qor::PString AssetGetCompression(const TDBContainer& asset) { return asset.GetString(names().compression); }
 

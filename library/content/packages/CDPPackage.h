@@ -18,7 +18,10 @@
 
 namespace dapplex {
 
-Qor::PString OpenPackageFile(TDBContainer& package, const char* path);
+// `readWhole`, when given, tells whether the package holds all of the file
+// (TDBContainer::Load): one read in part, written back over that file,
+// would lose what was not read.
+Qor::PString OpenPackageFile(TDBContainer& package, const char* path, bool* readWhole = nullptr);
 Qor::PString WritePackageFile(const TDBContainer& package, const char* path);
 
 unsigned PackageGetAssetCount(const TDBContainer& package);
@@ -28,11 +31,15 @@ int PackageFindAsset(const TDBContainer& package, const KUID& kuid);
 Qor::PString PackageAddAsset(TDBContainer& package, TDBContainer& asset);
 Qor::PString PackageRemoveAsset(TDBContainer& package, unsigned index);
 void PackageRebuildTables(TDBContainer& package);
+// The KUIDs the asset's tags name (KUIDList::ForEachIn); tags that name
+// none add nothing.
 void AssetCollectDependencies(const TDBContainer& asset, KUIDList& list);
 void PackageCollectObsolete(const TDBContainer& asset, KUIDList& list);
 
 void AssetSetLZSSCompression(TDBContainer& asset);
 void AssetInitFromConfig(TDBContainer& asset, const TDBContainer& config);
+// The asset's own KUID: its "kuid" as TDBContainer::GetWholeKUID reads it
+// (the null KUID when it names none).
 KUID AssetGetKUID(const TDBContainer& asset);
 Qor::PString AssetGetCompression(const TDBContainer& asset);
 void AssetSetFiles(TDBContainer& asset, TDBContainer& files);

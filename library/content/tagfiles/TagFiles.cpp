@@ -8,7 +8,8 @@
 // temporary then replaces: a reader never meets half a tag file, and a
 // failed write keeps the old one and answers false. Paths may use "\" or "/"
 // and come in any case; an existing file in another case is the one read
-// and rewritten.
+// and rewritten. A disk path too long for Qor::File to open
+// (Qor::File::OpensOnDisk) is not written: Load could never read it back.
 //
 // A binary file's body is read whole before the file is closed; its tree
 // points into that copy and reads it lazily.
@@ -166,6 +167,10 @@ bool TDBContainer::Save(const char* substitution, const char* path) const
         return text ? WriteTextTagFile(*this, stream) : WriteBinaryTagFile(*this, stream);
     };
     if (!namesSubstitution(substitution) && !pathNamesSubstitution(path)) {
+        // The replacement has no limit on the path, the file layer that
+        // reads it again has: a file that Load could not open is not made.
+        if (!Qor::File::OpensOnDisk(path))
+            return false;
         return host::replaceFileAtomicallyWith(host::normalizeSeparators(path), [&write](int fd) {
             ReplacementStream stream(fd);
             return write(stream) && stream.Succeeded();

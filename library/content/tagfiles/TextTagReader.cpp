@@ -90,10 +90,10 @@ bool isKUIDText(std::string_view text)
 }
 
 // The KUID of a text that begins with "<KUID:" when two plain numbers
-// follow, parted by ":" (an optional "-" and one to nine digits each), as
-// nearly every KUID of a file is written: read as KUID's own "%d" scans read
-// them, which also leave whatever follows the second number alone. False,
-// for that full reading, for any other text.
+// follow, parted by ":" (an optional "-" and one to nine digits each), and
+// then the closing ">", as nearly every KUID of a file is written: read as
+// KUID's own "%d" scans read them, which also leave whatever follows the
+// ">" alone. False, for that full reading, for any other text.
 bool plainKUID(std::string_view text, KUID& out)
 {
     int fields[2];
@@ -114,6 +114,8 @@ bool plainKUID(std::string_view text, KUID& out)
             return false;
         field = int(negative ? -value : value);
     }
+    if (at >= text.size() || text[at] != '>')
+        return false;
     out = KUID(fields[0], fields[1]);
     return true;
 }
@@ -1117,16 +1119,22 @@ inline void Reader::Store(Level& level, std::uint32_t name, TextValueKind kind, 
             PutText(level, name, {});
             break;
         }
+        // A KUID text that is not whole (cut short, or with a field that
+        // holds no number) stays the text it is: packed, it would be an
+        // ordinary KUID, written back whole and taken for an item's
+        // identity. As a text it reads as the same KUID and is written back
+        // as it stood.
         if (isKUIDText(value)) {
             KUID kuid;
-            if (!plainKUID(value, kuid)) {
-                text.assign(value);
-                kuid = KUID(text.c_str());
+            bool whole = plainKUID(value, kuid);
+            if (!whole)
+                kuid = KUID::Parse(value, &whole);
+            if (whole) {
+                unsigned char packed[KUID::kPackedBytes];
+                kuid.Pack(packed);
+                PutBytes(level, name, kMKBKUID, packed, KUID::kPackedBytes);
+                break;
             }
-            unsigned char packed[KUID::kPackedBytes];
-            kuid.Pack(packed);
-            PutBytes(level, name, kMKBKUID, packed, KUID::kPackedBytes);
-            break;
         }
         if (!utf8 && high) {
             PutText(level, name, host::cp1252ToUtf8(value));

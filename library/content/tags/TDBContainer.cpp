@@ -99,6 +99,12 @@ void TDBContainer::Remove(const Qor::PString& name)
 {
     if (!root)
         return;
+    // One child may stand under several names: the entry of this name goes,
+    // not the first that holds its child.
+    if (auto* container = dynamic_cast<TDBContainerTag*>(root.Get())) {
+        container->RemoveFirstNamed(name);
+        return;
+    }
     Ref<MKBChunk> tag = root->FindExact(name);
     if (tag != MKBChunk::GetEmptyChunk())
         root->Remove(tag);
@@ -170,6 +176,25 @@ KUID TDBContainer::TagKUID(const Ref<MKBChunk>& tag, const KUID& defaultValue)
     if (!value || !KUID::FromTagData(value->Data(), value->Size(), kuid))
         return defaultValue;
     return kuid;
+}
+
+KUID TDBContainer::TagWholeKUID(const Ref<MKBChunk>& tag)
+{
+    if (MKBChunk::IsEmpty(tag))
+        return kNullKUID;
+    // A KUID tag is whole whatever it holds; any other is judged by its text.
+    if (tag->GetDataType() != kMKBKUID) {
+        const Ref<MKBRawDataCore> text = ConvertedTag(tag, kMKBText);
+        if (!text || !text->Data() || !KUID::IsWholeText(text->Text()))
+            return kNullKUID;
+    }
+    const KUID kuid = TagKUID(tag, kNullKUID);
+    return kuid.IsNullInTag() ? kNullKUID : kuid;
+}
+
+KUID TDBContainer::GetWholeKUID(const Qor::PString& name) const
+{
+    return TagWholeKUID(FindValue(name));
 }
 
 TDBContainer TDBContainer::GetContainer(const Qor::PString& name) const

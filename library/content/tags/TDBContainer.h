@@ -81,6 +81,14 @@ public:
     // The KUID that GetKUID reads from a tag found by name (null, or a tag
     // of type 0, gives the default).
     static KUID TagKUID(const Ref<MKBChunk>& tag, const KUID& defaultValue);
+    // The KUID an item is known by, for where a base or an item's own KUID
+    // is read or two items are told apart: what TagKUID reads from a KUID
+    // tag, or from a tag whose text is a KUID written whole
+    // (KUID::IsWholeText); the null KUID for any other tag, a missing one,
+    // and a tag that gives the KUID the null KUID packs to (-1:-1:127: in
+    // a tag the two are one).
+    static KUID TagWholeKUID(const Ref<MKBChunk>& tag);
+    KUID GetWholeKUID(const Qor::PString& name) const;
     // A tag of raw bytes sharing `data`.
     void SetData(const Qor::PString& name, const Ref<MKBRawDataCore>& data);
     // Adds the child's tree itself (shared, made first when the child handle
@@ -91,8 +99,10 @@ public:
     void SetContainer(const Qor::PString& name, TDBContainer& child);
 
     // Tag files by extension: "txt" is the text form, "chump" and "cdp" the
-    // binary form. False only for a file that cannot be opened or written,
-    // for an extension not handled, and for a tree that the form cannot
+    // binary form. False only for a file that cannot be opened or written
+    // (a disk path too long for Qor::File among them: Save writes no file
+    // that Load could not open again), for an extension not handled, and
+    // for a tree that the form cannot
     // hold whole (WriteTextTagFile, WriteBinaryTagFile: among them a name
     // of 255 bytes or more in the binary form, an empty one or one of more
     // than 511 in the text form); a plain disk path then keeps its old file. `readWhole`, when given, tells

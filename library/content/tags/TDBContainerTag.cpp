@@ -306,6 +306,16 @@ void TDBContainerTag::Remove(Ref<MKBChunk> child)
     }
 }
 
+void TDBContainerTag::RemoveFirstNamed(const Qor::PString& name)
+{
+    for (auto it = entries.begin(); !it.AtEnd(); it.Next()) {
+        if (it->name == name) {
+            entries.Remove(it);
+            return;
+        }
+    }
+}
+
 Ref<MKBChunk> TDBContainerTag::Create(MKBDataType type, const Ref<MKBRawDataCore>& data)
 {
     return NewTag(type, data);

@@ -79,6 +79,10 @@ public:
     }
     // Erases, in one pass, the entries whose child was taken.
     void RemoveChildless();
+    // Erases the first entry stored under exactly the pooled `name`, as
+    // FindExact finds it (Remove takes the first entry holding a child,
+    // which may stand under another name).
+    void RemoveFirstNamed(const Qor::PString& name);
 
     // The tag that Create makes: an empty container tag for type 1, else a
     // data tag of that type sharing `data`. Not attached anywhere.

@@ -30,19 +30,28 @@ bool scanInt(std::string_view text, std::size_t& at, int& value)
 }
 
 // The scan of "%d:%d" or "%d:%d:%d" into the fields, stopping at the first
-// thing that does not fit.
-void scanFields(std::string_view text, int* const* fields, int count)
+// thing that does not fit. True when every field was read; `at` is left
+// behind the last field read.
+bool scanFields(std::string_view text, int* const* fields, int count, std::size_t& at)
 {
-    std::size_t at = 0;
+    at = 0;
     for (int i = 0; i < count; ++i) {
         if (i > 0) {
             if (at >= text.size() || text[at] != ':')
-                return;
+                return false;
             ++at;
         }
         if (!scanInt(text, at, *fields[i]))
-            return;
+            return false;
     }
+    return true;
+}
+
+// True when `text` holds the ">" that closes a form opened with "<" at `at`,
+// right behind its last field.
+bool closesAt(std::string_view text, std::size_t at)
+{
+    return at < text.size() && text[at] == '>';
 }
 
 bool onlyDigitsMinusColon(std::string_view text, int& colons)
@@ -57,15 +66,25 @@ bool onlyDigitsMinusColon(std::string_view text, int& colons)
     return true;
 }
 
-KUID parse(std::string_view text)
+// The parse of every text form. `whole` tells whether the text is a KUID
+// written whole: each field of its form read, and a form opened with "<"
+// closed by a ">" right behind its last field. A text cut short keeps the
+// starting value in the fields it lacks, which reads as an ordinary KUID
+// (user 33554431 packs to -1): those who take a KUID as an item's identity
+// ask for the whole text.
+KUID parse(std::string_view text, bool& whole)
 {
-    if (host::asciiEqualNoCase(text, "<NULL>"))
+    whole = false;
+    if (host::asciiEqualNoCase(text, "<NULL>")) {
+        whole = true;
         return kNullKUID;
+    }
 
     KUID k = kStartingValue;
     int* userContent[2] = {&k.user, &k.content};
     int* all[3] = {&k.user, &k.content, &k.version};
     int colons = 0;
+    std::size_t at = 0;
 
     // The letters of the prefix may come in any case, the rest exactly.
     auto prefixed = [&](std::string_view prefix) {
@@ -73,25 +92,24 @@ KUID parse(std::string_view text)
             && text.substr(5, prefix.size() - 5) == prefix.substr(5);
     };
     if (prefixed("<kuid:")) {
-        scanFields(text.substr(6), userContent, 2);
+        whole = scanFields(text.substr(6), userContent, 2, at) && closesAt(text.substr(6), at);
         k.version = k.user < 0 ? 127 : 0;
     } else if (prefixed("<kuid2:")) {
         // Every valid user, negative ones included, so that each "<kuid2:"
         // text the writer makes reads back as the KUID it was made from.
-        scanFields(text.substr(7), all, 3);
+        whole = scanFields(text.substr(7), all, 3, at) && closesAt(text.substr(7), at);
     } else if (!text.empty() && onlyDigitsMinusColon(text, colons) && colons == 1) {
-        scanFields(text, userContent, 2);
+        whole = scanFields(text, userContent, 2, at) && at == text.size();
         k.version = k.user < 0 ? 127 : 0;
     } else if (!text.empty() && text[0] == '<'
                && onlyDigitsMinusColon(text.substr(1, text.size() - 1 - (text.size() > 1 && text.back() == '>')), colons)
                && colons == 1) {
-        scanFields(text.substr(1), userContent, 2);
+        whole = scanFields(text.substr(1), userContent, 2, at) && closesAt(text.substr(1), at);
         k.version = k.user < 0 ? 127 : 0;
     } else if (onlyDigitsMinusColon(text, colons) && colons == 0) {
         k.user = -1;
         k.version = 127;
-        std::size_t at = 0;
-        scanInt(text, at, k.content);
+        whole = scanInt(text, at, k.content) && at == text.size();
     } else {
         return kNullKUID;
     }
@@ -118,7 +136,23 @@ KUID::KUID(int user, int content)
     version = user < 0 ? 127 : 0;
 }
 
-KUID::KUID(const char* text) : KUID(parse(text ? std::string_view(text) : std::string_view())) {}
+KUID::KUID(const char* text) : KUID(Parse(text ? std::string_view(text) : std::string_view())) {}
+
+KUID KUID::Parse(std::string_view text, bool* whole)
+{
+    bool read = false;
+    const KUID k = parse(text, read);
+    if (whole)
+        *whole = read;
+    return k;
+}
+
+bool KUID::IsWholeText(std::string_view text)
+{
+    bool whole = false;
+    parse(text, whole);
+    return whole;
+}
 
 bool KUID::IsNull() const
 {

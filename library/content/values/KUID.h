@@ -24,6 +24,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace dapplex {
 
@@ -40,6 +41,16 @@ public:
     KUID(int user, int content);
     // Parses every text form; a text that fits none is the null KUID.
     explicit KUID(const char* text);
+    // The same parse of `text`; `whole`, when given, tells whether the text
+    // is a KUID written whole (IsWholeText).
+    static KUID Parse(std::string_view text, bool* whole = nullptr);
+    // True when `text` is a KUID written whole: every field of its form
+    // holds a number, and a form opened with "<" has its ">" right behind
+    // the last field ("<NULL>" is whole too). A text cut short ("<kuid:",
+    // "<kuid:382021:5") or with a field that holds no number ("<kuid:abc>",
+    // "<kuid2:1:2>") is not: the parse fills what it lacks from its
+    // starting value, and such a text names no item.
+    static bool IsWholeText(std::string_view text);
     // Exactly these fields, unchecked (what the packed form gives back).
     static constexpr KUID FromFields(int user, int content, int version)
     {

@@ -4,6 +4,7 @@
 // would.
 #include "TempFolder.h"
 #include "FileBytes.h"
+#include "PathOfLength.h"
 
 #include <gtest/gtest.h>
 
@@ -270,6 +271,30 @@ TEST_F(TagContainerFamily, TheTextFormRefusesANameItCannotHold)
     EXPECT_EQ(testing_support::fileBytes(path), before);
     EXPECT_FALSE(t.write(h, fresh.c_str()));
     EXPECT_FALSE(std::ifstream(fresh).good());
+    t.close(h);
+}
+
+// No file is opened by a path of 260 bytes or more: none is written there
+// in either form, while one just short of it opens again.
+TEST_F(TagContainerFamily, NoFileIsWrittenThatOpenCouldNotRead)
+{
+    const TagFunctions& t = tdb();
+    testing_support::TempFolder folder;
+    Handle h = t.create();
+    t.setInt(h, "n", 7);
+    for (const char* leaf : {"config.txt", "config.chump"}) {
+        for (const std::size_t length : {259, 260}) {
+            SCOPED_TRACE(std::string(leaf) + " of " + std::to_string(length));
+            const std::string path = testing_support::pathOfLength(folder.path(), length, leaf);
+            EXPECT_EQ(t.write(h, path.c_str()), length < 260);
+            EXPECT_EQ(std::ifstream(path).good(), length < 260);
+            if (length < 260 && std::string(leaf) == "config.txt") {
+                Handle read = t.open(path.c_str());
+                EXPECT_EQ(intNamed(read, "n"), 7);
+                t.close(read);
+            }
+        }
+    }
     t.close(h);
 }
 

@@ -150,6 +150,28 @@ TEST(AssetSearch, DropsDuplicateKUIDsAcrossSearchesUntilReset)
     EXPECT_STREQ(list.At(0)->username, "Found again");
 }
 
+// Items are told apart by KUIDs written whole: a "kuid" cut short, or with
+// a field that holds no number, is the null KUID, so it neither stands for
+// nor hides the item whose KUID the parse would fill it out to.
+TEST(AssetSearch, AKuidNotWrittenWholeHidesNoItem)
+{
+    testing_support::TempFolder root;
+    writeFile(root / "items/a/config.txt", configText("<kuid:2:x>", "No content number"));
+    writeFile(root / "items/b/config.txt", configText("<kuid:2:-1>", "Real"));
+    writeFile(root / "items/c/config.txt", configText("<kuid:2:>", "Cut after the user"));
+    writeFile(root / "items/d/config.txt", configText("<kuid:2:-1", "Cut before the bracket"));
+    writeFile(root / "items/e/config.txt", configText("<kuid:2:-10>", "Other"));
+
+    AssetList list;
+    SearchFolderAssets(list, root.path(), "items");
+    ASSERT_EQ(list.Count(), 3u);
+    EXPECT_STREQ(list.At(0)->username, "No content number");
+    EXPECT_TRUE(list.At(0)->kuid.IsNull());
+    EXPECT_STREQ(list.At(1)->username, "Real");
+    EXPECT_EQ(list.At(1)->kuid, KUID(2, -1));
+    EXPECT_STREQ(list.At(2)->username, "Other");
+}
+
 TEST(AssetSearch, ListKeepsRecordsInPlaceAndDropsDuplicatesPastManyRooms)
 {
     AssetList list;

@@ -4,6 +4,9 @@
 // hand.
 #include "TempFolder.h"
 #include "FileBytes.h"
+#include "PathOfLength.h"
+
+#include "host/Paths.h"
 
 #include <gtest/gtest.h>
 
@@ -179,6 +182,70 @@ TEST_F(ConfigFamily, RootLongerThanAPathHoldsIsRefused)
     setRoot(makeRoot("base-kuid <kuid:321:99>\n").c_str());
     EXPECT_EQ(myKUID(), 321);
     EXPECT_EQ(newUniqueKUID(), 100);
+}
+
+// The library reads no file by a path of 260 bytes or more, so a root is
+// refused when any of its settings files would lie that deep: its base
+// would be written and never read back, and the next process would draw a
+// new one over it. Up to the limit, the base and the kept counts of
+// "settings/kuid-users.txt" read back: user 321, chosen again after 500,
+// goes on after its own last KUID.
+TEST_F(ConfigFamily, ARootWhoseSettingsWouldLieTooDeepIsRefused)
+{
+    const struct {
+        std::size_t length;
+        bool separator;
+        bool taken;
+    } roots[] = {{235, false, true}, {236, true, true}, {236, false, false}, {237, true, false}, {245, false, false}};
+    for (const auto& each : roots) {
+        SCOPED_TRACE(std::to_string(each.length) + (each.separator ? " with a separator" : ""));
+        const std::string folder = temp / ("root-" + std::to_string(each.length) + (each.separator ? "s/" : "/"));
+        std::string root = testing_support::pathOfLength(folder, each.length + (each.separator ? 0 : 1), "");
+        if (!each.separator)
+            root.pop_back();
+        ASSERT_EQ(root.size(), each.length);
+        fs::create_directories(root + "/settings");
+        const std::string kuidFile = host::addToPath(root, "settings/kuid.txt");
+        if (!each.taken) {
+            std::ofstream(kuidFile, std::ios::binary) << "base-kuid <kuid:321:99>\n";
+            setRoot(root.c_str());
+            EXPECT_EQ(myKUID(), -1) << "no base is read";
+            setMyKUID(500);
+            testing::internal::CaptureStdout();
+            EXPECT_EQ(newUniqueKUID(), -1);
+            testing::internal::GetCapturedStdout();
+            EXPECT_EQ(fileBytes(kuidFile), "base-kuid <kuid:321:99>\n");
+            EXPECT_FALSE(fs::exists(host::addToPath(root, "settings/kuid-users.txt")));
+            continue;
+        }
+        setRoot(root.c_str());
+        setMyKUID(321);
+        EXPECT_EQ(newUniqueKUID(), 100001);
+        setMyKUID(500);
+        setRoot(root.c_str());
+        EXPECT_EQ(myKUID(), 500);
+        setMyKUID(321);
+        setRoot(root.c_str());
+        EXPECT_EQ(myKUID(), 321);
+        EXPECT_EQ(newUniqueKUID(), 100002);
+    }
+}
+
+// SetConfigValue makes no file where it could not read it again for the
+// next edit; up to the limit, each edit keeps the ones before.
+TEST_F(ConfigFamily, SetConfigValueMakesNoFileItCouldNotReadAgain)
+{
+    for (const std::size_t length : {259, 260}) {
+        SCOPED_TRACE(length);
+        const std::string config =
+            testing_support::pathOfLength(temp / ("c" + std::to_string(length) + "/"), length, "config.txt");
+        setConfigValue(config.c_str(), "username", "Blue Line");
+        setConfigValue(config.c_str(), "name", "Blue Line");
+        EXPECT_EQ(fs::exists(config), length < 260);
+        if (length < 260) {
+            EXPECT_EQ(fileBytes(config), "\xEF\xBB\xBF\r\nusername\t\t\t\t\t\t\"Blue Line\"\r\nname\t\t\t\t\t\t\t\"Blue Line\"\r\n");
+        }
+    }
 }
 
 // A tag that the file's form cannot hold (a name of 255 bytes or more in

@@ -7,7 +7,11 @@
 #include "content/packages/CDPPackage.h"
 #include "content/tags/TDBContainer.h"
 
+#include "Qor/Tarvik/files/File.h"
+#include "Qor/Tarvik/text/PString.h"
+
 #include "FileBytes.h"
+#include "PathOfLength.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -259,8 +263,9 @@ TEST(PackageFamily, AddToPackageSpecialGivesANewLocalKUID)
 }
 
 // A "kuid" that reads as null (the packed null KUID is the KUID
-// -1:-1:127) names no item: the add is refused as for a configuration
-// without one.
+// -1:-1:127), or that is not a KUID written whole (cut short, or with a
+// field that holds no number), names no item: the add is refused as for a
+// configuration without one.
 TEST(PackageFamily, AnAssetWhoseKuidReadsAsNullIsNotAdded)
 {
     TempFolder dir;
@@ -268,12 +273,53 @@ TEST(PackageFamily, AnAssetWhoseKuidReadsAsNullIsNotAdded)
     writeFile(dir / "skin/main.bmp", "BM");
     ClosePackage();
     ASSERT_TRUE(AddToPackage((dir / "kept").c_str(), "kept", -1));
-    for (const char* kuid : {"<NULL>", "\"word\"", "<>"}) {
+    for (const char* kuid : {"<NULL>", "\"word\"", "<>", "<kuid:", "<kuid:-", "<kuid:abc>", "<KUID:>", "<kuid2:",
+                             "<kuid:523:20", "<kuid:523:x>", "<kuid2:523:20>"}) {
         writeFile(dir / "skin/config.txt", std::string("kuid ") + kuid + "\nname \"Skin\"\n");
         EXPECT_FALSE(AddToPackage((dir / "skin").c_str(), "skin", -1)) << kuid;
         EXPECT_EQ(GetCount(), 1) << kuid;
     }
     ClosePackage();
+}
+
+// The special add keeps an old "kuid" that names no item as the null
+// alias, and the package lists no dependency for it.
+TEST(PackageFamily, AddToPackageSpecialKeepsAnOldKuidNotWrittenWholeAsTheNullAlias)
+{
+    TempFolder dir;
+    useLocalBase(dir);
+    ClosePackage();
+    const char* olds[] = {"<kuid:abc>", "<kuid:", "<kuid:523:10", "<NULL>"};
+    for (std::size_t i = 0; i < std::size(olds); ++i) {
+        const fs::path folder = dir / ("skin" + std::to_string(i));
+        writeFile(folder / "config.txt", std::string("kuid ") + olds[i] + "\nname \"Old\"\n");
+        char err[512] = {};
+        ASSERT_TRUE(AddToPackageSpecial(folder.c_str(), "New Skin", nullptr, nullptr, err)) << olds[i] << err;
+        const dapplex::TDBContainer asset = dapplex::PackageGetAsset(dapplex::CurrentPackage().package, unsigned(i));
+        EXPECT_EQ(asset.GetKUID(Qor::PString("alias"), dapplex::kNullKUID), dapplex::KUID::FromFields(-1, -1, 127)) << olds[i];
+        EXPECT_EQ(dapplex::CurrentPackage().package.GetContainer(Qor::PString("kuid-table")).Count(), 0u) << olds[i];
+    }
+    ClosePackage();
+}
+
+// ScanConfig gives the null KUID for a "kuid" that names no item, not what
+// the parse fills it out to.
+TEST(PackageFamily, ScanConfigGivesTheNullKuidForOneNotWrittenWhole)
+{
+    TempFolder dir;
+    const std::pair<const char*, dapplex::KUID> cases[] = {
+        {"<kuid:2:5>", dapplex::KUID(2, 5)},     {"<kuid2:2:5:3>", dapplex::KUID::FromFields(2, 5, 3)},
+        {"<kuid:2:x>", dapplex::kNullKUID},      {"<kuid:2:", dapplex::kNullKUID},
+        {"<kuid:2:5", dapplex::kNullKUID},       {"<kuid:", dapplex::kNullKUID},
+        {"<kuid2:2:5>", dapplex::kNullKUID},     {"<NULL>", dapplex::kNullKUID},
+    };
+    for (const auto& [text, expected] : cases) {
+        writeFile(dir / "config.txt", std::string("kuid ") + text + "\ncategory-region-0 \"GB\"\n");
+        char name[DAPPLEX_NAME_BUFFER_SIZE] = {};
+        int kuid[3] = {};
+        ScanConfig((dir / "config.txt").c_str(), "default", name, kuid, nullptr);
+        EXPECT_EQ(dapplex::KUID::FromFields(kuid[0], kuid[1], kuid[2]), expected) << text;
+    }
 }
 
 // A "config.txt" read in part would be packed without the rest of it: the
@@ -363,6 +409,95 @@ TEST(PackageFamily, AFolderOfNamesThatDifferOnlyInCaseIsNotAdded)
     writeFile(dir / "plain/main.bmp", "BM");
     EXPECT_TRUE(AddToPackage((dir / "plain").c_str(), "plain", -1));
     EXPECT_EQ(GetCount(), 2);
+    ClosePackage();
+}
+
+// A package read in part (a stray "}" in the text form, one damaged record
+// in the binary form) opens with what was read, but is not written back over
+// its file, by any spelling of the path: the file would lose what was not
+// read. Written elsewhere it is whole, and opened from there it is written
+// back as ever.
+TEST(PackageFamily, APackageReadInPartIsNotWrittenBackOverItsFile)
+{
+    TempFolder dir;
+    writeFile(dir / "loco/config.txt", "kuid <kuid:523:1000>\nusername \"Blue Loco\"\n");
+    const struct {
+        const char* file;
+        std::string (*damage)(std::string);
+    } forms[] = {
+        {"Pack.txt",
+         [](std::string bytes) { return bytes.insert(bytes.find("author"), "}\r\n"); }},
+        {"Pack.cdp",
+         [](std::string bytes) {
+             // The record's length runs past the end of the body.
+             return bytes.replace(bytes.find(std::string("\x07" "author", 8)) - 4, 4, "\xFF\xFF\xFF\x7F");
+         }},
+    };
+    for (const auto& form : forms) {
+        SCOPED_TRACE(form.file);
+        const std::string path = dir / form.file, copy = dir / ("copy-" + std::string(form.file));
+        ClosePackage();
+        CreatePackage(path.c_str());
+        ASSERT_TRUE(AddToPackage((dir / "loco").c_str(), "loco", -1));
+        SetStringData("author", "someone");
+        ASSERT_TRUE(WritePackage());
+        const std::string damaged = form.damage(fileBytes(path));
+        writeFile(path, damaged);
+
+        char err[512] = {};
+        ASSERT_TRUE(OpenPackage(path.c_str(), err)) << err;
+        EXPECT_EQ(GetCount(), 1);
+        char text[512] = {};
+        EXPECT_FALSE(GetStringData("author", text)) << "the damage lost it";
+        EXPECT_FALSE(WritePackage());
+        std::string upper = path;
+        upper.replace(upper.size() - std::strlen(form.file), 4, "PACK");
+        CreatePackage(upper.c_str());
+        EXPECT_FALSE(WritePackage());
+        EXPECT_EQ(fileBytes(path), damaged);
+        // Opened through a substitution, the same path is refused as well.
+        const Qor::PString substitution("pk-read-in-part");
+        Qor::File::Subst(substitution, dir.path().c_str(), false);
+        const std::string named = "pk-read-in-part:" + std::string(form.file);
+        ASSERT_TRUE(OpenPackage(named.c_str(), err)) << err;
+        EXPECT_FALSE(WritePackage());
+        Qor::File::Subst(substitution, nullptr, false);
+        EXPECT_EQ(fileBytes(path), damaged);
+
+        CreatePackage(copy.c_str());
+        EXPECT_TRUE(WritePackage());
+        ASSERT_TRUE(OpenPackage(copy.c_str(), err)) << err;
+        SetStringData("author", "again");
+        EXPECT_TRUE(WritePackage());
+        ASSERT_TRUE(OpenPackage(copy.c_str(), err)) << err;
+        EXPECT_TRUE(GetStringData("author", text));
+        EXPECT_STREQ(text, "again");
+        EXPECT_EQ(GetCount(), 1);
+    }
+    ClosePackage();
+}
+
+// The file layer opens no path of 260 bytes or more: no package is written
+// there, and one that stands there is refused for that cause, not as a file
+// that is no package.
+TEST(PackageFamily, NoPackageIsWrittenWhereItCouldNotBeOpenedAgain)
+{
+    TempFolder dir;
+    writeFile(dir / "loco/config.txt", "kuid <kuid:523:1000>\nusername \"Blue Loco\"\n");
+    const std::string fits = testing_support::pathOfLength(dir.path(), 259, "pack.cdp");
+    const std::string tooLong = testing_support::pathOfLength(dir.path(), 260, "pack.cdp");
+    ClosePackage();
+    ASSERT_TRUE(AddToPackage((dir / "loco").c_str(), "loco", -1));
+    for (const std::string& path : {fits, tooLong}) {
+        CreatePackage(path.c_str());
+        EXPECT_EQ(WritePackage(), path == fits) << path.size();
+    }
+    EXPECT_FALSE(fs::exists(tooLong));
+    char err[512] = {};
+    EXPECT_TRUE(OpenPackage(fits.c_str(), err)) << err;
+    fs::copy_file(fits, tooLong, fs::copy_options::overwrite_existing);
+    EXPECT_FALSE(OpenPackage(tooLong.c_str(), err));
+    EXPECT_STREQ(err, "Content could not be read, as the path of the file is too long");
     ClosePackage();
 }
 

@@ -61,6 +61,16 @@ TEST_F(VerificationFamily, VerifyKUIDAsksForTheLocalUser)
     EXPECT_STREQ(err, "The following required tag was not found in config.txt:\n\ncategory-region-0");
     EXPECT_TRUE(VerifyKUID((dir / "unscanned.txt").c_str(), err, true));
 
+    // A "kuid" that names no item (cut short, or with a field that holds no
+    // number) is no one's, though its user field reads as the local user.
+    for (const char* cut : {"<kuid:321:abc>", "<kuid:321:", "<kuid:321:5", "<kuid2:321:5>"}) {
+        writeFile(dir / "cut.txt", std::string("kuid ") + cut + "\n" + Required);
+        EXPECT_FALSE(VerifyKUID((dir / "cut.txt").c_str(), err, false)) << cut;
+        EXPECT_STREQ(err, "Cannot add this content as you don't\nappear to be the owner of it.\n\nYour USER ID: \t321\n"
+                          "Content ID: \t33554431")
+            << cut;
+    }
+
     EXPECT_TRUE(VerifyKUIDType((dir / "mine.txt").c_str(), err));
     EXPECT_FALSE(VerifyKUIDType((dir / "unscanned.txt").c_str(), err));
     EXPECT_STREQ(err, "category-class tag does not exist in config.txt!");

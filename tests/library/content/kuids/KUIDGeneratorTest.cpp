@@ -108,16 +108,31 @@ TEST_F(KUIDGeneratorTest, FirstBaseOfARootIsALocalRandomKuidAndIsRecorded)
 // A KUID tag holds the packed form, in which the null KUID is the KUID
 // -1:-1:127: a base that reads as null (written so, malformed, or cut short
 // after its "<") is no base, and the next KUID is a local one drawn at
-// random, not -1:0 on every machine that meets such a file.
+// random, not -1:0 on every machine that meets such a file. So is a base
+// that is not a KUID written whole: cut short anywhere, or with a field
+// that holds no number, the parse would fill it out to the user -1, to
+// someone else's user, or to a count behind the one handed out.
 TEST_F(KUIDGeneratorTest, BaseThatReadsAsNullGivesALocalRandomBase)
 {
+    const std::string cut = "\xEF\xBB\xBF\r\nbase-kuid\t";
     const std::pair<const char*, std::string> files[] = {
         {"null", "base-kuid <NULL>\n"},
         {"null lower case", "base-kuid <null>\n"},
         {"bare bracket", "base-kuid <\n"},
         {"empty brackets", "base-kuid <>\n"},
         {"quoted word", "base-kuid \"word\"\n"},
-        {"cut after the bracket", "\xEF\xBB\xBF\r\nbase-kuid\t<ku"},
+        {"cut after the bracket", cut + "<ku"},
+        {"cut after the prefix", cut + "<kuid:"},
+        {"cut after the sign", cut + "<kuid:-"},
+        {"cut after the long prefix", cut + "<kuid2:"},
+        {"cut inside the user", cut + "<kuid:382"},
+        {"cut after the user", cut + "<kuid:382021:"},
+        {"cut inside the content", cut + "<kuid:382021:5"},
+        {"cut before the version", cut + "<kuid2:382021:55:"},
+        {"no number", "base-kuid <kuid:abc>\n"},
+        {"no fields", "base-kuid <KUID:>\n"},
+        {"no content number", "base-kuid <kuid:382021:x>\n"},
+        {"quoted, cut", "base-kuid \"<kuid:382021:5\"\n"},
     };
     for (const auto& [name, text] : files) {
         useRoot(text, std::string(name) + "/");
@@ -134,6 +149,41 @@ TEST_F(KUIDGeneratorTest, BaseThatReadsAsNullGivesALocalRandomBase)
     EXPECT_EQ(KUIDGenerator::GetBaseKUID(), kNullKUID);
     EXPECT_EQ(KUIDGenerator::NewUniqueKUID().user, -2);
     EXPECT_EQ(baseOnDisk(root).user, -2);
+}
+
+// A running process that meets its base cut short on disk keeps counting
+// from the one it holds, instead of taking up what the parse fills the cut
+// text out to.
+TEST_F(KUIDGeneratorTest, BaseCutShortOnDiskLeavesTheHeldBaseAlone)
+{
+    const char* cuts[] = {"<kuid:", "<kuid:-", "<kuid:abc>", "<kuid:382", "<kuid2:382021:60"};
+    for (std::size_t i = 0; i < std::size(cuts); ++i) {
+        const char* cut = cuts[i];
+        const std::string root = useRoot("base-kuid <kuid:382021:55>\n", "cut" + std::to_string(i) + "/");
+        ASSERT_EQ(KUIDGenerator::NewUniqueKUID(), KUID(382021, 56)) << cut;
+        writeFile(root + "settings/kuid.txt", std::string("\xEF\xBB\xBF\r\nbase-kuid\t") + cut);
+        EXPECT_EQ(KUIDGenerator::NewUniqueKUID(), KUID(382021, 57)) << cut;
+        EXPECT_EQ(baseOnDisk(root), KUID(382021, 57)) << cut;
+    }
+}
+
+// A count kept for a user that is not a KUID written whole keeps no count:
+// the local user -2 without a base draws one at random rather than
+// counting on from what the parse fills the text out to (-2:-1, -2:5 ...).
+TEST_F(KUIDGeneratorTest, KeptCountNotWrittenWholeIsNoCount)
+{
+    const char* counts[] = {"<kuid:-2:abc>", "<kuid:-2:", "<kuid:-2:-1", "<kuid2:-2:5>"};
+    for (std::size_t i = 0; i < std::size(counts); ++i) {
+        const char* count = counts[i];
+        const std::string root = useRoot("", "count" + std::to_string(i) + "/");
+        writeFile(root + "settings/kuid-users.txt", std::string("\xEF\xBB\xBF" "0\t") + count + "\r\n");
+        const KUID first = KUIDGenerator::NewUniqueKUID();
+        EXPECT_EQ(first.user, -2) << count;
+        EXPECT_GE(first.content, 1) << count;
+        EXPECT_LE(first.content, 1073741824) << count;
+        EXPECT_NE(first.content, 0) << count;
+        EXPECT_NE(first.content, 6) << count;
+    }
 }
 
 TEST_F(KUIDGeneratorTest, OwnUserIdIsTheBaseUserOutsideMinusNineToZero)
@@ -162,9 +212,14 @@ TEST_F(KUIDGeneratorTest, SettingsPathsGetOneSeparatorWhateverTheRootEndsIn)
         KUIDGenerator::SetBuildPath(root);
         EXPECT_EQ(KUIDGenerator::SettingsFilePath("settings/kuid.txt"), expected) << root;
     }
-    // A root is kept whole up to 259 characters and refused beyond.
-    EXPECT_TRUE(KUIDGenerator::SetBuildPath(std::string(259, 'r')));
-    EXPECT_EQ(KUIDGenerator::GetBuildPath(), std::string(259, 'r'));
+    // A root is kept whole while its settings paths stay below 260 bytes,
+    // "settings/kuid-users.txt" and "settings/kuid-alias.txt" the longest,
+    // and refused beyond.
+    EXPECT_TRUE(KUIDGenerator::SetBuildPath(std::string(235, 'r')));
+    EXPECT_EQ(KUIDGenerator::GetBuildPath(), std::string(235, 'r'));
+    EXPECT_TRUE(KUIDGenerator::SetBuildPath(std::string(235, 'r') + "/"));
+    EXPECT_FALSE(KUIDGenerator::SetBuildPath(std::string(236, 'r')));
+    EXPECT_FALSE(KUIDGenerator::IsBuildPathSet());
     EXPECT_FALSE(KUIDGenerator::SetBuildPath(std::string(260, 'r')));
     EXPECT_FALSE(KUIDGenerator::IsBuildPathSet());
 }
@@ -547,6 +602,25 @@ TEST_F(ConfigEdit, NewKuidWithoutOldOneLeavesTheNullAlias)
     EXPECT_EQ(tags.GetKUID(Qor::PString("kuid"), kNullKUID), KUID(321, 100));
 }
 
+// An old "kuid" that is not a KUID written whole names no item: it is kept
+// as the null alias, as a missing one is, not as the KUID the parse fills
+// it out to.
+TEST_F(ConfigEdit, NewKuidWithAnOldOneNotWrittenWholeLeavesTheNullAlias)
+{
+    const char* olds[] = {"<kuid:abc>", "<kuid:", "<kuid:321:5", "<kuid2:321:5>", "\"<kuid:321:\""};
+    for (std::size_t i = 0; i < std::size(olds); ++i) {
+        const char* old = olds[i];
+        const std::string root = useRoot("base-kuid <kuid:321:99>\n", "old" + std::to_string(i) + "/");
+        const std::string config = root + "config.txt";
+        writeFile(config, std::string("kind traincar\nkuid ") + old + "\n");
+        SaveNewAssetKUID(config.c_str());
+        const TDBContainer tags = tagtest::readTags(fileBytes(config));
+        EXPECT_EQ(tagtest::namesOf(tags), "kind alias kuid") << old;
+        EXPECT_EQ(tags.GetKUID(Qor::PString("alias"), kNullKUID), KUID::FromFields(-1, -1, 127)) << old;
+        EXPECT_EQ(tags.GetKUID(Qor::PString("kuid"), kNullKUID), KUID(321, 100)) << old;
+    }
+}
+
 TEST_F(ConfigEdit, NewKuidThatCannotBeRecordedLeavesTheConfigAlone)
 {
     const std::string root = temp / "no-settings/";
@@ -694,6 +768,24 @@ TEST_F(ConfigEdit, UserAboveTwentyFiveBitsIsPackedWhenTheTextIsRead)
 // backslash and "n" reads back with a line feed from the first write on,
 // and keeps it through every later rewrite, which writes the line feed
 // itself; other backslashes stay.
+// A rewrite keeps a "kuid" that is not a KUID written whole as it stood:
+// written in the KUID text form, a cut text would come back as a whole
+// KUID ("<kuid:382021:5" as <kuid:382021:5>, "<kuid:abc>" as
+// <kuid2:-1:-1:0>), and be taken for the item's identity from then on.
+TEST_F(ConfigEdit, KuidNotWrittenWholeStaysAsItStoodAcrossRewrites)
+{
+    const std::string config = temp / "config.txt";
+    for (const char* kuid : {"<kuid:382021:5", "<kuid:abc>", "<kuid:"}) {
+        writeFile(config, std::string("kuid ") + kuid + "\nkind traincar\n");
+        for (const char* value : {"a", "b"}) {
+            SetConfigValue(config.c_str(), "name", value);
+            const std::string bytes = fileBytes(config);
+            EXPECT_NE(bytes.find(std::string("kuid\t\t\t\t\t\t\t\"") + kuid + "\"\r\n"), std::string::npos) << bytes;
+            EXPECT_TRUE(tagtest::readTags(bytes).GetWholeKUID(Qor::PString("kuid")).IsNull()) << kuid;
+        }
+    }
+}
+
 TEST_F(ConfigEdit, StoredTextKeepsItsValueAcrossRewrites)
 {
     const std::string config = temp / "config.txt";

@@ -94,6 +94,46 @@ TEST(CDPPackage, TablesAreRebuiltFromTheAssets)
     EXPECT_EQ(package.GetInt(Qor::PString("package-version"), 0), 1);
 }
 
+// The KUIDs each tag of a table holds, as the table stands (a tag that
+// holds none as the null KUID).
+std::vector<KUID> tableAsWritten(const TDBContainer& package, const char* name)
+{
+    const TDBContainer held = package.GetContainer(Qor::PString(name));
+    std::vector<KUID> out;
+    for (unsigned i = 0; i < held.Count(); ++i)
+        out.push_back(TDBContainer::TagKUID(held.GetChunk()->FindExact(held.GetName(i)), kNullKUID));
+    return out;
+}
+
+// The dependency and obsolete tables list KUIDs that name an item only:
+// "<NULL>" and texts that are not a KUID written whole (cut short, or with
+// a field that holds no number) are no entries, in an asset's own tables
+// and in its single dependency tags alike, whichever way the tables are
+// rebuilt.
+TEST(CDPPackage, TablesListNoKuidThatNamesNoItem)
+{
+    TDBContainer config = tagtest::readTags("kuid <kuid:1:2>\nalias <NULL>\nbogey <kuid:abc>\nbridgetrack <kuid:5:\n"
+                                            "kuid-table {\n0 <NULL>\n1 <kuid:7:abc>\n2 <kuid:7:\n3 <kuid:5:9>\n4 <kuid2:7:1>\n}\n"
+                                            "obsolete-table {\n0 <NULL>\n1 \"<kuid:8:\"\n2 <kuid:8:1>\n3 <kuid:8:x>\n}\n");
+    TDBContainer a;
+    AssetInitFromConfig(a, config);
+    TDBContainer onlyNull;
+    AssetInitFromConfig(onlyNull, tagtest::readTags("kuid <kuid:1:3>\nobsolete-table {\n0 <NULL>\n1 <kuid:8:\n}\n"));
+    TDBContainer package;
+    ASSERT_EQ(str(PackageAddAsset(package, a)), "");
+    ASSERT_EQ(str(PackageAddAsset(package, onlyNull)), "");
+    for (const char* road : {"added", "rebuilt"}) {
+        EXPECT_EQ(tableAsWritten(package, "kuid-table"), std::vector<KUID>{KUID(5, 9)}) << road;
+        EXPECT_EQ(tableAsWritten(package, "obsolete-table"), std::vector<KUID>{KUID(8, 1)}) << road;
+        PackageRebuildTables(package);
+    }
+    KUIDList dependencies, obsolete;
+    AssetCollectDependencies(a, dependencies);
+    EXPECT_EQ(dependencies.Count(), 1u);
+    PackageCollectObsolete(onlyNull, obsolete);
+    EXPECT_EQ(obsolete.Count(), 0u);
+}
+
 // Each add gives the tables of all the assets as they are then, whatever
 // was done to the package, its assets or its tables in between.
 TEST(CDPPackage, TablesFollowEditsBetweenAdds)

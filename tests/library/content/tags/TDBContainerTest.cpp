@@ -6,6 +6,9 @@
 #include "content/tagfiles/PathMatch.h"
 #include "content/tags/FlatDynamicArray.h"
 #include "FileBytes.h"
+#include "PathOfLength.h"
+
+#include "host/Paths.h"
 
 #include <gtest/gtest.h>
 
@@ -135,6 +138,28 @@ TEST(TDBContainer, ChildContainersAreSharedNotCopied)
     EXPECT_EQ(copy.GetContainer("a").GetInt("x", 0), 1);
 }
 
+// One child under two names: setting either name replaces that entry, and
+// the other name keeps the child.
+TEST(TDBContainer, ASetterReplacesTheEntryOfItsNameNotAnotherHoldingTheSameChild)
+{
+    TDBContainer parent, child;
+    parent.SetInt("first", 1);
+    child.SetInt("x", 1);
+    parent.SetContainer("a", child);
+    parent.SetContainer("b", child);
+    parent.SetInt("b", 5);
+    EXPECT_EQ(namesOf(parent), "first a b");
+    EXPECT_EQ(parent.GetInt("b", 0), 5);
+    EXPECT_EQ(parent.GetContainer("a").GetChunk(), child.GetChunk());
+    EXPECT_EQ(tagtest::writeTags(parent),
+              "\xEF\xBB\xBF\r\nfirst\t\t\t\t\t\t\t1\r\na {\r\n\tx\t\t\t\t\t\t1\r\n}\r\nb\t\t\t\t\t\t\t5\r\n");
+
+    parent.SetContainer("b", child);
+    parent.Remove("a");
+    EXPECT_EQ(namesOf(parent), "first b");
+    EXPECT_EQ(parent.GetContainer("b").GetInt("x", 0), 1);
+}
+
 TEST(TDBContainer, RefusesToMakeATreeItsOwnDescendant)
 {
     TDBContainer top, middle;
@@ -185,6 +210,37 @@ TEST(TDBContainer, SaveReplacesTheFileThatExistsInAnotherCase)
     for (auto& e : std::filesystem::directory_iterator(folder.path()))
         files += e.is_regular_file();
     EXPECT_EQ(files, 2);
+}
+
+// The file layer opens no disk path of 260 bytes or more: Save makes no
+// file there, in either form, that Load could not open again, and one just
+// short of it, in either spelling of the separators, reads back.
+TEST(TDBContainer, SaveWritesNoFileThatLoadCannotOpenAgain)
+{
+    testing_support::TempFolder folder;
+    const struct {
+        std::size_t length;
+        bool backslashes;
+        bool written;
+    } cases[] = {{259, false, true}, {259, true, true}, {260, false, false}, {300, false, false}};
+    for (const char* leaf : {"config.txt", "config.chump"}) {
+        for (const auto& each : cases) {
+            std::string path = testing_support::pathOfLength(folder.path(), each.length, leaf);
+            ASSERT_EQ(path.size(), each.length);
+            if (each.backslashes)
+                for (std::size_t at = folder.path().size(); at < path.size(); ++at)
+                    path[at] = path[at] == '/' ? '\\' : path[at];
+            SCOPED_TRACE(std::string(leaf) + " of " + std::to_string(each.length));
+            TDBContainer c;
+            c.SetInt("n", 4);
+            EXPECT_EQ(c.Save(nullptr, path.c_str()), each.written);
+            EXPECT_EQ(std::filesystem::exists(host::normalizeSeparators(path)), each.written);
+            TDBContainer back;
+            EXPECT_EQ(back.Load(nullptr, path.c_str(), nullptr), each.written);
+            EXPECT_EQ(back.GetInt("n", 0), each.written ? 4 : 0);
+            std::filesystem::remove(host::normalizeSeparators(path));
+        }
+    }
 }
 
 TEST(TDBContainer, AColonThatNamesNoSubstitutionStaysPartOfTheDiskPath)

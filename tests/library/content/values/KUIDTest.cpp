@@ -145,6 +145,88 @@ TEST(KUID, ATagGivesThePackedValueInEveryForm)
     }
 }
 
+// A text names a KUID whole when each field of its form holds a number and
+// a form opened with "<" is closed right behind its last field. The parse
+// reads every text as before; only the whole ones name an item.
+TEST(KUID, TellsATextWrittenWholeFromOneCutShort)
+{
+    const std::pair<const char*, bool> cases[] = {
+        {"<kuid:12:34>", true},     {"<KUID:-3:7>", true},       {"<kuid2:12:34:5>", true},
+        {"<kUiD: 5: 6>", true},     {"<kuid:1:2>trailing", true}, {"<NULL>", true},
+        {"<null>", true},           {"12:34", true},              {"-5:9", true},
+        {"<12:34>", true},          {"42", true},                 {"<kuid:40000000:1>", true},
+        {"<kuid:", false},          {"<kuid:-", false},           {"<kuid2:", false},
+        {"<kuid:abc>", false},      {"<KUID:>", false},           {"<kuid:382", false},
+        {"<kuid:382021:", false},   {"<kuid:382021:5", false},    {"<kuid:2:x>", false},
+        {"<kuid:2:>", false},       {"<kuid:12>", false},         {"<kuid2:12:34>", false},
+        {"<kuid2:1:2:3", false},    {"<kuid:1:2:3>", false},      {"<kuid:1:2 >", false},
+        {"<kuid: 5 : 6>", false},   {"<12:34", false},            {"12:", false},
+        {"-", false},               {"", false},                  {"abc", false},
+    };
+    for (const auto& [text, whole] : cases) {
+        EXPECT_EQ(KUID::IsWholeText(text), whole) << text;
+        bool told = !whole;
+        EXPECT_EQ(KUID::Parse(text, &told), KUID(text)) << text;
+        EXPECT_EQ(told, whole) << text;
+    }
+}
+
+// Where a tag is taken for an item's own KUID, a text that is not a KUID
+// written whole is the null KUID, in every form the tag is read from,
+// written to and read back from, while GetKUID still reads it as the
+// parse fills it. A text tag file keeps such a text as the text it is.
+TEST(KUID, ATagNamesAnItemOnlyByAKUIDWrittenWhole)
+{
+    const std::pair<const char*, KUID> cases[] = {
+        {"<kuid:523:7>", KUID(523, 7)},
+        {"<kuid2:523:7:3>", KUID::FromFields(523, 7, 3)},
+        {"<kuid:20000000:5>", KUID::FromFields(-13554432, 5, 0)},
+        {"<NULL>", kNullKUID},
+        {"<kuid:-1:-1>", kNullKUID},
+        {"<kuid:", kNullKUID},
+        {"<kuid:-", kNullKUID},
+        {"<kuid2:", kNullKUID},
+        {"<kuid:abc>", kNullKUID},
+        {"<KUID:>", kNullKUID},
+        {"<kuid:382", kNullKUID},
+        {"<kuid:382021:5", kNullKUID},
+        {"<kuid:2:x>", kNullKUID},
+        {"<kuid2:1:2>", kNullKUID},
+    };
+    const Qor::PString name("kuid");
+    for (const auto& [text, named] : cases) {
+        unsigned char bytes[KUID::kPackedBytes];
+        KUID(text).Pack(bytes);
+        const KUID parsed = KUID::Unpack(bytes);
+        TDBContainer converted;
+        converted.SetString(name, Qor::PString(text));
+        const TDBContainer read = tagtest::readTags(std::string("kuid ") + text + "\n");
+        const TDBContainer quoted = tagtest::readTags(std::string("kuid \"") + text + "\"\n");
+        const std::string written = tagtest::writeTags(read);
+        const std::pair<const char*, TDBContainer> forms[] = {
+            {"converted from text", converted},
+            {"read from text", read},
+            {"read from quoted text", quoted},
+            {"written as text", tagtest::readTags(written)},
+            {"written as binary", bintest::read(bintest::write(read))},
+        };
+        for (const auto& [form, tags] : forms) {
+            EXPECT_EQ(tags.GetWholeKUID(name), named) << text << ", " << form;
+            EXPECT_EQ(tags.GetKUID(name, kNullKUID), parsed) << text << ", " << form;
+        }
+        if (!KUID::IsWholeText(text)) {
+            EXPECT_EQ(written, tagtest::writeTags(quoted)) << text;
+            EXPECT_NE(written.find(std::string("\"") + text + "\""), std::string::npos) << text;
+        }
+    }
+    EXPECT_EQ(TDBContainer().GetWholeKUID(name), kNullKUID);
+    TDBContainer number;
+    number.SetInt(name, 42);
+    EXPECT_EQ(number.GetWholeKUID(name), KUID(-1, 42));
+    number.SetFloat(name, 4.5f);
+    EXPECT_EQ(number.GetWholeKUID(name), kNullKUID);
+}
+
 TEST(KUIDList, KeepsInsertionOrderAndRemovesTheFirstEqualEntry)
 {
     KUIDList list;
@@ -188,6 +270,11 @@ TEST(KUIDList, ConvertsToAndFromContainersOfKUIDTags)
 
     tags.SetString("text", "<kuid:9:9>");
     tags.SetInt("number", 5);
+    // Tags that name no KUID are passed over.
+    tags.SetKUID("null", kNullKUID);
+    tags.SetString("cut", "<kuid:9:");
+    tags.SetString("unread", "<kuid:9:x>");
+    tags.SetFloat("float", 1.5f);
     KUIDList back;
     KUIDList::FromContainer(tags, back);
     std::string read;

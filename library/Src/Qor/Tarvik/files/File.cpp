@@ -247,7 +247,7 @@ File::Result File::OpenOnDisk(const char* name, int flags)
     // not: an open that succeeds on the given path is what resolving it
     // first would have opened, at one call to the system less. Anything
     // else goes through the resolver.
-    if (!(flags & O_CREAT) && length > 0 && length < kNameSize) {
+    if (!(flags & O_CREAT) && length > 0 && NameFits(length)) {
         char given[kNameSize];
         for (std::size_t i = 0; i <= length; ++i)
             given[i] = name[i] == '\\' ? '/' : name[i];
@@ -278,7 +278,7 @@ File::Result File::OpenOnDisk(const char* name, int flags)
         path = host::resolveForCreate(given);
     else
         return RES_FILENOTFOUND;
-    if (path.size() >= kNameSize)
+    if (!NameFits(path.size()))
         return RES_FILENOTFOUND;
 
     // Only a plain file is opened: a FIFO or a device there would block

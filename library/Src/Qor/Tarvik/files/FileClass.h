@@ -88,6 +88,13 @@ public:
 
     static constexpr unsigned kBufferSize = 16384;
     static constexpr unsigned kNameSize = 260;
+    // True when `path`, a disk path, is short enough for Open: a path of
+    // fewer than kNameSize bytes is opened whenever its file is there, in
+    // whatever case; a longer one is not (unless found by a shorter
+    // spelling). What writes a file by another road than File (an atomic
+    // replacement) asks this first, so that nothing is written that File
+    // could not open again.
+    static bool OpensOnDisk(const char* path) { return path && NameFits(std::strlen(path)); }
     // Seek's answer for an unknown origin or a place before the start.
     static constexpr unsigned long kSeekFailed = 0xFFFFFFFFul;
     using CallBack = bool (*)(std::uint32_t done, std::uint32_t total);
@@ -275,6 +282,9 @@ private:
 
     // The last offset a file can hold (all ones means "unknown").
     static constexpr std::uint32_t kMaxOffset = 0xFFFFFFFEu;
+    // The one limit on the disk paths a file is opened by: the name, NUL
+    // included, fits name_.
+    static constexpr bool NameFits(std::size_t length) { return length < kNameSize; }
 
     enum Flags : std::uint8_t {
         OwnsBuffer = 0x01,
