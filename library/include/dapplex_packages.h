@@ -28,7 +28,12 @@ DAPPLEX_API bool OpenPackage(const char* path, char* err);
 // and when the folder's "config.txt" is there but cannot be read whole (a
 // stray "}", a NUL byte as in a file saved as UTF-16, blocks nested deeper
 // than 1000 levels, a name or number longer than the reader keeps): the
-// asset would lack the rest of it.
+// asset would lack the rest of it. A package keeps member names in lower
+// case, so a folder (at any level) holding two packed entries whose names
+// differ only in case fails the packing too: one of them would be lost.
+// The "Package" log channel names both; AddToPackageSpecial gives the text
+// "Unable to pack '<path>' and '<path>': their names differ only in case"
+// into err.
 DAPPLEX_API bool AddToPackage(const char* folder, const char* assetName, int folderIcon);
 // Packs the folder as a new asset under a new KUID of the local base. Fails
 // (the text "Unable to write 'settings/kuid.txt' file." into err) when the

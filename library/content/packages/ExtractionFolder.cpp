@@ -45,7 +45,7 @@ ExtractionFolder::ExtractionFolder(int fd, bool made) : fd_(fd), listed_(made), 
 ExtractionFolder::ExtractionFolder(ExtractionFolder&& other) noexcept
     : fd_(other.fd_), device_(other.device_), inode_(other.inode_), identified_(other.identified_),
       listed_(other.listed_), whole_(other.whole_), swept_(other.swept_), unflushed_(other.unflushed_), names_(std::move(other.names_)),
-      byFolded_(std::move(other.byFolded_))
+      byFolded_(std::move(other.byFolded_)), claimed_(std::move(other.claimed_))
 {
     other.fd_ = -1;
 }
@@ -120,8 +120,10 @@ std::string ExtractionFolder::spellingOf(std::string_view name)
     std::string given(name);
     if (names_.count(given))
         return given;
+    // A variant that an earlier entry of this extraction wrote is that
+    // entry's: taken, it would be replaced by this one.
     const auto variant = byFolded_.find(host::asciiLowered(name));
-    return variant == byFolded_.end() ? given : variant->second;
+    return variant == byFolded_.end() || claimed_.count(variant->second) ? given : variant->second;
 }
 
 ExtractionFolder::Outcome ExtractionFolder::WithChild(std::string_view name,
@@ -148,6 +150,7 @@ ExtractionFolder::Outcome ExtractionFolder::WithChild(std::string_view name,
     const int childFd = openFolderAt(fd_, spelling.c_str(), O_NOFOLLOW);
     if (childFd < 0)
         return errno == ELOOP ? Outcome::Refused : Outcome::Failed;
+    claimed_.insert(spelling);
     ExtractionFolder child(childFd, made);
 
     // The way back is checked against who this folder is.
@@ -188,6 +191,7 @@ ExtractionFolder::Outcome ExtractionFolder::WriteFile(std::string_view name, con
     if (host::replaceFileInFolderWith(fd_, spelling, writer, known)) {
         unflushed_ = true;
         remember(spelling);
+        claimed_.insert(spelling);
         return Outcome::Done;
     }
     // The replacement writes through no link, and calls no writer for one;

@@ -7,7 +7,10 @@
 // not carry its files elsewhere. Names are matched as the rest of the
 // system matches them, without regard to ASCII case (the exact spelling
 // first, else the first variant in byte order), so a link refused as
-// "LinkDir" is refused as "linkdir" too.
+// "LinkDir" is refused as "linkdir" too. A variant that this extraction has
+// written or entered already belongs to the entry that did: a later entry
+// whose name differs from it only in case (a package may hold "Main.bmp"
+// and "main.bmp") is written under its own spelling, not over it.
 //
 // Invariants:
 // - each folder is listed at most once, and not at all when extraction made
@@ -98,6 +101,7 @@ private:
     bool unflushed_ = false; // files replaced since the folder was last flushed
     std::set<std::string> names_;                  // as on disk
     std::map<std::string, std::string> byFolded_; // folded name -> first spelling in byte order
+    std::set<std::string> claimed_;                // spellings this extraction wrote or entered
 };
 
 } // namespace dapplex

@@ -13,7 +13,10 @@
 
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace dapplex {
@@ -45,8 +48,27 @@ void reportRefused(const char* name, const char* why)
     }
 }
 
+// A container keeps its children's names in lower case, so two entries of
+// one folder that differ only in case (possible on this system's disks)
+// would become one child, the other lost. The first such pair, or none.
+std::optional<std::pair<std::string, std::string>> caseTwins(const std::vector<host::FolderEntry>& entries,
+                                                             const std::string& below)
+{
+    std::map<std::string, const std::string*> packed; // child name -> entry name
+    for (const host::FolderEntry& entry : entries) {
+        if (entry.name == "." || entry.name == ".." || entry.isSymlink)
+            continue;
+        if (!entry.isFolder && !IsPackablePath((below.empty() ? entry.name : below + "/" + entry.name).c_str()))
+            continue;
+        const auto [at, added] = packed.emplace(host::asciiLowered(entry.name), &entry.name);
+        if (!added)
+            return std::make_pair(*at->second, entry.name);
+    }
+    return std::nullopt;
+}
+
 Qor::PString packFolder(TDBContainer& target, const std::string& folder, const std::string& below,
-                        const Qor::PString& compression)
+                        const Qor::PString& compression, bool& refused)
 {
     if (folder.size() > 253)
         return Qor::PString("Unable to read from specified folder");
@@ -58,6 +80,16 @@ Qor::PString packFolder(TDBContainer& target, const std::string& folder, const s
     std::vector<host::FolderEntry> entries;
     if (!host::listFolder(*disk, entries, host::ListAll | host::ListHidden))
         return Qor::PString("Unable to read from specified folder");
+    if (const auto twins = caseTwins(entries, below)) {
+        const std::string first = host::addToPath(folder, twins->first);
+        const std::string second = host::addToPath(folder, twins->second);
+        reportRefused(second.c_str(), ("its name differs only in case from '" + first + "'").c_str());
+        refused = true;
+        char out[1200];
+        std::snprintf(out, sizeof out, "Unable to pack '%s' and '%s': their names differ only in case",
+                      first.c_str(), second.c_str());
+        return Qor::PString(out);
+    }
     Qor::PString result("");
     for (const host::FolderEntry& entry : entries) {
         if (entry.name == "." || entry.name == ".." || entry.isSymlink)
@@ -68,7 +100,9 @@ Qor::PString packFolder(TDBContainer& target, const std::string& folder, const s
         if (entry.isFolder) {
             TDBContainer inner;
             inner.EnsureCreated();
-            Qor::PString error = packFolder(inner, path, relative, compression);
+            Qor::PString error = packFolder(inner, path, relative, compression, refused);
+            if (refused) // nothing more is packed
+                return error;
             target.SetContainer(child, inner);
             if (error.Length() > 0)
                 result = error;
@@ -121,7 +155,8 @@ Qor::PString AddFolderToContainer(TDBContainer& target, const char* folder, cons
     // A folder with nothing to pack is no failure: it gives an empty
     // container, and an asset made from it carries no files.
     target.EnsureCreated();
-    return packFolder(target, folder, "", compression);
+    bool refused = false;
+    return packFolder(target, folder, "", compression, refused);
 }
 
 Qor::PString UnreadableFileText(const char* path)

@@ -43,7 +43,10 @@ bool IsPackablePath(const char* path);
 
 // Packs the folder's packable files and subfolders into `target`; answers
 // the last error met, or the empty text. A folder that yields no file at all
-// leaves `target` an empty container and answers the empty text.
+// leaves `target` an empty container and answers the empty text. Two entries
+// of one folder that would be packed under one name (they differ only in
+// case) stop the packing at once, with a text that names both: what
+// `target` holds then is no copy of the folder.
 Qor::PString AddFolderToContainer(TDBContainer& target, const char* folder, const Qor::PString& compression);
 Qor::PString PackFileData(const char* path, const Qor::PString& compression, Ref<MKBRawDataCore>& data);
 // The text packing answers for a file it cannot read: "Unable to open file

@@ -234,19 +234,23 @@ TEST(BlockReader, KeepsLongLinesWithinItsBuffer)
     EXPECT_EQ(Next(r), "<end>"); // "far" lay past the 510 bytes kept
 }
 
-// In a UTF-16 file a line that does not convert is a line without a token,
-// at the outer level and inside a block, entered or skipped; a line longer
-// than the buffer whose cut falls inside a pair is cut before the pair.
-TEST(BlockReader, Utf16LinesThatDoNotConvertArePassedOver)
+// In a UTF-16 file a line that does not convert whole is read with a '?'
+// for each unit that does not convert: its braces open and close blocks where
+// they stand (on the entry's line, on a line of their own), at the outer
+// level and inside a block, entered or skipped; a line longer than the
+// buffer whose cut falls inside a pair is cut before the pair.
+TEST(BlockReader, Utf16LinesThatDoNotConvertKeepTheirBraces)
 {
     const std::u16string lone = testing_support::kLoneSurrogate;
     const std::u16string longLine = u"long" + std::u16string(250, u' ') + u"\U0001F600 9\n";
-    const std::u16string text = u"first 1\nbad" + lone + u" 2\n" + u"outer {\n" + u"  in" + lone + u"ner 3\n"
-                                + u"  deep 4\n" + u"}\n" + longLine + u"last 5\n";
+    const std::u16string text = u"first 1\nbad" + lone + u" 2\n" + u"ou" + lone + u"ter {\n" + u"  in" + lone
+                                + u"ner 3\n" + u"  deep 4\n" + u"} " + lone + u"\n" + u"block\n{ " + lone
+                                + u"\n  x 1\n}\n" + longLine + u"last 5\n";
     for (bool enter : {true, false}) {
         Text t(testing_support::utf16File(text));
         t.file.DetectEncoding();
-        EXPECT_EQ(Walk(*t.reader, enter), enter ? "first outer{deep } long last " : "first outer long last ");
+        EXPECT_EQ(Walk(*t.reader, enter), enter ? "first bad? ou?ter{in?ner deep } block{x } long last "
+                                                : "first bad? ou?ter block long last ");
     }
 }
 

@@ -86,6 +86,23 @@ TEST(MemoryFile, ReadsPooledStringRecords)
     EXPECT_TRUE(f.Eof());
 }
 
+// A UTF-16 record with units that make no character keeps the rest of its
+// text, a '?' standing in for each of them, up to its first zero unit.
+TEST(MemoryFile, AUtf16RecordThatDoesNotConvertKeepsItsText)
+{
+    const std::uint8_t bytes[] = {12, 0, 0, 0x40, '{', 0, 0x00, 0xD8, 'a', 0, 0x00, 0xDC, '}', 0, 0xFC, 0, // lone halves
+                                  8, 0, 0, 0x40, 'b', 0, 0x00, 0xD8, 0, 0, 'c', 0};                      // zero inside
+    MemoryFile f;
+    f.Open(static_cast<const void*>(bytes), sizeof bytes);
+    PString text;
+    f.Read(text);
+    EXPECT_STREQ(text.Text(), "{?a?}\xC3\xBC");
+    EXPECT_EQ(f.Tell(), 16u);
+    f.Read(text);
+    EXPECT_STREQ(text.Text(), "b?");
+    EXPECT_TRUE(f.Eof());
+}
+
 TEST(MemoryFile, StopsAtTheEndOfTheBlock)
 {
     // A length of 0xFFFFFFFF, and one just past what remains.

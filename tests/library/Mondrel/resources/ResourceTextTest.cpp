@@ -86,22 +86,33 @@ TEST(ResourceText, KeyGrammarTakesOneDelimiter)
     }
 }
 
-// A line that will not convert (a lone surrogate) is a line without a token:
-// the keys after it are read. A line of more than 511 characters whose cut
-// falls between the halves of a pair keeps the characters before the pair.
-TEST(ResourceText, AUtf16LineThatWillNotConvertIsSkipped)
+// A line that will not convert whole (a lone surrogate) is read with a '?'
+// in its place: its braces open and close sections where they stand, a
+// broken key matches nothing, and the keys after it are read where they
+// belong. A line of more than 511 characters whose cut falls between the
+// halves of a pair keeps the characters before the pair.
+TEST(ResourceText, AUtf16LineThatWillNotConvertKeepsItsBraces)
 {
-    Fixture f;
-    bool ok = false;
-    const std::u16string broken = u"Width=" + testing_support::kLoneSurrogate + u"1\r\n";
-    EXPECT_EQ(f.Read(testing_support::utf16File(broken + u"Height=9\r\n"), &ok), std::vector<std::string>{"key 0 [9]"});
-    EXPECT_TRUE(ok);
-
+    using V = std::vector<std::string>;
+    const std::u16string lone = testing_support::kLoneSurrogate;
     const std::u16string x(504, u'x');
-    const std::u16string cutInsidePair = u"Width=" + x + u"\U0001F600 and more\r\n";
-    EXPECT_EQ(f.Read(testing_support::utf16File(cutInsidePair + u"Height=9\r\n"), &ok),
-              (std::vector<std::string>{"key 1 [" + std::string(504, 'x') + "]", "key 0 [9]"}));
-    EXPECT_TRUE(ok);
+    struct Case {
+        std::u16string text;
+        V calls;
+    } cases[] = {
+        {u"Width=" + lone + u"1\r\nHeight=9\r\n", V{"key 1 [?1]", "key 0 [9]"}},
+        {u"Wi" + lone + u"dth=5\r\nHeight=6\r\n", V{"key 0 [6]"}},
+        {u"Height {\r\nWidth=1\r\n}" + lone + u"\r\nWidth=3\r\n", V{"begin 0", "key 1 [1]", "end 0", "key 1 [3]"}},
+        {u"Height {" + lone + u"\r\nWidth=1\r\n}\r\nWidth=3\r\nHeight=4\r\n",
+         V{"begin 0", "key 1 [1]", "end 0", "key 1 [3]", "key 0 [4]"}},
+        {u"Width=" + x + u"\U0001F600 and more\r\nHeight=9\r\n", V{"key 1 [" + std::string(504, 'x') + "]", "key 0 [9]"}},
+    };
+    for (const Case& c : cases) {
+        Fixture f;
+        bool ok = false;
+        EXPECT_EQ(f.Read(testing_support::utf16File(c.text), &ok), c.calls) << c.calls.front();
+        EXPECT_TRUE(ok) << c.calls.front();
+    }
 }
 
 TEST(ResourceText, AHookThatSaysNoStopsTheWholeRead)

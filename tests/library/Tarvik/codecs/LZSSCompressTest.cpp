@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -307,6 +308,42 @@ TEST(LZSSCompress, StreamsInPiecesMatchOneCall)
             ASSERT_TRUE(decoder.StreamDecompress(&b, 1));
         ASSERT_TRUE(decoder.DoneStreamDecompress());
         EXPECT_EQ(unpacked.bytes, mixed(300, 4));
+    }
+}
+
+// Mostly random input makes flag groups of long literal runs; the item that
+// sets a word's last flag puts its run into the next group, which can then
+// carry 16 runs and a match. A stream packs such input whole at every level,
+// as one call does.
+TEST(LZSSCompress, StreamsTakeTheLargestFlagGroups)
+{
+    // Inputs (random bytes; with an 8-byte repeat every 5,000; with an 'a'
+    // every 97) that each make such a group at some of the levels 1 to 6.
+    enum Kind { Noise, Repeats, Marked };
+    const struct Input {
+        Kind kind;
+        unsigned seed;
+    } inputs[] = {{Noise, 15}, {Noise, 178}, {Repeats, 33}, {Repeats, 34}, {Marked, 96}};
+    for (const Input& input : inputs) {
+        std::mt19937 random(input.seed);
+        Bytes plain(input.kind == Repeats ? 50000 : 25000);
+        for (std::uint8_t& b : plain)
+            b = std::uint8_t(random());
+        if (input.kind == Repeats)
+            for (std::size_t at = 5000; at + 8 < plain.size(); at += 5000)
+                std::copy(plain.begin(), plain.begin() + 8, plain.begin() + long(at));
+        if (input.kind == Marked)
+            for (std::size_t at = 0; at < plain.size(); at += 97)
+                plain[at] = 'a';
+        for (unsigned level = 1; level <= 9; ++level) {
+            SCOPED_TRACE(testing::Message() << "input " << int(input.kind) << " seed " << input.seed << " level " << level);
+            Collect packed;
+            Qor::LZSSCompress encoder;
+            ASSERT_TRUE(encoder.InitStreamCompress(packed, level));
+            const bool fed = encoder.StreamCompress(plain.data(), unsigned(plain.size()));
+            EXPECT_TRUE(encoder.DoneStreamCompress() && fed) << packed.bytes.size() << " bytes received";
+            EXPECT_EQ(decompress(packed.bytes, plain.size()), plain);
+        }
     }
 }
 

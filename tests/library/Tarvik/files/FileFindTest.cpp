@@ -1,8 +1,10 @@
 // Folder searches: wildcard patterns, the entry of each match and the rule
-// that a name differing only in case from one reported before is dropped.
+// on names that differ only in case: all of one folder are reported, and an
+// earlier layer's hide those of later layers.
 #include "Qor/Tarvik/diagnostics/Exception.h"
 #include "Qor/Tarvik/files/File.h"
 #include "Qor/Tarvik/text/PString.h"
+#include "SubstitutionTestSupport.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +16,8 @@
 #include <vector>
 
 using Qor::File;
+using substitution_test::ScopedSubst;
+using substitution_test::writeDisk;
 using testing_support::TempFolder;
 
 namespace {
@@ -72,24 +76,43 @@ TEST(FileFind, EntriesDescribeTheMatch)
     EXPECT_FALSE(find.Next());
 }
 
-TEST(FileFind, NamesThatDifferOnlyInCaseAreReportedOnce)
+// The entries of one folder whose names differ only in case are files and
+// folders of their own here: each is reported. Through a substitution, a
+// name an earlier layer reported hides its case variants in later layers.
+TEST(FileFind, NamesThatDifferOnlyInCaseAreReportedOncePerLayer)
 {
     TempFolder dir;
     std::ofstream(dir / "a.txt") << "lower";
     std::ofstream(dir / "A.txt") << "UPPER, first in listing order";
     std::ofstream(dir / "b.txt") << "";
+    std::filesystem::create_directory(dir / "Item");
+    std::filesystem::create_directory(dir / "item");
 
+    using Names = std::vector<std::string>;
+    EXPECT_EQ(namesOf(dir / "*.txt"), (Names{"A.txt", "a.txt", "b.txt"}));
+    EXPECT_EQ(namesOf(dir / "item"), (Names{"Item", "item"}));
     File::Find find;
-    ASSERT_TRUE(find.Open((dir / "*.txt").c_str()));
-    EXPECT_STREQ(find.GetEntry().name, "A.txt");
+    ASSERT_TRUE(find.Open((dir / "A.txt").c_str()));
     EXPECT_EQ(find.GetEntry().size, 29u);
     ASSERT_TRUE(find.Next());
-    EXPECT_STREQ(find.GetEntry().name, "b.txt");
+    EXPECT_EQ(find.GetEntry().size, 5u);
     EXPECT_FALSE(find.Next());
-
     // After Close the reported names are forgotten.
     find.Close();
     EXPECT_TRUE(find.Open((dir / "a.TXT").c_str()));
+
+    writeDisk(dir / "first/Item/x.txt", "");
+    writeDisk(dir / "first/item/x.txt", "");
+    writeDisk(dir / "second/ITEM/x.txt", "");
+    writeDisk(dir / "second/other/x.txt", "");
+    ScopedSubst layers("case-layers");
+    layers.Add(dir / "first/");
+    layers.Add(dir / "second/");
+    find.Close();
+    std::multiset<std::string> found;
+    for (bool more = find.Open(layers("*").c_str()); more; more = find.Next())
+        found.insert(find.GetEntry().name);
+    EXPECT_EQ(found, (std::multiset<std::string>{"Item", "item", "other"}));
 }
 
 TEST(FileFind, EmptyMissingAndUnknownPlaces)

@@ -499,10 +499,10 @@ TEST(File, LinesInBothEncodings)
 }
 
 // A UTF-16 line cut by the buffer between the halves of a pair ends before
-// the pair; a line with an unpaired surrogate reads as 0 (ReadTextLine: as
-// unconverted, with the characters before it). Either way the line is
-// consumed and the next one read.
-TEST(File, Utf16LinesAreCutAtWholeCharactersAndBrokenOnesPassed)
+// the pair; a line with an unpaired surrogate reads whole, a '?' for each
+// unit that does not convert (ReadTextLine tells it as unconverted). Either
+// way the line is consumed and the next one read.
+TEST(File, Utf16LinesAreCutAtWholeCharactersAndBrokenOnesKept)
 {
     using Read = File::LineRead;
     const std::u16string lone = testing_support::kLoneSurrogate;
@@ -516,11 +516,12 @@ TEST(File, Utf16LinesAreCutAtWholeCharactersAndBrokenOnesPassed)
         {u"ab\U0001F600\n", 64, Read::Line, "ab\xF0\x9F\x98\x80\n"},
         {u"ab\U0001F600cd\n", 8, Read::Line, "ab"},   // three units fit: the cut falls inside the pair
         {u"abc\U0001F600\n", 8, Read::Line, "abc"},    // the pair lies beyond the cut
-        {u"ab" + lone + u"x\n", 8, Read::Unconverted, "ab"}, // no pair at the cut: broken
-        {u"ab" + lone + u"c\n", 64, Read::Unconverted, "ab"},
-        {u"ab" + low + u"\n", 64, Read::Unconverted, "ab"},
-        {lone + u"\n", 64, Read::Unconverted, ""},
-        {u";c" + lone + u"\n", 64, Read::Unconverted, ";c"},
+        {u"ab" + lone + u"x\n", 8, Read::Unconverted, "ab?"}, // no pair at the cut: broken
+        {u"ab" + lone + u"c\n", 64, Read::Unconverted, "ab?c\n"},
+        {u"ab" + low + u"\n", 64, Read::Unconverted, "ab?\n"},
+        {lone + u"\n", 64, Read::Unconverted, "?\n"},
+        {u"{" + lone + lone + u"}\n", 64, Read::Unconverted, "{??}\n"},
+        {u";c" + lone + u"\U0001F600\n", 64, Read::Unconverted, ";c?\xF0\x9F\x98\x80\n"},
     };
     TempFolder dir;
     const std::string path = dir / "wide.txt";
@@ -535,9 +536,8 @@ TEST(File, Utf16LinesAreCutAtWholeCharactersAndBrokenOnesPassed)
                 EXPECT_EQ(f.ReadTextLine(line, c.size), c.read) << c.text;
                 EXPECT_EQ(std::string(line), c.text);
             } else {
-                const std::string expected = c.read == Read::Line ? c.text : "";
-                EXPECT_EQ(f.ReadLine(line, c.size), expected.size()) << c.text;
-                EXPECT_EQ(std::string(line), expected);
+                EXPECT_EQ(f.ReadLine(line, c.size), c.text.size()) << c.text;
+                EXPECT_EQ(std::string(line), c.text);
             }
             EXPECT_EQ(f.ReadTextLine(line, sizeof line), Read::Line);
             EXPECT_STREQ(line, "next\n");
@@ -624,6 +624,24 @@ TEST(File, StoredStrings)
     EXPECT_STREQ(wide, "abc");
     EXPECT_STREQ(tail, "tail");
     EXPECT_EQ(past.Length(), 0u);
+}
+
+// A stored UTF-16 text with units that make no character keeps the rest of
+// its text, a '?' standing in for each of them, as String and as PString.
+TEST(File, StoredUtf16TextsThatDoNotConvertKeepTheirText)
+{
+    TempFolder dir;
+    const std::string path = dir / "broken.bin";
+    const std::string record = std::string("\x0C\x00\x00\x40", 4)
+                               + std::string("{\0\x00\xD8" "a\0\x00\xDC" "}\0\xFC\0", 12);
+    writeDisk(path, record + record);
+    File f;
+    ASSERT_TRUE(f.Open(path.c_str(), File::ReadDetect).Succeeded());
+    Qor::String plain;
+    Qor::PString pooled;
+    EXPECT_TRUE(f.Read(plain) && f.Read(pooled));
+    EXPECT_STREQ(plain, "{?a?}\xC3\xBC");
+    EXPECT_STREQ(pooled.Text(), "{?a?}\xC3\xBC");
 }
 
 TEST(File, TaggedBlocks)

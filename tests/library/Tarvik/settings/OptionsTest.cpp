@@ -5,6 +5,7 @@
 
 #include "ChildProcess.h"
 #include "TempFolder.h"
+#include "Utf16Text.h"
 #include "host/ProgramFolder.h"
 
 #include <gtest/gtest.h>
@@ -261,6 +262,27 @@ TEST(Options, FilesInEveryEncodingGiveTheSameList)
     EXPECT_EQ(RowsOf(utf8), expected);
     EXPECT_EQ(RowsOf(utf16), expected);
     EXPECT_EQ(missing.Count(), 0u);
+}
+
+// An unpaired surrogate in a UTF-16 option file loses its own line, not the
+// file: the options on the other lines, before and after it, are all read.
+// A lone surrogate in a quoted value or on a line of its own goes the same
+// way: a value read with a stand-in would be a setting no one wrote.
+TEST(Options, AUtf16LineThatDoesNotConvertLosesOnlyItself)
+{
+    const std::u16string lone = testing_support::kLoneSurrogate;
+    const std::u16string lines[] = {
+        u"-Bad=x" + lone + u"y\r\n",
+        u"-Bad=\"" + lone + u"\"\n",
+        lone + u"\n",
+    };
+    for (const std::u16string& bad : lines) {
+        const std::string file = testing_support::utf16File(u"-FrameRate=85\r\n+Log=net\r\n" + bad
+                                                            + u"-Name=\u00FCber\r\n");
+        Qor::Options options;
+        options.ProcessFileBytes(reinterpret_cast<const unsigned char*>(file.data()), file.size());
+        EXPECT_EQ(RowsOf(options), (Rows{{"framerate", "85"}, {"log", "net"}, {"name", "\xC3\xBC" "ber"}}));
+    }
 }
 
 // Runs a test with the program folder, the working folder and a set of

@@ -102,6 +102,23 @@ TEST(AssetSearch, ListsOnlyFoldersOneLevelDeepUnderAFolderRoot)
     }
 }
 
+// Folders whose names differ only in case are items of their own, each
+// read from its own configuration.
+TEST(AssetSearch, ListsFoldersThatDifferOnlyInCase)
+{
+    testing_support::TempFolder root;
+    writeFile(root / "items/Item/config.txt", configText("<kuid:3:1>", "Upper"));
+    writeFile(root / "items/item/config.txt", configText("<kuid:3:2>", "Lower"));
+    AssetList list;
+    SearchFolderAssets(list, root.path(), "items");
+    ASSERT_EQ(list.Count(), 2u);
+    EXPECT_STREQ(list.At(0)->folder, "items/Item");
+    EXPECT_EQ(list.At(0)->kuid, KUID(3, 1));
+    EXPECT_STREQ(list.At(1)->folder, "items/item");
+    EXPECT_EQ(list.At(1)->kuid, KUID(3, 2));
+    EXPECT_STREQ(list.At(1)->username, "Lower");
+}
+
 TEST(AssetSearch, DropsDuplicateKUIDsAcrossSearchesUntilReset)
 {
     testing_support::TempFolder root;

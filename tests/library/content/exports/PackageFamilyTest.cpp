@@ -366,6 +366,52 @@ TEST(PackageFamily, AnAssetWhoseConfigurationIsReadInPartIsNotAdded)
     ClosePackage();
 }
 
+// A package keeps its member names in lower case: a folder holding two
+// entries whose names differ only in case, at any level, files or folders,
+// would lose one of them. Both adds refuse it with a text naming both,
+// adding nothing and spending no KUID; entries that are not packed may
+// differ only in case.
+TEST(PackageFamily, AFolderOfNamesThatDifferOnlyInCaseIsNotAdded)
+{
+    TempFolder dir;
+    useLocalBase(dir);
+    writeFile(dir / "kept/config.txt", "kuid <kuid:523:2000>\nname \"Kept\"\n");
+    ClosePackage();
+    ASSERT_TRUE(AddToPackage((dir / "kept").c_str(), "kept", -1));
+    struct Case {
+        std::vector<std::string> files;
+        std::string first, second; // below the folder, as named in the text
+    } cases[] = {
+        {{"Main.bmp", "main.bmp"}, "Main.bmp", "main.bmp"},
+        {{"Tex/a.txt", "tex/b.txt"}, "Tex", "tex"},
+        {{"art/Body.TXT", "art/body.txt", "art/x.bmp"}, "art/Body.TXT", "art/body.txt"},
+        {{"Notes.txt/a.txt", "notes.txt"}, "Notes.txt", "notes.txt"},
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        const std::string skin = dir / ("skin" + std::to_string(round++));
+        SCOPED_TRACE(c.first);
+        writeFile(skin + "/config.txt", "kuid <kuid:523:1000>\nname \"Skin\"\n");
+        for (const std::string& file : c.files)
+            writeFile(skin + "/" + file, file);
+        EXPECT_FALSE(AddToPackage(skin.c_str(), "skin", -1));
+        char err[512] = {};
+        EXPECT_FALSE(AddToPackageSpecial(skin.c_str(), "New Skin", nullptr, nullptr, err));
+        EXPECT_EQ(std::string(err), "Unable to pack '" + skin + "/" + c.first + "' and '" + skin + "/" + c.second
+                                        + "': their names differ only in case");
+        EXPECT_EQ(GetCount(), 1);
+    }
+    EXPECT_EQ(fileBytes(dir / "game/settings/kuid.txt"), "base-kuid <kuid:321:99>\n");
+
+    writeFile(dir / "plain/config.txt", "kuid <kuid:523:1000>\nname \"Plain\"\n");
+    writeFile(dir / "plain/Notes.doc", "one");
+    writeFile(dir / "plain/notes.doc", "two");
+    writeFile(dir / "plain/main.bmp", "BM");
+    EXPECT_TRUE(AddToPackage((dir / "plain").c_str(), "plain", -1));
+    EXPECT_EQ(GetCount(), 2);
+    ClosePackage();
+}
+
 // A package read in part (a stray "}" in the text form, one damaged record
 // in the binary form) opens with what was read, but is not written back over
 // its file, by any spelling of the path: the file would lose what was not

@@ -12,6 +12,7 @@
 #include "TempFolder.h"
 #include "FileBytes.h"
 
+#include "library/content/BinaryTags.h"
 #include "library/content/TagText.h"
 
 #include <gtest/gtest.h>
@@ -310,6 +311,38 @@ TEST(FolderPacking, NoWriteGoesThroughALinkOfAnySpelling)
     EXPECT_EQ(fileBytes(dir / "dest/sub/fine.txt"), "evil bytes");
     EXPECT_NE(str(UnpackFileData(packed, (dir / "dest/VICTIM.txt").c_str(), LZSS)).find("refused"), std::string::npos);
     EXPECT_EQ(fileBytes(dir / "outside/victim.txt"), "victim");
+}
+
+// A package read from its binary file keeps names as stored, so it may
+// hold entries whose names differ only in case: each is extracted under its
+// own spelling, none over another, a second time too. A name that only a
+// file already on disk spells otherwise still replaces that file.
+TEST(FolderPacking, EntriesThatDifferOnlyInCaseExtractApart)
+{
+    TempFolder dir;
+    auto member = [&](const char* name, const std::string& text) {
+        Ref<MKBRawDataCore> packed;
+        writeFile(dir / "source.txt", text);
+        EXPECT_EQ(str(PackFileData((dir / "source.txt").c_str(), LZSS, packed)), "");
+        return bintest::record(name, kFileRaw, std::string(reinterpret_cast<const char*>(packed->Data()), packed->Size()));
+    };
+    const std::string bytes = bintest::file(
+        bintest::record("Tex", kFileContainer, member("a.txt", "upper folder"))
+        + bintest::record("tex", kFileContainer, member("a.txt", "lower folder")) + member("old.txt", "new")
+        + member("Main.bmp", "upper") + member("main.bmp", "lower") + member("MAIN.BMP", "shouting"));
+    const TDBContainer files = bintest::read(bytes);
+    ASSERT_EQ(files.Count(), 6u);
+    writeFile(dir / "dest/OLD.txt", "old");
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(str(ExtractContainerToFolder(files, (dir / "dest").c_str(), LZSS, nullptr)), "") << round;
+        EXPECT_EQ(fileBytes(dir / "dest/Main.bmp"), "upper") << round;
+        EXPECT_EQ(fileBytes(dir / "dest/main.bmp"), "lower") << round;
+        EXPECT_EQ(fileBytes(dir / "dest/MAIN.BMP"), "shouting") << round;
+        EXPECT_EQ(fileBytes(dir / "dest/Tex/a.txt"), "upper folder") << round;
+        EXPECT_EQ(fileBytes(dir / "dest/tex/a.txt"), "lower folder") << round;
+        EXPECT_EQ(fileBytes(dir / "dest/OLD.txt"), "new") << round;
+        EXPECT_FALSE(fs::exists(dir / "dest/old.txt")) << round;
+    }
 }
 
 // Member names up to the system's limit of 255 bytes extract, into the top

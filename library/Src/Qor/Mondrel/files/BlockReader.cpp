@@ -114,12 +114,10 @@ bool BlockReader::ReadLine()
 {
     if (!line)
         return false;
-    const File::LineRead read = file->ReadTextLine(line, size, 0);
-    // A UTF-16 line that does not convert is a line without a token: the
-    // entries after it are still read.
-    if (read == File::LineRead::Unconverted)
-        line[0] = 0;
-    return read != File::LineRead::End;
+    // A UTF-16 line that does not convert whole keeps its braces and other
+    // tokens, with stand-ins for what does not convert: a broken name is a
+    // name that matches nothing, and the structure around it holds.
+    return file->ReadTextLine(line, size, 0) != File::LineRead::End;
 }
 
 bool BlockReader::CursorInLine() const { return line && cursor >= line && cursor < line + size; }

@@ -78,8 +78,8 @@ protected:
 
 private:
     // The next line into the shared buffer; false only at the end of the
-    // file. A UTF-16 line that does not convert reads as a line without a
-    // token.
+    // file. A UTF-16 line that does not convert whole reads with a '?' for
+    // each unit that does not convert, its braces and tokens in place.
     bool ReadLine();
     bool CursorInLine() const;
     // The number at the cursor, as the C library's strtol with base 0

@@ -5,6 +5,7 @@
 
 #include "Qor/Tarvik/memory/Alloc.h"
 #include "Qor/Tarvik/text/PStringCache.h"
+#include "Qor/Tarvik/text/Utf16.h"
 
 #include <algorithm>
 #include <cstring>
@@ -233,10 +234,17 @@ void MemoryFile::Read(PString& text, bool) const
         return;
     PStringCache* cache = PString::Init();
     if (utf16) {
-        std::vector<unsigned short> units(length / 2 + 1, 0);
-        for (std::uint32_t i = 0; i < length / 2; ++i)
-            units[i] = std::uint16_t(bytes[2 * i] | bytes[2 * i + 1] << 8);
-        text = PString::Adopt(cache->CreateUnicode(units.data(), -1));
+        // Up to the first zero unit; a unit that makes no character becomes
+        // a stand-in, the rest of the text kept.
+        std::vector<unsigned short> units;
+        for (std::uint32_t i = 0; i < length / 2; ++i) {
+            const auto unit = std::uint16_t(bytes[2 * i] | bytes[2 * i + 1] << 8);
+            if (unit == 0)
+                break;
+            units.push_back(unit);
+        }
+        const std::string converted = detail::Utf16ToUtf8WithStandIns(units.data(), units.size());
+        text = PString::Adopt(cache->CreateANSI(reinterpret_cast<const unsigned char*>(converted.c_str()), -1));
     } else {
         std::vector<unsigned char> characters(bytes, bytes + length);
         characters.push_back(0);

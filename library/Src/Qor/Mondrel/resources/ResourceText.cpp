@@ -69,11 +69,11 @@ bool Resource::LoadData(const ResourceDatabase* database, File& file, const char
     char line[kLineSize];
     for (;;) {
         const File::LineRead read = file.ReadTextLine(line, kLineSize);
+        // A UTF-16 line that does not convert whole is read with stand-ins:
+        // its braces still open and close sections, and a broken key is a
+        // key that matches nothing.
         if (read == File::LineRead::End)
             return true;
-        // A UTF-16 line that does not convert is a line without a token.
-        if (read == File::LineRead::Unconverted)
-            continue;
         char* p = line;
         while (*p && IsDelimiter(*p))
             ++p;

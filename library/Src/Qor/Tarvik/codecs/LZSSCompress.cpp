@@ -15,7 +15,9 @@ namespace Qor {
 namespace {
 
 constexpr std::size_t MinPackedInput = 7;
-constexpr std::size_t StreamOutputSize = 4148; // one full flag group
+// Whatever the stream has gathered is handed on before a group that would
+// not fit, so the buffer must hold the largest group whole.
+constexpr std::size_t StreamOutputSize = LZSSCompress::MaxGroupBytes;
 constexpr std::size_t CompressLookahead = LZSSCompress::MaxMatch;
 
 } // namespace

@@ -49,6 +49,13 @@ public:
     virtual void FreeBuffers();
 
     static constexpr std::size_t MaxMatch = 258;
+    // The token bytes one flag group may carry. A word is written as soon
+    // as its last flag is set, so the tokens of the item that set it open
+    // the next group: besides 16 literal runs of 259 bytes a group can hold
+    // the run carried over from the word before and a match (4147 bytes).
+    static constexpr std::size_t MaxGroupTokens = 4144 + 16;
+    // A flag word and its tokens: the largest group a stream hands on.
+    static constexpr std::size_t MaxGroupBytes = 4 + MaxGroupTokens;
 
 private:
     // --- compression (LZSSEncoder.cpp) ---
@@ -118,7 +125,7 @@ private:
 
     std::uint32_t flagWord = 0;
     std::uint32_t flagMask = 1;
-    std::uint8_t tokens[4144 + 16];
+    std::uint8_t tokens[MaxGroupTokens];
     std::size_t tokenCount = 0;
 
     std::unique_ptr<AdaptiveHuffmanTree> literalTree;

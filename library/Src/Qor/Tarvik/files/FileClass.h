@@ -199,17 +199,18 @@ public:
     bool Write32(unsigned int v);
 
     // Text lines; encoding 0 means the file's own (1 ANSI, 2 UTF-16LE).
-    // ReadLine answers 0 both at the end of the file and for a UTF-16 line
-    // that does not convert (an unpaired surrogate); a UTF-16 line longer
-    // than the buffer is cut at a whole character.
+    // ReadLine answers 0 at the end of the file. A UTF-16 line is stored
+    // with a '?' standing in for each unit that makes no character (an
+    // unpaired surrogate), so its braces and other tokens stay where they
+    // are; a UTF-16 line longer than the buffer is cut at a whole character.
     unsigned long ReadLine(void* buffer, unsigned long size, int encoding = 0);
     // What ReadTextLine found: a line (stored, possibly empty or cut), a
-    // UTF-16 line that does not convert, or the end of the file.
+    // UTF-16 line that needed stand-ins, or the end of the file.
     enum class LineRead { Line, Unconverted, End };
     // The next line as ReadLine reads it, with the end of the file told apart
-    // from a line that does not convert. Such a line is consumed, and the
-    // buffer holds what converts of it: the characters before its first
-    // unpaired surrogate.
+    // from a line that does not convert whole. Such a line is consumed and
+    // stored as ReadLine stores it, stand-ins and all: a reader that takes a
+    // name as a file name or pattern, where a '?' would match, can pass it.
     LineRead ReadTextLine(void* buffer, unsigned long size, int encoding = 0);
     unsigned long WriteLine(const char* text, int encoding = 0);
     void DetectEncoding();

@@ -3,8 +3,9 @@
 //
 // A folder is listed once, sorted (host::listFolder: ASCII-folded byte order,
 // exact bytes breaking ties), and walked by index; hidden names (a leading
-// '.') are listed and marked. The lower-case names reported so far are kept
-// sorted so that each new candidate costs one binary search.
+// '.') are listed and marked. The lower-case names that earlier layers
+// reported are kept sorted so that each new candidate costs one binary
+// search; those of the folder being listed join them when its listing ends.
 #include "Qor/Tarvik/files/FileFind.h"
 
 #include "Qor/Tarvik/diagnostics/Exception.h"
@@ -160,8 +161,7 @@ bool File::Find::NextCandidate()
                 return true;
             }
         }
-        listing_.clear();
-        listingIndex_ = -1;
+        EndListing();
         if (!ListNextLayer())
             return false;
     }
@@ -192,17 +192,33 @@ bool File::Find::ListNextLayer()
 bool File::Find::Report()
 {
     std::string lower = host::asciiLowered(Path::GetFileName(entry_.name));
-    // A folder's listing comes in this very order, so a new name most often
-    // belongs at the end.
-    if (reported_.empty() || reported_.back() < lower) {
-        reported_.push_back(std::move(lower));
+    const bool earlier = std::binary_search(reported_.begin(), reported_.end(), lower);
+    if (listingIndex_ >= 0) {
+        // A folder lists each name once, and names that differ only in case
+        // are different entries of it; only an earlier layer hides them.
+        if (earlier)
+            return false;
+        listed_.push_back(std::move(lower));
         return true;
     }
-    auto at = std::lower_bound(reported_.begin(), reported_.end(), lower);
-    if (at != reported_.end() && *at == lower)
+    // An archive matches without regard to case, and gives a folder once
+    // for each member below it.
+    if (earlier)
         return false;
-    reported_.insert(at, std::move(lower));
+    reported_.insert(std::lower_bound(reported_.begin(), reported_.end(), lower), std::move(lower));
     return true;
+}
+
+void File::Find::EndListing()
+{
+    listing_.clear();
+    listingIndex_ = -1;
+    // The listing came in folded order, so its names merge in one pass.
+    const std::size_t before = reported_.size();
+    reported_.insert(reported_.end(), std::make_move_iterator(listed_.begin()), std::make_move_iterator(listed_.end()));
+    listed_.clear();
+    std::inplace_merge(reported_.begin(), reported_.begin() + long(before), reported_.end());
+    reported_.erase(std::unique(reported_.begin(), reported_.end()), reported_.end());
 }
 
 void File::Find::FillEntry(const host::FolderEntry& listed)
@@ -226,13 +242,17 @@ void File::Find::Close()
     DropArchive();
     DropLayers();
     reported_.clear();
+    listed_.clear();
 }
 
 void File::Find::Dump() const
 {
     std::printf("\n");
+    std::vector<std::string> names = reported_;
+    names.insert(names.end(), listed_.begin(), listed_.end());
+    std::sort(names.begin(), names.end());
     int index = 0;
-    for (const std::string& name : reported_)
+    for (const std::string& name : names)
         std::printf("%d. %s\n", index++, name.c_str());
 }
 

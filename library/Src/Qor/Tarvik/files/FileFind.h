@@ -1,8 +1,11 @@
 // Qor::File::Find: a search for a wildcard pattern (wildcards in the last
 // component only) in a disk folder or in the layers of a named substitution.
-// Each name is reported once: a name whose lower-case form was reported
-// before is dropped, so of two entries that differ only in case the first in
-// listing order (the one the path resolver opens) is the one seen.
+// Each name is reported once: a name whose lower-case form an earlier layer
+// reported is dropped (the layer searched first is the one a path opens
+// through), and an archive, which matches without regard to case, reports
+// each lower-case form once. The entries of one disk folder are all
+// reported, those that differ only in case too: each is a file or folder of
+// its own, which its exact path opens.
 // A substitution's layers are taken when the search opens, under the
 // substitution lock; a folder layer is then listed by the folder it gave, so
 // the search never reaches back into the chain. The layer pushed last is
@@ -73,6 +76,9 @@ private:
     void DropArchive();
     void DropLayers();
     bool Report();
+    // Ends the folder listing; its names now hide their case variants in
+    // the layers still to search.
+    void EndListing();
     void FillEntry(const host::FolderEntry& listed);
 
     unsigned listFlags_ = host::ListAll | host::ListHidden;
@@ -81,7 +87,8 @@ private:
     Path name_;
     std::vector<host::FolderEntry> listing_;
     std::vector<PushedLayer> layers_;
-    std::vector<std::string> reported_; // lower case, ascending byte order
+    std::vector<std::string> reported_; // lower case, ascending byte order: layers done and archives
+    std::vector<std::string> listed_;   // lower case, of the folder being listed, in listing order
     FileSubArchive* archive_ = nullptr;  // the archive being searched, counted as its user
     int archiveCursor_ = -1;
 };

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace Qor {
@@ -133,11 +134,7 @@ unsigned long File::ReadLine(void* buffer, unsigned long size, int encoding)
 {
     if (IsUtf16(encoding)) {
         bool converted = true;
-        const unsigned long stored = ReadLineUtf16(static_cast<char*>(buffer), size, converted);
-        if (converted)
-            return stored;
-        static_cast<char*>(buffer)[0] = 0;
-        return 0;
+        return ReadLineUtf16(static_cast<char*>(buffer), size, converted);
     }
     if (size < 2)
         return 0;
@@ -183,8 +180,9 @@ File::LineRead File::ReadTextLine(void* buffer, unsigned long size, int encoding
     return stored > 0 || Tell() != before ? LineRead::Line : LineRead::End;
 }
 
-// Stores what converts of the line: all of it, or (`converted` false) the
-// characters before its first unpaired surrogate.
+// Stores the line, a '?' standing in for each unit that makes no character
+// (an unpaired surrogate; `converted` false then), so that every other
+// character of it stands where it was.
 unsigned long File::ReadLineUtf16(char* out, unsigned long size, bool& converted)
 {
     converted = true;
@@ -221,14 +219,12 @@ unsigned long File::ReadLineUtf16(char* out, unsigned long size, bool& converted
     // start: the high half kept alone would not convert.
     if (cut && detail::Utf16IsHighSurrogate(units[count - 1]) && detail::Utf16IsLowSurrogate(firstLeftOut))
         --count;
-    const std::size_t whole = detail::Utf16WholeUnits(units, count);
-    converted = whole == count;
-    const long bytes = detail::Utf16ToUtf8(units, whole, nullptr);
-    std::vector<char> text(std::size_t(bytes) + 1);
-    detail::Utf16ToUtf8(units, whole, text.data());
+    std::size_t standIns = 0;
+    const std::string text = detail::Utf16ToUtf8WithStandIns(units, count, &standIns);
+    converted = standIns == 0;
     // Cut at a character boundary when the caller's buffer is smaller.
-    std::size_t keep = std::min<std::size_t>(std::size_t(bytes), size - 1);
-    while (keep > 0 && keep < std::size_t(bytes) && (static_cast<unsigned char>(text[keep]) & 0xC0) == 0x80)
+    std::size_t keep = std::min<std::size_t>(text.size(), size - 1);
+    while (keep > 0 && keep < text.size() && (static_cast<unsigned char>(text[keep]) & 0xC0) == 0x80)
         --keep;
     std::memcpy(out, text.data(), keep);
     out[keep] = 0;
@@ -307,13 +303,14 @@ struct StoredText {
     // The length word gave no characters at all.
     bool none = false;
 
-    // The bytes as little-endian UTF-16 units (an odd last byte dropped).
-    std::vector<unsigned short> Units() const
+    // The bytes as little-endian UTF-16 units (an odd last byte dropped),
+    // converted with stand-ins for the units that make no character.
+    std::string Converted() const
     {
         std::vector<unsigned short> units(bytes.size() / 2);
         for (std::size_t i = 0; i < units.size(); ++i)
             units[i] = std::uint16_t(bytes[2 * i] | bytes[2 * i + 1] << 8);
-        return units;
+        return detail::Utf16ToUtf8WithStandIns(units.data(), units.size());
     }
 };
 
@@ -352,10 +349,8 @@ bool File::Read(String& text)
 {
     StoredText stored = readStoredText(*this);
     if (stored.utf16) {
-        const std::vector<unsigned short> units = stored.Units();
-        text.SetUnicode(units.data(), int(units.size()));
-        if (!static_cast<const char*>(text))
-            text.SetANSI("", 0);
+        const std::string converted = stored.Converted();
+        text.SetANSI(converted.c_str(), int(converted.size()));
     } else {
         const char* characters = stored.bytes.empty() ? "" : reinterpret_cast<const char*>(stored.bytes.data());
         text.SetANSI(characters, int(stored.bytes.size()));
@@ -370,8 +365,8 @@ bool File::Read(PString& text)
         // A stored text of length 0 is the null handle.
         text = PString();
     } else if (stored.utf16) {
-        const std::vector<unsigned short> units = stored.Units();
-        text = PString::Adopt(PString::Init()->CreateUnicode(units.data(), int(units.size())));
+        const std::string converted = stored.Converted();
+        text = PString(converted.c_str(), unsigned(converted.size()));
     } else {
         const char* characters = stored.bytes.empty() ? "" : reinterpret_cast<const char*>(stored.bytes.data());
         text = PString(characters, unsigned(stored.bytes.size()));

@@ -8,6 +8,7 @@
 
 #include "Qor/Tarvik/diagnostics/Exception.h"
 #include "Qor/Tarvik/files/File.h"
+#include "Qor/Tarvik/text/Utf16.h"
 #include "host/Paths.h"
 #include "host/ProgramFolder.h"
 #include "host/Text.h"
@@ -19,6 +20,7 @@
 #include <memory>
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace Qor {
 
@@ -201,12 +203,26 @@ void Options::ProcessFileBytes(const unsigned char* bytes, std::size_t size)
     String text;
     if (size >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE) {
         const std::size_t units = (size - 2) / 2;
-        unsigned short* wide = static_cast<unsigned short*>(Alloc::NewOrThrow((units + 1) * sizeof(unsigned short)));
+        std::vector<unsigned short> wide(units);
         for (std::size_t i = 0; i < units; ++i)
             wide[i] = static_cast<unsigned short>(bytes[2 + 2 * i] | (bytes[3 + 2 * i] << 8));
-        // Text with an unpaired surrogate cannot be converted and adds nothing.
-        text.SetUnicode(wide, int(units));
-        Alloc::Delete(wide);
+        // A line that does not convert whole is left out, its line end kept
+        // so that the lines around it stay apart: a setting read with a
+        // stand-in would be a wrong value, taken as meant.
+        std::string converted;
+        for (std::size_t start = 0; start < units;) {
+            std::size_t end = start;
+            while (end < units && wide[end] != 0x000A)
+                ++end;
+            std::size_t standIns = 0;
+            const std::string line = detail::Utf16ToUtf8WithStandIns(wide.data() + start, end - start, &standIns);
+            if (standIns == 0)
+                converted += line;
+            if (end < units)
+                converted += '\n';
+            start = end + 1;
+        }
+        text.SetANSI(converted.c_str(), int(converted.size()));
     } else {
         std::size_t skip = 0;
         if (size >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF)

@@ -61,7 +61,8 @@ public:
     void ProcessCmdLine(int argumentCount, const char* const* arguments);
     void ProcessRaw(const char* text);
     // The text of an option file's bytes: UTF-16LE after the byte-order mark
-    // FF FE becomes UTF-8; other bytes are used unchanged, less a UTF-8
+    // FF FE becomes UTF-8, less the lines that do not convert whole (an
+    // unpaired surrogate); other bytes are used unchanged, less a UTF-8
     // byte-order mark. Parsed with ProcessRaw.
     void ProcessFileBytes(const unsigned char* bytes, std::size_t size);
 

@@ -28,21 +28,9 @@ std::size_t CharacterUnits(const unsigned short* in, std::size_t units, std::siz
     return Utf16IsLowSurrogate(in[i]) ? 0 : 1;
 }
 
-} // namespace
-
-std::size_t Utf16WholeUnits(const unsigned short* in, std::size_t units)
-{
-    std::size_t i = 0;
-    while (i < units) {
-        const std::size_t n = CharacterUnits(in, units, i);
-        if (n == 0)
-            break;
-        i += n;
-    }
-    return i;
-}
-
-long Utf16ToUtf8(const unsigned short* in, std::size_t units, char* out)
+// The UTF-8 of the units; an unpaired surrogate stops the conversion (-1),
+// or with `standIn` becomes '?' and is counted in `standIns`.
+long encodeUtf8(const unsigned short* in, std::size_t units, char* out, bool standIn, std::size_t& standIns)
 {
     long written = 0;
     auto put = [&](unsigned v) {
@@ -53,8 +41,13 @@ long Utf16ToUtf8(const unsigned short* in, std::size_t units, char* out)
     for (std::size_t i = 0; i < units; ++i) {
         std::uint32_t c = in[i];
         const std::size_t n = CharacterUnits(in, units, i);
-        if (n == 0)
-            return -1;
+        if (n == 0) {
+            if (!standIn)
+                return -1;
+            ++standIns;
+            put('?');
+            continue;
+        }
         if (n == 2)
             c = 0x10000 + ((c - 0xD800) << 10) + (in[++i] - 0xDC00u);
         if (c < 0x80) {
@@ -74,6 +67,25 @@ long Utf16ToUtf8(const unsigned short* in, std::size_t units, char* out)
         }
     }
     return written;
+}
+
+} // namespace
+
+long Utf16ToUtf8(const unsigned short* in, std::size_t units, char* out)
+{
+    std::size_t standIns = 0;
+    return encodeUtf8(in, units, out, false, standIns);
+}
+
+std::string Utf16ToUtf8WithStandIns(const unsigned short* in, std::size_t units, std::size_t* standIns)
+{
+    std::size_t count = 0;
+    std::string text(std::size_t(encodeUtf8(in, units, nullptr, true, count)), '\0');
+    count = 0;
+    encodeUtf8(in, units, text.data(), true, count);
+    if (standIns)
+        *standIns = count;
+    return text;
 }
 
 long Utf8ToUtf16(const char* text, std::size_t bytes, unsigned short* out, std::size_t maxUnits)

@@ -1,9 +1,12 @@
 // Conversion between the kernel's 8-bit texts, which are UTF-8 on this
 // system, and UTF-16 code units. Both directions refuse malformed input
-// (unpaired surrogates, broken or overlong UTF-8) instead of guessing.
+// (unpaired surrogates, broken or overlong UTF-8) instead of guessing; the
+// one lenient conversion, for readers of UTF-16 files and records, says
+// where it stood in.
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 namespace Qor::detail {
 
@@ -11,9 +14,12 @@ namespace Qor::detail {
 // not null (it must hold that many); -1 for malformed UTF-16.
 long Utf16ToUtf8(const unsigned short* in, std::size_t units, char* out);
 
-// Units at the start of `in` that make whole characters: all of them, or
-// those before the first unpaired surrogate.
-std::size_t Utf16WholeUnits(const unsigned short* in, std::size_t units);
+// The UTF-8 of `units` code units where each unit that makes no character
+// (an unpaired surrogate) becomes a '?': the readers of UTF-16 text keep
+// what converts of a damaged text, and its structure (braces, separators,
+// line ends) where it stands. `standIns`, when given, receives the count
+// of units that became '?'.
+std::string Utf16ToUtf8WithStandIns(const unsigned short* in, std::size_t units, std::size_t* standIns = nullptr);
 
 // Whether a unit is the first (high) or the second (low) half of a
 // surrogate pair.
