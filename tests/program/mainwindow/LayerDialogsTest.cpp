@@ -499,6 +499,22 @@ TEST_F(LayerDialogs, TheHighlightedRowIsWhatIsPreviewedAndAddedHoweverItWasReach
         EXPECT_EQ(layer.path, logos + c.added + ".bmp");
         EXPECT_EQ(layer.Width, widths.at(c.added));
     }
+
+    // Delete, too, acts on the highlighted row only: a row that is merely
+    // current (as the focus makes one) is not offered for deletion.
+    const std::size_t asked = dialogs->shown.size();
+    whenShown([&] {
+        QTreeWidgetItem* arrow = chooser().TV.findItems("Arrow", Qt::MatchExactly).first();
+        chooser().TV.clearSelection();
+        chooser().TV.setCurrentItem(arrow, 0, QItemSelectionModel::NoUpdate);
+        dialogs->answers.push_back(window::MessageAnswer::Yes);
+        QTest::keyClick(&chooser().TV, Qt::Key_Delete);
+        dialogs->answers.clear();
+        chooser().cancel();
+    });
+    main->AddLogo();
+    EXPECT_EQ(dialogs->shown.size(), asked);
+    EXPECT_TRUE(std::filesystem::exists(logos + "Arrow.bmp"));
 }
 
 // In edit mode the same holds for Save: the group cannot be saved into the
