@@ -76,6 +76,18 @@ protected:
         });
     }
     document::frmLogoChooser& chooser() { return *mainwindow::installedLogoChooser(); }
+    // Adds "Star 1" with a clone on the opposite end: the first of the two
+    // layers, or null when the add made another number of layers.
+    clsImageProperties* addStarWithAClone()
+    {
+        whenShown([&] {
+            chooser().clickNode("Star 1");
+            chooser().optnMirror(2).setChecked(true);
+            chooser().ok();
+        });
+        main->AddLogo();
+        return main->skin().ImageList.Count() == 2 ? main->skin().ImageList.Item(1) : nullptr;
+    }
     document::frmTextDesigner& designer() { return *mainwindow::installedTextDesigner(); }
 
     std::string logos;
@@ -132,14 +144,8 @@ TEST_F(LayerDialogs, AddLogoWithACloneToTheOppositeEnd)
 
 TEST_F(LayerDialogs, EditLogoChangesLogoAndMirroringAndPlacesTheClone)
 {
-    whenShown([&] {
-        chooser().clickNode("Star 1");
-        chooser().optnMirror(2).setChecked(true);
-        chooser().ok();
-    });
-    main->AddLogo();
-    ASSERT_EQ(main->skin().ImageList.Count(), 2u);
-    clsImageProperties* layer = main->skin().ImageList.Item(1);
+    clsImageProperties* layer = addStarWithAClone();
+    ASSERT_NE(layer, nullptr);
     clsImageProperties* clone = layer->LinkedLayer;
     main->ActiveForm->UpdateImageLayerPos(document::ViewFront, 20, 5, layer);
     const int width = main->ActiveForm->views().views[document::ViewFront].rect.width();
@@ -522,14 +528,8 @@ TEST_F(LayerDialogs, TheHighlightedRowIsWhatIsPreviewedAndAddedHoweverItWasReach
 // its clone.
 TEST_F(LayerDialogs, EditingSavesTheHighlightedRowIntoTheLayerAndItsClone)
 {
-    whenShown([&] {
-        chooser().clickNode("Star 1");
-        chooser().optnMirror(2).setChecked(true);
-        chooser().ok();
-    });
-    main->AddLogo();
-    ASSERT_EQ(main->skin().ImageList.Count(), 2u);
-    clsImageProperties* layer = main->skin().ImageList.Item(1);
+    clsImageProperties* layer = addStarWithAClone();
+    ASSERT_NE(layer, nullptr);
     clsImageProperties* clone = layer->LinkedLayer;
     main->CurrentStep = 3;
 
