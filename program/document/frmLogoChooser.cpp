@@ -213,6 +213,8 @@ void frmLogoChooser::RefreshLogos()
     const std::vector<std::string> files = listLogoFiles(logoFolder());
     following_ = false;
     handled_ = nullptr;
+    // Hiding the tree hands its focus on; it takes it back once shown.
+    const bool hadFocus = TV.hasFocus();
     TV.setVisible(false);
     TV.clear();
     ProgBar.setMaximum(std::max(0, int(files.size()) - 1));
@@ -247,6 +249,8 @@ void frmLogoChooser::RefreshLogos()
     else
         nodeClick(); // nothing highlighted: no preview, OK disabled
     TV.setVisible(true);
+    if (hadFocus)
+        TV.setFocus();
     if (parts_.mode() == LayerDialogMode::Add)
         cmdok.setCaption(frame::localisedText("Add", "global", "&Add"));
 }

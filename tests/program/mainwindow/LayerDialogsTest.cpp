@@ -566,6 +566,38 @@ TEST_F(LayerDialogs, EditingSavesTheHighlightedRowIntoTheLayerAndItsClone)
     }
 }
 
+// The library is read again on F5 and after a delete with the tree hidden
+// meanwhile: the keys stay with the tree, so the arrow keys go on moving it
+// and Space does not tick a mirror box.
+TEST_F(LayerDialogs, TheTreeKeepsTheKeysWhenTheLibraryIsReadAgain)
+{
+    ASSERT_TRUE(host::writeBmp24(logos + "Diamond.bmp", host::Image(3, 3, 0)));
+    std::vector<std::string> focused;
+    std::string afterDown;
+    whenShown([&] {
+        QApplication::setActiveWindow(&chooser());
+        const auto focus = [&] {
+            QWidget* widget = QApplication::focusWidget();
+            focused.push_back(widget ? widget->metaObject()->className() : "none");
+        };
+        chooser().TV.setFocus();
+        chooser().clickNode("Diamond");
+        QTest::keyClick(&chooser().TV, Qt::Key_F5);
+        focus();
+        dialogs->answers.push_back(window::MessageAnswer::Yes);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+        focus();
+        chooser().clickNode("Arrow");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        afterDown = chooser().selectedText();
+        chooser().cancel();
+    });
+    main->AddLogo();
+    EXPECT_EQ(focused, (std::vector<std::string>{"QTreeWidget", "QTreeWidget"}));
+    EXPECT_FALSE(std::filesystem::exists(logos + "Diamond.bmp"));
+    EXPECT_EQ(afterDown, "Star");
+}
+
 TEST_F(LayerDialogs, TheFontDialogSetsNameSizeBoldAndItalicOnly)
 {
     window::FontSpec chosen{"Courier New", 20, true, true, false, false};
