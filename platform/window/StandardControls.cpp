@@ -4,6 +4,7 @@
 #include "window/Form.h"
 
 #include <QMenu>
+#include <QStandardItemModel>
 
 namespace window {
 
@@ -148,6 +149,13 @@ ComboBox::ComboBox(Form& form, std::string name, QWidget* parent, int index)
 void ComboBox::addEntry(const std::string& text)
 {
     addItem(QString::fromUtf8(text.c_str()));
+}
+
+void ComboBox::setEntryEnabled(int position, bool enabled)
+{
+    if (auto* entries = qobject_cast<QStandardItemModel*>(model()))
+        if (QStandardItem* item = entries->item(position))
+            item->setEnabled(enabled);
 }
 
 std::string ComboBox::entry(int position) const

@@ -109,6 +109,10 @@ public:
     int entryCount() const { return count(); }
     int listIndex() const { return currentIndex(); }
     void setListIndex(int position) { setCurrentIndex(position); }
+    // An entry that cannot be chosen (a separator line): the keys, the wheel,
+    // type-ahead and the list pass over it in the direction they move; only
+    // setListIndex still reaches it.
+    void setEntryEnabled(int position, bool enabled);
     // The text shown (the edit text of an editable box).
     std::string text() const override;
     void setText(const std::string& text) override;

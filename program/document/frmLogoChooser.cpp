@@ -87,7 +87,11 @@ frmLogoChooser::frmLogoChooser(LayerDialogOwner& owner)
     all->addLayout(right);
 
     TV.installEventFilter(this);
-    connect(&TV, &QTreeWidget::itemClicked, this, [this] { nodeClick(); });
+    // A click, the keys, type-ahead and a selection taken away (Ctrl+Space)
+    // each move the highlight; every one of them runs the click handling.
+    connect(&TV, &QTreeWidget::itemClicked, this, [this] { followHighlight(); });
+    connect(&TV, &QTreeWidget::currentItemChanged, this, [this] { followHighlight(); });
+    connect(&TV, &QTreeWidget::itemSelectionChanged, this, [this] { followHighlight(); });
     connect(&TV, &QTreeWidget::itemDoubleClicked, this, [this] {
         if (cmdok.isEnabled())
             ok();
@@ -164,9 +168,17 @@ bool frmLogoChooser::clickNode(const std::string& text)
     return node != nullptr;
 }
 
+QTreeWidgetItem* frmLogoChooser::highlightedNode() const
+{
+    // A tree that takes the focus gets a current row of its own, drawn
+    // without the highlight: the user has chosen nothing yet.
+    QTreeWidgetItem* item = TV.currentItem();
+    return item && item->isSelected() ? item : nullptr;
+}
+
 std::string frmLogoChooser::selectedText() const
 {
-    return chooserItemText(TV.currentItem());
+    return chooserItemText(highlightedNode());
 }
 
 QTreeWidgetItem* frmLogoChooser::findNode(const std::string& text, bool ignoreCase) const
@@ -181,15 +193,28 @@ QTreeWidgetItem* frmLogoChooser::findNode(const std::string& text, bool ignoreCa
 
 void frmLogoChooser::selectNode(QTreeWidgetItem* item)
 {
+    // The handling runs once, also when the row was highlighted already.
+    following_ = false;
     TV.scrollToItem(item);
     TV.setCurrentItem(item);
+    following_ = true;
     nodeClick();
+}
+
+void frmLogoChooser::followHighlight()
+{
+    if (following_ && highlightedNode() != handled_)
+        nodeClick();
 }
 
 void frmLogoChooser::RefreshLogos()
 {
     const std::string remembered = selectedText();
     const std::vector<std::string> files = listLogoFiles(logoFolder());
+    following_ = false;
+    handled_ = nullptr;
+    // Hiding the tree hands its focus on; it takes it back once shown.
+    const bool hadFocus = TV.hasFocus();
     TV.setVisible(false);
     TV.clear();
     ProgBar.setMaximum(std::max(0, int(files.size()) - 1));
@@ -214,23 +239,18 @@ void frmLogoChooser::RefreshLogos()
     }
     ProgBar.setVisible(false);
     lblRefreshing.setVisible(false);
-    if (TV.topLevelItemCount() == 0) {
+    const bool empty = TV.topLevelItemCount() == 0;
+    if (empty)
         new QTreeWidgetItem(&TV, QStringList{QString::fromUtf8(frame::localisedText("noLogosFound", kLogoChooserForm, "No logos found").c_str())});
-        TV.setEnabled(false);
-        logo_.reset();
-        drawPreview();
-        cmdok.setEnabled(false);
-    } else {
-        TV.setEnabled(true);
-        if (reselect) {
-            selectNode(reselect);
-        } else {
-            logo_.reset();
-            drawPreview();
-            cmdok.setEnabled(false);
-        }
-    }
+    TV.setEnabled(!empty);
+    following_ = true;
+    if (reselect)
+        selectNode(reselect);
+    else
+        nodeClick(); // nothing highlighted: no preview, OK disabled
     TV.setVisible(true);
+    if (hadFocus)
+        TV.setFocus();
     if (parts_.mode() == LayerDialogMode::Add)
         cmdok.setCaption(frame::localisedText("Add", "global", "&Add"));
 }
@@ -244,13 +264,16 @@ void frmLogoChooser::nodeClick()
 {
     cmdok.setEnabled(true);
     logo_.reset();
-    const std::string text = selectedText();
+    logoName_.clear();
+    handled_ = highlightedNode();
+    const std::string text = chooserItemText(handled_);
     if (TV.isEnabled() && !text.empty()) {
         const std::string path = logoFilePath(logoFolder(), text);
         if (!path.empty() && host::resolvePath(path)) {
             const DecodedLogo& decoded = cache_.get(path);
             if (decoded.image) {
                 logo_ = decoded.image;
+                logoName_ = text;
                 logoWidth_ = logo_->width;
                 logoHeight_ = logo_->height;
                 drawPreview();
@@ -279,7 +302,7 @@ void frmLogoChooser::drawPreview()
 
 void frmLogoChooser::WriteValuesToLayer(clsImageProperties& layer)
 {
-    layer.LayerText = selectedText();
+    layer.LayerText = logoName_;
     layer.path = logoFilePath(logoFolder(), layer.LayerText);
     layer.Width = float(logoWidth_);
     layer.Height = float(logoHeight_);
@@ -292,19 +315,22 @@ void frmLogoChooser::WriteValuesToLayer(clsImageProperties& layer)
 
 void frmLogoChooser::ok()
 {
-    // Only a logo that decoded may become a layer.
-    if (!logo_ || !isSafeLogoName(selectedText()))
+    // Only the highlighted row's logo, and only one that decoded, may become
+    // a layer.
+    if (highlightedNode() != handled_)
+        nodeClick();
+    if (!logo_ || !isSafeLogoName(logoName_))
         return;
     owner_.skin().Saved = false;
     frmDocument* doc = owner_.ActiveForm();
     clsImageProperties* layer = nullptr;
     if (parts_.mode() == LayerDialogMode::Add) {
         clsImageLayers& list = owner_.skin().ImageList;
-        layer = list.Add("", selectedText(), "");
+        layer = list.Add("", logoName_, "");
         WriteValuesToLayer(*layer);
         const int option = parts_.chosenCloneOption();
         if (option == 1 || option == 2) {
-            clsImageProperties* clone = list.Add("", selectedText(), "");
+            clsImageProperties* clone = list.Add("", logoName_, "");
             WriteValuesToLayer(*clone);
             if (doc)
                 clone->DisplayView = std::int16_t(GetOppositeView(doc->LastViewSelect));
@@ -359,7 +385,7 @@ void frmLogoChooser::Browse()
 void frmLogoChooser::deleteSelectedLogo()
 {
     const std::string text = selectedText();
-    if (!TV.currentItem() || !TV.isEnabled() || !isSafeLogoName(text))
+    if (!TV.isEnabled() || !isSafeLogoName(text))
         return;
     if (!host::resolvePath(logoFilePath(logoFolder(), text)))
         return;

@@ -10,6 +10,13 @@
 // from a checked name inside the logo folder, and each bitmap is decoded
 // once (LogoCache) and refused with a message when it is not a usable
 // bitmap. The dialog stays loaded between uses; OK and Cancel hide it.
+//
+// The highlighted row (the tree's current row, when it is selected) is the
+// one logo the dialog works on, however the user reached it: a click, the
+// arrow keys, type-ahead, or a selection made by code all run the same
+// click handling, so the preview, the size, the enabled Add or Save and
+// what OK writes into a layer are always those of that row. A group row
+// without a bitmap of its own shows nothing and cannot be added.
 #pragma once
 
 #include "document/LayerDialogOwner.h"
@@ -50,6 +57,7 @@ public:
     void cancel();
     // Selects the node of that text (exactly) and runs the click handling.
     bool clickNode(const std::string& text);
+    // The highlighted row's text; empty when no row is highlighted.
     std::string selectedText() const;
 
     window::CommandButton cmdBrowse;
@@ -74,6 +82,10 @@ protected:
     void onKeyUp(int& keyCode, int shift) override;
 
 private:
+    QTreeWidgetItem* highlightedNode() const;
+    // Runs the click handling when the highlighted row is not the one it
+    // last ran for.
+    void followHighlight();
     void nodeClick();
     void drawPreview();
     void WriteValuesToLayer(clsImageProperties& layer);
@@ -85,7 +97,13 @@ private:
     LayerDialogParts parts_;
     clsImageProperties* edited_ = nullptr;
     LogoCache cache_;
+    // The row the click handling last ran for, and what it found there: the
+    // decoded logo and its name, or nothing. Reset whenever the tree is
+    // rebuilt, so no pointer outlives its row.
+    QTreeWidgetItem* handled_ = nullptr;
+    bool following_ = true; // false while the dialog itself moves the highlight
     std::shared_ptr<const host::Image> logo_;
+    std::string logoName_;
     int logoWidth_ = 0;  // txtWidth
     int logoHeight_ = 0; // txtHeight
 };

@@ -43,13 +43,14 @@ void PaletteFileCommands::loadPalette(frmMainNew& main)
     if (!name.empty()) {
         const PaletteReadResult read = readPaletteFile(frmPalette::palettesFolder(), name, frame::kProgramTitle);
         if (!read.readable) {
-            report(frame::localisedText("PaletteNotRead", "frmPalette", "The palette could not be read: ") + name);
+            warnPaletteNotRead(name);
         } else if (!read.colours) {
             warnInvalidPalette();
         } else {
-            for (std::size_t k = 0; k < read.colours->size(); ++k)
-                if (const auto colour = (*read.colours)[k]) {
-                    main.paletteModel().setColour(int(k), *colour);
+            const auto loaded = paletteAfterLoading(main.paletteModel().colours(), *read.colours);
+            for (std::size_t k = 0; k < loaded.size(); ++k)
+                if (loaded[k] != main.paletteModel().colours()[k]) {
+                    main.paletteModel().setColour(int(k), loaded[k]);
                     main.showCellColour(int(k));
                 }
         }

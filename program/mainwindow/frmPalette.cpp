@@ -30,6 +30,12 @@ void warnInvalidPalette()
     window::dialogs().messageBox({text, text, window::MessageButtons::Ok, window::MessageIcon::Exclamation});
 }
 
+void warnPaletteNotRead(const std::string& name)
+{
+    window::dialogs().messageBox({frame::localisedText("PaletteNotRead", "frmPalette", "The palette could not be read: ") + name,
+                                  frame::kProgramTitle, window::MessageButtons::Ok, window::MessageIcon::Exclamation});
+}
+
 frmPalette::frmPalette()
     : window::Form("frmPalette"), txtName(*this, "txtName", this), lstPals(*this, "lstPals", this),
       fraPreview(*this, "fraPreview", this),
@@ -61,7 +67,11 @@ frmPalette::frmPalette()
     // Selection, not the current row: a list that takes the focus gets a
     // current row without the user choosing anything.
     connect(&lstPals, &QListWidget::itemSelectionChanged, this, [this] { selectionChanged(); });
-    connect(&txtName, &QLineEdit::textChanged, this, [this] { cmdOk.setEnabled(!txtName.caption().empty()); });
+    // Only a typed name decides Save; Open goes by the selected file.
+    connect(&txtName, &QLineEdit::textChanged, this, [this] {
+        if (mode_ == PaletteDialogMode::Save)
+            cmdOk.setEnabled(!txtName.caption().empty());
+    });
     connect(&cmdOk, &QPushButton::clicked, this, [this] { ok(); });
     connect(&txtName, &QLineEdit::returnPressed, this, [this] {
         if (cmdOk.isEnabled())
@@ -103,11 +113,15 @@ void frmPalette::SetupForSave()
     txtName.setVisible(true);
 }
 
-void frmPalette::onLoad()
+frmMainNew* frmPalette::owningMain() const
 {
     frmMainNew* main = qobject_cast<frmMainNew*>(parentWidget());
-    if (!main)
-        main = MainWindow();
+    return main ? main : MainWindow();
+}
+
+void frmPalette::onLoad()
+{
+    frmMainNew* main = owningMain();
     if (main)
         setWindowIcon(main->windowIcon());
     frame::Localisation().LoadStringsForForm(*this);
@@ -162,20 +176,27 @@ int frmPalette::selectedRow() const
 void frmPalette::selectionChanged()
 {
     const int row = selectedRow();
+    std::array<std::uint32_t, 128> shown;
+    shown.fill(kButtonFace);
+    bool opens = false;
     if (row >= 0) {
-        cmdOk.setEnabled(true);
         const PaletteReadResult read = readPaletteFile(palettesFolder(), lstPals.entry(row), frame::kProgramTitle);
         if (read.readable && read.colours) {
-            for (std::size_t k = 0; k < read.colours->size(); ++k)
-                if (const auto colour = (*read.colours)[k])
-                    picColor(int(k)).setBackColour(*colour);
+            opens = true;
+            if (frmMainNew* main = owningMain())
+                shown = main->paletteModel().colours();
+            shown = paletteAfterLoading(shown, *read.colours);
+        } else if (!read.readable) {
+            warnPaletteNotRead(lstPals.entry(row));
         } else {
             warnInvalidPalette();
         }
-    } else {
-        cmdOk.setEnabled(false);
     }
+    for (std::size_t k = 0; k < shown.size(); ++k)
+        picColor(int(k)).setBackColour(shown[k]);
     txtName.setCaption(row >= 0 ? lstPals.entry(row) : std::string());
+    // Save may replace any file it names; Open only applies a palette.
+    cmdOk.setEnabled(mode_ == PaletteDialogMode::Save ? !txtName.caption().empty() : opens);
 }
 
 void frmPalette::ok()

@@ -9,6 +9,11 @@
 // characters, blanks only) is refused with a message and the dialog stays
 // open; a name equal to a listed one without regard to case is an overwrite
 // and needs the Yes of the question.
+//
+// The preview shows what opening the selected palette gives the main
+// window's palette: the colours the file holds over the palette's own for
+// the cells it does not. A file that cannot be read, or that is no palette,
+// shows no colours, is reported, and cannot be opened.
 #pragma once
 
 #include "window/ControlArray.h"
@@ -19,6 +24,8 @@
 #include <string>
 
 namespace mainwindow {
+
+class frmMainNew;
 
 enum class PaletteDialogMode { Open, Save };
 
@@ -49,6 +56,7 @@ protected:
     void onQueryUnload(bool& cancel, window::UnloadMode mode) override;
 
 private:
+    frmMainNew* owningMain() const;
     int selectedRow() const;
     void selectionChanged();
     void ok();
@@ -59,5 +67,7 @@ private:
 
 // Shows the "InvalidPalette" warning.
 void warnInvalidPalette();
+// Says that the palette of that name could not be read.
+void warnPaletteNotRead(const std::string& name);
 
 } // namespace mainwindow

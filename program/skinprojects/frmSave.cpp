@@ -38,6 +38,11 @@ window::MessageAnswer ask(const std::string& text, window::MessageButtons button
     return window::dialogs().messageBox({text, title, buttons, icon});
 }
 
+bool isOriginSeparator(std::string_view entry)
+{
+    return entry.substr(0, 4) == "----";
+}
+
 } // namespace
 
 std::string ProposedSkinName(std::string CurrentSkinName)
@@ -109,8 +114,11 @@ frmSave::frmSave(SaveRoadWindow& mainWindow)
     connect(&cmboSaveTo, &QComboBox::currentIndexChanged, this, [this](int index) {
         txtPath.setCaption(lstSaveTo.entry(index));
     });
+    // The user's keys, wheel, type-ahead and clicks pass over the separator
+    // line (it cannot be chosen, see onLoad); a selection made by code that
+    // lands on it moves one entry up, to the last continent.
     connect(&cmboCountry, &QComboBox::currentIndexChanged, this, [this](int index) {
-        if (cmboCountry.entry(index).rfind("----", 0) == 0)
+        if (isOriginSeparator(cmboCountry.entry(index)))
             cmboCountry.setListIndex(index - 1);
     });
     connect(&txtName, &QLineEdit::textChanged, this, [this] { cmdSave.setEnabled(!txtName.caption().empty()); });
@@ -151,8 +159,11 @@ void frmSave::onLoad()
     tooltips_->SetDelayTime(frame::cTooltips::kDelayAutoPop, 30000);
 
     cmboCountry.clear();
-    for (std::string_view origin : OriginList())
+    for (std::string_view origin : OriginList()) {
         cmboCountry.addEntry(std::string(origin));
+        if (isOriginSeparator(origin))
+            cmboCountry.setEntryEnabled(cmboCountry.entryCount() - 1, false);
+    }
     cmboCountry.setListIndex(-1);
     const std::string origin = setting("Origin", "Australasia");
     for (int i = 0; i < cmboCountry.entryCount(); ++i)

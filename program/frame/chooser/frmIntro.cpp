@@ -225,21 +225,21 @@ void frmIntro::BuildInterfaceList()
 
 void frmIntro::ShowSelectedInterface()
 {
+    // Everything shown is the selected interface's own: a field its file
+    // lacks, or every field of a file that cannot be read, shows empty, never
+    // what the interface selected before had.
     picPreview_->setPicture({});
     const int position = LVInterfaces_->selectedPosition();
-    if (position < 0)
-        return;
-    const std::string folder = LVInterfaces_->itemKey(position);
-    picPreview_->setPicture(LoadPictureIfExists(folder + "screenshot.bmp"));
-    const std::optional<InterfaceHeader> header = ReadInterfaceHeader(folder);
-    if (!header)
-        return;
-    if (header->resolution)
-        lblRes_->setCaption(*header->resolution);
-    if (header->author)
-        lblAuthor_->setCaption(*header->author);
-    if (header->version)
-        lblVer_->setCaption(*header->version);
+    std::optional<InterfaceHeader> header;
+    if (position >= 0) {
+        const std::string folder = LVInterfaces_->itemKey(position);
+        picPreview_->setPicture(LoadPictureIfExists(folder + "screenshot.bmp"));
+        header = ReadInterfaceHeader(folder);
+    }
+    const InterfaceHeader shown = header.value_or(InterfaceHeader{});
+    lblRes_->setCaption(shown.resolution.value_or(""));
+    lblAuthor_->setCaption(shown.author.value_or(""));
+    lblVer_->setCaption(shown.version.value_or(""));
 }
 
 void frmIntro::decideWhetherToShow()

@@ -260,6 +260,16 @@ PaletteReadResult readPaletteFile(const std::string& palettesFolder, std::string
     return result;
 }
 
+std::array<std::uint32_t, 128> paletteAfterLoading(const std::array<std::uint32_t, 128>& current,
+                                                    const std::vector<std::optional<std::uint32_t>>& lines)
+{
+    std::array<std::uint32_t, 128> loaded = current;
+    for (std::size_t k = 0; k < lines.size() && k < loaded.size(); ++k)
+        if (lines[k])
+            loaded[k] = *lines[k];
+    return loaded;
+}
+
 bool writePaletteFile(const std::string& palettesFolder, std::string_view name,
                       const std::array<std::uint32_t, 128>& colours, std::string_view programTitle, int major, int minor,
                       int* cause)

@@ -75,6 +75,13 @@ struct PaletteReadResult {
 };
 PaletteReadResult readPaletteFile(const std::string& palettesFolder, std::string_view name, std::string_view programTitle);
 
+// The palette that loading a valid file's colour lines makes of `current`:
+// each line that counts gives its cell, and every other cell (a line that
+// does not count, or one the file does not hold) keeps its colour. The load
+// applies it and the palette dialog previews it, so the two never differ.
+std::array<std::uint32_t, 128> paletteAfterLoading(const std::array<std::uint32_t, 128>& current,
+                                                    const std::vector<std::optional<std::uint32_t>>& lines);
+
 // Writes a named palette whole through a temporary and a rename, making the
 // folder when it is missing; false when the name is refused or it fails (an
 // existing file then stays as it was). `cause`, when given, tells why, as

@@ -16,12 +16,14 @@
 #include "FileBytes.h"
 
 #include <QKeyEvent>
+#include <QTest>
 #include <QTimer>
 
 #include <cmath>
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <map>
 
 namespace {
 
@@ -74,6 +76,18 @@ protected:
         });
     }
     document::frmLogoChooser& chooser() { return *mainwindow::installedLogoChooser(); }
+    // Adds "Star 1" with a clone on the opposite end: the first of the two
+    // layers, or null when the add made another number of layers.
+    clsImageProperties* addStarWithAClone()
+    {
+        whenShown([&] {
+            chooser().clickNode("Star 1");
+            chooser().optnMirror(2).setChecked(true);
+            chooser().ok();
+        });
+        main->AddLogo();
+        return main->skin().ImageList.Count() == 2 ? main->skin().ImageList.Item(1) : nullptr;
+    }
     document::frmTextDesigner& designer() { return *mainwindow::installedTextDesigner(); }
 
     std::string logos;
@@ -130,14 +144,8 @@ TEST_F(LayerDialogs, AddLogoWithACloneToTheOppositeEnd)
 
 TEST_F(LayerDialogs, EditLogoChangesLogoAndMirroringAndPlacesTheClone)
 {
-    whenShown([&] {
-        chooser().clickNode("Star 1");
-        chooser().optnMirror(2).setChecked(true);
-        chooser().ok();
-    });
-    main->AddLogo();
-    ASSERT_EQ(main->skin().ImageList.Count(), 2u);
-    clsImageProperties* layer = main->skin().ImageList.Item(1);
+    clsImageProperties* layer = addStarWithAClone();
+    ASSERT_NE(layer, nullptr);
     clsImageProperties* clone = layer->LinkedLayer;
     main->ActiveForm->UpdateImageLayerPos(document::ViewFront, 20, 5, layer);
     const int width = main->ActiveForm->views().views[document::ViewFront].rect.width();
@@ -422,6 +430,172 @@ TEST_F(LayerDialogs, F5ReadsTheLibraryAgainAndDeleteRemovesAfterAsking)
     ASSERT_FALSE(dialogs->shown.empty());
     EXPECT_NE(dialogs->shown.back().text.find("Diamond?"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(logos + "Diamond.bmp"));
+}
+
+// A row of the tree found by its text and clicked with the mouse, its group
+// opened first as the user would.
+void clickRow(document::frmLogoChooser& chooser, const std::string& text)
+{
+    const QList<QTreeWidgetItem*> found =
+            chooser.TV.findItems(QString::fromStdString(text), Qt::MatchExactly | Qt::MatchRecursive);
+    ASSERT_EQ(found.size(), 1) << text;
+    chooser.TV.scrollToItem(found.first());
+    QTest::mouseClick(chooser.TV.viewport(), Qt::LeftButton, {}, chooser.TV.visualItemRect(found.first()).center());
+}
+
+// However the highlight got where it is (the mouse, the arrow keys,
+// type-ahead, Ctrl+Space, the tree's own selection), the preview, the size
+// and Add are the highlighted row's, and Return adds that row's logo: the
+// group "Star" has no bitmap of its own, so it shows nothing and adds
+// nothing.
+TEST_F(LayerDialogs, TheHighlightedRowIsWhatIsPreviewedAndAddedHoweverItWasReached)
+{
+    using document::frmLogoChooser;
+    struct Case {
+        const char* road;
+        std::function<void(frmLogoChooser&)> move;
+        int previewWidth; // 0 when nothing is shown
+        const char* added; // "" when Return adds nothing
+    };
+    const auto key = [](frmLogoChooser& c, Qt::Key k, Qt::KeyboardModifiers with = Qt::NoModifier) {
+        QTest::keyClick(&c.TV, k, with);
+    };
+    const Case cases[] = {
+        {"click Star 1, Up, Up", [&](frmLogoChooser& c) { clickRow(c, "Star 1"); key(c, Qt::Key_Up); key(c, Qt::Key_Up); },
+         30, "Arrow"},
+        {"click Star 1, Up to its group", [&](frmLogoChooser& c) { clickRow(c, "Star 1"); key(c, Qt::Key_Up); }, 0, ""},
+        {"click Arrow, Down to the group", [&](frmLogoChooser& c) { clickRow(c, "Arrow"); key(c, Qt::Key_Down); }, 0, ""},
+        {"Down again to Star 1", [&](frmLogoChooser& c) { key(c, Qt::Key_Down); }, 10, "Star 1"},
+        {"click Star 2, type a", [&](frmLogoChooser& c) { clickRow(c, "Star 2"); QTest::keyClicks(&c.TV, "a"); }, 30, "Arrow"},
+        {"the tree's own current row",
+         [&](frmLogoChooser& c) {
+             c.TV.setCurrentItem(c.TV.findItems("Star 2", Qt::MatchExactly | Qt::MatchRecursive).first());
+         },
+         12, "Star 2"},
+        {"Ctrl+Space takes the highlight away",
+         [&](frmLogoChooser& c) { clickRow(c, "Star 1"); key(c, Qt::Key_Space, Qt::ControlModifier); }, 0, ""},
+    };
+    const std::map<std::string, int> widths = {{"Arrow", 30}, {"Star 1", 10}, {"Star 2", 12}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.road);
+        int previewWidth = -1;
+        bool enabled = false, stayedOpen = false;
+        whenShown([&] {
+            chooser().optnMirror(0).setChecked(true);
+            c.move(chooser());
+            previewWidth = chooser().picPreview.picture().width();
+            enabled = chooser().cmdok.isEnabled();
+            QTest::keyClick(&chooser().TV, Qt::Key_Return);
+            stayedOpen = chooser().isVisible();
+            if (stayedOpen)
+                QTest::keyClick(&chooser().TV, Qt::Key_Escape);
+        });
+        const std::size_t before = main->skin().ImageList.Count();
+        main->AddLogo();
+        EXPECT_EQ(previewWidth, c.previewWidth);
+        EXPECT_EQ(enabled, *c.added != 0);
+        EXPECT_EQ(stayedOpen, *c.added == 0);
+        if (*c.added == 0) {
+            EXPECT_EQ(main->skin().ImageList.Count(), before);
+            continue;
+        }
+        ASSERT_EQ(main->skin().ImageList.Count(), before + 1);
+        const clsImageProperties& layer = *main->skin().ImageList.Item(before + 1);
+        EXPECT_EQ(layer.LayerText, c.added);
+        EXPECT_EQ(layer.path, logos + c.added + ".bmp");
+        EXPECT_EQ(layer.Width, widths.at(c.added));
+    }
+
+    // Delete, too, acts on the highlighted row only: a row that is merely
+    // current (as the focus makes one) is not offered for deletion.
+    const std::size_t asked = dialogs->shown.size();
+    whenShown([&] {
+        QTreeWidgetItem* arrow = chooser().TV.findItems("Arrow", Qt::MatchExactly).first();
+        chooser().TV.clearSelection();
+        chooser().TV.setCurrentItem(arrow, 0, QItemSelectionModel::NoUpdate);
+        dialogs->answers.push_back(window::MessageAnswer::Yes);
+        QTest::keyClick(&chooser().TV, Qt::Key_Delete);
+        dialogs->answers.clear();
+        chooser().cancel();
+    });
+    main->AddLogo();
+    EXPECT_EQ(dialogs->shown.size(), asked);
+    EXPECT_TRUE(std::filesystem::exists(logos + "Arrow.bmp"));
+}
+
+// In edit mode the same holds for Save: the group cannot be saved into the
+// layer, and the logo saved is the one the preview shows, for the layer and
+// its clone.
+TEST_F(LayerDialogs, EditingSavesTheHighlightedRowIntoTheLayerAndItsClone)
+{
+    clsImageProperties* layer = addStarWithAClone();
+    ASSERT_NE(layer, nullptr);
+    clsImageProperties* clone = layer->LinkedLayer;
+    main->CurrentStep = 3;
+
+    bool savable = true, stayedOpen = false;
+    whenShown([&] {
+        QTest::keyClick(&chooser().TV, Qt::Key_Up); // the group "Star"
+        savable = chooser().cmdok.isEnabled();
+        QTest::keyClick(&chooser().TV, Qt::Key_Return);
+        stayedOpen = chooser().isVisible();
+        QTest::keyClick(&chooser().TV, Qt::Key_Escape);
+    });
+    main->documentHost().editImageLayer(*layer, "star 1");
+    EXPECT_FALSE(savable);
+    EXPECT_TRUE(stayedOpen);
+    for (const clsImageProperties* l : {layer, clone}) {
+        EXPECT_EQ(l->LayerText, "Star 1");
+        EXPECT_EQ(l->path, logos + "Star 1.bmp");
+    }
+
+    int previewWidth = 0;
+    whenShown([&] {
+        QTest::keyClick(&chooser().TV, Qt::Key_Up);
+        QTest::keyClick(&chooser().TV, Qt::Key_Up); // Arrow
+        previewWidth = chooser().picPreview.picture().width();
+        QTest::keyClick(&chooser().TV, Qt::Key_Return);
+    });
+    main->documentHost().editImageLayer(*layer, "star 1");
+    EXPECT_EQ(previewWidth, 30);
+    for (const clsImageProperties* l : {layer, clone}) {
+        EXPECT_EQ(l->LayerText, "Arrow");
+        EXPECT_EQ(l->path, logos + "Arrow.bmp");
+        EXPECT_EQ(l->Width, 30);
+        EXPECT_EQ(l->Height, 8);
+    }
+}
+
+// The library is read again on F5 and after a delete with the tree hidden
+// meanwhile: the keys stay with the tree, so the arrow keys go on moving it
+// and Space does not tick a mirror box.
+TEST_F(LayerDialogs, TheTreeKeepsTheKeysWhenTheLibraryIsReadAgain)
+{
+    ASSERT_TRUE(host::writeBmp24(logos + "Diamond.bmp", host::Image(3, 3, 0)));
+    std::vector<std::string> focused;
+    std::string afterDown;
+    whenShown([&] {
+        QApplication::setActiveWindow(&chooser());
+        const auto focus = [&] {
+            QWidget* widget = QApplication::focusWidget();
+            focused.push_back(widget ? widget->metaObject()->className() : "none");
+        };
+        chooser().TV.setFocus();
+        chooser().clickNode("Diamond");
+        QTest::keyClick(&chooser().TV, Qt::Key_F5);
+        focus();
+        dialogs->answers.push_back(window::MessageAnswer::Yes);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+        focus();
+        chooser().clickNode("Arrow");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        afterDown = chooser().selectedText();
+        chooser().cancel();
+    });
+    main->AddLogo();
+    EXPECT_EQ(focused, (std::vector<std::string>{"QTreeWidget", "QTreeWidget"}));
+    EXPECT_FALSE(std::filesystem::exists(logos + "Diamond.bmp"));
+    EXPECT_EQ(afterDown, "Star");
 }
 
 TEST_F(LayerDialogs, TheFontDialogSetsNameSizeBoldAndItalicOnly)

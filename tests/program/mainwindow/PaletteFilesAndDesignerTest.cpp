@@ -20,8 +20,10 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <array>
 #include <cerrno>
 #include <filesystem>
+#include <map>
 
 namespace {
 
@@ -252,6 +254,75 @@ TEST_F(PaletteFiles, DialogListsPreviewsAndAsksBeforeOverwritingInAnyCase)
     save.cmdCancel.click();
     EXPECT_EQ(save.tag(), "");
     save.Unload();
+}
+
+// What the preview shows is what Open then applies: the file's colours over
+// the main window's palette, whichever file was previewed before. A file
+// that is no palette, or that cannot be read, shows no colours, says which
+// it is, and cannot be opened.
+TEST_F(PaletteFiles, ThePreviewShowsWhatOpenApplies)
+{
+    std::filesystem::create_directories(folder);
+    const std::string header = "Brantel Dapplex Palette File made with version 1.6\r\n";
+    std::array<std::uint32_t, 128> full{};
+    for (std::uint32_t k = 0; k < 128; ++k)
+        full[k] = 0x010101u * k + 5;
+    ASSERT_TRUE(mainwindow::writePaletteFile(folder, "full", full, "Brantel Dapplex", 1, 6));
+    // The third line is no colour value and does not count.
+    spill(folder + "short.dxpal", header + " 11 \r\n 22 \r\n 99999999 \r\n 44 \r\n");
+    spill(folder + "bad.dxpal", "Not a palette\r\n 5 \r\n");
+    spill(folder + "gone.dxpal", header + " 1 \r\n");
+    for (int k = 0; k < 128; ++k)
+        main->paletteModel().setColour(k, 0x800000u + std::uint32_t(k));
+    std::array<std::uint32_t, 128> expected = main->paletteModel().colours();
+    expected[0] = 11;
+    expected[1] = 22;
+    expected[3] = 44;
+
+    struct Shown {
+        std::array<std::uint32_t, 128> swatches{};
+        bool openable = false;
+        std::size_t messages = 0;
+    };
+    std::map<std::string, Shown> shown;
+    mainwindow::setPaletteFiles(std::make_unique<mainwindow::PaletteFileCommands>(
+            [&](mainwindow::frmMainNew& owner, PaletteDialogMode) {
+                mainwindow::frmPalette dialog;
+                dialog.setParent(&owner, Qt::Dialog);
+                dialog.SetupForOpen();
+                std::filesystem::remove(folder + "gone.dxpal"); // after the listing
+                for (const std::string name : {"full", "bad", "gone", "short"}) {
+                    const std::size_t before = dialogs->shown.size();
+                    for (int row = 0; row < dialog.lstPals.entryCount(); ++row)
+                        if (dialog.lstPals.entry(row) == name)
+                            dialog.lstPals.setListIndex(row);
+                    Shown& s = shown[name];
+                    for (int k = 0; k < 128; ++k)
+                        s.swatches[std::size_t(k)] = dialog.picColor(k).backColour();
+                    s.openable = dialog.cmdOk.isEnabled();
+                    s.messages = dialogs->shown.size() - before;
+                }
+                dialog.cmdOk.click();
+                const std::string name = dialog.tag();
+                dialog.Unload();
+                return name;
+            }));
+    main->cmdLoadPal->Click();
+
+    EXPECT_EQ(shown["full"].swatches, full);
+    EXPECT_EQ(shown["short"].swatches, expected) << "cell 4 shows " << shown["short"].swatches[4];
+    EXPECT_TRUE(shown["short"].openable);
+    EXPECT_EQ(main->paletteModel().colours(), expected) << "Open applied what the preview showed";
+    std::array<std::uint32_t, 128> blank;
+    blank.fill(0xF0F0F0u);
+    for (const char* name : {"bad", "gone"}) {
+        EXPECT_EQ(shown[name].swatches, blank) << name;
+        EXPECT_FALSE(shown[name].openable) << name;
+        EXPECT_EQ(shown[name].messages, 1u) << name;
+    }
+    ASSERT_EQ(dialogs->shown.size(), 2u);
+    EXPECT_EQ(dialogs->shown[0].text, dialogs->shown[0].title) << "the invalid palette's warning";
+    EXPECT_NE(dialogs->shown[1].text.find("could not be read: gone"), std::string::npos) << dialogs->shown[1].text;
 }
 
 // ---- interface design mode

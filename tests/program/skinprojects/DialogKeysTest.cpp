@@ -7,6 +7,7 @@
 #include "skinprojects/frmInstall.h"
 #include "skinprojects/frmOpen.h"
 #include "skinprojects/frmSave.h"
+#include "skinprojects/core/OriginList.h"
 
 #include "mainwindow/frmPalette.h"
 
@@ -26,6 +27,8 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>
+#include <QTest>
+#include <QWheelEvent>
 
 #include <functional>
 #include <memory>
@@ -153,6 +156,77 @@ TEST_F(DialogKeys, EachDialogNamesItsButtonsClosesOnEscapeAndOpensCentred)
         form->Unload();
     }
     owner.Unload();
+}
+
+// The save dialog's origin list holds a separator line between the
+// continents and the countries. The user's keys, the wheel, type-ahead and
+// the list's own rows pass over it in the direction they move, so every
+// entry can be reached from every other; a choice made by code that lands
+// on it takes the last continent above it.
+TEST_F(DialogKeys, TheOriginListPassesItsSeparatorWhicheverWayTheUserMoves)
+{
+    skinprojects::frmSave dialog(main);
+    dialog.SetupDefault();
+    dialog.Show(window::ShowMode::Modeless);
+    window::ComboBox& origin = dialog.cmboCountry;
+    const int separator = int(skinprojects::kOriginSeparator);
+    const int above = separator - 1, below = separator + 1, last = int(skinprojects::kOriginCount) - 1;
+    ASSERT_EQ(origin.entry(above), "Africa");
+    ASSERT_EQ(origin.entry(below), "AF - AFGHANISTAN");
+    const auto wheel = [&origin](int delta) {
+        QWheelEvent event(QPointF(5, 5), QPointF(origin.mapToGlobal(QPoint(5, 5))), QPoint(), QPoint(0, delta),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&origin, &event);
+    };
+    struct Case {
+        const char* road;
+        int from;
+        std::function<void()> move;
+        int to;
+    } cases[] = {
+        {"Down", above, [&] { QTest::keyClick(&origin, Qt::Key_Down); }, below},
+        {"Up", below, [&] { QTest::keyClick(&origin, Qt::Key_Up); }, above},
+        {"PageDown", above, [&] { QTest::keyClick(&origin, Qt::Key_PageDown); }, below},
+        {"PageUp", below, [&] { QTest::keyClick(&origin, Qt::Key_PageUp); }, above},
+        {"Down three times", above - 1, [&] { for (int i = 0; i < 3; ++i) QTest::keyClick(&origin, Qt::Key_Down); },
+         below + 1},
+        {"End", 0, [&] { QTest::keyClick(&origin, Qt::Key_End); }, last},
+        {"Home", last, [&] { QTest::keyClick(&origin, Qt::Key_Home); }, 0},
+        {"type a dash", above, [&] { QTest::keyClicks(&origin, "-"); }, above},
+        {"type A", above, [&] { QTest::keyClicks(&origin, "A"); }, below},
+        {"wheel down", above, [&] { wheel(-120); }, below},
+        {"wheel up", below, [&] { wheel(120); }, above},
+    };
+    for (const Case& c : cases) {
+        origin.setListIndex(c.from);
+        // Keys typed a moment ago would continue the type-ahead.
+        if (std::string(c.road).rfind("type", 0) == 0)
+            QTest::qWait(QApplication::keyboardInputInterval() + 50);
+        c.move();
+        EXPECT_EQ(origin.listIndex(), c.to) << c.road;
+    }
+
+    // In the open list: the separator's row cannot be chosen with the mouse,
+    // and Down passes it.
+    origin.setListIndex(below + 1);
+    origin.showPopup();
+    QAbstractItemView* rows = origin.view();
+    rows->scrollTo(rows->model()->index(separator, 0));
+    const QRect separatorRow = rows->visualRect(rows->model()->index(separator, 0));
+    QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, separatorRow.center());
+    EXPECT_EQ(origin.listIndex(), below + 1) << "a click on the separator";
+    if (!rows->isVisible())
+        origin.showPopup();
+    rows->setCurrentIndex(rows->model()->index(above, 0));
+    QTest::keyClick(rows, Qt::Key_Down);
+    QTest::keyClick(rows, Qt::Key_Return);
+    EXPECT_EQ(origin.listIndex(), below) << "Down and Return in the open list";
+    origin.hidePopup();
+
+    // A choice made by code keeps the rule of the list: the last continent.
+    origin.setListIndex(separator);
+    EXPECT_EQ(origin.listIndex(), above);
+    dialog.Unload();
 }
 
 } // namespace

@@ -131,11 +131,21 @@ TEST_F(Chooser, ListsTheInterfacesThatFitTheMonitorWithTheirHeader)
     EXPECT_EQ(chooser.picPreview().picture().width(), 8);
     EXPECT_EQ(chooser.lblVersion().caption(), "Brantel Dapplex 1.6 build 33");
 
-    // Another selection without author or screenshot keeps the author text.
+    // Another selection shows its own header and nothing of the one before:
+    // no author, version or screenshot where it has none.
     chooser.LVInterfaces().selectPosition(2);
     EXPECT_EQ(chooser.lblRes().caption(), "1024 x 768");
-    EXPECT_EQ(chooser.lblAuthor().caption(), "Someone Made Up");
+    EXPECT_EQ(chooser.lblAuthor().caption(), "");
+    EXPECT_EQ(chooser.lblVer().caption(), "");
     EXPECT_TRUE(chooser.picPreview().picture().empty());
+    // Nor where its "Interface.txt" can no longer be read.
+    chooser.LVInterfaces().selectPosition(0);
+    ASSERT_EQ(chooser.lblAuthor().caption(), "Someone Made Up");
+    std::filesystem::remove(program / "Interfaces/Lower/interface.TXT");
+    chooser.LVInterfaces().selectPosition(1);
+    EXPECT_EQ(chooser.lblRes().caption(), "");
+    EXPECT_EQ(chooser.lblAuthor().caption(), "");
+    EXPECT_EQ(chooser.lblVer().caption(), "");
     EXPECT_TRUE(opened.empty());
     chooser.Unload();
 }
