@@ -348,6 +348,18 @@ void AddLines(char* out, std::size_t size, const char* text)
 
 } // namespace
 
+void RethrowThreadEnd()
+{
+    try {
+        throw;
+    } catch (abi::__forced_unwind&) {
+        throw;
+    } catch (const ThreadExit&) {
+        throw;
+    } catch (...) {
+    }
+}
+
 // Runs `body` with the report guard: a fault inside it ends in the fixed
 // message and `ignore`, answering Terminate.
 struct HandlerAccess {

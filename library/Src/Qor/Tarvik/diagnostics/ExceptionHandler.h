@@ -37,6 +37,13 @@ struct QOR_API ThreadExit {
     unsigned long code;
 };
 
+// Inside a catch block: rethrows the exception being handled when it is the
+// calling thread's own end (the unwinding of a cancelled or exiting thread,
+// or the ThreadExit of Thread::End), which a catch-all around outside code
+// lets pass; returns otherwise. The thread's end is never caught for good:
+// the unwinding of a cancelled thread must be rethrown.
+QOR_API void RethrowThreadEnd();
+
 class QOR_API ExceptionHandler {
 public:
     // The report's answer codes.
