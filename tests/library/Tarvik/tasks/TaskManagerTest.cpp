@@ -172,6 +172,27 @@ TEST_F(TaskManagerTest, StopCallsDoneInReverseOrderOfConstruction)
     EXPECT_FALSE(TaskManager::IsRunning());
 }
 
+// A Done that throws leaves the rest of the stop to run; the throw reaches
+// the caller once the manager has stopped.
+TEST_F(TaskManagerTest, ADoneThatThrowsLetsTheStopRunThrough)
+{
+    struct Throwing : Probe {
+        using Probe::Probe;
+        void Done() override
+        {
+            Probe::Done();
+            throw std::runtime_error("done");
+        }
+    } a("a", 3), b("b", 1);
+    ASSERT_TRUE(manager.Start(&os));
+    Frame();
+    log.clear();
+    EXPECT_THROW(manager.Stop(), std::runtime_error);
+    EXPECT_EQ(log, (Names{"done b", "done a"}));
+    EXPECT_FALSE(TaskManager::IsRunning());
+    EXPECT_TRUE(manager.Start(&os));
+}
+
 TEST_F(TaskManagerTest, AFailedInitEndsTheLoop)
 {
     struct Failing : Probe {

@@ -347,8 +347,20 @@ void TaskManager::Stop()
 {
     if (!running)
         return;
+    // A Done that throws ends only its own call: the stop runs through, and
+    // the first throw reaches the caller once the manager has stopped.
+    std::exception_ptr thrown;
+    const auto done = [&thrown](Task* t) {
+        try {
+            t->Done();
+        } catch (...) {
+            RethrowThreadEnd();
+            if (!thrown)
+                thrown = std::current_exception();
+        }
+    };
     if (Task* sound = GetTask(kSoundServerTask))
-        sound->Done();
+        done(sound);
     if (soundServer) {
         soundServer->Close();
         delete soundServer;
@@ -363,11 +375,13 @@ void TaskManager::Stop()
         tasks.push_back(t);
     all.FreeAll();
     for (auto it = tasks.rbegin(); it != tasks.rend(); ++it)
-        (*it)->Done();
+        done(*it);
     delete frameEnd;
     frameEnd = nullptr;
     started = false;
     running = false;
+    if (thrown)
+        std::rethrow_exception(thrown);
 }
 
 int TaskManager::Main(OS* host)
