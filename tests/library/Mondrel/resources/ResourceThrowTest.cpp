@@ -16,6 +16,7 @@
 #include <chrono>
 #include <memory>
 #include <future>
+#include <pthread.h>
 #include <stdexcept>
 #include <thread>
 
@@ -26,7 +27,7 @@ namespace {
 
 // Throws from the step its name asks for: "load" in Load, "again" in every
 // Load after the first, "onload" in OnLoad before the resource is made
-// Available.
+// Available; "endload" cancels the calling thread in OnLoad.
 class Throwing : public resource_kit::Counted {
 public:
     using Counted::Counted;
@@ -40,6 +41,10 @@ public:
     {
         if (GetName().find("onload-") == 0)
             throw std::runtime_error("damaged data");
+        if (GetName().find("endload-") == 0) {
+            ::pthread_cancel(::pthread_self());
+            ::pthread_testcancel();
+        }
         Counted::OnLoad();
     }
 };
@@ -68,7 +73,7 @@ struct ThrowFixture {
 
     explicit ThrowFixture(bool background)
     {
-        for (const char* n : {"load-a.bad", "onload-a.bad", "fine.bad", "onload-b.bad", "again-a.bad"})
+        for (const char* n : {"load-a.bad", "onload-a.bad", "fine.bad", "onload-b.bad", "again-a.bad", "endload-a.bad"})
             resource_kit::WriteFile(dir / (std::string("db/") + n), "");
         sys = std::make_unique<resource_kit::LoadedSystem>(
             std::initializer_list<std::pair<const char*, const ResourceTypeBase*>>{{"bad", &type}});
@@ -210,6 +215,26 @@ TEST(ResourceThrow, AFinishThatThrowsFinishesTheRestOfItsBatch)
     EXPECT_FALSE(f.bad->HasWorker());
     EXPECT_EQ(f.fine->GetStatus(), Status::Available);
     // Only the database's reference is left on each.
+    EXPECT_EQ(f.bad->GetInternalReferenceCount(), 1);
+    EXPECT_EQ(f.fine->GetInternalReferenceCount(), 1);
+}
+
+// A thread cancelled inside an OnLoad that Update finishes unwinds to its
+// end at once (held back by the finish's catch, it would abort the
+// process); the batch it leaves lets go of the list's references.
+TEST(ResourceThrow, AThreadCancelledInsideAFinishLetsGoOfTheRestOfItsBatch)
+{
+    ThrowFixture f(true);
+    ASSERT_TRUE(f.Queue("endload-a.bad"));
+    ASSERT_TRUE(resource_kit::WaitUntil([&] { return f.sys->rs->LoadCompleteCount() == 2; }));
+    std::atomic<bool> returned{false};
+    std::thread([&] {
+        f.sys->rs->ProcessLoadComplete();
+        returned = true;
+    }).join();
+    EXPECT_FALSE(returned);
+    EXPECT_EQ(f.sys->rs->LoadCompleteCount(), 0u);
+    EXPECT_FALSE(f.bad->HasWorker());
     EXPECT_EQ(f.bad->GetInternalReferenceCount(), 1);
     EXPECT_EQ(f.fine->GetInternalReferenceCount(), 1);
 }

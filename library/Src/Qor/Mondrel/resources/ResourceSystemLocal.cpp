@@ -93,23 +93,43 @@ void ResourceSystemLocal::FinishLoaded(bool all)
     // finishing it is its worker.
     // An OnLoad that throws reaches the caller once the whole batch is
     // through: the rest of it would keep the list's references for ever.
+    // The thread's own end passes at once, and what it leaves of the batch
+    // lets go of the list's references on its way.
+    struct Rest {
+        const std::vector<Resource*>& batch;
+        std::size_t next = 0;
+        ~Rest()
+        {
+            for (; next < batch.size(); ++next)
+                LetGo(batch[next]);
+        }
+        static void LetGo(Resource* r)
+        {
+            bool unheld;
+            {
+                ResourceStateLock state;
+                unheld = r->UnholdIsLast();
+            }
+            if (unheld)
+                r->DeleteThis();
+        }
+    } rest{batch};
     std::exception_ptr thrown;
-    for (Resource* r : batch) {
-        bool unheld;
+    for (; rest.next < batch.size(); ++rest.next) {
+        Resource* r = batch[rest.next];
         {
             ResourceStateLock state;
             if (r->GetStatus() == Resource::Status::Loaded && !r->BusyElsewhere()) {
                 try {
                     r->Finish(state);
                 } catch (...) {
+                    RethrowThreadEnd();
                     if (!thrown)
                         thrown = std::current_exception();
                 }
             }
-            unheld = r->UnholdIsLast();
         }
-        if (unheld)
-            r->DeleteThis();
+        Rest::LetGo(r);
     }
     if (thrown)
         std::rethrow_exception(thrown);
