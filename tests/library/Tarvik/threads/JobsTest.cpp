@@ -51,12 +51,19 @@ private:
     int number;
 };
 
-// Updates until `count` jobs have been dispatched or five seconds passed.
-bool UpdateUntil(Jobs& jobs, Record& record, std::size_t count)
+// Updates until `count` jobs have been dispatched or five seconds passed;
+// with `throws`, counting the throws that reach Update.
+bool UpdateUntil(Jobs& jobs, Record& record, std::size_t count, int* throws = nullptr)
 {
     const auto end = std::chrono::steady_clock::now() + 5s;
     while (std::chrono::steady_clock::now() < end) {
-        jobs.Update();
+        try {
+            jobs.Update();
+        } catch (const std::runtime_error&) {
+            if (!throws)
+                throw;
+            ++*throws;
+        }
         std::lock_guard<std::mutex> g(record.lock);
         if (record.dispatched.size() >= count)
             return true;
@@ -254,24 +261,6 @@ template <class Done> bool WaitFor(Done done)
     return true;
 }
 
-// Updates until `count` jobs have been dispatched or five seconds passed,
-// counting the throws that reach Update.
-bool UpdateCatchingUntil(Jobs& jobs, Record& record, std::size_t count, int& throws)
-{
-    const auto end = std::chrono::steady_clock::now() + 5s;
-    while (std::chrono::steady_clock::now() < end) {
-        try {
-            jobs.Update();
-        } catch (const std::runtime_error&) {
-            ++throws;
-        }
-        std::lock_guard<std::mutex> g(record.lock);
-        if (record.dispatched.size() >= count)
-            return true;
-    }
-    return false;
-}
-
 } // namespace
 
 // A job whose Process or Dispatch throws is dispatched and deleted like any
@@ -287,9 +276,9 @@ TEST(Jobs, AJobThatThrowsIsFinishedAndTheJobsAfterItRun)
         jobs.Add(new FailingJob(record, 0, kind));
         jobs.Add(new RecordingJob(record, 1));
         int throws = 0;
-        EXPECT_TRUE(UpdateCatchingUntil(jobs, record, 2, throws));
+        EXPECT_TRUE(UpdateUntil(jobs, record, 2, &throws));
         jobs.Add(new RecordingJob(record, 2));
-        EXPECT_TRUE(UpdateCatchingUntil(jobs, record, 3, throws)) << "the jobs after it are stuck";
+        EXPECT_TRUE(UpdateUntil(jobs, record, 3, &throws)) << "the jobs after it are stuck";
         EXPECT_EQ(throws, 1);
         EXPECT_EQ(record.dispatched, (std::vector<int>{0, 1, 2}));
         EXPECT_EQ(FailingJob::alive.load(), 0);
@@ -306,7 +295,7 @@ TEST(Jobs, AThreadEndInsideAJobEndsTheWorkerAndTheJobIsStillDispatched)
     Record record;
     jobs.Add(new FailingJob(record, 0, FailingJob::EndsThread));
     int throws = 0;
-    EXPECT_TRUE(UpdateCatchingUntil(jobs, record, 1, throws));
+    EXPECT_TRUE(UpdateUntil(jobs, record, 1, &throws));
     EXPECT_EQ(throws, 0);
     EXPECT_EQ(FailingJob::alive.load(), 0);
     EXPECT_TRUE(WaitFor([&] { return !jobs.IsActive(); }));

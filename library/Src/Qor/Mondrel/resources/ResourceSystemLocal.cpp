@@ -123,9 +123,7 @@ void ResourceSystemLocal::FinishLoaded(bool all)
                 try {
                     r->Finish(state);
                 } catch (...) {
-                    RethrowThreadEnd();
-                    if (!thrown)
-                        thrown = std::current_exception();
+                    KeepFirstThrow(thrown);
                 }
             }
         }

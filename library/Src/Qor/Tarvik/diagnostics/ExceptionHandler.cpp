@@ -377,6 +377,13 @@ void RethrowThreadEnd()
     }
 }
 
+void KeepFirstThrow(std::exception_ptr& first)
+{
+    RethrowThreadEnd();
+    if (!first)
+        first = std::current_exception();
+}
+
 // Runs `body` with the report guard: a fault inside it ends in the fixed
 // message and `ignore`, answering Terminate.
 struct HandlerAccess {

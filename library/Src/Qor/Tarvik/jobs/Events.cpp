@@ -76,9 +76,7 @@ void Events::Update(std::uint64_t now)
             // the first throw reaches the caller once it is through.
             if (RemoveEventSafely(e) && autoDelete)
                 delete e;
-            RethrowThreadEnd();
-            if (!thrown)
-                thrown = std::current_exception();
+            KeepFirstThrow(thrown);
             continue;
         }
         // The event may have removed itself (or been removed) while firing.

@@ -89,9 +89,7 @@ void Jobs::Update()
             try {
                 job->Dispatch();
             } catch (...) {
-                RethrowThreadEnd();
-                if (!its)
-                    its = std::current_exception();
+                KeepFirstThrow(its);
             }
             if (console)
                 DrawList(JobsConsole::Finished, finished);

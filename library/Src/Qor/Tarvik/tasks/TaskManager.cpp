@@ -304,9 +304,7 @@ bool TaskManager::Update(float frameSeconds)
                     current = nullptr;
                     PushBack(t);
                 }
-                RethrowThreadEnd();
-                if (!thrown)
-                    thrown = std::current_exception();
+                KeepFirstThrow(thrown);
                 continue;
             }
             if (!current)
@@ -354,9 +352,7 @@ void TaskManager::Stop()
         try {
             t->Done();
         } catch (...) {
-            RethrowThreadEnd();
-            if (!thrown)
-                thrown = std::current_exception();
+            KeepFirstThrow(thrown);
         }
     };
     if (Task* sound = GetTask(kSoundServerTask))
