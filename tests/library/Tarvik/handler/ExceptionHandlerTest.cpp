@@ -413,12 +413,19 @@ TEST_F(ExceptionHandlerTest, ThreadsFaultingTogetherAreEachReportedOnce)
     EXPECT_EQ(Sink::reports.size(), 20u);
 }
 
+// What standard error shows of the report through `sink` of what `function`
+// raises under Main, which answers 0.
+std::string ReportThrough(ExceptionHandler::ReportSink sink, int (*function)(void*))
+{
+    ExceptionHandler::SetReportSink(sink);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(ExceptionHandler::Main(function, nullptr), 0);
+    return testing::internal::GetCapturedStderr();
+}
+
 TEST_F(ExceptionHandlerTest, FaultWhileReportingEndsTheReportWithoutLooping)
 {
-    ExceptionHandler::SetReportSink(FaultingSink);
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(ExceptionHandler::Main(FaultByNullPointer, nullptr), 0);
-    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string err = ReportThrough(FaultingSink, FaultByNullPointer);
     EXPECT_NE(err.find(ExceptionHandler::kReportFailed), std::string::npos) << err;
     EXPECT_TRUE(ExceptionHandler::IsIgnoring());
 }
@@ -474,10 +481,7 @@ TEST_F(ExceptionHandlerTest, ASinkThatThrowsEndsTheReportAndLeavesTheLock)
 {
     for (int (*function)(void*) : {ThrowFileEx, FaultByNullPointer}) {
         ExceptionHandler::ResetForTesting();
-        ExceptionHandler::SetReportSink(ThrowingSink);
-        testing::internal::CaptureStderr();
-        EXPECT_EQ(ExceptionHandler::Main(function, nullptr), 0);
-        const std::string err = testing::internal::GetCapturedStderr();
+        const std::string err = ReportThrough(ThrowingSink, function);
         EXPECT_NE(err.find(ExceptionHandler::kReportFailed), std::string::npos) << err;
         EXPECT_TRUE(ExceptionHandler::IsIgnoring());
         ASSERT_TRUE(AnotherThreadReportsInTime()) << "the handler's lock is still held";
