@@ -7,8 +7,10 @@
 #include "Qor/Tarvik/codecs/LZSSCompress.h"
 #include "Qor/Tarvik/memory/Alloc.h"
 #include "Qor/Tarvik/plugins/PluginSystem.h"
+#include "Qor/Tarvik/threads/Thread.h"
 #include "ChildProcess.h"
 
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <iterator>
@@ -144,6 +146,33 @@ TEST_F(CodecFactoryTest, APluginWhoseCreationThrowsGivesNullAndIsLetGo)
         EXPECT_NO_THROW(made = creations[i]()) << i;
         EXPECT_EQ(made, nullptr) << i;
         EXPECT_FALSE(IsLoaded(library)) << i;
+    }
+}
+
+// A Thread::End inside a plug-in's creation or readiness check is the
+// thread's own end, not a failure to turn into null: it ends the thread
+// with its code, and the type and the instance are let go of all the same.
+TEST_F(CodecFactoryTest, AThreadEndInsideAPluginEndsTheThread)
+{
+    WriteIni("-PluginGroup=Compressors:" COMPRESS_GROUP_ID "\n"
+             "-Plugin=EndingPlugin:Ender:" ENDER_ID ":" COMPRESS_GROUP_ID
+             ",EndingPlugin:InitEnder:" INIT_ENDER_ID ":" COMPRESS_GROUP_ID "\n");
+    const std::string library = CopyLibrary("EndingPlugin.so");
+    static std::atomic<bool> returned;
+    for (const char* id : {ENDER_ID, INIT_ENDER_ID}) {
+        SCOPED_TRACE(id);
+        returned = false;
+        Qor::Thread thread(
+            [](void* which) -> unsigned {
+                (void)Qor::Compress::CreateInstance(UId(static_cast<const char*>(which)));
+                returned = true;
+                return 1;
+            },
+            const_cast<char*>(id));
+        ASSERT_TRUE(thread.Lock(10000));
+        EXPECT_EQ(thread.Terminate(), 7u);
+        EXPECT_FALSE(returned);
+        EXPECT_FALSE(IsLoaded(library));
     }
 }
 

@@ -7,7 +7,8 @@
 // them, a parent and its child torn down at once, an alias and its target
 // released at once after the target's database went, observers added and
 // removed around locks, loads that fail, the frame's update with bin passes and the memory check
-// under a small budget, dumps, and the loader thread. The test checks what
+// under a small budget, dumps, and the loader thread; once more with a type
+// whose Create throws now and then. The test checks what
 // must hold whatever the interleaving: no answer of a lookup is Inactive,
 // Delete or destroyed; no object is loaded by two threads at once; no
 // observer is called after its removal returned; nothing
@@ -28,6 +29,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <new>
 #include <random>
 #include <string>
 #include <thread>
@@ -81,6 +83,9 @@ public:
     explicit StressedType(Faults& faults) : ResourceTypeBase("st"), faults(faults) {}
     Resource* Create(const std::string& n, const ResourceDatabase* db) const override
     {
+        // As on memory running out: every throwEvery-th creation throws.
+        if (throwEvery && creations.fetch_add(1) % throwEvery == throwEvery - 1)
+            throw std::bad_alloc();
         auto* r = new Stressed(n, db, faults);
         Init(*r);
         return r;
@@ -90,8 +95,11 @@ public:
         return n.rfind("fly", 0) == 0 ? Create(n, db) : nullptr;
     }
 
+    unsigned throwEvery = 0;
+
 private:
     Faults& faults;
+    mutable std::atomic<unsigned> creations{0};
 };
 
 // Names a lookup may ask for: files of the parent and of the child, loads
@@ -368,13 +376,16 @@ private:
 
 } // namespace
 
-TEST(ResourceStress, EveryOperationMixedOnEightThreads)
+namespace {
+
+void MixEveryOperation(unsigned throwEvery)
 {
     const std::uint32_t seed = Seed();
     std::printf("resource stress seed %u (DAPPLEX_STRESS_SEED repeats it)\n", seed);
     std::fflush(stdout);
     Watchdog watchdog(seed);
     auto stress = std::make_unique<Stress>();
+    stress->type.throwEvery = throwEvery;
     std::vector<std::mt19937> rngs;
     for (int t = 0; t < kThreads; ++t)
         rngs.emplace_back(seed + std::uint32_t(t));
@@ -394,6 +405,14 @@ TEST(ResourceStress, EveryOperationMixedOnEightThreads)
     EXPECT_EQ(Resource::totalResources.load(), before) << "seed " << seed;
     EXPECT_EQ(type.GetReferenceCount(), 0) << "seed " << seed;
 }
+
+} // namespace
+
+TEST(ResourceStress, EveryOperationMixedOnEightThreads) { MixEveryOperation(0); }
+
+// A lookup meets a type whose Create throws (one in forty): it answers null
+// and gives back every pin and reference, so nothing hangs or stays behind.
+TEST(ResourceStress, EveryOperationMixedWhileSomeCreationsThrow) { MixEveryOperation(40); }
 
 // Locks on several threads of a resource that they queue again and again
 // (forced back to Ready): the loader thread and a lock never load it at the

@@ -12,7 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
+#include <future>
+#include <stdexcept>
 #include <ucontext.h>
 #include <mutex>
 #include <pthread.h>
@@ -410,12 +413,19 @@ TEST_F(ExceptionHandlerTest, ThreadsFaultingTogetherAreEachReportedOnce)
     EXPECT_EQ(Sink::reports.size(), 20u);
 }
 
+// What standard error shows of the report through `sink` of what `function`
+// raises under Main, which answers 0.
+std::string ReportThrough(ExceptionHandler::ReportSink sink, int (*function)(void*))
+{
+    ExceptionHandler::SetReportSink(sink);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(ExceptionHandler::Main(function, nullptr), 0);
+    return testing::internal::GetCapturedStderr();
+}
+
 TEST_F(ExceptionHandlerTest, FaultWhileReportingEndsTheReportWithoutLooping)
 {
-    ExceptionHandler::SetReportSink(FaultingSink);
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(ExceptionHandler::Main(FaultByNullPointer, nullptr), 0);
-    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string err = ReportThrough(FaultingSink, FaultByNullPointer);
     EXPECT_NE(err.find(ExceptionHandler::kReportFailed), std::string::npos) << err;
     EXPECT_TRUE(ExceptionHandler::IsIgnoring());
 }
@@ -441,6 +451,69 @@ TEST_F(ExceptionHandlerTest, ReportThatCannotBeShownRunsStartupListAndAbandonsTh
     ExceptionHandler::RemoveCriticalStartup(handle);
     EXPECT_EQ(startups, 1);
     EXPECT_EQ(Sink::reports.size(), 1u);
+}
+
+int ThrowingSink(const char*, const char*)
+{
+    throw std::runtime_error("sink");
+}
+
+// Whether another thread's report of a thrown kernel exception reaches the
+// sink within five seconds (so the handler's lock is free and prompting on).
+bool AnotherThreadReportsInTime()
+{
+    ExceptionHandler::ResetForTesting();
+    ExceptionHandler::SetReportSink(Sink::Show);
+    const std::size_t before = Sink::reports.size();
+    auto done = std::async(std::launch::async, [] { return ExceptionHandler::Main(ThrowFileEx, nullptr); });
+    if (done.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+        new auto(std::move(done)); // left waiting: the test has failed
+
+        return false;
+    }
+    return Sink::reports.size() == before + 1;
+}
+
+// A sink that throws has not shown the report: as one that faults, it ends
+// in the fixed message and `ignore`, with the handler's lock left and the
+// run abandoned, on the road of a thrown kernel exception and of a fault.
+TEST_F(ExceptionHandlerTest, ASinkThatThrowsEndsTheReportAndLeavesTheLock)
+{
+    for (int (*function)(void*) : {ThrowFileEx, FaultByNullPointer}) {
+        ExceptionHandler::ResetForTesting();
+        const std::string err = ReportThrough(ThrowingSink, function);
+        EXPECT_NE(err.find(ExceptionHandler::kReportFailed), std::string::npos) << err;
+        EXPECT_TRUE(ExceptionHandler::IsIgnoring());
+        ASSERT_TRUE(AnotherThreadReportsInTime()) << "the handler's lock is still held";
+    }
+}
+
+// The thread's own end inside the sink or a critical shutdown entry ends
+// the thread with its code; the lock is left and prompting is back on.
+TEST_F(ExceptionHandlerTest, AThreadEndInsideTheReportEndsTheThread)
+{
+    static Qor::ExceptionHandler::Handle entry;
+    for (bool inSink : {true, false}) {
+        SCOPED_TRACE(inSink);
+        ExceptionHandler::ResetForTesting();
+        if (inSink)
+            ExceptionHandler::SetReportSink([](const char*, const char*) -> int {
+                Qor::Thread::End(4);
+                return 0;
+            });
+        else
+            entry = ExceptionHandler::AddCriticalShutdown([](void*) -> int {
+                Qor::Thread::End(4);
+                return 0;
+            }, nullptr);
+        Qor::Thread thread([](void*) -> unsigned { return unsigned(ThrowFileEx(nullptr)); }, nullptr);
+        ASSERT_TRUE(thread.Lock(10000));
+        if (!inSink)
+            ExceptionHandler::RemoveCriticalShutdown(entry);
+        EXPECT_EQ(thread.Terminate(), 4u);
+        EXPECT_FALSE(ExceptionHandler::IsIgnoring());
+        ASSERT_TRUE(AnotherThreadReportsInTime()) << "the handler's lock is still held";
+    }
 }
 
 TEST_F(ExceptionHandlerTest, CriticalShutdownRunsNewestFirstAndRemovedEntriesNot)

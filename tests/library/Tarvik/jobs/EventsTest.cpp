@@ -1,10 +1,12 @@
 // Timed events: firing in due order, equal times newest first,
-// periodic events, removal (also of itself while firing) and ids.
+// periodic events, removal (also of itself while firing), ids, and events
+// that throw.
 #include "Qor/Tarvik/jobs/Events.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <stdexcept>
 #include <vector>
 
 using namespace Qor;
@@ -154,4 +156,32 @@ TEST_F(EventsTest, AnEventThatRemovesItselfWhileFiringIsLeftAlone)
     EXPECT_EQ(log, (std::vector<int>{1, 0}));
     EXPECT_EQ(events.Count(), 0u);
     delete e;
+}
+
+// An event that throws is dropped; the pass goes on, a periodic event of the
+// same pass is scheduled again, and the throw reaches the caller once.
+TEST_F(EventsTest, AnEventThatThrowsIsDroppedAndThePassGoesOn)
+{
+    struct Throwing : Events::Event {
+        int* alive;
+        explicit Throwing(int* alive) : Event(10), alive(alive) { ++*alive; }
+        ~Throwing() override { --*alive; }
+        bool Update() override
+        {
+            fired->push_back(0);
+            throw std::runtime_error("event");
+        }
+    };
+    int alive = 0;
+    Events events;
+    events.Add(new Tagged(2, 20));
+    events.Add(new Tagged(1, 10, 10, false));
+    events.Add(new Throwing(&alive));
+    EXPECT_THROW(events.Update(20), std::runtime_error);
+    EXPECT_EQ(log, (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(alive, 0);
+    EXPECT_EQ(events.Count(), 1u);
+    for (int pass = 0; pass < 5; ++pass)
+        EXPECT_NO_THROW(events.Update(100));
+    EXPECT_EQ(log, (std::vector<int>{0, 1, 2, 1, 1, 1, 1, 1}));
 }

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -171,6 +172,27 @@ TEST_F(TaskManagerTest, StopCallsDoneInReverseOrderOfConstruction)
     EXPECT_FALSE(TaskManager::IsRunning());
 }
 
+// A Done that throws leaves the rest of the stop to run; the throw reaches
+// the caller once the manager has stopped.
+TEST_F(TaskManagerTest, ADoneThatThrowsLetsTheStopRunThrough)
+{
+    struct Throwing : Probe {
+        using Probe::Probe;
+        void Done() override
+        {
+            Probe::Done();
+            throw std::runtime_error("done");
+        }
+    } a("a", 3), b("b", 1);
+    ASSERT_TRUE(manager.Start(&os));
+    Frame();
+    log.clear();
+    EXPECT_THROW(manager.Stop(), std::runtime_error);
+    EXPECT_EQ(log, (Names{"done b", "done a"}));
+    EXPECT_FALSE(TaskManager::IsRunning());
+    EXPECT_TRUE(manager.Start(&os));
+}
+
 TEST_F(TaskManagerTest, AFailedInitEndsTheLoop)
 {
     struct Failing : Probe {
@@ -178,6 +200,44 @@ TEST_F(TaskManagerTest, AFailedInitEndsTheLoop)
         bool Init(OS*) override { return false; }
     } failing;
     ASSERT_TRUE(manager.Start(&os));
+    EXPECT_FALSE(manager.Update(0.01f));
+}
+
+// A task that throws keeps its place and the rest of the frame is updated;
+// the throw reaches the caller of Update once the pass is through, and Main
+// stops before it lets the throw on. A throwing Init fails as a false one.
+TEST_F(TaskManagerTest, ATaskThatThrowsKeepsItsPlaceAndTheFrameGoesOn)
+{
+    Probe a("a", 1), b("b", 2), c("c", 3);
+    b.onUpdate = [](Probe& self, float) -> Task::UpdateCode {
+        if (self.frames.size() == 1)
+            throw std::runtime_error("task");
+        return Task::Continue;
+    };
+    ASSERT_TRUE(manager.Start(&os));
+    log.clear();
+    EXPECT_THROW(manager.Update(0.01f), std::runtime_error);
+    EXPECT_EQ(log, (Names{"a", "b", "c"}));
+    EXPECT_EQ(Frame(), (Names{"a", "b", "c"}));
+    Names order;
+    for (Task* t = manager.FirstOnUpdateList(); t; t = manager.NextOnUpdateList(t))
+        order.push_back(t->GetName());
+    EXPECT_EQ(order, (Names{"a", "b", "c", "Frame End"}));
+
+    b.onUpdate = [](Probe&, float) -> Task::UpdateCode { throw std::runtime_error("task"); };
+    EXPECT_THROW(manager.Main(&os), std::runtime_error);
+    EXPECT_FALSE(TaskManager::IsRunning());
+}
+
+TEST_F(TaskManagerTest, AnInitThatThrowsEndsTheLoopAndReachesTheCaller)
+{
+    struct Throwing : Probe {
+        Throwing() : Probe("throwing", 1) {}
+        bool Init(OS*) override { throw std::runtime_error("init"); }
+    } throwing;
+    ASSERT_TRUE(manager.Start(&os));
+    EXPECT_THROW(manager.Update(0.01f), std::runtime_error);
+    EXPECT_TRUE(TaskManager::IsShutDown());
     EXPECT_FALSE(manager.Update(0.01f));
 }
 

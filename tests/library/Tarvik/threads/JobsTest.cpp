@@ -1,5 +1,6 @@
 // The jobs scheduler: order on the one worker, the hand-back to the thread
-// that calls Update, parents and their children, and adds from many threads.
+// that calls Update, parents and their children, adds from many threads, and
+// jobs that throw.
 #include "Qor/Tarvik/jobs/Jobs.h"
 #include "Qor/Tarvik/settings/Options.h"
 
@@ -8,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -49,12 +51,19 @@ private:
     int number;
 };
 
-// Updates until `count` jobs have been dispatched or five seconds passed.
-bool UpdateUntil(Jobs& jobs, Record& record, std::size_t count)
+// Updates until `count` jobs have been dispatched or five seconds passed;
+// with `throws`, counting the throws that reach Update.
+bool UpdateUntil(Jobs& jobs, Record& record, std::size_t count, int* throws = nullptr)
 {
     const auto end = std::chrono::steady_clock::now() + 5s;
     while (std::chrono::steady_clock::now() < end) {
-        jobs.Update();
+        try {
+            jobs.Update();
+        } catch (const std::runtime_error&) {
+            if (!throws)
+                throw;
+            ++*throws;
+        }
         std::lock_guard<std::mutex> g(record.lock);
         if (record.dispatched.size() >= count)
             return true;
@@ -209,4 +218,85 @@ TEST(Jobs, JobsStillHeldAtTheEndAreDeleted)
             jobs.Add(new Counted);
     }
     EXPECT_EQ(alive.load(), 0);
+}
+
+namespace {
+
+// A recording job that throws from the step its kind names, or ends the
+// worker thread from Process ("end"); it counts the live ones.
+class FailingJob : public RecordingJob {
+public:
+    enum Kind { InProcess, InDispatch, EndsThread };
+    static inline std::atomic<int> alive{0};
+    FailingJob(Record& record, int number, Kind kind) : RecordingJob(record, number), kind(kind) { ++alive; }
+    ~FailingJob() override { --alive; }
+    void Process() override
+    {
+        RecordingJob::Process();
+        if (kind == InProcess)
+            throw std::runtime_error("process");
+        if (kind == EndsThread)
+            Thread::End(5);
+    }
+    void Dispatch() override
+    {
+        RecordingJob::Dispatch();
+        if (kind == InDispatch)
+            throw std::runtime_error("dispatch");
+    }
+
+private:
+    Kind kind;
+};
+
+// Whether `done` holds within five seconds.
+template <class Done> bool WaitFor(Done done)
+{
+    const auto end = std::chrono::steady_clock::now() + 5s;
+    while (!done())
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        else
+            std::this_thread::sleep_for(1ms);
+    return true;
+}
+
+} // namespace
+
+// A job whose Process or Dispatch throws is dispatched and deleted like any
+// other, its throw reaches Update once, and the worker and the finished list
+// go on with the jobs after it.
+TEST(Jobs, AJobThatThrowsIsFinishedAndTheJobsAfterItRun)
+{
+    for (FailingJob::Kind kind : {FailingJob::InProcess, FailingJob::InDispatch}) {
+        SCOPED_TRACE(int(kind));
+        Jobs jobs;
+        ASSERT_TRUE(jobs.Init(nullptr));
+        Record record;
+        jobs.Add(new FailingJob(record, 0, kind));
+        jobs.Add(new RecordingJob(record, 1));
+        int throws = 0;
+        EXPECT_TRUE(UpdateUntil(jobs, record, 2, &throws));
+        jobs.Add(new RecordingJob(record, 2));
+        EXPECT_TRUE(UpdateUntil(jobs, record, 3, &throws)) << "the jobs after it are stuck";
+        EXPECT_EQ(throws, 1);
+        EXPECT_EQ(record.dispatched, (std::vector<int>{0, 1, 2}));
+        EXPECT_EQ(FailingJob::alive.load(), 0);
+        EXPECT_TRUE(WaitFor([&] { return !jobs.IsActive(); }));
+    }
+}
+
+// The thread's own end inside a job's Process ends the worker, not the job
+// alone: the job is still handed back, dispatched and deleted.
+TEST(Jobs, AThreadEndInsideAJobEndsTheWorkerAndTheJobIsStillDispatched)
+{
+    Jobs jobs;
+    ASSERT_TRUE(jobs.Init(nullptr));
+    Record record;
+    jobs.Add(new FailingJob(record, 0, FailingJob::EndsThread));
+    int throws = 0;
+    EXPECT_TRUE(UpdateUntil(jobs, record, 1, &throws));
+    EXPECT_EQ(throws, 0);
+    EXPECT_EQ(FailingJob::alive.load(), 0);
+    EXPECT_TRUE(WaitFor([&] { return !jobs.IsActive(); }));
 }

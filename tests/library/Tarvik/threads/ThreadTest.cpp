@@ -9,6 +9,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <pthread.h>
+#include <stdexcept>
 #include <thread>
 
 using namespace Qor;
@@ -138,6 +140,53 @@ TEST(Thread, EndInsideANestedMainEndsTheThreadUnreported)
     EXPECT_EQ(reports, 0);
     ExceptionHandler::SetReportSink(nullptr);
     EXPECT_FALSE(ExceptionHandler::IsIgnoring());
+}
+
+// A catch-all that passes the thread's own end on lets a cancelled thread
+// unwind to its end (caught for good, its unwinding would abort the
+// process) and a Thread::End end the thread with its code; any other throw
+// stays caught.
+TEST(Thread, RethrowThreadEndPassesOnlyTheThreadsOwnEnd)
+{
+    static std::atomic<int> caught;
+    caught = 0;
+    const auto guardedBody = [](auto body) {
+        try {
+            body();
+        } catch (...) {
+            RethrowThreadEnd();
+            ++caught;
+        }
+    };
+    std::atomic<bool> started{false};
+    std::thread cancelled([&] {
+        guardedBody([&] {
+            started = true;
+            for (;;) {
+                ::pthread_testcancel();
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
+    });
+    while (!started)
+        std::this_thread::yield();
+    ::pthread_cancel(cancelled.native_handle());
+    cancelled.join();
+    Thread ending(
+        [](void*) -> unsigned {
+            try {
+                Thread::End(42);
+            } catch (...) {
+                RethrowThreadEnd();
+                ++caught;
+            }
+            return 1;
+        },
+        nullptr, true);
+    EXPECT_EQ(ending.Terminate(), 42u);
+    EXPECT_EQ(caught.load(), 0);
+    guardedBody([] { throw std::runtime_error("plain"); });
+    EXPECT_EQ(caught.load(), 1);
 }
 
 TEST(Thread, AMultiLockOverAThreadWaitsForItsStopRequest)

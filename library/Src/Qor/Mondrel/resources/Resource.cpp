@@ -278,8 +278,12 @@ Resource::Results Resource::Lock(const ResourceDatabase* database)
 
 bool Resource::LoadHere(const ResourceDatabase* database, ResourceStateLock& state)
 {
-    // Locking keeps it out of the loader's queue while it loads here.
+    // Locking keeps it out of the loader's queue while it loads here. This
+    // load hands nothing on until its OnLoad does: what an earlier load
+    // handed on (before a forced Cache made it Ready again) decides nothing
+    // for a throw of this one.
     BeginWork();
+    handedOn = false;
     status.store(Status::Locking, std::memory_order_release);
     loadCount.fetch_add(1);
     totalMisses.fetch_add(1);

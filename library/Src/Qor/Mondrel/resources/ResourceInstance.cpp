@@ -9,8 +9,16 @@ ResourceInstance::ResourceInstance(const ResourceInstance& other)
     : resource(other.resource), database(other.database)
 {
     Inc();
-    if (other.locked)
+    if (!other.locked)
+        return;
+    // A lock that throws (a damaged file) leaves no copy, so no destructor
+    // runs: the reference this copy took goes back here.
+    try {
         Lock();
+    } catch (...) {
+        Dec();
+        throw;
+    }
 }
 
 // Each way of letting go of the resource (destruction, assignment, Init,

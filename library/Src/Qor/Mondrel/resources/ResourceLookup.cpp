@@ -322,22 +322,28 @@ Resource* ResourceDatabase::GetFromParents(const std::string& resourceName, Visi
     // Each parent is pinned under the state lock, which guards every
     // database's parents: its teardown takes it out of them under that lock
     // and then waits for the pins.
-    std::vector<const ResourceDatabase*> asked;
+    // Every pin goes back on every way out, the thread's own end passing
+    // through a parent's lookup included: the parent's teardown waits for it.
+    struct Asked {
+        std::vector<const ResourceDatabase*> pinned;
+        ~Asked()
+        {
+            for (const ResourceDatabase* p : pinned)
+                p->Unpin();
+        }
+    } asked;
     {
         ResourceStateLock state;
         if (parents.empty())
             return nullptr;
         for (const ResourceDatabase* p : parents)
             if (p->PinAlive())
-                asked.push_back(p);
+                asked.pinned.push_back(p);
     }
-    Resource* found = nullptr;
-    for (const ResourceDatabase* p : asked) {
-        if (!found)
-            found = p->GetFromThis(resourceName, visited);
-        p->Unpin();
-    }
-    return found;
+    for (const ResourceDatabase* p : asked.pinned)
+        if (Resource* found = p->GetFromThis(resourceName, visited))
+            return found;
+    return nullptr;
 }
 
 bool ResourceDatabase::HasLive(const std::string& resourceName) const
@@ -403,20 +409,27 @@ Resource* ResourceDatabase::GetFromAlias(const std::string& aliasFile, Visited& 
 Resource* ResourceDatabase::CreateAliasResource(const std::string& aliasName, const std::string& aliasFile) const
 {
     Visited visited;
-    Resource* target = GetFromAlias(aliasFile, visited);
-    if (!target)
+    // Held from here: the lookup's reference goes back on every way out, the
+    // thread's own end passing through the type's code included. The redirect
+    // list ties the alias to its target, so the target can still be binned
+    // and torn down.
+    struct Held {
+        Resource* target;
+        ~Held()
+        {
+            if (target)
+                target->ReleaseReference();
+        }
+    } held{GetFromAlias(aliasFile, visited)};
+    Resource* const target = held.target;
+    if (!target || visited.status == Resource::Status::Invalid)
         return nullptr;
-    // Held from here: the lookup's reference goes back on every way out.
-    if (visited.status == Resource::Status::Invalid) {
-        target->ReleaseReference();
-        return nullptr;
-    }
     Resource* alias = nullptr;
     if (target->IsOrigTemplate()) {
         // The instance belongs to this database, which holds it; the type
         // makes it without the lock.
         const ResourceTypeBase* type = target->GetType();
-        alias = type ? type->Create(aliasName, this) : nullptr;
+        alias = type ? MadeByType([&] { return type->Create(aliasName, this); }) : nullptr;
         if (alias) {
             alias->SetLoadName(target->GetLoadName());
             alias->SetType(type);
@@ -439,10 +452,7 @@ Resource* ResourceDatabase::CreateAliasResource(const std::string& aliasName, co
             alias->AddReference();
     }
     // The alias goes to the caller with a reference taken under the lock it
-    // entered the table under, before a removal of its name can free it. The
-    // redirect list ties it to its target; the lookup's reference goes back,
-    // so the target can still be binned and torn down.
-    target->ReleaseReference();
+    // entered the table under, before a removal of its name can free it.
     return alias;
 }
 

@@ -20,6 +20,7 @@
 
 #include "Qor/Mondrel/resources/ResourceType.h"
 #include "Qor/Tarvik/base/QorApi.h"
+#include "Qor/Tarvik/diagnostics/ExceptionHandler.h"
 
 #include <atomic>
 #include <cstdint>
@@ -34,6 +35,19 @@ class Resource;
 class ResourceBin;
 class ResourceStateLock;
 class ResourceDatabase;
+
+// A type's own code (Create, CreateOnTheFly) run for a lookup, which never
+// throws: a throw of that code (a damaged file, memory running out) makes
+// nothing, and only the calling thread's own end passes on.
+template <class Make> Resource* MadeByType(Make make)
+{
+    try {
+        return make();
+    } catch (...) {
+        RethrowThreadEnd();
+        return nullptr;
+    }
+}
 
 class QOR_API ResourceSystemLink {
 public:

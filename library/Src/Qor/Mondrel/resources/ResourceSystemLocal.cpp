@@ -5,6 +5,7 @@
 #include "Qor/Mondrel/resources/Resource.h"
 #include "Qor/Mondrel/resources/ResourceBin.h"
 #include "Qor/Mondrel/resources/ResourceDatabase.h"
+#include "Qor/Tarvik/diagnostics/ExceptionHandler.h"
 
 #include <algorithm>
 #include <exception>
@@ -15,11 +16,31 @@ namespace {
 
 std::uint64_t Known(std::uint32_t size) { return size == Resource::kNoSize ? 0 : size; }
 
-// Hands the registry's reference on the type to the resource it made; gives
-// it back when nothing was made or the type's Create attached itself
-// already (with a reference of its own).
-Resource* Adopt(const ResourceTypeBase* type, Resource* made)
+// The type of the extension, with a reference for the caller; a registry
+// that throws (a plug-in library that fails to load) has none to give.
+const ResourceTypeBase* TypeOf(const ResourceTypeRegistry& types, const std::string& extension)
 {
+    try {
+        return types.Acquire(extension);
+    } catch (...) {
+        RethrowThreadEnd();
+        return nullptr;
+    }
+}
+
+// What the type's code (`make`) made, taking over the registry's reference
+// on the type; the reference goes back when nothing was made or the type's
+// Create attached itself already (with a reference of its own), and before
+// the thread's own end passes on.
+template <class Make> Resource* Adopt(const ResourceTypeBase* type, Make make)
+{
+    Resource* made;
+    try {
+        made = MadeByType(make);
+    } catch (...) {
+        type->ReleaseReference();
+        throw;
+    }
     if (made && !made->GetType())
         made->AttachType(type);
     else
@@ -72,23 +93,41 @@ void ResourceSystemLocal::FinishLoaded(bool all)
     // finishing it is its worker.
     // An OnLoad that throws reaches the caller once the whole batch is
     // through: the rest of it would keep the list's references for ever.
+    // The thread's own end passes at once, and what it leaves of the batch
+    // lets go of the list's references on its way.
+    struct Rest {
+        const std::vector<Resource*>& batch;
+        std::size_t next = 0;
+        ~Rest()
+        {
+            for (; next < batch.size(); ++next)
+                LetGo(batch[next]);
+        }
+        static void LetGo(Resource* r)
+        {
+            bool unheld;
+            {
+                ResourceStateLock state;
+                unheld = r->UnholdIsLast();
+            }
+            if (unheld)
+                r->DeleteThis();
+        }
+    } rest{batch};
     std::exception_ptr thrown;
-    for (Resource* r : batch) {
-        bool unheld;
+    for (; rest.next < batch.size(); ++rest.next) {
+        Resource* r = batch[rest.next];
         {
             ResourceStateLock state;
             if (r->GetStatus() == Resource::Status::Loaded && !r->BusyElsewhere()) {
                 try {
                     r->Finish(state);
                 } catch (...) {
-                    if (!thrown)
-                        thrown = std::current_exception();
+                    KeepFirstThrow(thrown);
                 }
             }
-            unheld = r->UnholdIsLast();
         }
-        if (unheld)
-            r->DeleteThis();
+        Rest::LetGo(r);
     }
     if (thrown)
         std::rethrow_exception(thrown);
@@ -209,18 +248,18 @@ void ResourceSystemLocal::UncountBinned(Resource& resource)
 Resource* ResourceSystemLocal::CreateResource(const std::string& extension, const std::string& name,
                                               const ResourceDatabase* database)
 {
-    const ResourceTypeBase* type = types->Acquire(extension);
-    return type ? Adopt(type, type->Create(name, database)) : nullptr;
+    const ResourceTypeBase* type = TypeOf(*types, extension);
+    return type ? Adopt(type, [&] { return type->Create(name, database); }) : nullptr;
 }
 
 Resource* ResourceSystemLocal::CreateOnTheFly(const std::string& extension, const std::string& name,
                                               const ResourceDatabase* database)
 {
     for (const std::string& key : {extension, extension + ".txt"}) {
-        const ResourceTypeBase* type = types->Acquire(key);
+        const ResourceTypeBase* type = TypeOf(*types, key);
         if (!type)
             continue;
-        if (Resource* made = Adopt(type, type->CreateOnTheFly(name, database)))
+        if (Resource* made = Adopt(type, [&] { return type->CreateOnTheFly(name, database); }))
             return made;
     }
     return nullptr;

@@ -21,8 +21,9 @@ const UId Compress::uid = Compress::GroupId();
 namespace {
 
 // The instance when its Init answers true; otherwise (an Init that throws
-// included) it is released and null is returned.
-Compress* Ready(Compress* made) noexcept
+// included) it is released and null is returned. A thread's own end inside
+// Init releases it and passes on.
+Compress* Ready(Compress* made)
 {
     if (!made)
         return nullptr;
@@ -30,6 +31,9 @@ Compress* Ready(Compress* made) noexcept
     try {
         ready = made->Init();
     } catch (...) {
+        made->Release();
+        RethrowThreadEnd();
+        return nullptr;
     }
     if (!ready) {
         made->Release();

@@ -111,6 +111,15 @@ void LeaveLockTo(int depth)
         LeaveLock();
 }
 
+// The handler's lock for a scope, left on every way out: the thread's own
+// end passing through a report or a critical function included.
+struct HandlerLockHold {
+    HandlerLockHold() { EnterLock(); }
+    ~HandlerLockHold() { LeaveLock(); }
+    HandlerLockHold(const HandlerLockHold&) = delete;
+    HandlerLockHold& operator=(const HandlerLockHold&) = delete;
+};
+
 void WriteErr(const char* text)
 {
     std::size_t left = std::strlen(text);
@@ -276,6 +285,12 @@ void RunList(ExceptionHandler::Shutdown* const& head, std::atomic<bool>& running
 {
     if (running.exchange(true))
         return;
+    // Cleared on every way out: the thread's own end inside an entry passes
+    // on (it is no failure of the entry's), and the list can run again.
+    struct Ran {
+        std::atomic<bool>& running;
+        ~Ran() { running = false; }
+    } ran{running};
     std::vector<ExceptionHandler::Shutdown> entries;
     {
         std::lock_guard<std::mutex> hold(ListLock());
@@ -285,18 +300,20 @@ void RunList(ExceptionHandler::Shutdown* const& head, std::atomic<bool>& running
     try {
         LogText(title);
     } catch (...) {
+        RethrowThreadEnd();
         Log::Shutdown(true);
     }
     try {
         for (const ExceptionHandler::Shutdown& e : entries)
             e.function(e.argument);
     } catch (...) {
+        RethrowThreadEnd();
         try {
             LogText(failure);
         } catch (...) {
+            RethrowThreadEnd();
         }
     }
-    running = false;
 }
 
 ExceptionHandler::Handle AddEntry(ExceptionHandler::Shutdown*& head, ExceptionHandler::CriticalFunction function,
@@ -348,6 +365,25 @@ void AddLines(char* out, std::size_t size, const char* text)
 
 } // namespace
 
+void RethrowThreadEnd()
+{
+    try {
+        throw;
+    } catch (abi::__forced_unwind&) {
+        throw;
+    } catch (const ThreadExit&) {
+        throw;
+    } catch (...) {
+    }
+}
+
+void KeepFirstThrow(std::exception_ptr& first)
+{
+    RethrowThreadEnd();
+    if (!first)
+        first = std::current_exception();
+}
+
 // Runs `body` with the report guard: a fault inside it ends in the fixed
 // message and `ignore`, answering Terminate.
 struct HandlerAccess {
@@ -359,7 +395,15 @@ struct HandlerAccess {
         int answer;
         if (sigsetjmp(guard, 1) == 0) {
             reportGuard = &guard;
-            answer = body();
+            // Only the thread's own end comes out of a report: the guard and
+            // the locks taken inside go back before it passes on.
+            try {
+                answer = body();
+            } catch (...) {
+                reportGuard = outer;
+                LeaveLockTo(depth);
+                throw;
+            }
         } else {
             LeaveLockTo(depth);
             ReportFailed();
@@ -374,11 +418,9 @@ struct HandlerAccess {
     // the critical start-up list.
     static void ReportFault(HardwareException& e)
     {
-        EnterLock();
-        if (ignore) {
-            LeaveLock();
+        HandlerLockHold hold;
+        if (ignore)
             return;
-        }
         const int answer = Guarded([&] {
             ExceptionHandler::CriticalShutdown();
             return ExceptionHandler::ProcessException(e);
@@ -388,22 +430,23 @@ struct HandlerAccess {
                 ExceptionHandler::CriticalStartup();
                 return 0;
             });
-        LeaveLock();
     }
 
     static void ReportCapturedFault()
     {
-        EnterLock();
+        HandlerLockHold hold;
         HardwareException* e = nullptr;
         const int built = Guarded([&] {
             e = new (exceptionStorage) HardwareException(hardwareExceptionBlock.code, &hardwareExceptionBlock);
             return 0;
         });
         if (built == 0 && e) {
+            struct Destroy {
+                HardwareException* e;
+                ~Destroy() { e->~HardwareException(); }
+            } destroy{e};
             ReportFault(*e);
-            e->~HardwareException();
         }
-        LeaveLock();
     }
 };
 
@@ -452,9 +495,10 @@ int ExceptionHandler::MainTryCatch(int (*function)(void*), void* argument)
     } catch (Exception& e) {
         // Under the lock, so that reports of several threads wait for each
         // other instead of being dropped while one is open.
-        EnterLock();
-        HandlerAccess::Guarded([&] { return ProcessException(e); });
-        LeaveLock();
+        {
+            HandlerLockHold hold;
+            HandlerAccess::Guarded([&] { return ProcessException(e); });
+        }
         CriticalShutdown();
         return 0;
     } catch (abi::__forced_unwind&) {
@@ -477,18 +521,32 @@ int ExceptionHandler::ProcessException(Exception& e)
 {
     if (!isPromptAssertions.exchange(false))
         return AnswerTerminate;
-    EnterLock();
-    if (ignore) {
-        LeaveLock();
+    // The lock, and prompting unless the report set `ignore`, come back on
+    // every way out.
+    struct Report {
+        HandlerLockHold hold;
+        ~Report()
+        {
+            if (!ignore)
+                isPromptAssertions = true;
+        }
+    } report;
+    if (ignore)
         return AnswerTerminate;
-    }
     LogText("Exception ...");
-    const int answer = ShowReport(e);
+    int answer;
+    try {
+        answer = ShowReport(e);
+    } catch (...) {
+        // A sink that throws has not shown the report: as a report that
+        // faults, it ends in the fixed message and `ignore`. The thread's
+        // own end inside it passes on.
+        RethrowThreadEnd();
+        ReportFailed();
+        answer = AnswerTerminate;
+    }
     if (answer == AnswerTerminate)
         ignore = true;
-    LeaveLock();
-    if (!ignore)
-        isPromptAssertions = true;
     return answer;
 }
 
@@ -553,10 +611,11 @@ bool ExceptionHandler::Assert(const char* format, ...)
     va_start(args, format);
     ex.VSetDescriptionf(format, args);
     va_end(args);
-    EnterLock();
-    const bool skip = ignore;
-    const int answer = skip ? int(AnswerTerminate) : HandlerAccess::Guarded([&] { return ProcessException(ex); });
-    LeaveLock();
+    int answer;
+    {
+        HandlerLockHold hold;
+        answer = ignore ? int(AnswerTerminate) : HandlerAccess::Guarded([&] { return ProcessException(ex); });
+    }
     if (answer == AnswerContinue)
         return true;
     throw ex;

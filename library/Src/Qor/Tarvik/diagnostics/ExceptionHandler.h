@@ -28,6 +28,7 @@
 #include "Qor/Tarvik/diagnostics/Exception.h"
 
 #include <cstdint>
+#include <exception>
 
 namespace Qor {
 
@@ -36,6 +37,17 @@ namespace Qor {
 struct QOR_API ThreadExit {
     unsigned long code;
 };
+
+// Inside a catch block: rethrows the exception being handled when it is the
+// calling thread's own end (the unwinding of a cancelled or exiting thread,
+// or the ThreadExit of Thread::End), which a catch-all around outside code
+// lets pass; returns otherwise. The thread's end is never caught for good:
+// the unwinding of a cancelled thread must be rethrown.
+QOR_API void RethrowThreadEnd();
+// Inside a catch block of a loop that goes on past a throw and rethrows the
+// first one at its end: the thread's own end passes on (RethrowThreadEnd);
+// any other exception is kept in `first` unless it holds one already.
+QOR_API void KeepFirstThrow(std::exception_ptr& first);
 
 class QOR_API ExceptionHandler {
 public:

@@ -1,6 +1,8 @@
 // The timed events' sorted insertion and their firing pass.
 #include "Qor/Tarvik/jobs/Events.h"
+#include "Qor/Tarvik/diagnostics/ExceptionHandler.h"
 
+#include <exception>
 #include <initializer_list>
 
 namespace Qor {
@@ -52,9 +54,31 @@ void Events::Add(Event* event)
 void Events::Update(std::uint64_t now)
 {
     FreeAll(deferred);
+    // What fired goes back into the schedule on every way out, the thread's
+    // own end inside an event included.
+    struct PutBack {
+        Events& events;
+        ~PutBack()
+        {
+            while (Event* e = events.reschedule.PopFront())
+                Insert(events.scheduled, e);
+        }
+    } putBack{*this};
+    std::exception_ptr thrown;
     while (!scheduled.Empty() && scheduled.First()->GetNextTime() <= now) {
         Event* e = scheduled.First();
-        const bool finished = e->Update();
+        bool finished;
+        try {
+            finished = e->Update();
+        } catch (...) {
+            // An event that throws is dropped as a finished one (kept, it
+            // would stay due and throw on every pass); the pass goes on, and
+            // the first throw reaches the caller once it is through.
+            if (RemoveEventSafely(e) && autoDelete)
+                delete e;
+            KeepFirstThrow(thrown);
+            continue;
+        }
         // The event may have removed itself (or been removed) while firing.
         if (!RemoveEventSafely(e))
             continue;
@@ -63,8 +87,8 @@ void Events::Update(std::uint64_t now)
         else if (autoDelete)
             delete e;
     }
-    while (Event* e = reschedule.PopFront())
-        Insert(scheduled, e);
+    if (thrown)
+        std::rethrow_exception(thrown);
 }
 
 bool Events::Remove(std::uint32_t id)

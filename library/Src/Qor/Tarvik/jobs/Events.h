@@ -10,7 +10,10 @@
 // - times are 64-bit in the owner's unit, so a millisecond clock never
 //   wraps;
 // - events fired in one `Update` are scheduled again only after the pass,
-//   so an event whose time does not move fires at most once per call.
+//   so an event whose time does not move fires at most once per call;
+// - an event whose `Update` throws is dropped as a finished one (freed with
+//   auto-delete); the pass goes on, what fired is scheduled again, and the
+//   first throw of the pass then reaches the caller of `Update`.
 // One thread owns an events list; nothing is locked.
 #pragma once
 

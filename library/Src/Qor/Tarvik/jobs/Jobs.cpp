@@ -1,5 +1,6 @@
 // The worker's loop and the main thread's hand-back of finished jobs.
 #include "Qor/Tarvik/jobs/Jobs.h"
+#include "Qor/Tarvik/diagnostics/ExceptionHandler.h"
 #include "Qor/Tarvik/settings/Options.h"
 #include "Qor/Tarvik/threads/WaitHub.h"
 
@@ -66,16 +67,52 @@ void Jobs::Update()
         return;
     }
     bool dispatched = false;
-    while (Job* job = finished.PopFront()) {
-        job->Dispatch();
-        if (console)
-            DrawList(JobsConsole::Finished, finished);
-        delete job;
-        dispatched = true;
+    std::exception_ptr first;
+    {
+        // The lock goes back on every way out, the thread's own end inside a
+        // Dispatch included; so does the unit of the jobs left in the list.
+        struct Release {
+            Jobs& jobs;
+            ~Release()
+            {
+                if (!jobs.finished.Empty())
+                    jobs.finishedCount.Unlock();
+                jobs.finishedLock.Unlock();
+            }
+        } release{*this};
+        while (Job* job = finished.PopFront()) {
+            std::exception_ptr its = TakeThrown(job);
+            struct Delete {
+                Job* job;
+                ~Delete() { delete job; }
+            } drop{job};
+            try {
+                job->Dispatch();
+            } catch (...) {
+                KeepFirstThrow(its);
+            }
+            if (console)
+                DrawList(JobsConsole::Finished, finished);
+            if (its && !first)
+                first = its;
+            dispatched = true;
+        }
     }
-    finishedLock.Unlock();
     if (dispatched && waitingCount.load(std::memory_order_acquire) != 0)
         wake.Set();
+    if (first)
+        std::rethrow_exception(first);
+}
+
+std::exception_ptr Jobs::TakeThrown(const Job* job)
+{
+    for (auto it = thrown.begin(); it != thrown.end(); ++it)
+        if (it->first == job) {
+            std::exception_ptr its = it->second;
+            thrown.erase(it);
+            return its;
+        }
+    return nullptr;
 }
 
 void Jobs::Done()
@@ -113,6 +150,11 @@ void Jobs::Run()
         finishedLock.Unlock();
     }
     void* handles[] = {static_cast<void*>(queueCount), static_cast<void*>(wake), static_cast<void*>(*worker)};
+    // Not active once the worker has ended, by the thread's own end too.
+    struct Resting {
+        std::atomic<bool>& active;
+        ~Resting() { active.store(false, std::memory_order_release); }
+    } resting{active};
     for (;;) {
         active.store(false, std::memory_order_release);
         if (console) {
@@ -131,27 +173,49 @@ void Jobs::Run()
             if (console)
                 DrawList(JobsConsole::Queue, queue);
             queueLock.Unlock();
-            if (job) {
-                active.store(true, std::memory_order_release);
-                if (console)
-                    Print(JobsConsole::Log, "Processing Job: %s\n", job->GetName());
-                job->StartProcessing();
-                job->Process();
-                job->EndProcessing();
-                if (!job->IsDone()) {
-                    if (console)
-                        Print(JobsConsole::Log, "Job Pending: %s\n", job->GetName());
-                    waiting.Append(job);
-                    waitingCount.fetch_add(1, std::memory_order_acq_rel);
-                } else {
-                    Finish(job);
-                }
-            }
+            if (job)
+                Process(job);
         }
         FinishWaiting();
     }
     if (console)
         Print(JobsConsole::Log, "Job Thread Ended.\n");
+}
+
+void Jobs::Process(Job* job)
+{
+    active.store(true, std::memory_order_release);
+    if (console)
+        Print(JobsConsole::Log, "Processing Job: %s\n", job->GetName());
+    job->StartProcessing();
+    // Handed on however Process ends; a throw is kept for the Update that
+    // dispatches the job, and the thread's own end passes on.
+    struct HandedOn {
+        Jobs& jobs;
+        Job* job;
+        ~HandedOn() { jobs.HandOn(job); }
+    } handedOn{*this, job};
+    try {
+        job->Process();
+    } catch (...) {
+        RethrowThreadEnd();
+        finishedLock.Lock();
+        thrown.emplace_back(job, std::current_exception());
+        finishedLock.Unlock();
+    }
+}
+
+void Jobs::HandOn(Job* job)
+{
+    job->EndProcessing();
+    if (!job->IsDone()) {
+        if (console)
+            Print(JobsConsole::Log, "Job Pending: %s\n", job->GetName());
+        waiting.Append(job);
+        waitingCount.fetch_add(1, std::memory_order_acq_rel);
+    } else {
+        Finish(job);
+    }
 }
 
 void Jobs::FinishWaiting()

@@ -11,6 +11,12 @@
 //   list is given back, so no finished job is left behind;
 // - when a dispatch lowers a waiting parent's count, the worker is woken, so
 //   a parent finishes as soon as its last child has been dispatched;
+// - a job whose Process throws is over all the same: it takes the road of
+//   one that returned (finished, or waiting for its children), and the
+//   worker goes on; what it threw is kept under the finished lock beside
+//   it and reaches the Update that dispatches it, after the whole batch (the
+//   first throw of a batch, a Dispatch's own included). The thread's own end
+//   passes on, once the job is handed on;
 // - jobs still held when the scheduler is destroyed are deleted with it.
 #pragma once
 
@@ -24,6 +30,9 @@
 #include "Qor/Tarvik/threads/WEvent.h"
 
 #include <atomic>
+#include <exception>
+#include <utility>
+#include <vector>
 
 namespace Qor {
 
@@ -42,7 +51,8 @@ public:
     // From any thread; the scheduler owns the job from here on.
     void Add(Job* job);
     // On the main thread, once per frame: dispatches and deletes the jobs
-    // that have finished.
+    // that have finished, then rethrows the first throw of their Process or
+    // Dispatch.
     void Update();
     // Stops the worker and waits for it.
     void Done();
@@ -53,8 +63,14 @@ public:
 private:
     static unsigned WorkerEntry(void* self);
     void Run();
+    void Process(Job* job);
+    // After the job's Process: finished, or waiting for its children.
+    void HandOn(Job* job);
     void Finish(Job* job);
     void FinishWaiting();
+    // What the job's Process threw, taken out of `thrown`; under the
+    // finished lock.
+    std::exception_ptr TakeThrown(const Job* job);
     void Print(JobsConsole::Pane pane, const char* format, ...);
     // Redraws a list pane; the list's lock is held.
     void DrawList(JobsConsole::Pane pane, const DLList<Job>& list);
@@ -68,6 +84,7 @@ private:
     Semaphore finishedCount{0, 0x7FFFFFFF};
     WEvent wake; // auto-reset: a dispatch lowered some lock count
     std::atomic<unsigned> waitingCount{0};
+    std::vector<std::pair<const Job*, std::exception_ptr>> thrown; // under finishedLock
     Thread* worker = nullptr;
     bool console = false;
     std::atomic<bool> active{false};

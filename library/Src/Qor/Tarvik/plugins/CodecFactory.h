@@ -2,12 +2,17 @@
 // instance, and let go of the lookup's reference (the instance holds its
 // own). Shared by the compressor and the cipher factories, with the making
 // of their built-in forms. Every failure gives null, an exception thrown
-// by a faulty plug-in or by memory running out included.
+// by a faulty plug-in or by memory running out included. The calling
+// thread's own end is no failure of the plug-in's: a cancel meanwhile is
+// held off until the factory returns, and a Thread::End inside the plug-in
+// passes on, with the type let go of.
 #pragma once
 
+#include "Qor/Tarvik/diagnostics/ExceptionHandler.h"
 #include "Qor/Tarvik/plugins/PluginInstance.h"
 #include "Qor/Tarvik/plugins/PluginSystem.h"
 #include "Qor/Tarvik/plugins/PluginType.h"
+#include "Qor/Tarvik/threads/CancellationHold.h"
 
 namespace Qor {
 
@@ -31,24 +36,29 @@ Codec* CreateFromType(PluginType* type)
 }
 
 template <class Codec, class... Key>
-Codec* CreateFromPlugin(const Key&... key) noexcept
+Codec* CreateFromPlugin(const Key&... key)
 {
+    CancellationHold hold;
     PluginType* type = nullptr;
     try {
         if (PluginBase::LookupPluginType(type, key...) != PluginBase::OK || !type)
             return nullptr;
     } catch (...) {
+        RethrowThreadEnd();
         return nullptr; // no reference was handed out
     }
-    Codec* codec = nullptr;
+    // Let go of on every way out, or the type's library would stay loaded
+    // for good.
+    struct Release {
+        PluginType* type;
+        ~Release() { type->ReleaseReference(); }
+    } release{type};
     try {
-        codec = CreateFromType<Codec>(type);
+        return CreateFromType<Codec>(type);
     } catch (...) {
-        // Let out, the exception would skip the release below, and the
-        // type's library would stay loaded for good.
+        RethrowThreadEnd();
+        return nullptr;
     }
-    type->ReleaseReference();
-    return codec;
 }
 
 // A new built-in codec; null when memory runs out.

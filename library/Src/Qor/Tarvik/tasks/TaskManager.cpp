@@ -2,6 +2,7 @@
 // frame-rate limit and locked time steps, and the sound-server library.
 #include "Qor/Tarvik/tasks/TaskManager.h"
 #include "Qor/Tarvik/base/Time.h"
+#include "Qor/Tarvik/diagnostics/ExceptionHandler.h"
 #include "Qor/Tarvik/plugins/DynamicLibrary.h"
 #include "Qor/Tarvik/settings/Options.h"
 #include "Qor/Tarvik/tasks/OS.h"
@@ -11,6 +12,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <exception>
 #include <vector>
 
 namespace Qor {
@@ -261,50 +263,100 @@ bool TaskManager::Update(float frameSeconds)
         shutDown = true;
         return false;
     }
-    if (changesPending && !ProcessChanges())
-        shutDown = true;
-    bool reachedEnd = false;
-    while (!shutDown) {
-        Task* t = PopFront();
-        if (!t || t == frameEnd) {
-            reachedEnd = true;
-            break;
-        }
-        current = t;
-        const Task::UpdateCode code = t->Update(frameSeconds);
-        if (!current)
-            continue; // the task removed or deleted itself
-        current = nullptr;
-        if (code == Task::EndLoop) {
+    // An Init that throws fails as one that answers false, and its throw
+    // reaches the caller.
+    if (changesPending) {
+        bool processed = false;
+        try {
+            processed = ProcessChanges();
+        } catch (...) {
             shutDown = true;
-            PushBack(t);
-        } else if (code == Task::LeaveList) {
-            t->SetOnUpdateList(false);
-        } else {
-            PushBack(t);
+            throw;
+        }
+        if (!processed)
+            shutDown = true;
+    }
+    std::exception_ptr thrown;
+    {
+        // The list is put back in its order on every way out, the thread's
+        // own end inside a task included.
+        struct EndOfPass {
+            TaskManager& manager;
+            bool reachedEnd = false;
+            ~EndOfPass() { manager.EndPass(reachedEnd); }
+        } pass{*this};
+        while (!shutDown) {
+            Task* t = PopFront();
+            if (!t || t == frameEnd) {
+                pass.reachedEnd = true;
+                break;
+            }
+            current = t;
+            Task::UpdateCode code;
+            try {
+                code = t->Update(frameSeconds);
+            } catch (...) {
+                // The task keeps its place, as one that answered Continue
+                // (the resource system's task goes on finishing loads in the
+                // next frame); the pass goes on, and the first throw reaches
+                // the caller once it is through.
+                if (current) {
+                    current = nullptr;
+                    PushBack(t);
+                }
+                KeepFirstThrow(thrown);
+                continue;
+            }
+            if (!current)
+                continue; // the task removed or deleted itself
+            current = nullptr;
+            if (code == Task::EndLoop) {
+                shutDown = true;
+                PushBack(t);
+            } else if (code == Task::LeaveList) {
+                t->SetOnUpdateList(false);
+            } else {
+                PushBack(t);
+            }
         }
     }
+    if (thrown)
+        std::rethrow_exception(thrown);
+    return !shutDown;
+}
+
+void TaskManager::EndPass(bool reachedEnd)
+{
     if (reachedEnd) {
         PushBack(frameEnd);
-    } else {
-        // The pass ended early: move the tasks it did not reach, and the
-        // frame-end task, behind the ones it updated, so the list stays in
-        // its order.
-        while (Task* t = PopFront()) {
-            PushBack(t);
-            if (t == frameEnd)
-                break;
-        }
+        return;
     }
-    return !shutDown;
+    // The pass ended early: move the tasks it did not reach, and the
+    // frame-end task, behind the ones it updated, so the list stays in its
+    // order.
+    while (Task* t = PopFront()) {
+        PushBack(t);
+        if (t == frameEnd)
+            break;
+    }
 }
 
 void TaskManager::Stop()
 {
     if (!running)
         return;
+    // A Done that throws ends only its own call: the stop runs through, and
+    // the first throw reaches the caller once the manager has stopped.
+    std::exception_ptr thrown;
+    const auto done = [&thrown](Task* t) {
+        try {
+            t->Done();
+        } catch (...) {
+            KeepFirstThrow(thrown);
+        }
+    };
     if (Task* sound = GetTask(kSoundServerTask))
-        sound->Done();
+        done(sound);
     if (soundServer) {
         soundServer->Close();
         delete soundServer;
@@ -319,11 +371,13 @@ void TaskManager::Stop()
         tasks.push_back(t);
     all.FreeAll();
     for (auto it = tasks.rbegin(); it != tasks.rend(); ++it)
-        (*it)->Done();
+        done(*it);
     delete frameEnd;
     frameEnd = nullptr;
     started = false;
     running = false;
+    if (thrown)
+        std::rethrow_exception(thrown);
 }
 
 int TaskManager::Main(OS* host)
@@ -345,7 +399,13 @@ int TaskManager::Main(OS* host)
             frameSeconds = float(now - lastFrameStart);
             lastFrameStart = now;
         }
-        Update(frameSeconds);
+        // A throw out of the frame ends the loop, stopped as at its end.
+        try {
+            Update(frameSeconds);
+        } catch (...) {
+            Stop();
+            throw;
+        }
         if (limited) {
             const double wait = (target - (Now() - lastFrameStart)) * 1000.0;
             if (wait > 0.0)

@@ -12,6 +12,11 @@
 //   of both), so nothing the manager reaches has been destroyed;
 // - a task that removes or deletes itself while it is updated is not
 //   touched again by that pass;
+// - a task whose Update throws keeps its place on the list and the pass goes
+//   on; the first throw of the pass then reaches the caller of Update (Main
+//   stops and lets it on). A throwing Init fails as a false one and reaches
+//   the caller too. The thread's own end passes at once, with the list put
+//   back in its order;
 // - the clock is injectable, so the frame loop can be driven by a test.
 // One thread runs the loop and makes every call; nothing is locked.
 #pragma once
@@ -52,7 +57,8 @@ public:
     Task::UpdateCode UpdateTask(const char* name, float frameSeconds);
 
     bool Start(OS* os);
-    // One frame; false once the loop is to end.
+    // One frame; false once the loop is to end. Rethrows the first throw of
+    // the frame's tasks once the pass is through.
     bool Update(float frameSeconds);
     void Stop();
     // Start, the frame loop, Stop: 0, or -6 when the set-up failed.
@@ -82,6 +88,8 @@ public:
 private:
     bool SetUp();
     bool ProcessChanges();
+    // Puts the update list back in its order after a pass.
+    void EndPass(bool reachedEnd);
     void Insert(Task* task);
     void Unlink(Task* task);
     void PushBack(Task* task);

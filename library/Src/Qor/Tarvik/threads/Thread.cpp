@@ -67,7 +67,8 @@ int SafeStart(void* argument)
 unsigned long RunBody(Thread::Shared* s)
 {
     // A failure that escapes the entry, reported by Main, ends the thread
-    // with code 0.
+    // with code 0; a Thread::End inside that report (a sink or a critical
+    // entry's) gets here past SafeStart, and ends the thread with its code.
     Run run{s, 0};
     try {
         if (ExceptionHandler::Main(SafeStart, &run) == 0)
@@ -75,6 +76,8 @@ unsigned long RunBody(Thread::Shared* s)
         return run.code;
     } catch (abi::__forced_unwind&) {
         throw;
+    } catch (const ThreadExit& exit) {
+        return exit.code;
     } catch (...) {
         return 0;
     }
