@@ -103,25 +103,41 @@ void forgetReadInPart()
     current().readInPartHeld.reset();
 }
 
+// The identity of the file on disk that `file`, opened by `path`, is: a
+// substitution's name is found through its layers, as the file layer opens
+// it; a file not opened is known by the disk path alone.
+std::optional<host::FileIdentity> identityOfOpened(const Qor::File& file, const std::string& path)
+{
+    return host::identityOf(file.IsOpen() ? std::string(file.Name()) : path);
+}
+
 void rememberReadInPart(const std::string& path)
 {
     auto held = std::make_unique<Qor::File>();
-    if (held->Open(path.c_str(), Qor::File::ReadStored).Failed())
-        held.reset();
+    held->Open(path.c_str(), Qor::File::ReadStored);
     current().readInPartPath = path;
-    current().readInPart = host::identityOf(path);
+    current().readInPart = identityOfOpened(*held, path);
+    if (!held->IsOpen())
+        held.reset();
     current().readInPartHeld = std::move(held);
 }
 
 // True when the current package would be written over the file it was
-// read from in part: by the same path, by another spelling of it, or
-// through a link.
+// read from in part: by the same path, by another spelling of it, through
+// a link, or through a substitution that leads to it (or by a disk path
+// where it was opened through one).
 bool overReadInPart(const std::string& path)
 {
     const CurrentPackageState& c = current();
     if (!c.readInPartPath)
         return false;
-    return *c.readInPartPath == path || (c.readInPart && host::identityOf(path) == c.readInPart);
+    if (*c.readInPartPath == path)
+        return true;
+    if (!c.readInPart)
+        return false;
+    Qor::File there;
+    there.Open(path.c_str(), Qor::File::ReadStored);
+    return identityOfOpened(there, path) == c.readInPart;
 }
 
 Ref<MKBRawDataCore> copyOf(const void* data, unsigned size)

@@ -455,11 +455,18 @@ TEST(PackageFamily, APackageReadInPartIsNotWrittenBackOverItsFile)
         CreatePackage(upper.c_str());
         EXPECT_FALSE(WritePackage());
         EXPECT_EQ(fileBytes(path), damaged);
-        // Opened through a substitution, the same path is refused as well.
+        // Opened through a substitution, the same path is refused as well,
+        // and so is the disk path it leads to; opened by the disk path, the
+        // substitution that leads there is refused.
         const Qor::PString substitution("pk-read-in-part");
         Qor::File::Subst(substitution, dir.path().c_str(), false);
         const std::string named = "pk-read-in-part:" + std::string(form.file);
         ASSERT_TRUE(OpenPackage(named.c_str(), err)) << err;
+        EXPECT_FALSE(WritePackage());
+        CreatePackage(path.c_str());
+        EXPECT_FALSE(WritePackage());
+        ASSERT_TRUE(OpenPackage(path.c_str(), err)) << err;
+        CreatePackage(named.c_str());
         EXPECT_FALSE(WritePackage());
         Qor::File::Subst(substitution, nullptr, false);
         EXPECT_EQ(fileBytes(path), damaged);
