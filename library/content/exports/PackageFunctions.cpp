@@ -103,20 +103,11 @@ void forgetReadInPart()
     current().readInPartHeld.reset();
 }
 
-// The identity of the file on disk that `file`, opened by `path`, is: a
-// substitution's name is found through its layers, as the file layer opens
-// it; a file not opened is known by the disk path alone.
-std::optional<host::FileIdentity> identityOfOpened(const Qor::File& file, const std::string& path)
-{
-    return host::identityOf(file.IsOpen() ? std::string(file.Name()) : path);
-}
-
 void rememberReadInPart(const std::string& path)
 {
     auto held = std::make_unique<Qor::File>();
-    held->Open(path.c_str(), Qor::File::ReadStored);
     current().readInPartPath = path;
-    current().readInPart = identityOfOpened(*held, path);
+    current().readInPart = dapplex::identityOfFileAt(path.c_str(), held.get());
     if (!held->IsOpen())
         held.reset();
     current().readInPartHeld = std::move(held);
@@ -135,9 +126,7 @@ bool overReadInPart(const std::string& path)
         return true;
     if (!c.readInPart)
         return false;
-    Qor::File there;
-    there.Open(path.c_str(), Qor::File::ReadStored);
-    return identityOfOpened(there, path) == c.readInPart;
+    return dapplex::identityOfFileAt(path.c_str()) == c.readInPart;
 }
 
 Ref<MKBRawDataCore> copyOf(const void* data, unsigned size)
