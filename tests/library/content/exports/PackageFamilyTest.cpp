@@ -588,7 +588,7 @@ TEST(PackageFamily, ExtractionAnswersFalseForEntriesALinkKeptOut)
 // The caller's folder is made as named below the destination; a link of
 // another spelling standing there is refused like any entry's: nothing
 // reaches the folder it points to, and the answer is false. A plain folder of another spelling is
-// the folder, as everywhere.
+// the folder, as everywhere, for every asset of the package.
 TEST(PackageFamily, TheCallersFolderIsTakenAsNamed)
 {
     TempFolder dir;
@@ -612,6 +612,15 @@ TEST(PackageFamily, TheCallersFolderIsTakenAsNamed)
     EXPECT_FALSE(fs::exists(dir / "dest/plain"));
     ASSERT_TRUE(ExtractFromPackage((dir / "dest").c_str(), "Two\\Levels", nullptr, nullptr));
     EXPECT_EQ(fileBytes(dir / "dest/Two/Levels/body.bmp"), "BM body");
+
+    // Every asset goes to the one folder so named, the first as the last.
+    writeFile(dir / "wagon/config.txt", "kuid <kuid:523:1001>\nusername \"Wagon\"\n");
+    writeFile(dir / "wagon/wagon.bmp", "BM wagon");
+    ASSERT_TRUE(AddToPackage((dir / "wagon").c_str(), "wagon", -1));
+    ASSERT_TRUE(ExtractFromPackage((dir / "dest").c_str(), "plain", nullptr, nullptr));
+    EXPECT_EQ(fileBytes(dir / "dest/Plain/body.bmp"), "BM body");
+    EXPECT_EQ(fileBytes(dir / "dest/Plain/wagon.bmp"), "BM wagon");
+    EXPECT_FALSE(fs::exists(dir / "dest/plain"));
     ClosePackage();
 }
 
