@@ -484,6 +484,36 @@ TEST(PackageFamily, APackageReadInPartIsNotWrittenBackOverItsFile)
     ClosePackage();
 }
 
+// A package's binary file keeps names as they were written, so it may hold
+// members whose names differ only in case; opened, the package keeps names
+// in lower case, where the two are one name and one of them is lost. Like a
+// name held twice, that is a package read in part: not written back over
+// its file.
+TEST(PackageFamily, APackageOfNamesThatDifferOnlyInCaseIsNotWrittenBackOverItsFile)
+{
+    TempFolder dir;
+    writeFile(dir / "loco/config.txt", "kuid <kuid:523:1000>\nusername \"Blue Loco\"\n");
+    writeFile(dir / "loco/main.bmp", "lower");
+    writeFile(dir / "loco/maio.bmp", "upper");
+    const std::string path = dir / "pack.cdp";
+    ClosePackage();
+    CreatePackage(path.c_str());
+    ASSERT_TRUE(AddToPackage((dir / "loco").c_str(), "loco", -1));
+    ASSERT_TRUE(WritePackage());
+    std::string bytes = fileBytes(path);
+    const std::size_t at = bytes.find("maio.bmp");
+    ASSERT_NE(at, std::string::npos);
+    bytes.replace(at, 8, "Main.bmp");
+    writeFile(path, bytes);
+
+    char err[512] = {};
+    ASSERT_TRUE(OpenPackage(path.c_str(), err)) << err;
+    EXPECT_EQ(GetCount(), 1);
+    EXPECT_FALSE(WritePackage());
+    EXPECT_EQ(fileBytes(path), bytes);
+    ClosePackage();
+}
+
 // The file layer opens no path of 260 bytes or more: no package is written
 // there, and one that stands there is refused for that cause, not as a file
 // that is no package.
