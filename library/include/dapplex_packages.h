@@ -17,7 +17,8 @@
 DAPPLEX_API void CreatePackage(const char* path);
 // Opens the package at `path` as the current package. A package that is
 // read only in part (a damaged record or a name held twice in the binary
-// form, a stray "}" in the text form) opens with what was read, but is not
+// form, two names there that differ only in case, a stray "}" in the text
+// form) opens with what was read, but is not
 // written back over that file (see WritePackage). A path of 260 bytes or
 // more is refused with its own text: no file is read by a path that long.
 DAPPLEX_API bool OpenPackage(const char* path, char* err);

@@ -37,8 +37,9 @@ DAPPLEX_API TDBHandle TDB_OpenTagContainer(const char* path);
  * a tree that the form cannot hold whole (a tag whose name is 255 bytes or
  * more in the binary form, 512 or more in the text form), and for a handle
  * that TDB_OpenTagContainer read in part, written to the file it was read
- * from (by any spelling of its path, or through a link): the file would
- * lose what was not read. The old file then stays as it was. */
+ * from (by any spelling of its path, through a link, or by a substitution
+ * that leads there): the file would lose what was not read. The old file
+ * then stays as it was. */
 DAPPLEX_API bool TDB_WriteTagContainer(TDBHandle handle, const char* path);
 DAPPLEX_API void TDB_CloseTagContainer(TDBHandle handle);
 

@@ -4,6 +4,7 @@
 
 #include "Qor/Tarvik/diagnostics/Exception.h"
 #include "Qor/Tarvik/diagnostics/Log.h"
+#include "Qor/Tarvik/files/File.h"
 
 #include "host/Text.h"
 
@@ -11,6 +12,17 @@
 #include <string>
 
 namespace dapplex {
+
+std::optional<host::FileIdentity> identityOfFileAt(const char* path, Qor::File* keep)
+{
+    if (!path)
+        return std::nullopt;
+    Qor::File own;
+    Qor::File& file = keep ? *keep : own;
+    if (file.Open(path, Qor::File::ReadStored).Succeeded())
+        return host::identityOf(file.Name());
+    return host::identityOf(path);
+}
 
 Qor::PString callerTagName(const char* name)
 {

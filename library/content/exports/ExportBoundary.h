@@ -12,9 +12,16 @@
 #include "Qor/Tarvik/text/PString.h"
 #include "Qor/Tarvik/threads/CancellationHold.h"
 
+#include "host/Paths.h"
+
 #include <cstring>
+#include <optional>
 #include <string_view>
 #include <utility>
+
+namespace Qor {
+class File;
+}
 
 namespace dapplex {
 
@@ -40,6 +47,13 @@ inline std::string_view callerText(const char* text)
 // A caller's tag name as tags are stored and found: in lower case. A null
 // pointer reads as the empty name.
 Qor::PString callerTagName(const char* name);
+
+// The identity of the file on disk that a tag file's reader opens by
+// `path`: a substitution's name is followed through its layers, as the file
+// layer opens it, and a disk path in any spelling or through a link gives
+// the file it names; none when nothing is there. `keep`, when given, is left
+// holding the file open.
+std::optional<host::FileIdentity> identityOfFileAt(const char* path, Qor::File* keep = nullptr);
 
 // Writes the exception being handled to the log's "Export" channel as an
 // error, with the name of the exported function it stopped. Called only

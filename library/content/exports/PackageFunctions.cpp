@@ -106,22 +106,27 @@ void forgetReadInPart()
 void rememberReadInPart(const std::string& path)
 {
     auto held = std::make_unique<Qor::File>();
-    if (held->Open(path.c_str(), Qor::File::ReadStored).Failed())
-        held.reset();
     current().readInPartPath = path;
-    current().readInPart = host::identityOf(path);
+    current().readInPart = dapplex::identityOfFileAt(path.c_str(), held.get());
+    if (!held->IsOpen())
+        held.reset();
     current().readInPartHeld = std::move(held);
 }
 
 // True when the current package would be written over the file it was
-// read from in part: by the same path, by another spelling of it, or
-// through a link.
+// read from in part: by the same path, by another spelling of it, through
+// a link, or through a substitution that leads to it (or by a disk path
+// where it was opened through one).
 bool overReadInPart(const std::string& path)
 {
     const CurrentPackageState& c = current();
     if (!c.readInPartPath)
         return false;
-    return *c.readInPartPath == path || (c.readInPart && host::identityOf(path) == c.readInPart);
+    if (*c.readInPartPath == path)
+        return true;
+    if (!c.readInPart)
+        return false;
+    return dapplex::identityOfFileAt(path.c_str()) == c.readInPart;
 }
 
 Ref<MKBRawDataCore> copyOf(const void* data, unsigned size)

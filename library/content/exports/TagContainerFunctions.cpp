@@ -93,7 +93,7 @@ public:
                 return false;
             file = found->second;
         }
-        return host::identityOf(path) == file;
+        return dapplex::identityOfFileAt(path) == file;
     }
 
 private:
@@ -163,7 +163,7 @@ DAPPLEX_API TDBHandle TDB_OpenTagContainer(const char* path)
             return nullptr;
         std::unique_ptr<TDBContainer> opened(new TDBContainer(loaded));
         if (!whole)
-            if (const std::optional<host::FileIdentity> file = host::identityOf(path))
+            if (const std::optional<host::FileIdentity> file = dapplex::identityOfFileAt(path))
                 partReads().Remember(opened.get(), *file);
         return opened.release();
     });

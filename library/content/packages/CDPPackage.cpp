@@ -14,8 +14,11 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <typeinfo>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace dapplex {
 
@@ -214,6 +217,35 @@ private:
     UniqueKUIDs seenDependencies, seenObsolete;
 };
 
+// True when a container of the tree holds two names that differ only in
+// case: a binary file keeps names as written, a tree in memory in lower
+// case, where the two would be one name and the second entry would read as
+// the first.
+bool holdsCaseTwins(const Ref<MKBChunk>& tree)
+{
+    std::vector<Ref<MKBChunk>> pending;
+    if (tree)
+        pending.push_back(tree);
+    bool twins = false;
+    while (!pending.empty() && !twins) {
+        const Ref<MKBChunk> container = std::move(pending.back());
+        pending.pop_back();
+        std::unordered_map<std::string, std::string> seen; // folded -> as written
+        container->ForEachNamed([&](const Qor::PString& name, const Ref<MKBChunk>& child) {
+            const std::string written(name.Length() ? name.Text() : "", name.Length());
+            const auto [at, added] = seen.emplace(host::asciiLowered(written), written);
+            if (!added && at->second != written) {
+                twins = true;
+                return false;
+            }
+            if (added && !MKBChunk::IsEmpty(child) && child->GetDataType() == kMKBContainer)
+                pending.push_back(child);
+            return true;
+        });
+    }
+    return twins;
+}
+
 } // namespace
 
 Qor::PString OpenPackageFile(TDBContainer& package, const char* path, bool* readWhole)
@@ -246,6 +278,10 @@ Qor::PString OpenPackageFile(TDBContainer& package, const char* path, bool* read
     // Edits go to a tree of our own: tags of the file's read view set back
     // into that view would hold the view that holds them. The copy shares
     // the file's data blocks.
+    // Names that differ only in case become one name in the copy, which
+    // keeps one of the two entries' contents: the rest was not read.
+    if (whole && holdsCaseTwins(loaded.GetChunk()))
+        whole = false;
     package = TDBContainer();
     package.CopyFrom(loaded);
     if (readWhole)

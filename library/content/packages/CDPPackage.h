@@ -20,8 +20,9 @@
 namespace dapplex {
 
 // `readWhole`, when given, tells whether the package holds all of the file
-// (TDBContainer::Load): one read in part, written back over that file,
-// would lose what was not read.
+// (TDBContainer::Load, and no two names of one container there that differ
+// only in case, which the package holds as one): one read in part, written
+// back over that file, would lose what was not read.
 Qor::PString OpenPackageFile(TDBContainer& package, const char* path, bool* readWhole = nullptr);
 Qor::PString WritePackageFile(const TDBContainer& package, const char* path);
 

@@ -121,9 +121,13 @@ std::string ExtractionFolder::spellingOf(std::string_view name)
     if (names_.count(given))
         return given;
     // A variant that an earlier entry of this extraction wrote is that
-    // entry's: taken, it would be replaced by this one.
+    // entry's: taken, it would be replaced by this one. The same name given
+    // again (each asset into the caller's one folder) is that entry.
     const auto variant = byFolded_.find(host::asciiLowered(name));
-    return variant == byFolded_.end() || claimed_.count(variant->second) ? given : variant->second;
+    if (variant == byFolded_.end())
+        return given;
+    const auto claim = claimed_.find(variant->second);
+    return claim == claimed_.end() || claim->second == given ? variant->second : given;
 }
 
 ExtractionFolder::Outcome ExtractionFolder::WithChild(std::string_view name,
@@ -150,7 +154,7 @@ ExtractionFolder::Outcome ExtractionFolder::WithChild(std::string_view name,
     const int childFd = openFolderAt(fd_, spelling.c_str(), O_NOFOLLOW);
     if (childFd < 0)
         return errno == ELOOP ? Outcome::Refused : Outcome::Failed;
-    claimed_.insert(spelling);
+    claimed_.emplace(spelling, std::string(name));
     ExtractionFolder child(childFd, made);
 
     // The way back is checked against who this folder is.
@@ -191,7 +195,7 @@ ExtractionFolder::Outcome ExtractionFolder::WriteFile(std::string_view name, con
     if (host::replaceFileInFolderWith(fd_, spelling, writer, known)) {
         unflushed_ = true;
         remember(spelling);
-        claimed_.insert(spelling);
+        claimed_.emplace(spelling, std::string(name));
         return Outcome::Done;
     }
     // The replacement writes through no link, and calls no writer for one;

@@ -10,7 +10,8 @@
 // "LinkDir" is refused as "linkdir" too. A variant that this extraction has
 // written or entered already belongs to the entry that did: a later entry
 // whose name differs from it only in case (a package may hold "Main.bmp"
-// and "main.bmp") is written under its own spelling, not over it.
+// and "main.bmp") is written under its own spelling, not over it, while the
+// same name given again reaches the same variant.
 //
 // Invariants:
 // - each folder is listed at most once, and not at all when extraction made
@@ -101,7 +102,7 @@ private:
     bool unflushed_ = false; // files replaced since the folder was last flushed
     std::set<std::string> names_;                  // as on disk
     std::map<std::string, std::string> byFolded_; // folded name -> first spelling in byte order
-    std::set<std::string> claimed_;                // spellings this extraction wrote or entered
+    std::map<std::string, std::string> claimed_;  // spelling this extraction wrote or entered -> name given for it
 };
 
 } // namespace dapplex

@@ -455,11 +455,18 @@ TEST(PackageFamily, APackageReadInPartIsNotWrittenBackOverItsFile)
         CreatePackage(upper.c_str());
         EXPECT_FALSE(WritePackage());
         EXPECT_EQ(fileBytes(path), damaged);
-        // Opened through a substitution, the same path is refused as well.
+        // Opened through a substitution, the same path is refused as well,
+        // and so is the disk path it leads to; opened by the disk path, the
+        // substitution that leads there is refused.
         const Qor::PString substitution("pk-read-in-part");
         Qor::File::Subst(substitution, dir.path().c_str(), false);
         const std::string named = "pk-read-in-part:" + std::string(form.file);
         ASSERT_TRUE(OpenPackage(named.c_str(), err)) << err;
+        EXPECT_FALSE(WritePackage());
+        CreatePackage(path.c_str());
+        EXPECT_FALSE(WritePackage());
+        ASSERT_TRUE(OpenPackage(path.c_str(), err)) << err;
+        CreatePackage(named.c_str());
         EXPECT_FALSE(WritePackage());
         Qor::File::Subst(substitution, nullptr, false);
         EXPECT_EQ(fileBytes(path), damaged);
@@ -474,6 +481,36 @@ TEST(PackageFamily, APackageReadInPartIsNotWrittenBackOverItsFile)
         EXPECT_STREQ(text, "again");
         EXPECT_EQ(GetCount(), 1);
     }
+    ClosePackage();
+}
+
+// A package's binary file keeps names as they were written, so it may hold
+// members whose names differ only in case; opened, the package keeps names
+// in lower case, where the two are one name and one of them is lost. Like a
+// name held twice, that is a package read in part: not written back over
+// its file.
+TEST(PackageFamily, APackageOfNamesThatDifferOnlyInCaseIsNotWrittenBackOverItsFile)
+{
+    TempFolder dir;
+    writeFile(dir / "loco/config.txt", "kuid <kuid:523:1000>\nusername \"Blue Loco\"\n");
+    writeFile(dir / "loco/main.bmp", "lower");
+    writeFile(dir / "loco/maio.bmp", "upper");
+    const std::string path = dir / "pack.cdp";
+    ClosePackage();
+    CreatePackage(path.c_str());
+    ASSERT_TRUE(AddToPackage((dir / "loco").c_str(), "loco", -1));
+    ASSERT_TRUE(WritePackage());
+    std::string bytes = fileBytes(path);
+    const std::size_t at = bytes.find("maio.bmp");
+    ASSERT_NE(at, std::string::npos);
+    bytes.replace(at, 8, "Main.bmp");
+    writeFile(path, bytes);
+
+    char err[512] = {};
+    ASSERT_TRUE(OpenPackage(path.c_str(), err)) << err;
+    EXPECT_EQ(GetCount(), 1);
+    EXPECT_FALSE(WritePackage());
+    EXPECT_EQ(fileBytes(path), bytes);
     ClosePackage();
 }
 
@@ -581,7 +618,7 @@ TEST(PackageFamily, ExtractionAnswersFalseForEntriesALinkKeptOut)
 // The caller's folder is made as named below the destination; a link of
 // another spelling standing there is refused like any entry's: nothing
 // reaches the folder it points to, and the answer is false. A plain folder of another spelling is
-// the folder, as everywhere.
+// the folder, as everywhere, for every asset of the package.
 TEST(PackageFamily, TheCallersFolderIsTakenAsNamed)
 {
     TempFolder dir;
@@ -605,6 +642,15 @@ TEST(PackageFamily, TheCallersFolderIsTakenAsNamed)
     EXPECT_FALSE(fs::exists(dir / "dest/plain"));
     ASSERT_TRUE(ExtractFromPackage((dir / "dest").c_str(), "Two\\Levels", nullptr, nullptr));
     EXPECT_EQ(fileBytes(dir / "dest/Two/Levels/body.bmp"), "BM body");
+
+    // Every asset goes to the one folder so named, the first as the last.
+    writeFile(dir / "wagon/config.txt", "kuid <kuid:523:1001>\nusername \"Wagon\"\n");
+    writeFile(dir / "wagon/wagon.bmp", "BM wagon");
+    ASSERT_TRUE(AddToPackage((dir / "wagon").c_str(), "wagon", -1));
+    ASSERT_TRUE(ExtractFromPackage((dir / "dest").c_str(), "plain", nullptr, nullptr));
+    EXPECT_EQ(fileBytes(dir / "dest/Plain/body.bmp"), "BM body");
+    EXPECT_EQ(fileBytes(dir / "dest/Plain/wagon.bmp"), "BM wagon");
+    EXPECT_FALSE(fs::exists(dir / "dest/plain"));
     ClosePackage();
 }
 
