@@ -49,6 +49,10 @@ public:
     using EntryList = Qor::DynamicArray<Entry, 13, EntryOrder, EntryBlocks>;
 
     TDBContainerTag() = default;
+    // The positions belong to one list alone: a copy would share them and
+    // free them twice.
+    TDBContainerTag(const TDBContainerTag&) = delete;
+    TDBContainerTag& operator=(const TDBContainerTag&) = delete;
     // A new empty container, carved from `slabs` when they have room.
     static Ref<TDBContainerTag> MakeIn(TagSlabs& slabs);
 
