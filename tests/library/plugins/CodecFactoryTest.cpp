@@ -132,12 +132,15 @@ TEST_F(CodecFactoryTest, APluginWhoseCreationThrowsGivesNullAndIsLetGo)
     WriteIni("-PluginGroup=Compressors:" COMPRESS_GROUP_ID ",Ciphers:" ENCRYPT_GROUP_ID "\n"
              "-Plugin=CodecPlugins:Thrower:" THROWER_ID ":" COMPRESS_GROUP_ID
              ",CodecPlugins:InitThrower:" INIT_THROWER_ID ":" COMPRESS_GROUP_ID
+             ",CodecPlugins:InitFaulter:" INIT_FAULTER_ID ":" COMPRESS_GROUP_ID
              ",CodecPlugins:ThrowingXor:" THROWING_CIPHER_ID ":" ENCRYPT_GROUP_ID "\n");
     const std::string library = CopyLibrary("CodecPlugins.so");
     const std::function<void*()> creations[] = {
         [] { return Qor::Compress::CreateInstance(UId(THROWER_ID)); },
         [] { return Qor::Compress::CreateInstance(Qor::PString("Thrower")); },
         [] { return Qor::Compress::CreateInstance(UId(INIT_THROWER_ID)); },
+        // What it throws is destroyed before its library goes.
+        [] { return Qor::Compress::CreateInstance(UId(INIT_FAULTER_ID)); },
         [] { return Qor::Encrypt::CreateInstance(UId(THROWING_CIPHER_ID)); },
         [] { return Qor::Encrypt::CreateInstance(Qor::PString("ThrowingXor")); },
     };
