@@ -4,6 +4,7 @@
 // executable, since locking time to fixed steps is one-way for the process.
 #include "Qor/Tarvik/plugins/DynamicLibrary.h"
 #include "Qor/Tarvik/base/Time.h"
+#include "Qor/Tarvik/diagnostics/ExceptionHandler.h"
 #include "Qor/Tarvik/settings/Options.h"
 #include "Qor/Tarvik/tasks/OS.h"
 #include "Qor/Tarvik/tasks/TaskManager.h"
@@ -227,6 +228,54 @@ TEST_F(TaskManagerTest, ATaskThatThrowsKeepsItsPlaceAndTheFrameGoesOn)
     b.onUpdate = [](Probe&, float) -> Task::UpdateCode { throw std::runtime_error("task"); };
     EXPECT_THROW(manager.Main(&os), std::runtime_error);
     EXPECT_FALSE(TaskManager::IsRunning());
+}
+
+// What ends Main's frame is what reaches its caller, a Done that throws in
+// the stop before it notwithstanding: the frame's throw came first, and the
+// thread's own end must pass as it is (a kernel thread ends with its code).
+TEST_F(TaskManagerTest, MainLetsTheFramesThrowOnPastAThrowingDone)
+{
+    struct DoneThrows : Probe {
+        DoneThrows() : Probe("late", 2) {}
+        void Done() override
+        {
+            Probe::Done();
+            throw std::logic_error("done");
+        }
+    };
+    // The thread's end passes at once; another throw lets the pass go on.
+    const struct {
+        bool threadEnd;
+        Names log;
+    } cases[] = {
+        {false, {"early", "late", "done late", "done early"}},
+        {true, {"early", "done late", "done early"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.threadEnd);
+        Probe early("early", 1);
+        DoneThrows late;
+        early.onUpdate = [&c](Probe&, float) -> Task::UpdateCode {
+            if (c.threadEnd)
+                throw ThreadExit{7};
+            throw std::runtime_error("frame");
+        };
+        log.clear();
+        if (c.threadEnd) {
+            try {
+                manager.Main(&os);
+                ADD_FAILURE() << "Main returned";
+            } catch (const ThreadExit& exit) {
+                EXPECT_EQ(exit.code, 7u);
+            } catch (...) {
+                ADD_FAILURE() << "another throw took the thread end's place";
+            }
+        } else {
+            EXPECT_THROW(manager.Main(&os), std::runtime_error);
+        }
+        EXPECT_EQ(log, c.log);
+        EXPECT_FALSE(TaskManager::IsRunning());
+    }
 }
 
 TEST_F(TaskManagerTest, AnInitThatThrowsEndsTheLoopAndReachesTheCaller)

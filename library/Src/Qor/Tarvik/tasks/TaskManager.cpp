@@ -399,11 +399,18 @@ int TaskManager::Main(OS* host)
             frameSeconds = float(now - lastFrameStart);
             lastFrameStart = now;
         }
-        // A throw out of the frame ends the loop, stopped as at its end.
+        // A throw out of the frame ends the loop, stopped as at its end. It
+        // is what goes on: a Done's throw in that stop came later, and must
+        // never take the place of the thread's own end (a cancelled thread's
+        // unwinding that is not rethrown ends the process).
         try {
             Update(frameSeconds);
         } catch (...) {
-            Stop();
+            try {
+                Stop();
+            } catch (...) {
+                RethrowThreadEnd();
+            }
             throw;
         }
         if (limited) {
