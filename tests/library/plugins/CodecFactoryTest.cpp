@@ -179,4 +179,25 @@ TEST_F(CodecFactoryTest, AThreadEndInsideAPluginEndsTheThread)
     }
 }
 
+// A Thread::End inside a library's entry point ends the thread the same way:
+// the library is let go of, as one whose entry point failed, each time.
+TEST_F(CodecFactoryTest, AThreadEndInsideALibrarysEntryPointLetsTheLibraryGo)
+{
+    WriteIni("-PluginGroup=Compressors:" COMPRESS_GROUP_ID "\n"
+             "-Plugin=EntryEndingPlugin:EntryEnder:" ENTRY_ENDER_ID ":" COMPRESS_GROUP_ID "\n");
+    const std::string library = CopyLibrary("EntryEndingPlugin.so");
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        Qor::Thread thread(
+            [](void*) -> unsigned {
+                (void)Qor::Compress::CreateInstance(UId(ENTRY_ENDER_ID));
+                return 1;
+            },
+            nullptr);
+        ASSERT_TRUE(thread.Lock(10000));
+        EXPECT_EQ(thread.Terminate(), 7u);
+        EXPECT_FALSE(IsLoaded(library));
+    }
+}
+
 } // namespace
