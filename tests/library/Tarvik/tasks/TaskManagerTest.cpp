@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -192,6 +193,32 @@ TEST_F(TaskManagerTest, ADoneThatThrowsLetsTheStopRunThrough)
     EXPECT_EQ(log, (Names{"done b", "done a"}));
     EXPECT_FALSE(TaskManager::IsRunning());
     EXPECT_TRUE(manager.Start(&os));
+}
+
+// A manager let go of while it runs stops on its way, every Done called; a
+// Done that throws then has no caller to reach, and ends no process.
+TEST_F(TaskManagerTest, AManagerDestroyedWhileRunningStopsPastADoneThatThrows)
+{
+    const auto destroyRunning = [this] {
+        struct Throwing : Probe {
+            using Probe::Probe;
+            void Done() override
+            {
+                Probe::Done();
+                throw std::runtime_error("done");
+            }
+        };
+        auto* running = new TaskManager;
+        Task::taskManager = running;
+        Throwing a("a", 1), b("b", 2);
+        if (!running->Start(&os))
+            return 2;
+        log.clear();
+        delete running;
+        Task::taskManager = nullptr;
+        return log == Names{"done b", "done a"} ? 0 : 1;
+    };
+    EXPECT_EXIT(std::exit(destroyRunning()), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(TaskManagerTest, AFailedInitEndsTheLoop)

@@ -64,7 +64,13 @@ TaskManager::TaskManager() : clock(SystemClock())
 
 TaskManager::~TaskManager()
 {
-    Stop();
+    // Stop runs through a Done that throws; that throw has no caller to
+    // reach from here (out of a destructor it would end the process).
+    try {
+        Stop();
+    } catch (...) {
+        RethrowThreadEnd();
+    }
     all.FreeAll();
     changed.FreeAll();
 }
