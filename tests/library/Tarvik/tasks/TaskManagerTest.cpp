@@ -197,6 +197,42 @@ TEST_F(TaskManagerTest, ADoneThatThrowsLetsTheStopRunThrough)
 
 // A manager let go of while it runs stops on its way, every Done called; a
 // Done that throws then has no caller to reach, and ends no process.
+// A Thread::End inside a Done ends the thread only once the stop is through:
+// cut short, the later tasks would never be done and the manager would stay
+// running with no frame-end task on its list.
+TEST_F(TaskManagerTest, AThreadEndInsideADoneLetsTheStopRunThrough)
+{
+    struct Ending : Probe {
+        using Probe::Probe;
+        void Done() override
+        {
+            Probe::Done();
+            throw ThreadExit{7};
+        }
+    } a("a", 3), b("b", 1);
+    struct Throwing : Probe {
+        using Probe::Probe;
+        void Done() override
+        {
+            Probe::Done();
+            throw std::runtime_error("done");
+        }
+    } c("c", 2);
+    ASSERT_TRUE(manager.Start(&os));
+    Frame();
+    log.clear();
+    try {
+        manager.Stop();
+        ADD_FAILURE() << "Stop returned";
+    } catch (const ThreadExit& exit) {
+        EXPECT_EQ(exit.code, 7u);
+    } catch (...) {
+        ADD_FAILURE() << "another throw took the thread end's place";
+    }
+    EXPECT_EQ(log, (Names{"done c", "done b", "done a"}));
+    EXPECT_FALSE(TaskManager::IsRunning());
+}
+
 TEST_F(TaskManagerTest, AManagerDestroyedWhileRunningStopsPastADoneThatThrows)
 {
     const auto destroyRunning = [this] {

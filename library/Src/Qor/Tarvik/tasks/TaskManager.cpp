@@ -352,11 +352,16 @@ void TaskManager::Stop()
     if (!running)
         return;
     // A Done that throws ends only its own call: the stop runs through, and
-    // the first throw reaches the caller once the manager has stopped.
-    std::exception_ptr thrown;
-    const auto done = [&thrown](Task* t) {
+    // the first throw reaches the caller once the manager has stopped. A
+    // Thread::End inside a Done waits for the stop too, and goes first; only
+    // the unwinding of a cancel, which must not be held, passes at once.
+    std::exception_ptr ending, thrown;
+    const auto done = [&ending, &thrown](Task* t) {
         try {
             t->Done();
+        } catch (const ThreadExit&) {
+            if (!ending)
+                ending = std::current_exception();
         } catch (...) {
             KeepFirstThrow(thrown);
         }
@@ -382,6 +387,8 @@ void TaskManager::Stop()
     frameEnd = nullptr;
     started = false;
     running = false;
+    if (ending)
+        std::rethrow_exception(ending);
     if (thrown)
         std::rethrow_exception(thrown);
 }
