@@ -132,12 +132,15 @@ TEST_F(CodecFactoryTest, APluginWhoseCreationThrowsGivesNullAndIsLetGo)
     WriteIni("-PluginGroup=Compressors:" COMPRESS_GROUP_ID ",Ciphers:" ENCRYPT_GROUP_ID "\n"
              "-Plugin=CodecPlugins:Thrower:" THROWER_ID ":" COMPRESS_GROUP_ID
              ",CodecPlugins:InitThrower:" INIT_THROWER_ID ":" COMPRESS_GROUP_ID
+             ",CodecPlugins:InitFaulter:" INIT_FAULTER_ID ":" COMPRESS_GROUP_ID
              ",CodecPlugins:ThrowingXor:" THROWING_CIPHER_ID ":" ENCRYPT_GROUP_ID "\n");
     const std::string library = CopyLibrary("CodecPlugins.so");
     const std::function<void*()> creations[] = {
         [] { return Qor::Compress::CreateInstance(UId(THROWER_ID)); },
         [] { return Qor::Compress::CreateInstance(Qor::PString("Thrower")); },
         [] { return Qor::Compress::CreateInstance(UId(INIT_THROWER_ID)); },
+        // What it throws is destroyed before its library goes.
+        [] { return Qor::Compress::CreateInstance(UId(INIT_FAULTER_ID)); },
         [] { return Qor::Encrypt::CreateInstance(UId(THROWING_CIPHER_ID)); },
         [] { return Qor::Encrypt::CreateInstance(Qor::PString("ThrowingXor")); },
     };
@@ -172,6 +175,27 @@ TEST_F(CodecFactoryTest, AThreadEndInsideAPluginEndsTheThread)
         ASSERT_TRUE(thread.Lock(10000));
         EXPECT_EQ(thread.Terminate(), 7u);
         EXPECT_FALSE(returned);
+        EXPECT_FALSE(IsLoaded(library));
+    }
+}
+
+// A Thread::End inside a library's entry point ends the thread the same way:
+// the library is let go of, as one whose entry point failed, each time.
+TEST_F(CodecFactoryTest, AThreadEndInsideALibrarysEntryPointLetsTheLibraryGo)
+{
+    WriteIni("-PluginGroup=Compressors:" COMPRESS_GROUP_ID "\n"
+             "-Plugin=EntryEndingPlugin:EntryEnder:" ENTRY_ENDER_ID ":" COMPRESS_GROUP_ID "\n");
+    const std::string library = CopyLibrary("EntryEndingPlugin.so");
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        Qor::Thread thread(
+            [](void*) -> unsigned {
+                (void)Qor::Compress::CreateInstance(UId(ENTRY_ENDER_ID));
+                return 1;
+            },
+            nullptr);
+        ASSERT_TRUE(thread.Lock(10000));
+        EXPECT_EQ(thread.Terminate(), 7u);
         EXPECT_FALSE(IsLoaded(library));
     }
 }

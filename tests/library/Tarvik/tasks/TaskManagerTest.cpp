@@ -4,6 +4,7 @@
 // executable, since locking time to fixed steps is one-way for the process.
 #include "Qor/Tarvik/plugins/DynamicLibrary.h"
 #include "Qor/Tarvik/base/Time.h"
+#include "Qor/Tarvik/diagnostics/ExceptionHandler.h"
 #include "Qor/Tarvik/settings/Options.h"
 #include "Qor/Tarvik/tasks/OS.h"
 #include "Qor/Tarvik/tasks/TaskManager.h"
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -193,6 +195,68 @@ TEST_F(TaskManagerTest, ADoneThatThrowsLetsTheStopRunThrough)
     EXPECT_TRUE(manager.Start(&os));
 }
 
+// A manager let go of while it runs stops on its way, every Done called; a
+// Done that throws then has no caller to reach, and ends no process.
+// A Thread::End inside a Done ends the thread only once the stop is through:
+// cut short, the later tasks would never be done and the manager would stay
+// running with no frame-end task on its list.
+TEST_F(TaskManagerTest, AThreadEndInsideADoneLetsTheStopRunThrough)
+{
+    struct Ending : Probe {
+        using Probe::Probe;
+        void Done() override
+        {
+            Probe::Done();
+            throw ThreadExit{7};
+        }
+    } a("a", 3), b("b", 1);
+    struct Throwing : Probe {
+        using Probe::Probe;
+        void Done() override
+        {
+            Probe::Done();
+            throw std::runtime_error("done");
+        }
+    } c("c", 2);
+    ASSERT_TRUE(manager.Start(&os));
+    Frame();
+    log.clear();
+    try {
+        manager.Stop();
+        ADD_FAILURE() << "Stop returned";
+    } catch (const ThreadExit& exit) {
+        EXPECT_EQ(exit.code, 7u);
+    } catch (...) {
+        ADD_FAILURE() << "another throw took the thread end's place";
+    }
+    EXPECT_EQ(log, (Names{"done c", "done b", "done a"}));
+    EXPECT_FALSE(TaskManager::IsRunning());
+}
+
+TEST_F(TaskManagerTest, AManagerDestroyedWhileRunningStopsPastADoneThatThrows)
+{
+    const auto destroyRunning = [this] {
+        struct Throwing : Probe {
+            using Probe::Probe;
+            void Done() override
+            {
+                Probe::Done();
+                throw std::runtime_error("done");
+            }
+        };
+        auto* running = new TaskManager;
+        Task::taskManager = running;
+        Throwing a("a", 1), b("b", 2);
+        if (!running->Start(&os))
+            return 2;
+        log.clear();
+        delete running;
+        Task::taskManager = nullptr;
+        return log == Names{"done b", "done a"} ? 0 : 1;
+    };
+    EXPECT_EXIT(std::exit(destroyRunning()), ::testing::ExitedWithCode(0), "");
+}
+
 TEST_F(TaskManagerTest, AFailedInitEndsTheLoop)
 {
     struct Failing : Probe {
@@ -227,6 +291,54 @@ TEST_F(TaskManagerTest, ATaskThatThrowsKeepsItsPlaceAndTheFrameGoesOn)
     b.onUpdate = [](Probe&, float) -> Task::UpdateCode { throw std::runtime_error("task"); };
     EXPECT_THROW(manager.Main(&os), std::runtime_error);
     EXPECT_FALSE(TaskManager::IsRunning());
+}
+
+// What ends Main's frame is what reaches its caller, a Done that throws in
+// the stop before it notwithstanding: the frame's throw came first, and the
+// thread's own end must pass as it is (a kernel thread ends with its code).
+TEST_F(TaskManagerTest, MainLetsTheFramesThrowOnPastAThrowingDone)
+{
+    struct DoneThrows : Probe {
+        DoneThrows() : Probe("late", 2) {}
+        void Done() override
+        {
+            Probe::Done();
+            throw std::logic_error("done");
+        }
+    };
+    // The thread's end passes at once; another throw lets the pass go on.
+    const struct {
+        bool threadEnd;
+        Names log;
+    } cases[] = {
+        {false, {"early", "late", "done late", "done early"}},
+        {true, {"early", "done late", "done early"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.threadEnd);
+        Probe early("early", 1);
+        DoneThrows late;
+        early.onUpdate = [&c](Probe&, float) -> Task::UpdateCode {
+            if (c.threadEnd)
+                throw ThreadExit{7};
+            throw std::runtime_error("frame");
+        };
+        log.clear();
+        if (c.threadEnd) {
+            try {
+                manager.Main(&os);
+                ADD_FAILURE() << "Main returned";
+            } catch (const ThreadExit& exit) {
+                EXPECT_EQ(exit.code, 7u);
+            } catch (...) {
+                ADD_FAILURE() << "another throw took the thread end's place";
+            }
+        } else {
+            EXPECT_THROW(manager.Main(&os), std::runtime_error);
+        }
+        EXPECT_EQ(log, c.log);
+        EXPECT_FALSE(TaskManager::IsRunning());
+    }
 }
 
 TEST_F(TaskManagerTest, AnInitThatThrowsEndsTheLoopAndReachesTheCaller)

@@ -31,9 +31,16 @@ Compress* Ready(Compress* made)
     try {
         ready = made->Init();
     } catch (...) {
-        made->Release();
-        RethrowThreadEnd();
-        return nullptr;
+        // Any other throw is released below, once the catch is left and
+        // what Init threw is destroyed: the instance may hold the last
+        // reference on its library, and that object's code is the library's.
+        // The thread's own end is the kernel's and lets it go on its way.
+        try {
+            RethrowThreadEnd();
+        } catch (...) {
+            made->Release();
+            throw;
+        }
     }
     if (!ready) {
         made->Release();

@@ -187,7 +187,19 @@ PluginLibrary::Code PluginLibrary::Load()
     PluginSystem& system = *PluginBase::System();
     PluginLibrary* outer = system.loading;
     system.loading = this;
-    const bool ran = RunEntryPoint(entry);
+    bool ran;
+    try {
+        ran = RunEntryPoint(entry);
+    } catch (...) {
+        // What comes out of the entry point (the thread's own end; any
+        // throw once the handler ignores) goes on with the library gone as
+        // one whose entry point failed: the types made from here on are no
+        // code of it.
+        system.loading = outer;
+        Unload();
+        failed = true;
+        throw;
+    }
     system.loading = outer;
     if (!ran) {
         // A library whose entry point faults or throws cannot be used: the

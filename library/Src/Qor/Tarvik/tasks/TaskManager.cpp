@@ -64,7 +64,13 @@ TaskManager::TaskManager() : clock(SystemClock())
 
 TaskManager::~TaskManager()
 {
-    Stop();
+    // Stop runs through a Done that throws; that throw has no caller to
+    // reach from here (out of a destructor it would end the process).
+    try {
+        Stop();
+    } catch (...) {
+        RethrowThreadEnd();
+    }
     all.FreeAll();
     changed.FreeAll();
 }
@@ -346,11 +352,16 @@ void TaskManager::Stop()
     if (!running)
         return;
     // A Done that throws ends only its own call: the stop runs through, and
-    // the first throw reaches the caller once the manager has stopped.
-    std::exception_ptr thrown;
-    const auto done = [&thrown](Task* t) {
+    // the first throw reaches the caller once the manager has stopped. A
+    // Thread::End inside a Done waits for the stop too, and goes first; only
+    // the unwinding of a cancel, which must not be held, passes at once.
+    std::exception_ptr ending, thrown;
+    const auto done = [&ending, &thrown](Task* t) {
         try {
             t->Done();
+        } catch (const ThreadExit&) {
+            if (!ending)
+                ending = std::current_exception();
         } catch (...) {
             KeepFirstThrow(thrown);
         }
@@ -376,6 +387,8 @@ void TaskManager::Stop()
     frameEnd = nullptr;
     started = false;
     running = false;
+    if (ending)
+        std::rethrow_exception(ending);
     if (thrown)
         std::rethrow_exception(thrown);
 }
@@ -399,11 +412,18 @@ int TaskManager::Main(OS* host)
             frameSeconds = float(now - lastFrameStart);
             lastFrameStart = now;
         }
-        // A throw out of the frame ends the loop, stopped as at its end.
+        // A throw out of the frame ends the loop, stopped as at its end. It
+        // is what goes on: a Done's throw in that stop came later, and must
+        // never take the place of the thread's own end (a cancelled thread's
+        // unwinding that is not rethrown ends the process).
         try {
             Update(frameSeconds);
         } catch (...) {
-            Stop();
+            try {
+                Stop();
+            } catch (...) {
+                RethrowThreadEnd();
+            }
             throw;
         }
         if (limited) {

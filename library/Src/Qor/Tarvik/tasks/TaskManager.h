@@ -60,6 +60,8 @@ public:
     // One frame; false once the loop is to end. Rethrows the first throw of
     // the frame's tasks once the pass is through.
     bool Update(float frameSeconds);
+    // Calls the tasks' Done through to the end, then rethrows what a Done
+    // threw: a Thread::End before any other throw.
     void Stop();
     // Start, the frame loop, Stop: 0, or -6 when the set-up failed.
     int Main(OS* os);
