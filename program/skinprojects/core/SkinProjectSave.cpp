@@ -259,6 +259,8 @@ SaveResult SaveSkinProject(const SaveRequest& request, ContentLibrary& library, 
         int cause = 0;
         const document::ExportResult result =
             exporter.SaveBMPFile(sources.base, sources.templ, name, main ? S : art, main, &cause);
+        if (result == document::ExportResult::MaskUnusable)
+            return failed(SaveProblem::MaskMissing, sources.templ + name + "_mask.bmp");
         if (result != document::ExportResult::Written)
             return failed(SaveProblem::ExportFailed, (main ? S : art) + name + ".bmp",
                            result == document::ExportResult::WriteFailed ? cause : 0);
