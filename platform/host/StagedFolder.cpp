@@ -135,6 +135,26 @@ void settleLeftStagings(const std::string& area, const std::string& trains)
     }
 }
 
+// Earlier versions staged a delete in the hidden ".dapplex-staging/" of the
+// game's "World/" folder, which the game scans: what such a delete left
+// there (a whole project, its KUID included) is settled as the area's own
+// leftovers are, and the folder goes once it is empty. Nothing but each
+// staging's own lock keeps a live one apart, as in the area, so the folder
+// is left alone where it is this staging's own area.
+void settleFormerArea(const std::string& gameFolder, const std::string& area, const std::string& trains)
+{
+    const std::optional<std::string> world = resolvePath(asFolderPath(normalizeSeparators(gameFolder)) + "World/");
+    if (!world)
+        return;
+    const std::string former = asFolderPath(*world) + ".dapplex-staging/";
+    std::error_code error;
+    if (!isFolder(former) || fs::equivalent(withoutTrailingSlashes(former), withoutTrailingSlashes(area), error) ||
+        error)
+        return;
+    settleLeftStagings(former, trains);
+    fs::remove(withoutTrailingSlashes(former), error); // fails unless empty
+}
+
 // The staging area takes the permissions of the product folder, so that
 // whoever may write into the product may stage there beside the others.
 void shareAreaAsProduct(const std::string& area, const std::string& product)
@@ -199,6 +219,7 @@ StagedFolder::StagedFolder(const std::string& gameFolder, const std::string& tar
     if (madeArea)
         shareAreaAsProduct(area, product_);
     settleLeftStagings(area, trains_);
+    settleFormerArea(gameFolder, area, trains_);
 
     for (int attempt = 0; own_.empty(); ++attempt) {
         const std::string folder = area + std::to_string(randomSeed()) + "/";

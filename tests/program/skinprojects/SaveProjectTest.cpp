@@ -723,6 +723,26 @@ TEST_F(Overwrite, WhatADeleteLeavesInTheStagingAreaTheNextSaveClears)
     }
 }
 
+// Earlier versions staged a delete inside World/, where the game scans:
+// what a killed one left there, the next save clears too.
+TEST_F(Overwrite, WhatAnEarlierDeleteLeftInsideWorldTheNextSaveClears)
+{
+    const std::string former = demo.game + "World/.dapplex-staging/";
+    const pid_t deleter = testing_support::startInChild([&] {
+        host::StagedFolder aside(demo.game + "World/", project);
+        if (!aside.ready() || !aside.takeTarget())
+            return 2;
+        ::_exit(9);
+    });
+    ASSERT_EQ(testing_support::waitForChild(deleter), 9);
+    ASSERT_FALSE(fs::exists(project));
+    ASSERT_TRUE(fs::exists(former));
+    EXPECT_FALSE(testing_support::DemoGame::tree(former).empty());
+    ASSERT_TRUE(save(request("Red Line")).ok());
+    EXPECT_FALSE(fs::exists(former));
+    EXPECT_FALSE(fs::exists(demo.game + ".dapplex-staging"));
+}
+
 // The file system cannot exchange two folders: the old project is moved
 // aside into the staging folder and the new one renamed into its place.
 class WithoutExchange : public Overwrite {
