@@ -192,6 +192,12 @@ TEST_F(SaveProject, RefusesBeforeWritingAnything)
         {"empty base", [&](SaveRequest& r) { r.CurrentSkinDirectory = ""; }, SaveProblem::BaseMissing},
         {"no template", [&](SaveRequest& r) { r.CurrentSkinTemplateDirectory = demo.game + "nowhere/"; }, SaveProblem::TemplateMissing},
         {"base without train/", [&](SaveRequest&) { fs::rename(demo.base + "train", demo.base + "gone"); }, SaveProblem::TrainFolderMissing},
+        // What a link in the base skin leads to lies outside it, whole
+        // asset as it may look.
+        {"train/ a link", [&](SaveRequest&) {
+             fs::rename(demo.base + "train", demo.game + "elsewhere");
+             fs::create_directory_symlink(demo.game + "elsewhere", demo.base + "train");
+         }, SaveProblem::TrainFolderMissing},
         {"no art folder", [&](SaveRequest&) { fs::rename(demo.base + "train/corvel_d40_art", demo.base + "train/.gone"); }, SaveProblem::ArtFolderMissing},
         {"no train config", [&](SaveRequest&) { fs::remove(demo.base + "train/config.txt"); }, SaveProblem::TrainConfigMissing},
         {"template lacking a mask", [&](SaveRequest&) { fs::remove(demo.templ + "consist_mask.bmp"); }, SaveProblem::MaskMissing},
