@@ -151,8 +151,15 @@ void settleFormerArea(const std::string& gameFolder, const std::string& area, co
     if (!isFolder(former) || fs::equivalent(withoutTrailingSlashes(former), withoutTrailingSlashes(area), error) ||
         error)
         return;
-    settleLeftStagings(former, trains);
-    fs::remove(withoutTrailingSlashes(former), error); // fails unless empty
+    {
+        // Settled through the open folder, as the area is.
+        const OpenFolder open(former);
+        if (!open.isOpen())
+            return;
+        settleLeftStagings(open.path(), trains);
+    }
+    if (isFolder(former))
+        fs::remove(withoutTrailingSlashes(former), error); // fails unless empty
 }
 
 // The staging area takes the permissions of the product folder, so that
