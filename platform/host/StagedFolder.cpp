@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <sys/stat.h>
 
 namespace host {
 
@@ -228,13 +229,15 @@ StagedFolder::StagedFolder(const std::string& gameFolder, const std::string& tar
     settleLeftStagings(area, trains_);
     settleFormerArea(gameFolder, area, trains_);
 
+    // The area is shared; this staging's own folder is its user's alone
+    // from the moment it is made, so that nobody else can put anything (a
+    // link above all, which a write would follow) where the staging writes.
     for (int attempt = 0; own_.empty(); ++attempt) {
         const std::string folder = area + std::to_string(randomSeed()) + "/";
-        std::error_code error;
-        if (fs::create_directory(withoutTrailingSlashes(folder), error))
+        if (::mkdir(withoutTrailingSlashes(folder).c_str(), 0700) == 0)
             own_ = folder;
-        else if (error || attempt + 1 == kNameAttempts) {
-            cause_ = error ? error.value() : EEXIST;
+        else if (errno != EEXIST || attempt + 1 == kNameAttempts) {
+            cause_ = errno;
             return;
         }
     }
