@@ -46,6 +46,7 @@ const std::vector<LanguageLine> kLines = {
     {"frmMainNew", kVariable, "SaveFailed", "The skin was not saved; the game's skins are as they were."},
     {"frmMainNew", kVariable, "OpenSourcesMissing",
      "The base skin or the template of this skin was not found in the game; it cannot be opened."},
+    {"frmMainNew", kVariable, "OpenFileUnreadable", "A file of this skin could not be read; it cannot be opened."},
     {"frmMainNew", kVariable, "SaveBaseMissing", "The base skin's folder was not found."},
     {"frmMainNew", kVariable, "SaveTemplateMissing", "The template's folder was not found."},
     {"frmMainNew", kVariable, "SaveTrainMissing", "The base skin has no train folder."},

@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <sys/stat.h>
 
 namespace host {
 
@@ -135,6 +136,33 @@ void settleLeftStagings(const std::string& area, const std::string& trains)
     }
 }
 
+// Earlier versions staged a delete in the hidden ".dapplex-staging/" of the
+// game's "World/" folder, which the game scans: what such a delete left
+// there (a whole project, its KUID included) is settled as the area's own
+// leftovers are, and the folder goes once it is empty. Nothing but each
+// staging's own lock keeps a live one apart, as in the area, so the folder
+// is left alone where it is this staging's own area.
+void settleFormerArea(const std::string& gameFolder, const std::string& area, const std::string& trains)
+{
+    const std::optional<std::string> world = resolvePath(asFolderPath(normalizeSeparators(gameFolder)) + "World/");
+    if (!world)
+        return;
+    const std::string former = asFolderPath(*world) + ".dapplex-staging/";
+    std::error_code error;
+    if (!isFolder(former) || fs::equivalent(withoutTrailingSlashes(former), withoutTrailingSlashes(area), error) ||
+        error)
+        return;
+    {
+        // Settled through the open folder, as the area is.
+        const OpenFolder open(former);
+        if (!open.isOpen())
+            return;
+        settleLeftStagings(open.path(), trains);
+    }
+    if (isFolder(former))
+        fs::remove(withoutTrailingSlashes(former), error); // fails unless empty
+}
+
 // The staging area takes the permissions of the product folder, so that
 // whoever may write into the product may stage there beside the others.
 void shareAreaAsProduct(const std::string& area, const std::string& product)
@@ -199,14 +227,17 @@ StagedFolder::StagedFolder(const std::string& gameFolder, const std::string& tar
     if (madeArea)
         shareAreaAsProduct(area, product_);
     settleLeftStagings(area, trains_);
+    settleFormerArea(gameFolder, area, trains_);
 
+    // The area is shared; this staging's own folder is its user's alone
+    // from the moment it is made, so that nobody else can put anything (a
+    // link above all, which a write would follow) where the staging writes.
     for (int attempt = 0; own_.empty(); ++attempt) {
         const std::string folder = area + std::to_string(randomSeed()) + "/";
-        std::error_code error;
-        if (fs::create_directory(withoutTrailingSlashes(folder), error))
+        if (::mkdir(withoutTrailingSlashes(folder).c_str(), 0700) == 0)
             own_ = folder;
-        else if (error || attempt + 1 == kNameAttempts) {
-            cause_ = error ? error.value() : EEXIST;
+        else if (errno != EEXIST || attempt + 1 == kNameAttempts) {
+            cause_ = errno;
             return;
         }
     }

@@ -7,7 +7,8 @@
 // the game scans, in the folder that holds it (the game folder, as a
 // rule; "the product folder" below). Programs of
 // two users or sessions may stage into one product at once, so each staging
-// has a folder of its own in the area, holding:
+// has a folder of its own in the area, which only its user may enter
+// (0700), holding:
 //   lock    flock()ed for as long as the staging lives: a folder whose lock
 //           nobody holds was left by a staging that is gone;
 //   new/    the folder being built;

@@ -619,11 +619,11 @@ ExportResult frmDocument::SaveBMPFile(const std::string& srcpath, const std::str
     const auto drawText = [](host::Image& image, const clsFontProperties& layer, int x, int y) {
         drawTextLayer(image, layer, x, y);
     };
-    const ExportResult result = document::SaveBMPFile(request, views_.colourMap, host_.skin().FontList, host_.skin().ImageList,
-                                                      drawText, progress_.get(), cause);
-    if (result == ExportResult::MaskUnusable)
-        warnTemplateMissing();
-    return result;
+    // The save exports while it holds the game's lock: a mask that cannot
+    // be used is the save's to report once it has let go, not a message
+    // here that would keep the lock for as long as it is open.
+    return document::SaveBMPFile(request, views_.colourMap, host_.skin().FontList, host_.skin().ImageList, drawText,
+                                 progress_.get(), cause);
 }
 
 } // namespace document

@@ -56,8 +56,8 @@ public:
 
     void InitImageLayers();
 
-    // MaskUnusable comes after the warning, and the caller closes the
-    // document. `saveMode` is accepted and not used. `cause` as the pixel
+    // MaskUnusable comes without a message: the caller reports it.
+    // `saveMode` is accepted and not used. `cause` as the pixel
     // core's export gives it: why a WriteFailed file could not be written.
     ExportResult SaveBMPFile(const std::string& srcpath, const std::string& tmppath, const std::string& filename,
                              const std::string& destfile, bool saveDecoration = true, float saveMode = 0,

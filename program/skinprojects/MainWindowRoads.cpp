@@ -11,6 +11,7 @@
 
 #include "document/frmDocument.h"
 
+#include "frame/localisation/FailureCause.h"
 #include "frame/localisation/LocalisedText.h"
 #include "frame/core/identity/ProgramIdentity.h"
 
@@ -122,14 +123,29 @@ void MainWindowRoads::OpenExistingSkin(mainwindow::frmMainNew& main)
              frame::kProgramTitle, window::MessageButtons::Ok, window::MessageIcon::Exclamation});
         return;
     }
+    // The project's files are read first: one that stands there but cannot
+    // be read is no empty file, and a skin opened without it would be saved
+    // over its project without its layers or its colours.
+    const std::string skinPath = host::resolvePath(project + "skin.dat").value_or(project + "skin.dat");
+    const std::string colourPath = host::resolvePath(project + "colormap.dat").value_or(project + "colormap.dat");
+    int skinCause = 0, colourCause = 0;
+    SkinFileContents contents = ReadSkinFile(skinPath, &skinCause);
+    const std::vector<std::string> colours = ReadColourMapFile(colourPath, &colourCause);
+    if (skinCause != 0 || colourCause != 0) {
+        window::dialogs().messageBox(
+            {frame::withCause(frame::localisedText("OpenFileUnreadable", "frmMainNew",
+                                                   "A file of this skin could not be read; it cannot be opened."),
+                              skinCause != 0 ? skinCause : colourCause) +
+                 "\r\n" + (skinCause != 0 ? skinPath : colourPath),
+             frame::kProgramTitle, window::MessageButtons::Ok, window::MessageIcon::Exclamation});
+        return;
+    }
     document::OpenSkin& skin = main.skin();
     const std::string baseKuid = GetKuidFromDirectory(baseFolder);
     skin.begin(baseFolder, baseKuid, templateFolder, GetKuidFromDirectory(templateFolder), project);
     main.CreateNewFromTemplate(baseFolder, templateFolder);
     document::frmDocument* document = main.ActiveForm;
     skin.clearLayers();
-    const auto skinFile = host::resolvePath(project + "skin.dat");
-    SkinFileContents contents = ReadSkinFile(skinFile.value_or(project + "skin.dat"));
     RelinkLayers(contents);
     skin.FontList = std::move(contents.fonts);
     skin.ImageList = std::move(contents.images);
@@ -137,8 +153,7 @@ void MainWindowRoads::OpenExistingSkin(mainwindow::frmMainNew& main)
         return;
     document->InitImageLayers();
     document->lstColourMap().clear();
-    const auto colourFile = host::resolvePath(project + "colormap.dat");
-    for (const std::string& entry : ReadColourMapFile(colourFile.value_or(project + "colormap.dat")))
+    for (const std::string& entry : colours)
         document->AddColourStringToColourMap(entry);
     // A template whose masks cannot be read leaves views that cannot be
     // painted and a skin that would save over its project half built: the

@@ -356,10 +356,10 @@ SkinFileContents ParseSkinFile(std::string_view bytes)
     return out;
 }
 
-SkinFileContents ReadSkinFile(const std::string& path)
+SkinFileContents ReadSkinFile(const std::string& path, int* cause)
 {
     std::string bytes;
-    if (!host::readWholeFile(path, bytes, kMostProjectFileBytes))
+    if (!host::readWholeFile(path, bytes, kMostProjectFileBytes, cause))
         bytes.clear();
     return ParseSkinFile(bytes);
 }
@@ -394,10 +394,10 @@ std::vector<std::string> ParseColourMapFile(std::string_view bytes)
     return entries;
 }
 
-std::vector<std::string> ReadColourMapFile(const std::string& path)
+std::vector<std::string> ReadColourMapFile(const std::string& path, int* cause)
 {
     std::string bytes;
-    if (!host::readWholeFile(path, bytes, kMostProjectFileBytes))
+    if (!host::readWholeFile(path, bytes, kMostProjectFileBytes, cause))
         return {};
     return ParseColourMapFile(bytes);
 }

@@ -69,8 +69,9 @@ struct SkinFileContents {
 };
 
 SkinFileContents ParseSkinFile(std::string_view bytes);
-// An unreadable file gives what a file without lines gives.
-SkinFileContents ReadSkinFile(const std::string& path);
+// An unreadable file gives what a file without lines gives; `cause`, when
+// given, receives why it could not be read (host/Cause.h), 0 when it was.
+SkinFileContents ReadSkinFile(const std::string& path, int* cause = nullptr);
 
 // Points every layer's LinkedLayer at the layer of its list that its
 // placeholder describes (text layers by key, text, view, X and Y; logo
@@ -86,6 +87,7 @@ void RelinkLayers(SkinFileContents& contents);
 
 // The entry lines of "colormap.dat" after its version line, unchanged.
 std::vector<std::string> ParseColourMapFile(std::string_view bytes);
-std::vector<std::string> ReadColourMapFile(const std::string& path);
+// Nothing for an unreadable file, `cause` receiving why as for ReadSkinFile.
+std::vector<std::string> ReadColourMapFile(const std::string& path, int* cause = nullptr);
 
 } // namespace skinprojects

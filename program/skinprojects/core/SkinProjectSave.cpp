@@ -17,6 +17,7 @@
 
 #include <array>
 #include <cerrno>
+#include <filesystem>
 #include <optional>
 
 namespace skinprojects {
@@ -65,8 +66,12 @@ SaveResult checkSources(const SaveRequest& request, Sources& out)
     out.templ = host::asFolderPath(*templ);
     out.baseName = host::fileNameOf(out.base);
 
+    // A "train" that is a link leads out of the base skin: what the copy
+    // would take from there is no file of the base's own.
     const auto train = host::resolvePath(out.base + "train/");
-    if (!train)
+    std::error_code error;
+    if (!train || std::filesystem::is_symlink(
+                      std::filesystem::symlink_status(host::withoutTrailingSlashes(*train), error)))
         return failure(SaveProblem::TrainFolderMissing, out.base + "train/");
     out.train = host::asFolderPath(*train);
     if (!ReadConfigLines(out.train))
@@ -259,6 +264,8 @@ SaveResult SaveSkinProject(const SaveRequest& request, ContentLibrary& library, 
         int cause = 0;
         const document::ExportResult result =
             exporter.SaveBMPFile(sources.base, sources.templ, name, main ? S : art, main, &cause);
+        if (result == document::ExportResult::MaskUnusable)
+            return failed(SaveProblem::MaskMissing, sources.templ + name + "_mask.bmp");
         if (result != document::ExportResult::Written)
             return failed(SaveProblem::ExportFailed, (main ? S : art) + name + ".bmp",
                            result == document::ExportResult::WriteFailed ? cause : 0);

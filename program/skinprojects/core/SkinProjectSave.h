@@ -93,7 +93,7 @@ enum class SaveProblem {
     None,
     BaseMissing,           // the base skin folder is not there
     TemplateMissing,       // the template folder is not there
-    TrainFolderMissing,    // the base has no "train/" folder
+    TrainFolderMissing,    // the base has no "train/" folder of its own (a link is none)
     TrainConfigMissing,    // ... or it has no "config.txt"
     ArtFolderMissing,      // ... or no "<base>_art/" folder
     MaskMissing,           // an export bitmap has no usable mask

@@ -4,6 +4,7 @@
 // point reaches it. A second mount is played here by the mount function, so
 // the test needs none; the real one uses the system's.
 #include "host/StagingArea.h"
+#include "host/StagedFolder.h"
 
 #include "TempFolder.h"
 
@@ -17,6 +18,11 @@
 #include <optional>
 #include <thread>
 #include <vector>
+
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -119,6 +125,35 @@ TEST(StagingArea, TheLockIsTheHoldersWhateverSpellingReachedIt)
     held.reset();
     other.join();
     EXPECT_TRUE(taken);
+}
+
+// The area is shared by everyone who may write the game folder, a group of
+// users as well; a staging's own folder is its user's alone, so that no one
+// else can put a link where the staging is about to write.
+TEST(StagedFolder, AStagingsOwnFolderIsEnteredByItsUserAlone)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "acting as another user of the group needs root";
+    testing_support::TempFolder root;
+    fs::permissions(root.path(), fs::perms(0755));
+    const mode_t mask = ::umask(002);
+    fs::create_directories(root / "Game/World/Custom/Trains");
+    std::optional<host::StagedFolder> staged(std::in_place, root / "Game", root / "Game/World/Custom/Trains/Blue");
+    ::umask(mask);
+    ASSERT_TRUE(staged->ready());
+    const std::string planted = staged->shown(staged->path()) + "main.bmp";
+    const pid_t other = ::fork();
+    if (other == 0) {
+        const gid_t group = ::getgid();
+        if (::setgroups(1, &group) != 0 || ::setgid(group) != 0 || ::setuid(65534) != 0)
+            ::_exit(2);
+        ::_exit(::symlink("/etc/passwd", planted.c_str()) == 0 ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(other, &status, 0), other);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << planted;
+    EXPECT_FALSE(fs::is_symlink(planted));
 }
 
 } // namespace

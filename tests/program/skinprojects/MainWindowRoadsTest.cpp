@@ -3,6 +3,7 @@
 // answered by script.
 #include "skinprojects/MainWindowRoads.h"
 #include "skinprojects/core/AssetConfigLines.h"
+#include "skinprojects/core/SkinProjectFiles.h"
 #include "skinprojects/frmOpen.h"
 #include "skinprojects/frmSave.h"
 
@@ -345,6 +346,35 @@ TEST_F(MainWindowRoadsTest, OpenOfASkinWhoseTemplateMaskCannotBeReadWarnsAndLeav
     // With no document, closing the program asks nothing.
     EXPECT_EQ(main->AskSaveChanges(), mainwindow::RoadResult::Done);
     EXPECT_EQ(dialogs->shown.size(), shownBefore + 1);
+}
+
+// A project file that stands there but cannot be read (here one grown past
+// its reader's bound) is no empty file: opened without it, the skin would
+// be saved over its project without its colours.
+TEST_F(MainWindowRoadsTest, OpenOfASkinWhoseProjectFileCannotBeReadRefusesAndLeavesNoDocument)
+{
+    createDemoDocument();
+    const auto [a, b] = twoRegions();
+    main->CurrentStep = document::StepPaint;
+    main->setPrimaryColour(0x2040C0);
+    document::frmDocument* doc = main->ActiveForm;
+    emit doc->pane(document::ViewFront).MouseUp(window::kLeftButton, 0, float(a.x()), float(a.y()));
+    emit doc->pane(document::ViewFront).MouseUp(window::kLeftButton, 0, float(a.x()), float(a.y()));
+    ASSERT_FALSE(doc->lstColourMap().items().empty());
+    answerSaveDialog("Blue Line");
+    main->runButtonCommand("save");
+    ASSERT_TRUE(main->skin().Saved);
+    main->CloseDocument();
+
+    const std::string colours = demo.trains + "Blue Line/colormap.dat";
+    fs::resize_file(colours, kMostProjectFileBytes + 1);
+    const std::size_t shownBefore = dialogs->shown.size();
+    answerOpenDialog(openKey("Blue Line"));
+    main->runButtonCommand("open");
+    EXPECT_EQ(main->ActiveForm, nullptr);
+    ASSERT_EQ(dialogs->shown.size(), shownBefore + 1);
+    EXPECT_NE(dialogs->shown.back().text.find("colormap.dat"), std::string::npos) << dialogs->shown.back().text;
+    EXPECT_EQ(fs::file_size(colours), kMostProjectFileBytes + 1);
 }
 
 } // namespace

@@ -192,6 +192,12 @@ TEST_F(SaveProject, RefusesBeforeWritingAnything)
         {"empty base", [&](SaveRequest& r) { r.CurrentSkinDirectory = ""; }, SaveProblem::BaseMissing},
         {"no template", [&](SaveRequest& r) { r.CurrentSkinTemplateDirectory = demo.game + "nowhere/"; }, SaveProblem::TemplateMissing},
         {"base without train/", [&](SaveRequest&) { fs::rename(demo.base + "train", demo.base + "gone"); }, SaveProblem::TrainFolderMissing},
+        // What a link in the base skin leads to lies outside it, whole
+        // asset as it may look.
+        {"train/ a link", [&](SaveRequest&) {
+             fs::rename(demo.base + "train", demo.game + "elsewhere");
+             fs::create_directory_symlink(demo.game + "elsewhere", demo.base + "train");
+         }, SaveProblem::TrainFolderMissing},
         {"no art folder", [&](SaveRequest&) { fs::rename(demo.base + "train/corvel_d40_art", demo.base + "train/.gone"); }, SaveProblem::ArtFolderMissing},
         {"no train config", [&](SaveRequest&) { fs::remove(demo.base + "train/config.txt"); }, SaveProblem::TrainConfigMissing},
         {"template lacking a mask", [&](SaveRequest&) { fs::remove(demo.templ + "consist_mask.bmp"); }, SaveProblem::MaskMissing},
@@ -721,6 +727,26 @@ TEST_F(Overwrite, WhatADeleteLeavesInTheStagingAreaTheNextSaveClears)
         ASSERT_TRUE(save(request("Red Line")).ok());
         EXPECT_FALSE(fs::exists(area));
     }
+}
+
+// Earlier versions staged a delete inside World/, where the game scans:
+// what a killed one left there, the next save clears too.
+TEST_F(Overwrite, WhatAnEarlierDeleteLeftInsideWorldTheNextSaveClears)
+{
+    const std::string former = demo.game + "World/.dapplex-staging/";
+    const pid_t deleter = testing_support::startInChild([&] {
+        host::StagedFolder aside(demo.game + "World/", project);
+        if (!aside.ready() || !aside.takeTarget())
+            return 2;
+        ::_exit(9);
+    });
+    ASSERT_EQ(testing_support::waitForChild(deleter), 9);
+    ASSERT_FALSE(fs::exists(project));
+    ASSERT_TRUE(fs::exists(former));
+    EXPECT_FALSE(testing_support::DemoGame::tree(former).empty());
+    ASSERT_TRUE(save(request("Red Line")).ok());
+    EXPECT_FALSE(fs::exists(former));
+    EXPECT_FALSE(fs::exists(demo.game + ".dapplex-staging"));
 }
 
 // The file system cannot exchange two folders: the old project is moved

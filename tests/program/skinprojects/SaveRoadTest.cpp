@@ -13,7 +13,10 @@
 #include "QtTestApplication.h"
 #include "program/DocumentHostStandIn.h"
 
+#include "host/Bmp.h"
 #include "host/Paths.h"
+#include "host/StagingArea.h"
+#include "skinprojects/core/SkinProjectSave.h"
 #include "window/Dialogs.h"
 #include "window/Settings.h"
 
@@ -21,7 +24,10 @@
 
 #include <QTimer>
 
+#include <fcntl.h>
 #include <filesystem>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace {
 
@@ -261,6 +267,52 @@ TEST_F(SaveRoad, SavedDocumentIsLeftToItsCallerWithoutAQuestion)
     EXPECT_EQ(AskSaveChanges(main), mainwindow::RoadResult::Done);
     EXPECT_TRUE(dialogs->shown.empty());
     EXPECT_TRUE(main.document);  // AskSaveChanges leaves a saved document to its caller
+}
+
+// Records, for every message shown, whether the lock of the game's staging
+// area was free then: a message waits for the user, and another program's
+// save or install must not wait with it.
+class LockWatchingDialogs : public window::ScriptedDialogService {
+public:
+    explicit LockWatchingDialogs(std::string holder) : holder_(std::move(holder)) {}
+    window::MessageAnswer messageBox(const window::MessageRequest& request) override
+    {
+        const int fd = ::open(holder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const bool free = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+        if (fd >= 0)
+            ::close(fd);
+        lockFree.push_back(free);
+        return ScriptedDialogService::messageBox(request);
+    }
+    std::vector<bool> lockFree;
+
+private:
+    std::string holder_;
+};
+
+TEST_F(SaveRoad, MaskThatTurnsUnusableDuringTheSaveIsReportedOnceTheGameIsFree)
+{
+    ASSERT_TRUE(host::replaceFileAtomically(demo.game + "World/Dapplex.qa", "ready"));
+    const host::StagingArea area = host::stagingAreaOf(demo.game);
+    ASSERT_TRUE(area.found());
+    auto* watching = new LockWatchingDialogs(area.holder);
+    window::installDialogs(std::unique_ptr<window::DialogService>(watching));
+    dialogs = watching;
+    // The template's mask is replaced by one of another size after the
+    // sources were checked, as another program may replace it.
+    saveStepFault().arm([this](std::size_t step) {
+        if (step == 5) {
+            EXPECT_TRUE(host::writeBmp24(demo.templ + "main_mask.bmp", host::Image(3, 3)));
+        }
+        return false;
+    });
+    answerSaveDialog("Blue Line");
+    EXPECT_EQ(SaveSkin(main), SaveOutcome::Failed);
+    saveStepFault().disarm();
+    ASSERT_FALSE(watching->shown.empty());
+    EXPECT_EQ(watching->lockFree, std::vector<bool>(watching->shown.size(), true));
+    EXPECT_NE(watching->shown.back().text.find("main_mask.bmp"), std::string::npos);
+    EXPECT_FALSE(fs::exists(demo.trains + "Blue Line"));
 }
 
 } // namespace

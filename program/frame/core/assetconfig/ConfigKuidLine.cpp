@@ -20,6 +20,9 @@ std::optional<std::string> kuidLineValue(std::string_view line)
 
 std::string_view firstKuidLine(std::string_view configText)
 {
+    // A text saved as UTF-8 with its mark begins its first line after it.
+    if (host::hasUtf8Bom(configText))
+        configText.remove_prefix(3);
     while (const std::optional<std::string_view> line = host::takeLine(configText))
         if (kuidLineValue(*line))
             return *line;

@@ -28,7 +28,8 @@ inline constexpr std::size_t kMostConfigBytes = std::size_t(16) << 20;
 std::optional<std::string> kuidLineValue(std::string_view line);
 
 // The first kuid line of a config text as it stands, without its line end
-// (lines as host::takeLine cuts them); empty when it has none.
+// (lines as host::takeLine cuts them) and, on the first line, without the
+// UTF-8 mark that may begin the text; empty when it has none.
 std::string_view firstKuidLine(std::string_view configText);
 
 // A KUID text without the blanks and tabs at both ends: the form in which

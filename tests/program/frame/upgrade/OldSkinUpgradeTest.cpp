@@ -338,6 +338,20 @@ TEST_F(Upgrade, OnlyTheHeadOfAHugeSkinFileIsRead)
     EXPECT_FALSE(fs::exists(game / "World/Custom/Trains/Odd"));
 }
 
+// A config.txt saved as UTF-8 with its mark before its kuid line: that
+// line is the skin's own KUID, which stays as the alias of the new one.
+TEST_F(Upgrade, AKuidLineAfterTheUtf8MarkIsTheSkinsOwn)
+{
+    const std::string blue = game / "Custom/Trains/Blue/";
+    write(blue + "config.txt", "\xEF\xBB\xBFkuid <kuid:294117:555>\r\nusername \"Blue\"\r\n");
+    frame::OldSkinUpgrade upgrade(game.path(), program.path());
+    ASSERT_TRUE(upgrade.UpgradeFolder(blue, game / "World/Custom/Trains/Blue/"));
+    const std::string config = snapshot(game / "World/Custom/Trains/Blue/").at("config.txt");
+    EXPECT_NE(config.find(baseKuid(game / "settings/kuid.txt")), std::string::npos) << config;
+    EXPECT_NE(config.find("<kuid:294117:555>"), std::string::npos) << config;
+    EXPECT_EQ(config.find("<kuid:294117:101>"), std::string::npos) << config;
+}
+
 TEST_F(Upgrade, TheKuidLineStartsALineOfItsOwnAndIsNotAddedTwice)
 {
     struct Case {
@@ -348,6 +362,7 @@ TEST_F(Upgrade, TheKuidLineStartsALineOfItsOwnAndIsNotAddedTwice)
         {"username \"a\"", "username \"a\"\r\nkuid <kuid:1:2>\r\n"},
         {"username \"a\"\r\n", "username \"a\"\r\nkuid <kuid:1:2>\r\n"},
         {"kuid <kuid:3:4>\r\n", "kuid <kuid:3:4>\r\n"},
+        {"\xEF\xBB\xBFkuid <kuid:3:4>\r\n", "\xEF\xBB\xBFkuid <kuid:3:4>\r\n"}, // saved as UTF-8 with its mark
         {"a 1\r\nkuid\t\t\t<kuid2:3:4:1>\r\n", "a 1\r\nkuid\t\t\t<kuid2:3:4:1>\r\n"}, // the library's own writer
         {"kuidx <kuid:3:4>\r\n", "kuidx <kuid:3:4>\r\nkuid <kuid:1:2>\r\n"},
         // A kuid tag inside a block is not the asset's.

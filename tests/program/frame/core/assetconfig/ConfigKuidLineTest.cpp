@@ -31,6 +31,9 @@ TEST(ConfigKuidLine, OnlyTheTagKuidAtTheTopLevelWithAKuidText)
     EXPECT_EQ(frame::firstKuidLine("kuid-table {\r\n\t0 <kuid:5:5>\r\n}\r\nkuid\t<kuid:1:2>\r\nkuid <kuid:3:4>\r\n"),
               "kuid\t<kuid:1:2>");
     EXPECT_EQ(frame::firstKuidLine("name \"a\"\r\n"), "");
+    // The UTF-8 mark of a text begins no line; inside a text it is a letter.
+    EXPECT_EQ(frame::firstKuidLine("\xEF\xBB\xBFkuid <kuid:1:2>\r\n"), "kuid <kuid:1:2>");
+    EXPECT_EQ(frame::firstKuidLine("a 1\r\n\xEF\xBB\xBFkuid <kuid:1:2>\r\n"), "");
 }
 
 TEST(ConfigKuidLine, AKuidIsRenewedWhenItsCoreDiffers)
