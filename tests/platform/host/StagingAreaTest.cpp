@@ -132,8 +132,6 @@ TEST(StagingArea, TheLockIsTheHoldersWhateverSpellingReachedIt)
 // else can put a link where the staging is about to write.
 TEST(StagedFolder, AStagingsOwnFolderIsEnteredByItsUserAlone)
 {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "acting as another user of the group needs root";
     testing_support::TempFolder root;
     fs::permissions(root.path(), fs::perms(0755));
     const mode_t mask = ::umask(002);
@@ -142,6 +140,12 @@ TEST(StagedFolder, AStagingsOwnFolderIsEnteredByItsUserAlone)
     ::umask(mask);
     ASSERT_TRUE(staged->ready());
     const std::string planted = staged->shown(staged->path()) + "main.bmp";
+    struct stat own {};
+    ASSERT_EQ(::stat(fs::path(planted).parent_path().parent_path().c_str(), &own), 0);
+    EXPECT_EQ(own.st_mode & 0777, 0700u);
+    // Acting as another user of the group needs root.
+    if (::geteuid() != 0)
+        return;
     const pid_t other = ::fork();
     if (other == 0) {
         const gid_t group = ::getgid();
