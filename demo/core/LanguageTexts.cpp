@@ -61,6 +61,7 @@ const std::vector<LanguageLine> kLines = {
     {"frmMainNew", kVariable, "SaveConfigFailed", "The skin's config.txt could not be edited."},
     {"frmMainNew", kVariable, "SaveKuidNotNew", "No new KUID could be recorded in the game's settings/kuid.txt."},
     {"frmMainNew", kVariable, "SaveExportFailed", "A bitmap of the skin could not be written."},
+    {"frmMainNew", kVariable, "SavePlacementUnreadable", "A file of the base skin that places its views cannot be read."},
     {"frmMainNew", kVariable, "SaveFilesFailed", "colormap.dat or skin.dat could not be written."},
     {"frmMainNew", kVariable, "SaveSwapFailed", "The saved skin could not take its place; the old one is unchanged."},
     {"frmMainNew", kVariable, "SaveDiskFull", "The disk that holds the game folder is full. Free some space on it and save again."},

@@ -62,6 +62,7 @@ std::string reasonOf(SaveProblem problem)
     case SaveProblem::ConfigFailed: return frame::localisedText("SaveConfigFailed", "frmMainNew", "The skin's config.txt could not be edited.");
     case SaveProblem::KuidNotNew: return frame::localisedText("SaveKuidNotNew", "frmMainNew", "No new KUID could be recorded in settings/kuid.txt.");
     case SaveProblem::ExportFailed: return frame::localisedText("SaveExportFailed", "frmMainNew", "A skin bitmap could not be written.");
+    case SaveProblem::PlacementUnreadable: return frame::localisedText("SavePlacementUnreadable", "frmMainNew", "A view placement file of the base skin cannot be read.");
     case SaveProblem::ProjectFilesFailed: return frame::localisedText("SaveFilesFailed", "frmMainNew", "colormap.dat or skin.dat could not be written.");
     case SaveProblem::SwapFailed: return frame::localisedText("SaveSwapFailed", "frmMainNew", "The saved skin could not take its place; the old one is unchanged.");
     }

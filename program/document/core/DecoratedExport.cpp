@@ -19,10 +19,12 @@ namespace document {
 
 namespace {
 
-void drawLogos(host::Image& image, const ExportRequest& request, clsImageLayers& layers, Progress* progress)
+// Both drawers answer false, leaving the rest undrawn, for a layer whose
+// view's placement file stands but cannot be read.
+bool drawLogos(host::Image& image, const ExportRequest& request, clsImageLayers& layers, Progress* progress)
 {
     if (layers.Count() == 0)
-        return;
+        return true;
     if (progress)
         progress->show(int(layers.Count()), ProgressCaption::ExportingLogos, kNoView, request.filename);
     const Rect bounds = Rect::of(image);
@@ -35,7 +37,10 @@ void drawLogos(host::Image& image, const ExportRequest& request, clsImageLayers&
         const auto surface = attachLogoSurface(layer);
         if (!surface)
             continue;
-        const ViewPlacement at = ReadViewPlacement(request.placementFolder, layer.DisplayView);
+        bool unreadable = false;
+        const ViewPlacement at = ReadViewPlacement(request.placementFolder, layer.DisplayView, &unreadable);
+        if (unreadable)
+            return false;
         const Rect d = logoRect(layer.X + at.x, layer.Y + at.y, layer);
         const BlitRects r = ClipBlitRects(d, Rect::of(*surface), bounds, layer, at.turned);
         if (at.turned)
@@ -44,13 +49,14 @@ void drawLogos(host::Image& image, const ExportRequest& request, clsImageLayers&
         if (at.turned)
             turnHalf(image);
     }
+    return true;
 }
 
-void drawTexts(host::Image& image, const ExportRequest& request, const clsFontLayers& layers,
+bool drawTexts(host::Image& image, const ExportRequest& request, const clsFontLayers& layers,
                const TextDrawer& drawText, Progress* progress)
 {
     if (layers.Count() == 0 || !drawText)
-        return;
+        return true;
     if (progress) {
         progress->hide();
         progress->show(int(layers.Count()), ProgressCaption::ExportingText, kNoView, request.filename);
@@ -61,13 +67,17 @@ void drawTexts(host::Image& image, const ExportRequest& request, const clsFontLa
             progress->update(++done);
         if (!isView(layer.DisplayView))
             continue;
-        const ViewPlacement at = ReadViewPlacement(request.placementFolder, layer.DisplayView);
+        bool unreadable = false;
+        const ViewPlacement at = ReadViewPlacement(request.placementFolder, layer.DisplayView, &unreadable);
+        if (unreadable)
+            return false;
         if (at.turned)
             turnHalf(image);
         drawText(image, layer, toWhole(layer.X + at.x), toWhole(layer.Y + at.y));
         if (at.turned)
             turnHalf(image);
     }
+    return true;
 }
 
 } // namespace
@@ -94,9 +104,11 @@ ExportResult composeDecoratedBitmap(const ExportRequest& request, const ColourMa
             progress->hide();
         return ExportResult::MaskUnusable;
     }
-    if (request.saveDecoration) {
-        drawLogos(out, request, imageLayers, progress);
-        drawTexts(out, request, fontLayers, drawText, progress);
+    if (request.saveDecoration && (!drawLogos(out, request, imageLayers, progress) ||
+                                   !drawTexts(out, request, fontLayers, drawText, progress))) {
+        if (progress)
+            progress->hide();
+        return ExportResult::PlacementUnreadable;
     }
     if (progress)
         progress->hide();

@@ -34,6 +34,7 @@ enum class ExportResult {
     NoShading,     // no shading bitmap of that name: nothing written
     MaskUnusable,  // mask missing or of another size: nothing written
     WriteFailed,
+    PlacementUnreadable,  // a drawn layer's view placement file stands but cannot be read: nothing written
 };
 
 // Draws one text layer with its top-left corner at (x, y) of `image`.

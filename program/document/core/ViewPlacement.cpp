@@ -55,15 +55,35 @@ ViewPlacement parseViewPlacement(std::string_view text)
     return placement;
 }
 
-ViewPlacement ReadViewPlacement(const std::string& skinFolder, int view)
+ViewPlacement ReadViewPlacement(const std::string& skinFolder, int view, bool* unreadable)
 {
+    if (unreadable)
+        *unreadable = false;
     if (!isView(view))
         return {};
-    const std::string name = std::string(viewFileName(view)) + ".txt";
+    const std::string path =
+        host::joinPath(host::normalizeSeparators(skinFolder), std::string(viewFileName(view)) + ".txt");
     std::string text;
-    if (!host::readWholeFile(host::joinPath(host::normalizeSeparators(skinFolder), name), text, kMostViewPlacementBytes))
+    if (!host::readWholeFile(path, text, kMostViewPlacementBytes)) {
+        if (unreadable)
+            *unreadable = host::resolvePath(path).has_value();
         return {};
+    }
     return parseViewPlacement(text);
+}
+
+std::string unreadableViewPlacementFile(const std::string& skinFolder)
+{
+    for (const int view : {ViewLeft, ViewTop, ViewFront, ViewRear, ViewRight}) {
+        bool unreadable = false;
+        (void)ReadViewPlacement(skinFolder, view, &unreadable);
+        if (unreadable) {
+            const std::string path =
+                host::joinPath(host::normalizeSeparators(skinFolder), std::string(viewFileName(view)) + ".txt");
+            return host::resolvePath(path).value_or(path);
+        }
+    }
+    return {};
 }
 
 } // namespace document

@@ -9,8 +9,10 @@
 // after its first "=" (0 when no number follows, and so for a number that
 // is not finite or lies beyond the whole pixels' range, see WholeNumber.h).
 // A later line overrides an earlier one; what a file does not give is 0 and
-// not turned, and so is everything for a missing file, a file larger than
-// kMostViewPlacementBytes, or a layer without a view.
+// not turned, and so is everything for a missing file or a layer without a
+// view. A file that stands but cannot be read (a folder in its place, one
+// larger than kMostViewPlacementBytes) gives nothing either, and is told
+// apart, so that an export does not place its layers as if it were missing.
 #pragma once
 
 #include <cstddef>
@@ -33,7 +35,13 @@ struct ViewPlacement {
 
 ViewPlacement parseViewPlacement(std::string_view text);
 
-// `ReadViewPlacement`: the placement file of `view` in `skinFolder`.
-ViewPlacement ReadViewPlacement(const std::string& skinFolder, int view);
+// `ReadViewPlacement`: the placement file of `view` in `skinFolder`;
+// `unreadable`, when given, tells whether that file stands but could not be
+// read.
+ViewPlacement ReadViewPlacement(const std::string& skinFolder, int view, bool* unreadable = nullptr);
+
+// The path, as spelled on disk, of the first view's placement file in
+// `skinFolder` that stands but cannot be read; empty when there is none.
+std::string unreadableViewPlacementFile(const std::string& skinFolder);
 
 } // namespace document

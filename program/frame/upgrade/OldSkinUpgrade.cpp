@@ -271,20 +271,32 @@ bool OldSkinUpgrade::UpgradeFolder(const std::string& oldFolder, const std::stri
         !host::createFolders(host::parentFolderOf(host::withoutTrailingSlashes(newFolder))) || !staged.commit())
         return fail();
 
-    moveToBackup(oldFolder, game_ + "Obsolete/" + name + "/");
+    // The new skin stands from here on: a file of the old one that cannot
+    // be moved into the backup stays where it was, and the skin is reported,
+    // for it would be found and offered again beside the new one.
+    if (!moveToBackup(oldFolder, game_ + "Obsolete/" + name + "/"))
+        return fail();
     return true;
 }
 
 bool OldSkinUpgrade::moveToBackup(const std::string& oldFolder, const std::string& backup)
 {
+    // A folder that cannot be listed fails the move as a file that cannot
+    // be moved does: what it holds stays behind.
     bool moved = host::createFolders(backup);
-    for (const host::FolderEntry& file : host::listFolder(oldFolder, kOwnFiles))
+    std::vector<host::FolderEntry> files;
+    moved = host::listFolder(oldFolder, files, kOwnFiles) && moved;
+    for (const host::FolderEntry& file : files)
         moved = moveFile(oldFolder + file.name, backup + file.name) && moved;
-    for (const host::FolderEntry& folder : host::listFolder(oldFolder, kOwnFolders)) {
+    std::vector<host::FolderEntry> folders;
+    moved = host::listFolder(oldFolder, folders, kOwnFolders) && moved;
+    for (const host::FolderEntry& folder : folders) {
         const std::string source = oldFolder + folder.name + "/";
         const std::string target = backup + folder.name + "/";
         moved = host::createFolders(target) && moved;
-        for (const host::FolderEntry& file : host::listFolder(source, kOwnFiles))
+        std::vector<host::FolderEntry> inner;
+        moved = host::listFolder(source, inner, kOwnFiles) && moved;
+        for (const host::FolderEntry& file : inner)
             moved = moveFile(source + file.name, target + file.name) && moved;
         removeEmptyFolder(source);
     }

@@ -15,6 +15,9 @@
 //   folder of it that cannot be listed, or a "config.txt" whose KUID the
 //   library did not change (read back from the file), keeps its old folder
 //   byte for byte and is reported.
+// - A skin whose old files cannot all be moved into the backup once its
+//   new folder stands is reported too: the files not moved stay in the old
+//   folder, those moved stay in the backup, and none is lost.
 // - The upgraded skin is built apart, in the game's staging area
 //   (host/StagedFolder.h): what a new folder of its name holds already,
 //   with the old skin's files over it. It takes the new folder's place in
@@ -88,7 +91,10 @@ public:
 
     // Upgrades the old skin folder `oldFolder` into `newFolder` (both with a
     // trailing "/"). False when the skin was not upgraded: its old folder is
-    // then as it was, and the skin is among failedSkins().
+    // then as it was, and the skin is among failedSkins(). False too, the
+    // skin among failedSkins(), when the new skin stands but a file of the
+    // old one could not be moved into the backup: that file stays in the
+    // old folder, and what was moved stays in the backup.
     bool UpgradeFolder(const std::string& oldFolder, const std::string& newFolder);
 
     // Names of the skins not upgraded, in the order they were tried.

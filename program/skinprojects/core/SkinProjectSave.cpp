@@ -9,6 +9,7 @@
 #include "skinprojects/core/TrainAssetCopy.h"
 
 #include "document/core/BitmapFiles.h"
+#include "document/core/ViewPlacement.h"
 
 #include "host/AtomicFile.h"
 #include "host/FolderListing.h"
@@ -266,6 +267,10 @@ SaveResult SaveSkinProject(const SaveRequest& request, ContentLibrary& library, 
             exporter.SaveBMPFile(sources.base, sources.templ, name, main ? S : art, main, &cause);
         if (result == document::ExportResult::MaskUnusable)
             return failed(SaveProblem::MaskMissing, sources.templ + name + "_mask.bmp");
+        if (result == document::ExportResult::PlacementUnreadable) {
+            const std::string file = document::unreadableViewPlacementFile(sources.base);
+            return failed(SaveProblem::PlacementUnreadable, file.empty() ? sources.base : file);
+        }
         if (result != document::ExportResult::Written)
             return failed(SaveProblem::ExportFailed, (main ? S : art) + name + ".bmp",
                            result == document::ExportResult::WriteFailed ? cause : 0);

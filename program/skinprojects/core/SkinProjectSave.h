@@ -105,6 +105,7 @@ enum class SaveProblem {
     ConfigFailed,          // the tags could not be set
     KuidNotNew,            // the new config.txt has no new KUID
     ExportFailed,          // an export bitmap could not be written
+    PlacementUnreadable,   // a view placement file of the base stands but cannot be read
     ProjectFilesFailed,    // colormap.dat or skin.dat could not be written
     SwapFailed,            // the finished project could not take its place
 };

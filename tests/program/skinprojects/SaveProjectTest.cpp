@@ -2,6 +2,7 @@
 // content library, with the document's export done by the pixel core: what
 // it writes, what it refuses before writing anything, and what a fault or a
 // kill in the middle of an overwrite leaves.
+#include "document/core/ViewPlacement.h"
 #include "skinprojects/DapplexContentLibrary.h"
 #include "skinprojects/SaveRoad.h"
 #include "skinprojects/core/AssetConfigLines.h"
@@ -305,6 +306,40 @@ TEST_F(SaveProject, ABaseTextBeyondTheCopysBoundFailsTheSaveNamingItAndWhy)
                    std::string::npos;
     }), 0);
     EXPECT_TRUE(trainsEntries().empty());
+}
+
+// A logo on the left view is placed by the base's "left.txt": one that
+// stands but cannot be read fails the save naming it, before anything takes
+// a place in the game; one that is missing leaves the view at the origin.
+TEST_F(SaveProject, AViewPlacementFileThatCannotBeReadFailsTheSaveNamingIt)
+{
+    const std::string left = demo.base + "left.txt";
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        bool saves;
+    };
+    const std::vector<Case> cases{
+        {"a folder in its place", [&] { fs::create_directory(left); }, false},
+        {"past its bound",
+         [&] { ASSERT_TRUE(testing_support::putSparseFile(left, "x=0\r\n", document::kMostViewPlacementBytes + 1)); },
+         false},
+        {"missing", [] {}, true},
+    };
+    exporter.images.Add("", "logo")->path = demo.base + "main.bmp";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(left);
+        c.make();
+        const SaveResult result = save(request());
+        EXPECT_EQ(result.ok(), c.saves);
+        if (c.saves)
+            continue;
+        EXPECT_EQ(result.problem, SaveProblem::PlacementUnreadable);
+        EXPECT_EQ(result.detail, left);
+        EXPECT_NE(SaveFailureMessage(result).find("\r\n" + left), std::string::npos);
+        EXPECT_TRUE(trainsEntries().empty());
+    }
 }
 
 TEST_F(SaveProject, ALeftStagingWhoseTargetFileIsHugeIsLeftAsItIs)

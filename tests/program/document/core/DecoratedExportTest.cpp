@@ -116,6 +116,32 @@ TEST_F(DecoratedExport, LogosAndTextOnAPlacedAndATurnedView)
     EXPECT_EQ(expected, fixtures::rgbOf(image));
 }
 
+// A placed view whose placement file cannot be read would put its layers at
+// the origin: the export writes nothing instead, whether the layer is a logo
+// or a text; a view without a file keeps the origin.
+TEST_F(DecoratedExport, AViewWhosePlacementFileCannotBeReadWritesNothing)
+{
+    std::filesystem::remove(skin / "left.txt");
+    std::filesystem::create_directory(skin / "left.txt");
+    for (const bool logo : {true, false}) {
+        SCOPED_TRACE(logo ? "logo" : "text");
+        logos.Clear();
+        texts.Clear();
+        if (logo)
+            addLogo(document::ViewLeft, 1, 1);
+        else
+            addText(document::ViewLeft, 0, 5);
+        EXPECT_EQ(ExportResult::PlacementUnreadable,
+                  document::SaveBMPFile(request, colourMap, texts, logos, drawBlock, nullptr));
+        EXPECT_FALSE(std::filesystem::exists(out / "main.bmp"));
+    }
+    logos.Clear();
+    texts.Clear();
+    addLogo(document::ViewTop, 0, 0);
+    EXPECT_EQ(ExportResult::Written, document::SaveBMPFile(request, colourMap, texts, logos, drawBlock, nullptr));
+    EXPECT_EQ(kLogoPixel, written().at(1, 0));
+}
+
 TEST_F(DecoratedExport, ClonesWithoutAViewAndUnloadableLogosAreLeftOut)
 {
     addLogo(document::kNoView, 0, 0);

@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <functional>
+#include <vector>
 
 namespace {
 
@@ -55,6 +58,39 @@ TEST(ViewPlacement, AFileLargerThanItsBoundIsNone)
     EXPECT_EQ(testing_support::exitWhereNoAllocationFails([&] {
         return document::ReadViewPlacement(folder.path(), document::ViewTop) == ViewPlacement{};
     }), 0);
+}
+
+// A placement file that stands but cannot be read is told from a missing
+// one, which places its view at the origin as the files' format asks.
+TEST(ViewPlacement, AFileThatStandsButCannotBeReadIsToldFromAMissingOne)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& file)> make;
+        bool unreadable;
+    };
+    const std::vector<Case> cases{
+        {"missing", [](const std::string&) {}, false},
+        {"readable", [](const std::string& file) { std::ofstream(file) << "x=10\n"; }, false},
+        {"a folder in its place", [](const std::string& file) { std::filesystem::create_directory(file); }, true},
+        {"past its bound",
+         [](const std::string& file) {
+             ASSERT_TRUE(testing_support::putSparseFile(file, "x=10\n", document::kMostViewPlacementBytes + 1));
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing_support::TempFolder folder;
+        c.make(folder / "Rear.txt");
+        bool unreadable = !c.unreadable;
+        const ViewPlacement at = document::ReadViewPlacement(folder.path(), document::ViewRear, &unreadable);
+        EXPECT_EQ(unreadable, c.unreadable);
+        if (c.unreadable) {
+            EXPECT_EQ(at, ViewPlacement{});
+        }
+        EXPECT_EQ(document::unreadableViewPlacementFile(folder.path()), c.unreadable ? folder / "Rear.txt" : "");
+    }
 }
 
 } // namespace

@@ -204,6 +204,56 @@ TEST_F(Upgrade, ASkinWithAFailedCopyKeepsItsOldFolderAndIsReported)
     EXPECT_TRUE(fs::exists(game / "Obsolete/Blue/skin.dat"));
 }
 
+// The new skin stands before the old files go into the backup; a file that
+// cannot go there (a folder already in its place) or a folder of the old
+// skin that cannot be listed then keeps its files in the old folder, and the
+// skin is reported, with nothing of it lost between the two.
+TEST_F(Upgrade, ASkinWhoseOldFilesCannotAllBeMovedIntoTheBackupIsReported)
+{
+    const std::string blue = game / "Custom/Trains/Blue/";
+    const std::string obsolete = game / "Obsolete/Blue/";
+    const std::string built = game / "World/Custom/Trains/Blue/";
+    struct Case {
+        const char* blocked;  // a file whose place in the backup a folder takes; null: none
+        bool unlisted;        // the old folders cannot be listed once the new skin stands
+    };
+    for (const Case c : {Case{"preview.bmp", false}, Case{"loco_body/other.bmp", false}, Case{nullptr, true}}) {
+        SCOPED_TRACE(c.blocked ? c.blocked : "unlisted");
+        const std::string blocked = c.blocked ? c.blocked : "";
+        if (c.blocked)
+            write(obsolete + blocked + "/in-the-way", "in the way");
+        if (c.unlisted)
+            host::folderListingFault().arm([&built](std::size_t) {
+                if (!fs::exists(built + "config.txt"))
+                    return false;
+                errno = EACCES;
+                return true;
+            });
+        const auto before = snapshot(blue);
+
+        frame::OldSkinUpgrade upgrade(game.path(), program.path());
+        EXPECT_FALSE(upgrade.UpgradeFolder(blue, built));
+        host::folderListingFault().disarm();
+        EXPECT_EQ(upgrade.failedSkins(), std::vector<std::string>{"Blue"});
+        EXPECT_TRUE(fs::exists(built + "config.txt"));
+        if (c.blocked) {
+            EXPECT_EQ(snapshot(blue).at(blocked), before.at(blocked));
+        } else {
+            EXPECT_EQ(snapshot(blue), before);
+        }
+        std::map<std::string, std::string> kept = snapshot(blue);
+        kept.merge(snapshot(obsolete));
+        kept.erase(blocked + "/in-the-way");
+        EXPECT_EQ(kept, before);
+
+        // The next case starts from the old skin whole again.
+        fs::remove_all(game / "World");
+        fs::remove_all(obsolete);
+        for (const auto& [name, bytes] : before)
+            write(blue + name, bytes);
+    }
+}
+
 TEST_F(Upgrade, ASkinWhoseKuidTheLibraryCouldNotRenewKeepsItsOldFolder)
 {
     // A game at a path too long for the library's file layer: it allocates
