@@ -68,12 +68,23 @@ protected:
     {
         trace = &log;
         Task::taskManager = &manager;
+        UnlockFrames();
     }
     void TearDown() override
     {
         manager.Stop();
         Task::taskManager = nullptr;
         trace = nullptr;
+        UnlockFrames();
+    }
+    // The frame lock is the process's clock: a test that switches it on
+    // leaves it off again, so the tests hold in any order.
+    static void UnlockFrames()
+    {
+        Time::frameLock = false;
+        Time::frameLockTime = 0.0;
+        Time::frameLockDelta = 0.0;
+        Time::frameLockCount = 0;
     }
     std::vector<std::string> Frame()
     {
@@ -393,7 +404,7 @@ TEST_F(TaskManagerTest, UnusableLockedStepsAreIgnored)
     Task::taskManager = &manager;
 }
 
-// Last in the file: the frame lock it switches on stays on for the process.
+// The frame lock it switches on counts every frame at one step.
 TEST_F(TaskManagerTest, LockedStepsGiveEveryFrameTheSameTime)
 {
     os.GetOptions()->ProcessRaw("-lockFPS=50");
