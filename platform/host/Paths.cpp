@@ -256,6 +256,12 @@ bool nothingAt(std::string_view path)
     return errno == ENOENT || errno == ENOTDIR;
 }
 
+bool isSymlinkItself(std::string_view path)
+{
+    struct stat st;
+    return ::lstat(std::string(path).c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
 namespace {
 
 bool makeFolders(std::string_view folderPath, bool* madeLast, std::string* onDisk)

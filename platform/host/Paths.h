@@ -40,6 +40,10 @@ std::string resolveForCreate(std::string_view path);
 // missing name.
 bool nothingAt(std::string_view path);
 
+// True when `path`, as spelled, names a symbolic link itself (the link is
+// not followed, nor the path resolved).
+bool isSymlinkItself(std::string_view path);
+
 // What tells one file or folder on disk from every other, however a path
 // to it is spelled and whatever links lead to it.
 struct FileIdentity {

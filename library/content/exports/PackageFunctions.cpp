@@ -376,9 +376,10 @@ DAPPLEX_API void SetStringDataForAllAssets(const char* tag, const char* text)
         if (!tag)
             return;
         const Qor::PString name = dapplex::callerTagName(tag);
+        const Qor::PString value(std::string(dapplex::callerText(text)).c_str());
         PackageForEachAsset(current().package, [&](TDBContainer asset) {
             if (!asset.IsNull())
-                asset.SetString(name, Qor::PString(std::string(dapplex::callerText(text)).c_str()));
+                asset.SetString(name, value);
             return true;
         });
     });

@@ -34,16 +34,6 @@ unsigned childCount(const TDBContainer& container, const Qor::PString& name)
     return child.IsNull() ? 0 : child.Count();
 }
 
-// The tables take an empty handle of PackageForEachAsset as an asset
-// without tags: it stands in "contents-table" as the null KUID, so that the
-// table keeps one entry for each entry of "assets" and what is written opens
-// again.
-template <class Each>
-void forEachAsset(const TDBContainer& package, Each&& each)
-{
-    PackageForEachAsset(package, std::forward<Each>(each));
-}
-
 // The tags of an asset that its package's tables are made of, each the
 // first of its name as a lookup by name finds it (null when missing). A
 // container of the tag tree is looked through once for all of them.
@@ -319,7 +309,7 @@ int PackageFindAsset(const TDBContainer& package, const KUID& kuid)
 {
     int found = -1;
     int index = 0;
-    forEachAsset(package, [&](const TDBContainer& asset) {
+    PackageForEachAsset(package, [&](const TDBContainer& asset) {
         if (!asset.IsNull() && AssetGetKUID(asset) == kuid) {
             found = index;
             return false;
@@ -341,7 +331,7 @@ Qor::PString PackageAddAsset(TDBContainer& package, TDBContainer& asset)
     // so that the tables after the add cost one walk of the assets.
     PackageTables tables;
     bool present = false;
-    forEachAsset(package, [&](const TDBContainer& held) {
+    PackageForEachAsset(package, [&](const TDBContainer& held) {
         const AssetTags tags(held);
         const KUID heldKUID = TDBContainer::TagWholeKUID(tags.kuid);
         if (heldKUID == kuid) {
@@ -425,7 +415,10 @@ void PackageRebuildTables(TDBContainer& package)
 {
     package.EnsureCreated();
     PackageTables tables;
-    forEachAsset(package, [&tables](const TDBContainer& asset) {
+    // The tables take an empty handle as an asset without tags: it stands in
+    // "contents-table" as the null KUID, so that the table keeps one entry
+    // for each entry of "assets" and what is written opens again.
+    PackageForEachAsset(package, [&tables](const TDBContainer& asset) {
         const AssetTags tags(asset);
         tables.Take(tags, TDBContainer::TagWholeKUID(tags.kuid));
         return true;

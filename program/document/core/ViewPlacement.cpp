@@ -34,6 +34,12 @@ double numberAfterEquals(std::string_view line)
     return used == 0 || !isPositionNumber(value) ? 0 : value;
 }
 
+// The placement file of `view` in `skinFolder`, as given (not resolved).
+std::string placementPath(const std::string& skinFolder, int view)
+{
+    return host::joinPath(host::normalizeSeparators(skinFolder), std::string(viewFileName(view)) + ".txt");
+}
+
 } // namespace
 
 ViewPlacement parseViewPlacement(std::string_view text)
@@ -61,8 +67,7 @@ ViewPlacement ReadViewPlacement(const std::string& skinFolder, int view, bool* u
         *unreadable = false;
     if (!isView(view))
         return {};
-    const std::string path =
-        host::joinPath(host::normalizeSeparators(skinFolder), std::string(viewFileName(view)) + ".txt");
+    const std::string path = placementPath(skinFolder, view);
     std::string text;
     if (!host::readWholeFile(path, text, kMostViewPlacementBytes)) {
         if (unreadable)
@@ -78,8 +83,7 @@ std::string unreadableViewPlacementFile(const std::string& skinFolder)
         bool unreadable = false;
         (void)ReadViewPlacement(skinFolder, view, &unreadable);
         if (unreadable) {
-            const std::string path =
-                host::joinPath(host::normalizeSeparators(skinFolder), std::string(viewFileName(view)) + ".txt");
+            const std::string path = placementPath(skinFolder, view);
             return host::resolvePath(path).value_or(path);
         }
     }

@@ -30,8 +30,7 @@ constexpr unsigned kOwnFolders = host::ListFolders | host::ListNoLinks;
 // True when `folder` ("/" at its end) is itself a symbolic link.
 bool isLink(const std::string& folder)
 {
-    std::error_code error;
-    return std::filesystem::is_symlink(std::filesystem::symlink_status(host::resolveForCreate(host::withoutTrailingSlashes(folder)), error));
+    return host::isSymlinkItself(host::resolveForCreate(host::withoutTrailingSlashes(folder)));
 }
 
 bool endsWithNoCase(std::string_view text, std::string_view end)

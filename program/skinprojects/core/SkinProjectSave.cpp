@@ -18,7 +18,6 @@
 
 #include <array>
 #include <cerrno>
-#include <filesystem>
 #include <optional>
 
 namespace skinprojects {
@@ -70,9 +69,7 @@ SaveResult checkSources(const SaveRequest& request, Sources& out)
     // A "train" that is a link leads out of the base skin: what the copy
     // would take from there is no file of the base's own.
     const auto train = host::resolvePath(out.base + "train/");
-    std::error_code error;
-    if (!train || std::filesystem::is_symlink(
-                      std::filesystem::symlink_status(host::withoutTrailingSlashes(*train), error)))
+    if (!train || host::isSymlinkItself(host::withoutTrailingSlashes(*train)))
         return failure(SaveProblem::TrainFolderMissing, out.base + "train/");
     out.train = host::asFolderPath(*train);
     if (!ReadConfigLines(out.train))
