@@ -5,6 +5,8 @@
 #include "Qor/Tarvik/cipher/Encrypt.h"
 #include "Qor/Tarvik/codecs/Compress.h"
 #include "Qor/Tarvik/codecs/LZSSCompress.h"
+#include "Qor/Tarvik/diagnostics/ExceptionHandler.h"
+#include "Qor/Tarvik/diagnostics/Exception.h"
 #include "Qor/Tarvik/memory/Alloc.h"
 #include "Qor/Tarvik/plugins/PluginSystem.h"
 #include "Qor/Tarvik/threads/Thread.h"
@@ -198,6 +200,43 @@ TEST_F(CodecFactoryTest, AThreadEndInsideALibrarysEntryPointLetsTheLibraryGo)
         EXPECT_EQ(thread.Terminate(), 7u);
         EXPECT_FALSE(IsLoaded(library));
     }
+}
+
+// Once the handler ignores, what a library's entry point throws comes out
+// of it: the library goes as one whose entry point failed, but only once
+// that exception, whose destructor is the library's code, is destroyed. Run
+// in a child, as the ignoring stays for the process; its status: 0 when the
+// factory gave null with the library gone, 1 when it made an instance, 2
+// when the throw came out of it, 3 when the library stayed loaded (a crash
+// is no 0 either).
+int IgnoreAll(const char*, const char*) { return Qor::ExceptionHandler::AnswerTerminate; }
+int ThrowKernelException(void*) { throw Qor::Exception(); }
+
+TEST_F(CodecFactoryTest, AThrowOutOfALibrarysEntryPointIsDestroyedBeforeTheLibraryGoes)
+{
+    WriteIni("-PluginGroup=Compressors:" COMPRESS_GROUP_ID "\n"
+             "-Plugin=EntryThrowingPlugin:EntryThrower:" ENTRY_THROWER_ID ":" COMPRESS_GROUP_ID "\n");
+    const std::string library = CopyLibrary("EntryThrowingPlugin.so");
+    const int status = testing_support::runInChild([&library] {
+        Qor::ExceptionHandler::SetReportSink(IgnoreAll);
+        (void)Qor::ExceptionHandler::Main(ThrowKernelException, nullptr);
+        if (!Qor::ExceptionHandler::IsIgnoring())
+            return 4;
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            try {
+                if (Qor::Compress* made = Qor::Compress::CreateInstance(UId(ENTRY_THROWER_ID))) {
+                    made->Release();
+                    return 1;
+                }
+            } catch (...) {
+                return 2;
+            }
+            if (IsLoaded(library))
+                return 3;
+        }
+        return 0;
+    });
+    EXPECT_EQ(status, 0);
 }
 
 } // namespace

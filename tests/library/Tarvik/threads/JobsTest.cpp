@@ -1,6 +1,7 @@
 // The jobs scheduler: order on the one worker, the hand-back to the thread
 // that calls Update, parents and their children, adds from many threads, and
 // jobs that throw.
+#include "Qor/Tarvik/diagnostics/ExceptionHandler.h"
 #include "Qor/Tarvik/jobs/Jobs.h"
 #include "Qor/Tarvik/settings/Options.h"
 
@@ -299,4 +300,48 @@ TEST(Jobs, AThreadEndInsideAJobEndsTheWorkerAndTheJobIsStillDispatched)
     EXPECT_EQ(throws, 0);
     EXPECT_EQ(FailingJob::alive.load(), 0);
     EXPECT_TRUE(WaitFor([&] { return !jobs.IsActive(); }));
+}
+
+// A child whose Dispatch lowers its waiting parent's count and then meets
+// the thread's own end: the worker is woken on the way out all the same, so
+// the parent comes back without another job being added.
+class EndingChild : public RecordingJob {
+public:
+    using RecordingJob::RecordingJob;
+    void Dispatch() override
+    {
+        RecordingJob::Dispatch();
+        throw ThreadExit{5};
+    }
+};
+
+TEST(Jobs, AThreadEndInsideADispatchStillWakesTheWorkerForTheWaitingParent)
+{
+    Jobs jobs;
+    ASSERT_TRUE(jobs.Init(nullptr));
+    Record record;
+    auto* parent = new RecordingJob(record, 0);
+    auto* child = new EndingChild(record, 1, parent);
+    jobs.Add(parent);
+    jobs.Add(child);
+    // Both have run and the worker has looked at the waiting parent (its
+    // count still 1) before the child is dispatched.
+    ASSERT_TRUE(WaitFor([&] {
+        std::lock_guard<std::mutex> g(record.lock);
+        return record.processed.size() == 2;
+    }));
+    std::this_thread::sleep_for(50ms);
+    bool ended = false;
+    const auto end = std::chrono::steady_clock::now() + 5s;
+    while (!ended && std::chrono::steady_clock::now() < end) {
+        try {
+            jobs.Update();
+        } catch (const ThreadExit& e) {
+            EXPECT_EQ(e.code, 5u);
+            ended = true;
+        }
+    }
+    ASSERT_TRUE(ended);
+    EXPECT_TRUE(UpdateUntil(jobs, record, 2)) << "the parent was never woken";
+    EXPECT_EQ(record.dispatched, (std::vector<int>{1, 0}));
 }

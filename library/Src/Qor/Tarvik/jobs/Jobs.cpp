@@ -66,18 +66,22 @@ void Jobs::Update()
         finishedCount.Unlock();
         return;
     }
-    bool dispatched = false;
     std::exception_ptr first;
     {
         // The lock goes back on every way out, the thread's own end inside a
-        // Dispatch included; so does the unit of the jobs left in the list.
+        // Dispatch included; so does the unit of the jobs left in the list,
+        // and the worker is woken for a parent whose count a dispatch (the
+        // one the thread's end came out of too) may have lowered.
         struct Release {
             Jobs& jobs;
+            bool dispatched = false;
             ~Release()
             {
                 if (!jobs.finished.Empty())
                     jobs.finishedCount.Unlock();
                 jobs.finishedLock.Unlock();
+                if (dispatched && jobs.waitingCount.load(std::memory_order_acquire) != 0)
+                    jobs.wake.Set();
             }
         } release{*this};
         while (Job* job = finished.PopFront()) {
@@ -86,6 +90,7 @@ void Jobs::Update()
                 Job* job;
                 ~Delete() { delete job; }
             } drop{job};
+            release.dispatched = true;
             try {
                 job->Dispatch();
             } catch (...) {
@@ -95,11 +100,8 @@ void Jobs::Update()
                 DrawList(JobsConsole::Finished, finished);
             if (its && !first)
                 first = its;
-            dispatched = true;
         }
     }
-    if (dispatched && waitingCount.load(std::memory_order_acquire) != 0)
-        wake.Set();
     if (first)
         std::rethrow_exception(first);
 }

@@ -9,8 +9,9 @@
 // - each list's semaphore counts the entries appended to it that no
 //   `Update` or worker pass has taken yet; a unit taken without emptying the
 //   list is given back, so no finished job is left behind;
-// - when a dispatch lowers a waiting parent's count, the worker is woken, so
-//   a parent finishes as soon as its last child has been dispatched;
+// - when a dispatch lowers a waiting parent's count, the worker is woken
+//   (the thread's own end coming out of a Dispatch too), so a parent
+//   finishes as soon as its last child has been dispatched;
 // - a job whose Process throws is over all the same: it takes the road of
 //   one that returned (finished, or waiting for its children), and the
 //   worker goes on; what it threw is kept under the finished lock beside

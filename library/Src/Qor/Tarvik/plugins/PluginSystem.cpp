@@ -187,18 +187,24 @@ PluginLibrary::Code PluginLibrary::Load()
     PluginSystem& system = *PluginBase::System();
     PluginLibrary* outer = system.loading;
     system.loading = this;
-    bool ran;
+    bool ran = false;
     try {
         ran = RunEntryPoint(entry);
     } catch (...) {
-        // What comes out of the entry point (the thread's own end; any
-        // throw once the handler ignores) goes on with the library gone as
-        // one whose entry point failed: the types made from here on are no
-        // code of it.
-        system.loading = outer;
-        Unload();
-        failed = true;
-        throw;
+        // The thread's own end (the kernel's or the runtime's) goes on with
+        // the library gone as one whose entry point failed: the types made
+        // from here on are no code of it. Any other throw (once the handler
+        // ignores) is the library's own, its destructor the library's code:
+        // it is destroyed as the catch is left, and the library goes after,
+        // as one whose entry point failed.
+        try {
+            RethrowThreadEnd();
+        } catch (...) {
+            system.loading = outer;
+            Unload();
+            failed = true;
+            throw;
+        }
     }
     system.loading = outer;
     if (!ran) {

@@ -44,7 +44,9 @@ public:
 
     // Loads the library and runs its entry point; a library that failed
     // once is not tried again. An entry point that faults or throws is
-    // reported, and the library is unloaded and marked failed (code 2).
+    // reported (not once the handler ignores), and the library is unloaded
+    // and marked failed (code 2), after what it threw is destroyed. The
+    // thread's own end inside it passes on, the library unloaded and failed.
     Code Load();
     // Destroys the types it registered, then frees the module.
     virtual void Unload();
