@@ -320,6 +320,10 @@ bool Form::showHelp()
 
 bool Form::pressDialogButton(QObject* receiver, int key)
 {
+    // An open drop-down list (a popup of a control) takes Return and Escape
+    // itself: they choose its entry or close it, the dialog stays.
+    if (auto* widget = qobject_cast<QWidget*>(receiver); widget && widget->window()->windowType() == Qt::Popup)
+        return false;
     QAbstractButton* button = nullptr;
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
         // As on the desktop, a focused command button takes Return itself.

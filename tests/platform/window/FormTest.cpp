@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QGuiApplication>
 #include <QImage>
 #include <QKeyEvent>
@@ -286,6 +287,35 @@ TEST_F(Forms, ReturnEscapeAndF1WorkFromAnyControlOfTheForm)
     EXPECT_EQ(helps, 2);
 
     Form::setHelpHandler(previousHelp);
+    form.Unload();
+}
+
+TEST_F(Forms, ReturnAndEscapeInAnOpenDropDownListStayWithTheList)
+{
+    TestForm form("frmDialog");
+    window::ComboBox origins(form, "cmboOrigin");
+    for (const char* origin : {"Africa", "Asia", "Europe"})
+        origins.addEntry(origin);
+    window::CommandButton ok(form, "cmdOk");
+    window::CommandButton cancel(form, "cmdCancel");
+    std::vector<std::string> pressed;
+    for (window::CommandButton* b : {&ok, &cancel})
+        QObject::connect(b, &QPushButton::clicked, [&pressed, b] { pressed.push_back(b->name()); });
+    form.setDefaultButton(&ok);
+    form.setCancelButton(&cancel);
+    form.Show();
+
+    for (const Qt::Key key : {Qt::Key_Escape, Qt::Key_Return}) {
+        origins.showPopup();
+        ASSERT_TRUE(origins.view()->isVisible());
+        keyClick(origins.view(), key);
+        EXPECT_TRUE(pressed.empty()) << key;
+        EXPECT_FALSE(origins.view()->isVisible()) << key;
+        EXPECT_TRUE(form.isVisible()) << key;
+    }
+    // With the list closed the keys are the dialog's again.
+    keyClick(&origins, Qt::Key_Escape);
+    EXPECT_EQ(pressed, std::vector<std::string>{"cmdCancel"});
     form.Unload();
 }
 
