@@ -61,8 +61,11 @@ DAPPLEX_API bool ScanConfig(const char* configPath, const char* defaultName, cha
 // written, or when a symbolic link of any spelling stands where a file or
 // folder goes (the last step of `folderName` included), so that nothing is
 // written through it; the other entries are still written, and those
-// already written stay. No progress is shown: the two progress bars,
-// packageBar and fileBar, are left alone.
+// already written stay. A package opened from a file holding two member
+// names of one folder that differ only in case holds one of the two: its
+// extraction answers false, the "Package" log channel naming both. No
+// progress is shown: the two progress bars, packageBar and fileBar, are
+// left alone.
 DAPPLEX_API bool ExtractFromPackage(const char* destination, const char* folderName, void* packageBar, void* fileBar);
 DAPPLEX_API bool CheckPackForVerification(void);
 DAPPLEX_API void SetStringData(const char* tag, const char* text);

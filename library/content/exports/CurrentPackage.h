@@ -26,6 +26,10 @@ struct CurrentPackageState {
     std::optional<std::string> readInPartPath;
     std::optional<host::FileIdentity> readInPart;
     std::unique_ptr<Qor::File> readInPartHeld;
+    // The two names of one container of the last opened file that differ
+    // only in case ("" when there were none): the package holds one of the
+    // two, so until the next open or close no extraction of it is whole.
+    std::string caseTwins;
 };
 
 CurrentPackageState& CurrentPackage();

@@ -15,6 +15,7 @@
 #include "content/tagfiles/TextTagFile.h"
 #include "content/tags/TagNames.h"
 
+#include "Qor/Tarvik/diagnostics/Log.h"
 #include "Qor/Tarvik/files/File.h"
 #include "Qor/Tarvik/memory/Alloc.h"
 
@@ -170,7 +171,8 @@ DAPPLEX_API bool OpenPackage(const char* path, char* err)
         current().path = std::string(dapplex::callerText(path));
         forgetReadInPart();
         bool whole = false;
-        const Qor::PString error = OpenPackageFile(current().package, current().path.c_str(), &whole);
+        const Qor::PString error =
+            OpenPackageFile(current().package, current().path.c_str(), &whole, &current().caseTwins);
         if (error.Length() == 0) {
             if (!whole)
                 rememberReadInPart(current().path);
@@ -343,6 +345,17 @@ DAPPLEX_API bool ExtractFromPackage(const char* destination, const char* folderN
                          name);
             return true;
         });
+        // One of two members whose names differ only in case was not read:
+        // it is not written either.
+        if (!current().caseTwins.empty()) {
+            Qor::LogClient* log = Qor::Log::GetClient("Package");
+            if (log && log->Accepts(Qor::LogClient::LevelWarn)) {
+                log->messageLevel = Qor::LogClient::LevelWarn;
+                log->OutputString("Unable to extract %s: their names differ only in case",
+                                  current().caseTwins.c_str());
+            }
+            return false;
+        }
         return result.failed == 0;
     });
 }
@@ -458,7 +471,10 @@ DAPPLEX_API int GetCount(void)
 
 DAPPLEX_API bool ClosePackage(void)
 {
-    dapplex::guardedVoid([] { PackageRemoveAllAssets(current().package); });
+    dapplex::guardedVoid([] {
+        PackageRemoveAllAssets(current().package);
+        current().caseTwins.clear();
+    });
     return true;
 }
 

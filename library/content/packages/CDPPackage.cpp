@@ -207,17 +207,17 @@ private:
     UniqueKUIDs seenDependencies, seenObsolete;
 };
 
-// True when a container of the tree holds two names that differ only in
-// case: a binary file keeps names as written, a tree in memory in lower
-// case, where the two would be one name and the second entry would read as
-// the first.
-bool holdsCaseTwins(const Ref<MKBChunk>& tree)
+// The first two names of one container of the tree that differ only in
+// case ("" when there are none): a binary file keeps names as written, a
+// tree in memory in lower case, where the two would be one name and the
+// second entry would read as the first.
+std::string caseTwinsOf(const Ref<MKBChunk>& tree)
 {
     std::vector<Ref<MKBChunk>> pending;
     if (tree)
         pending.push_back(tree);
-    bool twins = false;
-    while (!pending.empty() && !twins) {
+    std::string twins;
+    while (!pending.empty() && twins.empty()) {
         const Ref<MKBChunk> container = std::move(pending.back());
         pending.pop_back();
         std::unordered_map<std::string, std::string> seen; // folded -> as written
@@ -225,7 +225,7 @@ bool holdsCaseTwins(const Ref<MKBChunk>& tree)
             const std::string written(name.Length() ? name.Text() : "", name.Length());
             const auto [at, added] = seen.emplace(host::asciiLowered(written), written);
             if (!added && at->second != written) {
-                twins = true;
+                twins = "'" + at->second + "' and '" + written + "'";
                 return false;
             }
             if (added && !MKBChunk::IsEmpty(child) && child->GetDataType() == kMKBContainer)
@@ -238,11 +238,13 @@ bool holdsCaseTwins(const Ref<MKBChunk>& tree)
 
 } // namespace
 
-Qor::PString OpenPackageFile(TDBContainer& package, const char* path, bool* readWhole)
+Qor::PString OpenPackageFile(TDBContainer& package, const char* path, bool* readWhole, std::string* caseTwins)
 {
     const Qor::PString invalid = text("Content could not be read, as the file is not a valid CDP");
     if (readWhole)
         *readWhole = false;
+    if (caseTwins)
+        caseTwins->clear();
     TDBContainer loaded;
     bool whole = false;
     if (!path || !loaded.Load(nullptr, path, nullptr, &whole)) {
@@ -270,12 +272,15 @@ Qor::PString OpenPackageFile(TDBContainer& package, const char* path, bool* read
     // the file's data blocks.
     // Names that differ only in case become one name in the copy, which
     // keeps one of the two entries' contents: the rest was not read.
-    if (whole && holdsCaseTwins(loaded.GetChunk()))
+    const std::string twins = caseTwinsOf(loaded.GetChunk());
+    if (!twins.empty())
         whole = false;
     package = TDBContainer();
     package.CopyFrom(loaded);
     if (readWhole)
         *readWhole = whole;
+    if (caseTwins)
+        *caseTwins = twins;
     return text("");
 }
 

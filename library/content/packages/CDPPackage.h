@@ -17,13 +17,18 @@
 
 #include "Qor/Tarvik/text/PString.h"
 
+#include <string>
+
 namespace dapplex {
 
 // `readWhole`, when given, tells whether the package holds all of the file
 // (TDBContainer::Load, and no two names of one container there that differ
 // only in case, which the package holds as one): one read in part, written
-// back over that file, would lose what was not read.
-Qor::PString OpenPackageFile(TDBContainer& package, const char* path, bool* readWhole = nullptr);
+// back over that file, would lose what was not read. `caseTwins`, when
+// given, receives the first two such names ("'a.bmp' and 'A.bmp'"), or ""
+// when the file holds none.
+Qor::PString OpenPackageFile(TDBContainer& package, const char* path, bool* readWhole = nullptr,
+                             std::string* caseTwins = nullptr);
 Qor::PString WritePackageFile(const TDBContainer& package, const char* path);
 
 unsigned PackageGetAssetCount(const TDBContainer& package);

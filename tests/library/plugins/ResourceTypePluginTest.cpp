@@ -7,11 +7,16 @@
 #include "Qor/Mondrel/resources/Resource.h"
 #include "Qor/Mondrel/resources/ResourceBin.h"
 #include "Qor/Mondrel/resources/ResourceDatabase.h"
+#include "Qor/Mondrel/resources/ResourceSystem.h"
 #include "Qor/Mondrel/resources/ResourceSystemLink.h"
 #include "Qor/Mondrel/resources/ResourceType.h"
 #include "Qor/Tarvik/plugins/PluginSystem.h"
 
+#include <chrono>
+#include <exception>
 #include <memory>
+#include <string>
+#include <thread>
 
 using namespace Qor;
 
@@ -75,6 +80,41 @@ TEST_F(ResourceTypePluginTest, ADatabaseMakesResourcesOfAPluginTypeThatKeepsItsL
         EXPECT_EQ(LiveResources(library), 1);
         db.reset(); // the last resource of the library's types goes
         EXPECT_FALSE(IsLoaded(library));
+    }
+    EXPECT_EQ(PluginBase::System(), nullptr);
+}
+
+// A resource of a plug-in type whose OnLoad throws an exception of the
+// library's own class, finished by the load-complete pass that lets go of
+// its last reference: the throw reaches the caller, its text kept, and the
+// library unloads only once nothing of the throw is left.
+TEST_F(ResourceTypePluginTest, AnOnLoadThrowOfAPluginTypeOutlivesNothingOfItsLibrary)
+{
+    WriteIni(Ini() + "-Plugin=ResourcePlugins:faultnote:" FAULT_NOTE_TYPE_ID ":" RESOURCE_GROUP_ID "\n");
+    const std::string library = CopyLibrary("ResourcePlugins.so");
+    WriteResource("a.faultnote");
+    {
+        ResourceSystem rs(nullptr);
+        rs.Init(nullptr);
+        rs.EnableResourceThread(true);
+        auto db = std::make_unique<ResourceDatabase>("notes", folder.path());
+        Resource* a = db->Get("a.faultnote");
+        ASSERT_NE(a, nullptr);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (rs.LoadCompleteCount() == 0 && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_EQ(rs.LoadCompleteCount(), 1u);
+        a->ReleaseReference();
+        EXPECT_TRUE(IsLoaded(library));
+        std::string text;
+        try {
+            rs.ProcessLoadComplete();
+        } catch (const std::exception& e) {
+            text = e.what();
+        }
+        EXPECT_EQ(text, "note fault");
+        EXPECT_FALSE(IsLoaded(library));
+        db.reset();
     }
     EXPECT_EQ(PluginBase::System(), nullptr);
 }

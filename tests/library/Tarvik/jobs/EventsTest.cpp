@@ -1,7 +1,8 @@
 // Timed events: firing in due order, equal times newest first,
 // periodic events, removal (also of itself while firing), ids, and events
-// that throw.
+// that throw or end their thread.
 #include "Qor/Tarvik/jobs/Events.h"
+#include "Qor/Tarvik/threads/Thread.h"
 
 #include <gtest/gtest.h>
 
@@ -184,4 +185,50 @@ TEST_F(EventsTest, AnEventThatThrowsIsDroppedAndThePassGoesOn)
     for (int pass = 0; pass < 5; ++pass)
         EXPECT_NO_THROW(events.Update(100));
     EXPECT_EQ(log, (std::vector<int>{0, 1, 2, 1, 1, 1, 1, 1}));
+}
+
+// An event whose Update ends its thread is not freed while the end passes
+// on, as a job whose Process ends its thread is handed back: out of the
+// schedule, it is freed by the events' next pass (or with them), and the
+// thread ends with its code, the pass left where the end came.
+TEST_F(EventsTest, AnEventThatEndsItsThreadIsFreedByTheNextPass)
+{
+    struct Ending : Events::Event {
+        int* alive;
+        explicit Ending(int* alive) : Event(10), alive(alive) { ++*alive; }
+        ~Ending() override { --*alive; }
+        bool Update() override { Thread::End(7); return true; }
+    };
+    struct Pass {
+        Events* events;
+        int* alive;
+        int aliveAtEnd = -1;
+        bool returned = false;
+    };
+    int alive = 0;
+    Events events;
+    events.Add(new Tagged(1, 20));
+    events.Add(new Ending(&alive));
+    Pass pass{&events, &alive};
+    Thread thread(
+        [](void* p) -> unsigned {
+            auto* s = static_cast<Pass*>(p);
+            struct Seen {
+                Pass* s;
+                ~Seen() { s->aliveAtEnd = *s->alive; }
+            } seen{s};
+            s->events->Update(20);
+            s->returned = true;
+            return 1;
+        },
+        &pass, true);
+    ASSERT_TRUE(thread.Lock(5000));
+    EXPECT_EQ(thread.Terminate(), 7u);
+    EXPECT_FALSE(pass.returned);
+    EXPECT_EQ(pass.aliveAtEnd, 1);
+    EXPECT_EQ(alive, 1);
+    EXPECT_EQ(events.Count(), 1u);
+    events.Update(20);
+    EXPECT_EQ(alive, 0);
+    EXPECT_EQ(log, (std::vector<int>{1}));
 }

@@ -514,6 +514,42 @@ TEST(PackageFamily, APackageOfNamesThatDifferOnlyInCaseIsNotWrittenBackOverItsFi
     ClosePackage();
 }
 
+// Extracted, such a package writes one file where the package held two: the
+// extraction answers false for the member lost, and still writes the rest.
+TEST(PackageFamily, APackageOfNamesThatDifferOnlyInCaseIsNotExtractedAsWhole)
+{
+    TempFolder dir;
+    writeFile(dir / "loco/config.txt", "kuid <kuid:523:1000>\nusername \"Blue Loco\"\n");
+    writeFile(dir / "loco/main.bmp", "lower");
+    writeFile(dir / "loco/maio.bmp", "upper");
+    const std::string path = dir / "pack.cdp";
+    ClosePackage();
+    CreatePackage(path.c_str());
+    ASSERT_TRUE(AddToPackage((dir / "loco").c_str(), "loco", -1));
+    ASSERT_TRUE(WritePackage());
+    std::string bytes = fileBytes(path);
+    const std::size_t at = bytes.find("maio.bmp");
+    ASSERT_NE(at, std::string::npos);
+    bytes.replace(at, 8, "Main.bmp");
+    writeFile(path, bytes);
+
+    char err[512] = {};
+    ASSERT_TRUE(OpenPackage(path.c_str(), err)) << err;
+    EXPECT_FALSE(ExtractFromPackage((dir / "out").c_str(), "loco", nullptr, nullptr));
+    EXPECT_TRUE(fs::exists(dir / "out/loco/config.txt"));
+    EXPECT_TRUE(fs::exists(dir / "out/loco/main.bmp"));
+
+    // Another package opened in its place is extracted whole again.
+    ClosePackage();
+    CreatePackage((dir / "again.cdp").c_str());
+    ASSERT_TRUE(AddToPackage((dir / "loco").c_str(), "loco", -1));
+    EXPECT_TRUE(ExtractFromPackage((dir / "again").c_str(), "loco", nullptr, nullptr));
+    ASSERT_TRUE(WritePackage());
+    ASSERT_TRUE(OpenPackage((dir / "again.cdp").c_str(), err)) << err;
+    EXPECT_TRUE(ExtractFromPackage((dir / "reread").c_str(), "loco", nullptr, nullptr));
+    ClosePackage();
+}
+
 // The file layer opens no path of 260 bytes or more: no package is written
 // there, and one that stands there is refused for that cause, not as a file
 // that is no package.

@@ -336,6 +336,9 @@ Resource* ResourceDatabase::GetFromParents(const std::string& resourceName, Visi
         ResourceStateLock state;
         if (parents.empty())
             return nullptr;
+        // Room for every pin before the first is taken: a pin taken and not
+        // kept would never go back.
+        asked.pinned.reserve(parents.size());
         for (const ResourceDatabase* p : parents)
             if (p->PinAlive())
                 asked.pinned.push_back(p);

@@ -5,10 +5,13 @@
 #include "Qor/Mondrel/resources/Resource.h"
 #include "Qor/Mondrel/resources/ResourceBin.h"
 #include "Qor/Mondrel/resources/ResourceDatabase.h"
+#include "Qor/Mondrel/resources/ResourceType.h"
 #include "Qor/Tarvik/diagnostics/ExceptionHandler.h"
 
 #include <algorithm>
 #include <exception>
+#include <new>
+#include <stdexcept>
 
 namespace Qor {
 
@@ -78,6 +81,27 @@ void ResourceSystemLocal::Update(double seconds)
     bin->Update(seconds);
 }
 
+namespace {
+
+// What a throw of a plug-in's code says, in classes that do not live in the
+// plug-in's library: running out of memory stays so, and the text of any
+// other standard exception is kept.
+std::exception_ptr CopyOfPluginThrow(const std::exception_ptr& thrown)
+{
+    try {
+        std::rethrow_exception(thrown);
+    } catch (const std::bad_alloc&) {
+        return std::make_exception_ptr(std::bad_alloc());
+    } catch (const std::exception& e) {
+        return std::make_exception_ptr(std::runtime_error(e.what()));
+    } catch (...) {
+        RethrowThreadEnd();
+        return std::make_exception_ptr(std::runtime_error("A plug-in resource's OnLoad failed"));
+    }
+}
+
+} // namespace
+
 void ResourceSystemLocal::FinishLoaded(bool all)
 {
     std::vector<Resource*> batch;
@@ -114,6 +138,17 @@ void ResourceSystemLocal::FinishLoaded(bool all)
                 r->DeleteThis();
         }
     } rest{batch};
+    // A plug-in type's resource keeps that type's library loaded: the type
+    // of the one whose throw is kept is held while the throw is, for the
+    // exception object may be of a class of that library.
+    struct TypeHeld {
+        const ResourceTypeBase* type = nullptr;
+        ~TypeHeld()
+        {
+            if (type)
+                type->ReleaseReference();
+        }
+    } thrownType;
     std::exception_ptr thrown;
     for (; rest.next < batch.size(); ++rest.next) {
         Resource* r = batch[rest.next];
@@ -123,14 +158,29 @@ void ResourceSystemLocal::FinishLoaded(bool all)
                 try {
                     r->Finish(state);
                 } catch (...) {
+                    const bool first = !thrown;
                     KeepFirstThrow(thrown);
+                    if (first && thrown) {
+                        thrownType.type = dynamic_cast<const ResourcePluginType*>(r->GetType());
+                        if (thrownType.type)
+                            thrownType.type->AddReference();
+                    }
                 }
             }
         }
         Rest::LetGo(r);
     }
-    if (thrown)
-        std::rethrow_exception(thrown);
+    if (!thrown)
+        return;
+    // A plug-in's throw reaches the caller as a copy of the library's own
+    // classes, made before its type (and so its library) may go: the
+    // original is destroyed first.
+    if (thrownType.type) {
+        std::exception_ptr own = CopyOfPluginThrow(thrown);
+        thrown = nullptr;
+        std::rethrow_exception(own);
+    }
+    std::rethrow_exception(thrown);
 }
 
 void ResourceSystemLocal::QueueLoad(Resource&) {}

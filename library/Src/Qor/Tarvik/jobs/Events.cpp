@@ -73,10 +73,20 @@ void Events::Update(std::uint64_t now)
         } catch (...) {
             // An event that throws is dropped as a finished one (kept, it
             // would stay due and throw on every pass); the pass goes on, and
-            // the first throw reaches the caller once it is through.
-            if (RemoveEventSafely(e) && autoDelete)
+            // the first throw reaches the caller once it is through. One
+            // whose Update ends the thread is not freed while the end passes
+            // on, as a job that does so is handed back: the next pass (or
+            // the events' end) frees it.
+            const bool dropped = RemoveEventSafely(e) && autoDelete;
+            try {
+                KeepFirstThrow(thrown);
+            } catch (...) {
+                if (dropped)
+                    deferred.Append(e);
+                throw;
+            }
+            if (dropped)
                 delete e;
-            KeepFirstThrow(thrown);
             continue;
         }
         // The event may have removed itself (or been removed) while firing.

@@ -13,7 +13,9 @@
 //   so an event whose time does not move fires at most once per call;
 // - an event whose `Update` throws is dropped as a finished one (freed with
 //   auto-delete); the pass goes on, what fired is scheduled again, and the
-//   first throw of the pass then reaches the caller of `Update`.
+//   first throw of the pass then reaches the caller of `Update`; one whose
+//   `Update` ends the thread is not freed while that end passes on, but
+//   deferred to the next `Update` (or the list's end).
 // One thread owns an events list; nothing is locked.
 #pragma once
 

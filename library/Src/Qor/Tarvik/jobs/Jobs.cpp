@@ -2,6 +2,7 @@
 #include "Qor/Tarvik/jobs/Jobs.h"
 #include "Qor/Tarvik/diagnostics/ExceptionHandler.h"
 #include "Qor/Tarvik/settings/Options.h"
+#include "Qor/Tarvik/threads/SingleLock.h"
 #include "Qor/Tarvik/threads/WaitHub.h"
 
 #include <initializer_list>
@@ -201,9 +202,10 @@ void Jobs::Process(Job* job)
         job->Process();
     } catch (...) {
         RethrowThreadEnd();
-        finishedLock.Lock();
+        // Held to the end of the block: a record that cannot be kept (no
+        // memory for it) does not leave the lock held.
+        SingleLock held(&finishedLock, true);
         thrown.emplace_back(job, std::current_exception());
-        finishedLock.Unlock();
     }
 }
 
