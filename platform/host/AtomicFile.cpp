@@ -503,15 +503,21 @@ bool copyThroughTemporary(std::string_view source, std::string_view target)
     std::optional<std::string> from = resolvePath(source);
     if (!from)
         return false;
-    int in = openRegularFile(from->c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st;
+    int in = openRegularFile(from->c_str(), O_RDONLY | O_CLOEXEC, 0, &st);
     if (in < 0)
         return false;
     struct CloseOnExit {
         int fd;
         ~CloseOnExit() { ::close(fd); }
     } closeSource{in};
+    if (std::uint64_t(st.st_size) > kMostCopiedFileBytes) {
+        errno = EFBIG;
+        return false;
+    }
     return replaceFileAtomicallyWith(target, [in](int out) {
         std::string buffer(kChunk, '\0');
+        std::uint64_t copied = 0;
         for (;;) {
             ssize_t n = ::read(in, buffer.data(), buffer.size());
             if (n < 0 && errno == EINTR)
@@ -520,6 +526,11 @@ bool copyThroughTemporary(std::string_view source, std::string_view target)
                 return false;
             if (n == 0)
                 return true;
+            copied += std::uint64_t(n);
+            if (copied > kMostCopiedFileBytes) {
+                errno = EFBIG;
+                return false;
+            }
             if (!writeAllBytes(out, std::string_view(buffer.data(), std::size_t(n))))
                 return false;
         }

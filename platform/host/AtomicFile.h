@@ -95,7 +95,15 @@ NamedCopyReplacement replaceFileThroughNamedCopy(std::string_view target, std::s
 // replaceFileAtomicallyWith write through it.
 bool writeAllBytes(int fd, std::string_view bytes);
 
-// Copies `source` over `target` through the same temporary-and-rename.
+// The most bytes copyFileReplacing copies of one file: 256 MiB, far beyond
+// any skin's file (bitmaps of a few MiB each), so that no file, a sparse one
+// of terabytes among them, can fill the disk with its copy.
+inline constexpr std::uint64_t kMostCopiedFileBytes = std::uint64_t(256) << 20;
+
+// Copies `source` over `target` through the same temporary-and-rename. A
+// source larger than kMostCopiedFileBytes is refused (EFBIG) before anything
+// is written, and one that grows past it while it is copied fails the same
+// way, its target left as it was.
 bool copyFileReplacing(std::string_view source, std::string_view target, int* cause = nullptr);
 
 // Reads a whole file (resolved without regard to case) of at most

@@ -12,6 +12,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdint>
 
 namespace host {
 
@@ -31,12 +33,18 @@ bool DeferredCopies::copyNowOrLater(const std::string& source, const std::string
 {
     if (!wanted_ || !wanted_(fileNameOf(target)))
         return copyFileReplacing(source, target);
-    // A source that cannot be read fails now, where the copy would have.
+    // A source that cannot be read, or that is larger than a copy takes,
+    // fails now, where the copy would have, before any place is kept.
     const std::optional<std::string> from = resolvePath(source);
-    const int in = from ? openRegularFile(from->c_str(), O_RDONLY | O_CLOEXEC) : -1;
+    struct stat sourceStatus;
+    const int in = from ? openRegularFile(from->c_str(), O_RDONLY | O_CLOEXEC, 0, &sourceStatus) : -1;
     if (in < 0)
         return false;
     ::close(in);
+    if (std::uint64_t(sourceStatus.st_size) > kMostCopiedFileBytes) {
+        errno = EFBIG;
+        return false;
+    }
     // The place is kept only in a plain file; the copy itself deals with
     // anything else (a link it writes through, a folder it fails on).
     const std::string place = resolveForCreate(normalizeSeparators(target));

@@ -27,7 +27,8 @@ public:
     explicit DeferredCopies(std::function<bool(std::string_view fileName)> wanted);
 
     // copyFileReplacing(source, target), at once or put off. False when it
-    // fails at once, or when the target's place cannot be kept (a link, a
+    // fails at once (a source past kMostCopiedFileBytes among them, refused
+    // before any place is kept), or when the target's place cannot be kept (a link, a
     // folder or anything but a regular file standing there); `cause`, when
     // given, tells why (host/Cause.h).
     // A copy put off to a file that an earlier one was put off to takes the

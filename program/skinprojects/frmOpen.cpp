@@ -108,7 +108,10 @@ frmOpen::frmOpen(SaveRoadWindow& mainWindow)
         RefreshFolders();
         txtPath.setCaption(lstOpenFrom.entry(index));
     });
+    // The row the dialog works on is the highlighted one, however the
+    // highlight moved (a click, the keys, a selection taken away).
     connect(&TV, &QTreeWidget::currentItemChanged, this, [this] { nodeSelected(); });
+    connect(&TV, &QTreeWidget::itemSelectionChanged, this, [this] { nodeSelected(); });
     connect(&TV, &QTreeWidget::itemClicked, this, [this] { nodeSelected(); });
     connect(&TV, &QTreeWidget::itemDoubleClicked, this, [this] {
         if (cmdNew.isEnabled())
@@ -265,8 +268,10 @@ int frmOpen::itemCount() const
 
 const OpenNode* frmOpen::selectedNode() const
 {
+    // A tree that takes the focus gets a current row of its own, drawn
+    // without the highlight: the user has chosen nothing yet.
     const QTreeWidgetItem* item = TV.currentItem();
-    if (!item)
+    if (!item || !item->isSelected())
         return nullptr;
     const int index = item->data(0, kNodeRole).toInt();
     return index >= 0 && index < int(nodes_.size()) ? &nodes_[std::size_t(index)] : nullptr;

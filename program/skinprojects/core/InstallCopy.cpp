@@ -60,6 +60,25 @@ bool replaces(int rule, const FileFacts& source, const FileFacts& target, const 
     }
 }
 
+// True when a name on the road from `root` down to `path` (the path itself
+// included) is a symbolic link: a folder made or a file written there would
+// land wherever the link leads, outside the game folder.
+bool linkOnTheWay(const std::string& root, const std::string& path)
+{
+    const std::string base = host::asFolderPath(root);
+    const std::string full = host::withoutTrailingSlashes(path);
+    if (full.compare(0, base.size(), base) != 0)
+        return false;
+    for (std::size_t at = full.find('/', base.size()); ; at = full.find('/', at + 1)) {
+        const std::string step = at == std::string::npos ? full : full.substr(0, at);
+        std::error_code error;
+        if (std::filesystem::is_symlink(std::filesystem::symlink_status(step, error)))
+            return true;
+        if (at == std::string::npos)
+            return false;
+    }
+}
+
 void walk(const std::string& folder, const std::string& srcBase, const std::string& destBase, int rule,
           const InstallCallbacks& callbacks, InstallReport& report, int depth)
 {
@@ -76,6 +95,10 @@ void walk(const std::string& folder, const std::string& srcBase, const std::stri
         if (callbacks.pumpMessages)
             callbacks.pumpMessages();
         const std::string target = host::asFolderPath(destBase) + relativeFolder + entry.name;
+        if (linkOnTheWay(destBase, host::resolveForCreate(target))) {
+            report.fail(ELOOP, entry.isFolder ? target + "/" : target);
+            continue;
+        }
         if (entry.isFolder) {
             folders.push_back(entry.name);
             int cause = 0;

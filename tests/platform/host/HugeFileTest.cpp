@@ -2,6 +2,7 @@
 // before anything of them is held; and the line and trim rules the readers
 // share.
 #include "host/AtomicFile.h"
+#include "host/DeferredCopies.h"
 #include "host/Registry.h"
 #include "host/Text.h"
 
@@ -12,6 +13,8 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <sys/stat.h>
 
 namespace {
@@ -54,6 +57,43 @@ TEST(HugeFile, AFileBeyondTheBoundIsRefusedBeforeAnyOfItIsHeld)
     EXPECT_FALSE(host::readWholeFile("/proc/self/maps", bytes, 16, &cause));
     EXPECT_EQ(cause, EFBIG);
     EXPECT_TRUE(bytes.empty());
+}
+
+TEST(HugeFile, ACopyOfASourceBeyondTheBoundIsRefusedBeforeAnythingIsWritten)
+{
+    testing_support::TempFolder temp;
+    struct Road {
+        const char* name;
+        std::function<bool(const std::string& source, const std::string& target, int& cause)> copy;
+    };
+    const Road roads[] = {
+        {"copyFileReplacing", [](const std::string& source, const std::string& target, int& cause) {
+             return host::copyFileReplacing(source, target, &cause);
+         }},
+        {"DeferredCopies at once", [](const std::string& source, const std::string& target, int& cause) {
+             host::DeferredCopies copies([](std::string_view) { return false; });
+             return copies.copy(source, target, &cause);
+         }},
+        {"DeferredCopies put off", [](const std::string& source, const std::string& target, int& cause) {
+             host::DeferredCopies copies([](std::string_view) { return true; });
+             return copies.copy(source, target, &cause) && copies.finish(nullptr, &cause);
+         }},
+    };
+    const off_t sizes[] = {off_t(host::kMostCopiedFileBytes) + 1, kHugeFileSize};
+    int n = 0;
+    for (const Road& road : roads)
+        for (const off_t size : sizes) {
+            const std::string source = temp / ("source" + std::to_string(n) + ".bmp");
+            const std::string folder = temp / ("target" + std::to_string(n++));
+            ASSERT_TRUE(putSparseFile(source, "BM", size));
+            std::filesystem::create_directories(folder);
+            EXPECT_EQ(exitWhereNoAllocationFails([&] {
+                int cause = 0;
+                return !road.copy(source, folder + "/copy.bmp", cause) && cause == EFBIG;
+            }, 20), 0) << road.name << " " << size;
+            EXPECT_TRUE(std::filesystem::is_empty(folder)) << road.name << " " << size;
+            std::filesystem::remove_all(folder);
+        }
 }
 
 TEST(HugeFile, AHugeHiveReadsAsEmptyAndIsNotReplaced)

@@ -210,6 +210,43 @@ TEST(InstallCopy, LinksInTheContentSetAreNotCopied)
         EXPECT_FALSE(fs::exists(fs::symlink_status(product + name))) << name;
 }
 
+// A link the game folder holds where the install writes, to a file or to a
+// folder, leads outside it: nothing is written through it, the link is
+// reported as a failed copy, and the other files are copied.
+TEST(InstallCopy, LinksInTheGameFolderAreNotWrittenThrough)
+{
+    struct Case {
+        const char* link;    // below the game folder
+        const char* leadsTo; // below the outside folder
+        const char* failed;  // the reported target, below the game folder
+    };
+    const Case cases[] = {
+        {"World/Custom/Dapplex/loco/config.txt", "profile", "World/Custom/Dapplex/loco/config.txt"},
+        {"World/Custom/Dapplex/loco", "folder", "World/Custom/Dapplex/loco/"},
+        {"World/Custom", "folder", "World/Custom/"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.link);
+        testing_support::TempFolder temp;
+        const std::string set = temp / "_inst";
+        put(set + "/World/Custom/Dapplex/loco/config.txt", "new config");
+        put(set + "/World/top.txt", "top");
+        put(temp / "outside/profile", "the user's own file");
+        fs::create_directories(temp / "outside/folder");
+        const std::string product = temp / "product";
+        fs::create_directories(fs::path(product + "/" + c.link).parent_path());
+        fs::create_symlink(temp / ("outside/" + std::string(c.leadsTo)), product + "/" + c.link);
+        InstallReport report;
+        InstallContentSet(set, product, {}, report);
+        EXPECT_EQ(read(temp / "outside/profile"), "the user's own file");
+        EXPECT_TRUE(fs::is_empty(temp / "outside/folder"));
+        EXPECT_TRUE(fs::is_symlink(product + "/" + c.link));
+        EXPECT_EQ(report.failures, std::vector<std::string>{product + "/" + c.failed});
+        EXPECT_EQ(report.firstError, ELOOP);
+        EXPECT_EQ(read(product + "/World/top.txt"), "top");
+    }
+}
+
 // The install replaces the base skins and templates under the game's lock,
 // which a save holds while it reads them: it waits for the lock, and holds
 // it until the last file is copied.

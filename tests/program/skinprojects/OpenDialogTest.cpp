@@ -16,10 +16,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QTest>
 
 #include <filesystem>
+#include <functional>
 
 namespace {
 
@@ -95,6 +98,72 @@ TEST_F(OpenDialog, OpenModeGroupsProjectsByTemplateAndBaseSkin)
     QKeyEvent f5(QEvent::KeyRelease, Qt::Key_F5, Qt::NoModifier);
     QCoreApplication::sendEvent(&dialog.TV, &f5);
     EXPECT_EQ(dialog.itemCount(), 6);
+}
+
+// The preview, Open and Delete are the highlighted row's, however the
+// current row got where it is: the row a tree makes current when the Tab key
+// brings the focus in is not highlighted, nor one whose highlight Ctrl+Space
+// took away, and Return opens nothing then.
+TEST_F(OpenDialog, ThePreviewAndDeleteFollowOnlyTheHighlightedRow)
+{
+    const std::string T = demo.templ, B = demo.base, F = demo.trains;
+    const std::string beta = T + "\t" + B + "\t" + F + "Beta/";
+    const auto tabIntoTree = [](frmOpen& d) {
+        d.cmboOpenFrom.setFocus();
+        for (int i = 0; i < 10 && QApplication::focusWidget() != &d.TV; ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), &d.TV);
+    };
+    struct Case {
+        const char* road;
+        std::function<void(frmOpen&)> move;
+        bool highlighted; // the project Beta, previewed and deletable
+    };
+    const Case cases[] = {
+        {"Tab into the tree", tabIntoTree, false},
+        {"Tab into the tree, Down, Down", [&](frmOpen& d) {
+             tabIntoTree(d);
+             QTest::keyClick(&d.TV, Qt::Key_Down);
+             QTest::keyClick(&d.TV, Qt::Key_Down);
+         }, true},
+        {"Beta chosen, Ctrl+Space", [&](frmOpen& d) {
+             ASSERT_TRUE(d.selectKey(beta));
+             QTest::keyClick(&d.TV, Qt::Key_Space, Qt::ControlModifier);
+         }, false},
+        {"Beta's highlight taken away by code", [&](frmOpen& d) {
+             ASSERT_TRUE(d.selectKey(beta));
+             d.TV.clearSelection();
+         }, false},
+        {"Beta made current by code", [&](frmOpen& d) {
+             d.TV.setCurrentItem(d.TV.findItems("Beta", Qt::MatchExactly | Qt::MatchRecursive).value(0));
+         }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.road);
+        fs::remove_all(F + "Beta");
+        project("Beta", pair);
+        fs::copy_file(B + "main.bmp", F + "Beta/main.bmp");
+        frmOpen dialog(main);
+        dialog.setMode(OpenMode::Open);
+        dialog.RefreshFolders();
+        dialog.show();
+        QApplication::setActiveWindow(&dialog);
+        c.move(dialog);
+        EXPECT_EQ(dialog.cmdDelete.isEnabled(), c.highlighted);
+        EXPECT_EQ(dialog.cmdNew.isEnabled(), c.highlighted);
+        EXPECT_EQ(dialog.imgMain.picture().empty(), !c.highlighted);
+        EXPECT_EQ(dialog.imgPreviewTop.picture().empty(), !c.highlighted);
+        if (c.highlighted)
+            continue;
+        dialogs->answers = {window::MessageAnswer::Yes};
+        const std::size_t shown = dialogs->shown.size();
+        dialog.deleteSelected();
+        EXPECT_EQ(dialogs->shown.size(), shown);
+        EXPECT_TRUE(fs::exists(F + "Beta/skin.dat"));
+        dialog.confirm();
+        EXPECT_EQ(dialog.tag(), "");
+        dialog.hide();
+    }
 }
 
 TEST_F(OpenDialog, CreateModeListsTheDemoBaseSkinWithItsTemplate)

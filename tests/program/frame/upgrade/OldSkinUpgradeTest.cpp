@@ -388,6 +388,42 @@ TEST_F(Upgrade, OnlyTheHeadOfAHugeSkinFileIsRead)
     EXPECT_FALSE(fs::exists(game / "World/Custom/Trains/Odd"));
 }
 
+// An old skin's file past the bound of one copy, wherever it lies in the
+// skin, fails that skin's upgrade as any failed copy does: the old folder
+// stays whole and nothing of the new one is left.
+TEST_F(Upgrade, ASkinWithAFileBeyondTheCopyBoundKeepsItsOldFolderAndIsReported)
+{
+    struct Case {
+        const char* file;
+        off_t size;
+    };
+    const Case cases[] = {
+        {"big.bmp", off_t(host::kMostCopiedFileBytes) + 1},
+        {"big.bmp", testing_support::kHugeFileSize},
+        {"loco_body/main.bmp", testing_support::kHugeFileSize},
+        {"extra/big.bmp", testing_support::kHugeFileSize},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string name = "Big" + std::to_string(n++);
+        const std::string old = game / ("Custom/Trains/" + name + "/");
+        write(old + "skin.dat", "1\r\nbase1\\left.bmp\r\n");
+        write(old + "config.txt", "username \"" + name + "\"\r\n");
+        ASSERT_TRUE(testing_support::putSparseFile(old + c.file, "BM", c.size));
+        EXPECT_EQ(testing_support::exitWhereNoAllocationFails([&] {
+            frame::OldSkinUpgrade upgrade(game.path(), program.path());
+            return !upgrade.UpgradeFolder(old, game / ("World/Custom/Trains/" + name + "/")) &&
+                   upgrade.failedSkins() == std::vector<std::string>{name};
+        }, 20), 0) << c.file << " " << c.size;
+        EXPECT_FALSE(fs::exists(game / ("World/Custom/Trains/" + name))) << c.file;
+        EXPECT_FALSE(fs::exists(game / ("Obsolete/" + name))) << c.file;
+        std::error_code error;
+        EXPECT_EQ(fs::file_size(old + c.file, error), std::uintmax_t(c.size)) << c.file;
+        EXPECT_EQ(foundFileBytes(old + "skin.dat"), "1\r\nbase1\\left.bmp\r\n") << c.file;
+        fs::remove_all(old);
+    }
+}
+
 // A config.txt saved as UTF-8 with its mark before its kuid line: that
 // line is the skin's own KUID, which stays as the alias of the new one.
 TEST_F(Upgrade, AKuidLineAfterTheUtf8MarkIsTheSkinsOwn)
