@@ -55,7 +55,8 @@ char* WriteFloatValues(const unsigned char* data, std::uint32_t size, char* out)
 
 KUID KUIDOfTagData(const unsigned char* data, std::uint32_t size)
 {
-    return data && size >= KUID::kPackedBytes ? KUID::Unpack(data) : kNullKUID;
+    KUID kuid;
+    return KUID::FromTagData(data, size, kuid) ? kuid : kNullKUID;
 }
 
 std::array<unsigned char, KUID::kPackedBytes> TagDataOfKUID(const KUID& kuid)

@@ -5,8 +5,10 @@
 // Invariants:
 // - the data are read as the converters read them: whole 4-byte values
 //   only (a remainder of bytes is ignored), integers in decimal and floats
-//   as "%g", joined by ","; KUID data of 8 or 12 bytes as the tag form, any
-//   other of 8 bytes or more as the packed form, less as the null KUID;
+//   as "%g", joined by ","; KUID data as KUID::FromTagData reads them, as
+//   every reader of an item's KUID does: the packed form of exactly 8
+//   bytes, any other size as the null KUID, so no text names a KUID that
+//   the tag does not;
 // - a write never goes beyond MaxTextLength bytes and adds no NUL.
 #pragma once
 
@@ -27,7 +29,8 @@ std::size_t MaxTextLength(MKBDataType type, std::uint32_t size);
 char* WriteIntValues(const unsigned char* data, std::uint32_t size, char* out);
 char* WriteFloatValues(const unsigned char* data, std::uint32_t size, char* out);
 
-// The KUID that a KUID tag's data hold (null data give the null KUID).
+// The KUID that a KUID tag's data hold (null data, and data of any size
+// but 8 bytes, give the null KUID).
 KUID KUIDOfTagData(const unsigned char* data, std::uint32_t size);
 // The data of a KUID tag that holds `kuid`.
 std::array<unsigned char, KUID::kPackedBytes> TagDataOfKUID(const KUID& kuid);

@@ -6,6 +6,7 @@
 #include "content/exports/CurrentPackage.h"
 #include "content/packages/CDPPackage.h"
 #include "content/tags/TDBContainer.h"
+#include "content/tags/TDBContainerTag.h"
 
 #include "Qor/Tarvik/files/File.h"
 #include "Qor/Tarvik/text/PString.h"
@@ -280,6 +281,38 @@ TEST(PackageFamily, AnAssetWhoseKuidReadsAsNullIsNotAdded)
         EXPECT_EQ(GetCount(), 1) << kuid;
     }
     ClosePackage();
+}
+
+// A "kuid" KUID tag of another size than 8 bytes (a damaged package) names
+// no item: the package gives the null KUID for it, and the "config.txt"
+// that its extraction writes names none either, so adding the extracted
+// folder is refused, not made under the KUID its first 8 bytes pack.
+TEST(PackageFamily, AnExtractedKuidTagOfAnotherSizeNamesNoItem)
+{
+    TempFolder dir;
+    writeFile(dir / "loco/config.txt", "kuid <kuid:523:1000>\nusername \"Blue Loco\"\n");
+    const std::string path = dir / "pack.cdp";
+    ClosePackage();
+    CreatePackage(path.c_str());
+    ASSERT_TRUE(AddToPackage((dir / "loco").c_str(), "loco", -1));
+    dapplex::TDBContainer asset = dapplex::PackageGetAsset(dapplex::CurrentPackage().package, 0);
+    unsigned char twelve[12] = {};
+    dapplex::KUID(523, 1000).Pack(twelve);
+    asset.Remove(Qor::PString("kuid"));
+    asset.GetChunk()->Add(Qor::PString("kuid"), dapplex::TDBContainerTag::NewTag(
+                                                    dapplex::kMKBKUID, dapplex::MKBRawDataCore::CreateCopy(twelve, 12)));
+    ASSERT_TRUE(WritePackage());
+    ClosePackage();
+
+    char err[512] = {};
+    ASSERT_TRUE(OpenPackage(path.c_str(), err)) << err;
+    EXPECT_EQ(nameAndKUID(0), "Blue Loco 33554431:-1:127");
+    ASSERT_TRUE(ExtractFromPackage((dir / "out").c_str(), nullptr, nullptr, nullptr));
+    const std::string config = fileBytes(dir / "out/NULLKUID/config.txt");
+    EXPECT_EQ(config.find("523"), std::string::npos) << config;
+    ClosePackage();
+    EXPECT_FALSE(AddToPackage((dir / "out/NULLKUID").c_str(), "again", -1));
+    EXPECT_EQ(GetCount(), 0);
 }
 
 // The special add keeps an old "kuid" that names no item as the null

@@ -1,10 +1,12 @@
 // The text tag writer on trees that setters never make: several tags of one
 // name in one container, in a small container and in one large enough to be
-// searched through a table, and tags whose data do not fill a whole value.
+// searched through a table, and tags whose data do not fill a whole value
+// or hold more than a KUID.
 #include "library/content/TagText.h"
 
 #include "content/tags/MKBRawDataCore.h"
 #include "content/tags/TDBContainerTag.h"
+#include "content/values/KUID.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
@@ -67,6 +69,28 @@ TEST(TextTagWriter, PartValuesWriteOnlyTheWholeOnes)
     root->Add("text", TDBContainerTag::NewTag(kMKBText, MKBRawDataCore::CreateCopy("a\0b", 3)));
     // "short" holds no whole value and writes none.
     EXPECT_EQ(valuesOf(writeTags(TDBContainer(root))), "7  0.5 <NULL> \"a\"");
+}
+
+// A KUID tag names one KUID, or none, alike to the reader of an item's
+// KUID, to the text converter and to the text writer: data of 8 bytes the
+// KUID they pack, data of any other size none, also where their first 8
+// bytes pack one. Written out and read again, such a tag names no KUID.
+TEST(TextTagWriter, AKuidTagNamesTheKuidItsReadersTakeOrNone)
+{
+    unsigned char bytes[16] = {};
+    KUID::FromFields(523, 1000, 0).Pack(bytes);
+    for (std::uint32_t size : {7u, 8u, 9u, 12u, 16u}) {
+        SCOPED_TRACE(size);
+        const char* expected = size == 8 ? "<kuid:523:1000>" : "<NULL>";
+        Ref<MKBChunk> root = TDBContainerTag::NewTag(kMKBContainer, nullptr);
+        root->Add("kuid", TDBContainerTag::NewTag(kMKBKUID, MKBRawDataCore::CreateCopy(bytes, size)));
+        const TDBContainer tags(root);
+        EXPECT_STREQ(tags.GetWholeKUID(Qor::PString("kuid")).GetText().Text(), expected);
+        EXPECT_STREQ(tags.GetString(Qor::PString("kuid")).Text(), expected);
+        const std::string written = writeTags(tags);
+        EXPECT_EQ(valuesOf(written), expected);
+        EXPECT_STREQ(readTags(written).GetWholeKUID(Qor::PString("kuid")).GetText().Text(), expected);
+    }
 }
 
 } // namespace
