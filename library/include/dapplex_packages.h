@@ -52,8 +52,13 @@ DAPPLEX_API bool RemoveFromPackage(int index);
 // number: "<kuid:", "<kuid:382021:5", "<kuid:2:x>").
 DAPPLEX_API bool ScanConfig(const char* configPath, const char* defaultName, char* name, int* kuid, char* err);
 // Writes every asset of the current package below `destination`: into
-// `folderName` when it is given (the caller's folder, as named), else into
-// a folder named by the asset's KUID ("kuid 523 1000"). Package entries
+// `folderName` when it is given (the caller's folder, as named; a later
+// asset replaces the files of an earlier one that have its names, its
+// "config.txt" among them), else into a folder named by the asset's KUID
+// ("kuid 523 1000"). No two assets share a folder of a KUID: of two that
+// would (two of one KUID, or two whose "kuid" names none, both
+// "NULLKUID"), the later is not written, the answer is false, and the
+// "Package" log channel names both. Package entries
 // that are unsafe to write are refused: left out and reported as warnings
 // on the "Package" log channel. An entry whose name would leave the
 // destination is no cause of a false answer. The answer says whether every

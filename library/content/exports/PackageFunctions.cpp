@@ -11,6 +11,7 @@
 #include "content/packages/CDPPackage.h"
 #include "content/packages/DsidChecksum.h"
 #include "content/packages/ExtractionFolder.h"
+#include "content/packages/FolderNames.h"
 #include "content/packages/FolderPacking.h"
 #include "content/tagfiles/TextTagFile.h"
 #include "content/tags/TagNames.h"
@@ -28,6 +29,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 using namespace dapplex;
 
@@ -307,6 +309,56 @@ void extractAsset(const TDBContainer& asset, ExtractionFolder& folder, Extractio
                  "config.txt");
 }
 
+// What an extraction leaves out, on the "Package" log channel.
+void reportNotExtracted(const std::string& what, const std::string& why)
+{
+    Qor::LogClient* log = Qor::Log::GetClient("Package");
+    if (log && log->Accepts(Qor::LogClient::LevelWarn)) {
+        log->messageLevel = Qor::LogClient::LevelWarn;
+        log->OutputString("Unable to extract %s: %s", what.c_str(), why.c_str());
+    }
+}
+
+// An asset and the folder below the destination that its extraction
+// writes: the caller's folder as given, or the one its KUID names.
+struct AssetPlace {
+    TDBContainer asset;
+    std::string folder;
+};
+
+// Where the extraction writes each asset of the current package. Into the
+// caller's folder every asset goes, as asked; each into the folder of its
+// KUID, no two assets can share one (two of one KUID, or two whose "kuid"
+// names none, both "NULLKUID"): the later is left out, both named, and
+// `apart` becomes false.
+std::vector<AssetPlace> placeAssets(const char* folderName, bool& apart)
+{
+    std::vector<AssetPlace> places;
+    FolderNames taken;
+    unsigned index = 0;
+    PackageForEachAsset(current().package, [&](const TDBContainer& asset) {
+        const unsigned at = index++;
+        if (asset.IsNull())
+            return true;
+        if (folderName) {
+            places.push_back({asset, host::normalizeSeparators(folderName)});
+            return true;
+        }
+        const Qor::String kuidFolder = AssetGetKUID(asset).GetString();
+        const char* kuidText = kuidFolder;
+        const std::string folder = kuidText ? kuidText : "";
+        std::string label = "asset " + std::to_string(at) + " ('" + displayName(asset) + "')";
+        if (const std::string* earlier = taken.Claim(folder, label)) {
+            reportNotExtracted(*earlier + " and " + label, "both go to the folder '" + folder + "'");
+            apart = false;
+        } else {
+            places.push_back({asset, folder});
+        }
+        return true;
+    });
+    return places;
+}
+
 } // namespace
 
 DAPPLEX_API bool ExtractFromPackage(const char* destination, const char* folderName, void*, void*)
@@ -314,16 +366,17 @@ DAPPLEX_API bool ExtractFromPackage(const char* destination, const char* folderN
     return dapplex::guarded(false, [&] {
         if (!destination)
             return false;
+        bool apart = true;
+        const std::vector<AssetPlace> places = placeAssets(folderName, apart);
         ExtractionFolder top = ExtractionFolder::OpenTop(destination);
         ExtractionResult result;
-        PackageForEachAsset(current().package, [&](const TDBContainer& asset) {
-            if (asset.IsNull())
-                return true;
+        for (const AssetPlace& place : places) {
+            const TDBContainer& asset = place.asset;
             if (folderName) {
                 // The caller's folder, as the caller names it: the last step
                 // is taken as every entry below the destination is, so a
                 // link of any spelling standing there is refused.
-                const std::string given = host::normalizeSeparators(folderName);
+                const std::string& given = place.folder;
                 const std::string name = host::fileNameOf(given), above = host::parentFolderOf(given);
                 std::optional<ExtractionFolder> inner;
                 if (!above.empty())
@@ -334,29 +387,21 @@ DAPPLEX_API bool ExtractFromPackage(const char* destination, const char* folderN
                 else
                     result.Count(parent.WithChild(name, [&](ExtractionFolder& folder) { extractAsset(asset, folder, result); }),
                                  name.c_str());
-                return true;
+                continue;
             }
             // The folder named by the asset's KUID is the package's: taken
             // as every step below the destination is.
-            const Qor::String kuidFolder = AssetGetKUID(asset).GetString();
-            const char* kuidText = kuidFolder;
-            const char* name = kuidText ? kuidText : "";
+            const char* name = place.folder.c_str();
             result.Count(top.WithChild(name, [&](ExtractionFolder& folder) { extractAsset(asset, folder, result); }),
                          name);
-            return true;
-        });
+        }
         // One of two members whose names differ only in case was not read:
         // it is not written either.
         if (!current().caseTwins.empty()) {
-            Qor::LogClient* log = Qor::Log::GetClient("Package");
-            if (log && log->Accepts(Qor::LogClient::LevelWarn)) {
-                log->messageLevel = Qor::LogClient::LevelWarn;
-                log->OutputString("Unable to extract %s: their names differ only in case",
-                                  current().caseTwins.c_str());
-            }
+            reportNotExtracted(current().caseTwins, "their names differ only in case");
             return false;
         }
-        return result.failed == 0;
+        return apart && result.failed == 0;
     });
 }
 

@@ -3,6 +3,7 @@
 // marker tags and table counts before anything uses it.
 #include "content/packages/CDPPackage.h"
 
+#include "content/packages/FolderNames.h"
 #include "content/tags/TDBContainerTag.h"
 #include "content/tags/TagNames.h"
 
@@ -16,7 +17,6 @@
 #include <cstring>
 #include <string>
 #include <typeinfo>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -220,15 +220,15 @@ std::string caseTwinsOf(const Ref<MKBChunk>& tree)
     while (!pending.empty() && twins.empty()) {
         const Ref<MKBChunk> container = std::move(pending.back());
         pending.pop_back();
-        std::unordered_map<std::string, std::string> seen; // folded -> as written
+        FolderNames seen; // each name held by itself, as written
         container->ForEachNamed([&](const Qor::PString& name, const Ref<MKBChunk>& child) {
             const std::string written(name.Length() ? name.Text() : "", name.Length());
-            const auto [at, added] = seen.emplace(host::asciiLowered(written), written);
-            if (!added && at->second != written) {
-                twins = "'" + at->second + "' and '" + written + "'";
+            const std::string* earlier = seen.Claim(written, written);
+            if (earlier && *earlier != written) {
+                twins = "'" + *earlier + "' and '" + written + "'";
                 return false;
             }
-            if (added && !MKBChunk::IsEmpty(child) && child->GetDataType() == kMKBContainer)
+            if (!earlier && !MKBChunk::IsEmpty(child) && child->GetDataType() == kMKBContainer)
                 pending.push_back(child);
             return true;
         });

@@ -4,6 +4,8 @@
 // and never through a link, each file replaced atomically.
 #include "content/packages/FolderPacking.h"
 
+#include "content/packages/FolderNames.h"
+
 #include "Qor/Tarvik/codecs/LZSSCompress.h"
 #include "Qor/Tarvik/diagnostics/Log.h"
 #include "Qor/Tarvik/files/File.h"
@@ -13,7 +15,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -54,15 +55,14 @@ void reportRefused(const char* name, const char* why)
 std::optional<std::pair<std::string, std::string>> caseTwins(const std::vector<host::FolderEntry>& entries,
                                                              const std::string& below)
 {
-    std::map<std::string, const std::string*> packed; // child name -> entry name
+    FolderNames packed; // each entry's name held by itself
     for (const host::FolderEntry& entry : entries) {
         if (entry.name == "." || entry.name == ".." || entry.isSymlink)
             continue;
         if (!entry.isFolder && !IsPackablePath((below.empty() ? entry.name : below + "/" + entry.name).c_str()))
             continue;
-        const auto [at, added] = packed.emplace(host::asciiLowered(entry.name), &entry.name);
-        if (!added)
-            return std::make_pair(*at->second, entry.name);
+        if (const std::string* earlier = packed.Claim(entry.name, entry.name))
+            return std::make_pair(*earlier, entry.name);
     }
     return std::nullopt;
 }

@@ -8,6 +8,7 @@
 #include "content/tags/TDBContainer.h"
 #include "content/tags/TDBContainerTag.h"
 
+#include "Qor/Tarvik/base/Debugger.h"
 #include "Qor/Tarvik/files/File.h"
 #include "Qor/Tarvik/text/PString.h"
 
@@ -580,6 +581,75 @@ TEST(PackageFamily, APackageOfNamesThatDifferOnlyInCaseIsNotExtractedAsWhole)
     ASSERT_TRUE(WritePackage());
     ASSERT_TRUE(OpenPackage((dir / "again.cdp").c_str(), err)) << err;
     EXPECT_TRUE(ExtractFromPackage((dir / "reread").c_str(), "loco", nullptr, nullptr));
+    ClosePackage();
+}
+
+// Every byte string `from` in `bytes` replaced with `to`, of the same length.
+std::string replacedAll(std::string bytes, const std::string& from, const std::string& to)
+{
+    for (std::size_t at = bytes.find(from); at != std::string::npos; at = bytes.find(from, at + to.size()))
+        bytes.replace(at, from.size(), to);
+    return bytes;
+}
+
+// A damaged or hostile package whose two assets would go to one folder (of
+// one KUID, under two names or one; or both without a KUID, "NULLKUID")
+// keeps the first asset's files and "config.txt" there: the second's are
+// not written over them, the answer is false, and the "Package" log channel
+// names both.
+TEST(PackageFamily, NoAssetIsExtractedOverAnother)
+{
+    TempFolder dir;
+    writeFile(dir / "first/config.txt", "kuid <kuid:523:1000>\nusername \"First\"\n");
+    writeFile(dir / "first/same.txt", "from first");
+    writeFile(dir / "second/config.txt", "kuid <kuid:523:1001>\nusername \"Second\"\n");
+    writeFile(dir / "second/same.txt", "from second");
+    writeFile(dir / "second/second.txt", "second only");
+    const std::string path = dir / "pack.cdp";
+    ClosePackage();
+    CreatePackage(path.c_str());
+    ASSERT_TRUE(AddToPackage((dir / "first").c_str(), "first", -1));
+    ASSERT_TRUE(AddToPackage((dir / "second").c_str(), "second", -1));
+    ASSERT_TRUE(WritePackage());
+    const std::string written = fileBytes(path);
+    const std::size_t assets = written.find("assets");
+    ASSERT_NE(assets, std::string::npos);
+    const std::string packed1000("\x0b\x02\0\0\xe8\x03\0\0", 8), packed1001("\x0b\x02\0\0\xe9\x03\0\0", 8);
+    const struct {
+        const char* damage;
+        std::string body;
+        const char* folder;
+        const char* named;
+    } cases[] = {
+        {"one KUID", replacedAll(written.substr(assets), packed1001, packed1000), "kuid 523 1000",
+         "asset 0 ('First') and asset 1 ('Second')"},
+        {"one KUID and one name",
+         replacedAll(replacedAll(written.substr(assets), packed1001, packed1000), "<kuid:523:1001>", "<kuid:523:1000>"),
+         "kuid 523 1000", "asset 0 ('First') and asset 1 ('First')"},
+        {"no KUID", replacedAll(replacedAll(written.substr(assets), packed1001, std::string(8, '\xff')), packed1000,
+                                std::string(8, '\xff')),
+         "NULLKUID", "asset 0 ('First') and asset 1 ('Second')"},
+    };
+    std::vector<std::string> lines;
+    Qor::Debugger::SetSink([](const char* line, void* into) { static_cast<std::vector<std::string>*>(into)->push_back(line); },
+                           &lines);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.damage);
+        writeFile(path, written.substr(0, assets) + c.body);
+        char err[512] = {};
+        ASSERT_TRUE(OpenPackage(path.c_str(), err)) << err;
+        ASSERT_EQ(GetCount(), 2);
+        const std::string out = dir / ("out/" + std::string(c.damage)), folder = out + "/" + c.folder;
+        lines.clear();
+        EXPECT_FALSE(ExtractFromPackage(out.c_str(), nullptr, nullptr, nullptr));
+        EXPECT_EQ(fileBytes(folder + "/same.txt"), "from first");
+        EXPECT_NE(fileBytes(folder + "/config.txt").find("\"First\""), std::string::npos);
+        EXPECT_FALSE(fs::exists(folder + "/second.txt"));
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].find(std::string(c.named) + ": both go to the folder '" + c.folder + "'"), std::string::npos)
+            << lines[0];
+    }
+    Qor::Debugger::SetSink(nullptr, nullptr);
     ClosePackage();
 }
 
