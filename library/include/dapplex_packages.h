@@ -25,8 +25,9 @@ DAPPLEX_API bool OpenPackage(const char* path, char* err);
 // Packs the folder as a new asset, its tags those of the folder's
 // "config.txt". False, with the package unchanged, when packing fails, when
 // the asset has no KUID (none, "<NULL>", or a "kuid" that is not a KUID
-// written whole, as ScanConfig takes it) or one the package holds already,
-// and when the folder's "config.txt" is there but cannot be read whole (a
+// written whole, as ScanConfig takes it) or one the package holds already
+// (an asset's own, or the name of an asset kept under it that holds
+// another, which the add would replace), and when the folder's "config.txt" is there but cannot be read whole (a
 // stray "}", a NUL byte as in a file saved as UTF-16, blocks nested deeper
 // than 1000 levels, a name or number longer than the reader keeps): the
 // asset would lack the rest of it. A package keeps member names in lower

@@ -346,6 +346,11 @@ Qor::PString PackageAddAsset(TDBContainer& package, TDBContainer& asset)
         tables.Take(tags, heldKUID);
         return true;
     });
+    // An entry under the KUID's name that holds another KUID (a damaged
+    // package) would be replaced by the add: the name is present.
+    const Qor::PString name = kuid.GetText();
+    const TDBContainer held = package.GetContainer(names().assets);
+    present = present || (!held.IsNull() && held.GetChunk()->FindExact(name) != MKBChunk::GetEmptyChunk());
     if (present) {
         char message[160];
         std::snprintf(message, sizeof message, "Unable to add content as an item with KUID %s is already present",
@@ -358,15 +363,13 @@ Qor::PString PackageAddAsset(TDBContainer& package, TDBContainer& asset)
     const unsigned before = assets.Count();
     if (assets.IsNull())
         assets.EnsureCreated();
-    const Qor::PString name = kuid.GetText();
-    const bool nameIsNew = assets.GetChunk()->FindExact(name) == MKBChunk::GetEmptyChunk();
     assets.SetContainer(name, asset);
     package.SetContainer(names().assets, assets);
     // The gathered tables hold when the add only appended the asset to the
-    // assets walked; anything else (a tag of the name replaced, an add
-    // refused) takes the whole walk again.
+    // assets walked; anything else (an add refused) takes the whole walk
+    // again.
     const Ref<MKBChunk> now = package.GetContainer(names().assets).GetChunk();
-    if (now && now == assets.GetChunk() && (!walked || walked == now) && nameIsNew
+    if (now && now == assets.GetChunk() && (!walked || walked == now)
         && dynamic_cast<TDBContainerTag*>(now.Get()) && now->Count() == before + 1
         && now->FindExact(name) == asset.GetChunk()) {
         tables.Take(AssetTags(asset), kuid);

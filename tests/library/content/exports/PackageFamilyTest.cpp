@@ -653,6 +653,27 @@ TEST(PackageFamily, NoAssetIsExtractedOverAnother)
     ClosePackage();
 }
 
+// An asset kept under the name of a KUID that it does not hold (of a
+// damaged package, or given another "kuid" by SetAssetFileData) is present
+// under that name: an add of that KUID, which the package keeps under the
+// same name, is refused and replaces nothing.
+TEST(PackageFamily, AnAddReplacesNoAssetOfItsName)
+{
+    TempFolder dir;
+    writeFile(dir / "first/config.txt", "kuid <kuid:523:1000>\nusername \"First\"\n");
+    writeFile(dir / "second/config.txt", "kuid <kuid:523:1001>\nusername \"Second\"\n");
+    writeFile(dir / "third/config.txt", "kuid <kuid:523:1001>\nusername \"Third\"\n");
+    ClosePackage();
+    ASSERT_TRUE(AddToPackage((dir / "first").c_str(), "first", -1));
+    ASSERT_TRUE(AddToPackage((dir / "second").c_str(), "second", -1));
+    SetAssetFileData(1, "kuid", "x", 1);
+
+    EXPECT_FALSE(AddToPackage((dir / "third").c_str(), "third", -1));
+    ASSERT_EQ(GetCount(), 2);
+    EXPECT_EQ(nameAndKUID(1), "Second 33554431:-1:127");
+    ClosePackage();
+}
+
 // The file layer opens no path of 260 bytes or more: no package is written
 // there, and one that stands there is refused for that cause, not as a file
 // that is no package.
