@@ -59,18 +59,22 @@ DAPPLEX_API bool ScanConfig(const char* configPath, const char* defaultName, cha
 // ("kuid 523 1000"). No two assets share a folder of a KUID: of two that
 // would (two of one KUID, or two whose "kuid" names none, both
 // "NULLKUID"), the later is not written, the answer is false, and the
-// "Package" log channel names both. Package entries
-// that are unsafe to write are refused: left out and reported as warnings
-// on the "Package" log channel. An entry whose name would leave the
-// destination is no cause of a false answer. The answer says whether every
-// other entry was written: false when a file could not be decoded or
-// written, or when a symbolic link of any spelling stands where a file or
-// folder goes (the last step of `folderName` included), so that nothing is
-// written through it; the other entries are still written, and those
-// already written stay. A package opened from a file holding two member
-// names of one folder that differ only in case holds one of the two: its
-// extraction answers false, the "Package" log channel naming both. No
-// progress is shown: the two progress bars, packageBar and fileBar, are
+// "Package" log channel names both. Nothing at all is written, not even
+// `destination`, when a file would have a path of 260 bytes or more
+// (`destination`, the folder and the file's path in the asset together, as
+// a reader would be given it), which no reader of the library opens: the
+// answer is false, the "Package" log channel naming the first such path.
+// Package entries that are unsafe to write are refused: left out and
+// reported as warnings on the "Package" log channel. An entry whose name
+// would leave the destination is no cause of a false answer. The answer
+// says whether every other entry was written: false when a file could not
+// be decoded or written, or when a symbolic link of any spelling stands
+// where a file or folder goes (the last step of `folderName` included), so
+// that nothing is written through it; the other entries are still written,
+// and those already written stay. A package opened from a file holding two
+// member names of one folder that differ only in case holds one of the
+// two: its extraction answers false, the "Package" log channel naming both.
+// No progress is shown: the two progress bars, packageBar and fileBar, are
 // left alone.
 DAPPLEX_API bool ExtractFromPackage(const char* destination, const char* folderName, void* packageBar, void* fileBar);
 DAPPLEX_API bool CheckPackForVerification(void);

@@ -368,6 +368,19 @@ DAPPLEX_API bool ExtractFromPackage(const char* destination, const char* folderN
             return false;
         bool apart = true;
         const std::vector<AssetPlace> places = placeAssets(folderName, apart);
+        // Nothing is written where the library could not read it again:
+        // every path is asked before the first is written.
+        for (const AssetPlace& place : places) {
+            const std::string folder = host::addToPath(destination, place.folder);
+            std::string refused = host::addToPath(folder, "config.txt");
+            if (Qor::File::OpensOnDisk(refused.c_str()))
+                refused = FirstPathNotOpened(folder, AssetGetFiles(place.asset));
+            if (!refused.empty()) {
+                reportNotExtracted("'" + refused + "'", "no file is opened by a path of "
+                                                            + std::to_string(Qor::File::kNameSize) + " bytes or more");
+                return false;
+            }
+        }
         ExtractionFolder top = ExtractionFolder::OpenTop(destination);
         ExtractionResult result;
         for (const AssetPlace& place : places) {

@@ -312,6 +312,41 @@ Qor::PString UnpackFileData(const Ref<MKBRawDataCore>& data, const char* path, c
     return result.error;
 }
 
+namespace {
+
+// FirstPathNotOpened below `path`, which it leaves as it found it unless it
+// found one: then `path` is that file's.
+bool findPathNotOpened(std::string& path, const Ref<MKBChunk>& container)
+{
+    bool found = false;
+    container->ForEachNamed([&](const Qor::PString& name, const Ref<MKBChunk>& child) {
+        if (!name.Text() || !IsExtractionName(name.Text()) || MKBChunk::IsEmpty(child))
+            return true;
+        const std::size_t length = path.size();
+        if (!path.empty() && !host::endsWithSeparator(path))
+            path += '/';
+        path += name.Text();
+        if (child->GetDataType() == kMKBContainer)
+            found = findPathNotOpened(path, child);
+        else
+            found = child->GetDataType() == kMKBRaw && IsPackablePath(name.Text())
+                    && !Qor::File::OpensOnDisk(path.c_str());
+        if (!found)
+            path.resize(length);
+        return !found;
+    });
+    return found;
+}
+
+} // namespace
+
+std::string FirstPathNotOpened(const std::string& folder, const TDBContainer& container)
+{
+    const Ref<MKBChunk> root = container.GetChunk();
+    std::string path = folder;
+    return root && findPathNotOpened(path, root) ? path : std::string();
+}
+
 void ExtractContainerInto(ExtractionFolder& folder, const TDBContainer& container, const Qor::PString& compression,
                           const ProgressBar* bar, ExtractionResult& result)
 {

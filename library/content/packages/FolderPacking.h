@@ -29,6 +29,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 namespace dapplex {
 
@@ -68,6 +69,13 @@ struct ExtractionResult {
     // Counts the outcome of a write or a folder step for the entry `name`.
     void Count(ExtractionFolder::Outcome outcome, const char* name);
 };
+
+// The path of the first file that extracting the container into `folder`
+// (a path as a reader would be given it) would write, and that the file
+// layer could not open again (Qor::File::OpensOnDisk); "" when there is
+// none. The entries extraction does not write (unsafe names, files of no
+// packable type, data of no file) are passed over.
+std::string FirstPathNotOpened(const std::string& folder, const TDBContainer& container);
 
 // Writes the container's files into `folder`, adding to `result`.
 void ExtractContainerInto(ExtractionFolder& folder, const TDBContainer& container, const Qor::PString& compression,

@@ -698,6 +698,57 @@ TEST(PackageFamily, NoPackageIsWrittenWhereItCouldNotBeOpenedAgain)
     ClosePackage();
 }
 
+// No file is extracted where the library could not read it again, at a
+// path of 260 bytes or more: an extraction that would write one, its
+// "config.txt" or a file of the asset, writes nothing at all and answers
+// false, the "Package" log channel naming the path. One path shorter, all
+// is written, and the "config.txt" reads back.
+TEST(PackageFamily, NoFileIsExtractedWhereItCouldNotBeReadAgain)
+{
+    TempFolder dir;
+    writeFile(dir / "loco/config.txt", "kuid <kuid:523:1000>\nusername \"Blue Loco\"\n");
+    writeFile(dir / "loco/art/notes.txt", "notes");
+    ClosePackage();
+    ASSERT_TRUE(AddToPackage((dir / "loco").c_str(), "loco", -1));
+    const struct {
+        const char* folderName;
+        const char* folder; // as the destination holds it
+        std::size_t longest;  // the path of art/notes.txt
+        bool written;
+    } cases[] = {
+        {nullptr, "kuid 523 1000", 259, true},  {nullptr, "kuid 523 1000", 260, false},
+        {nullptr, "kuid 523 1000", 263, false}, // config.txt too, at 260
+        {"Out", "Out", 259, true},               {"Out", "Out", 260, false},
+    };
+    std::vector<std::string> lines;
+    Qor::Debugger::SetSink([](const char* line, void* into) { static_cast<std::vector<std::string>*>(into)->push_back(line); },
+                           &lines);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.folder) + " " + std::to_string(c.longest));
+        const std::string below = std::string("/") + c.folder + "/art/notes.txt";
+        const std::string destination = testing_support::pathOfLength(
+            dir / ("out" + std::to_string(c.longest) + c.folder + "/"), c.longest - below.size(), "dest");
+        const std::string config = destination + "/" + c.folder + "/config.txt";
+        lines.clear();
+        EXPECT_EQ(ExtractFromPackage(destination.c_str(), c.folderName, nullptr, nullptr), c.written);
+        if (c.written) {
+            EXPECT_EQ(fileBytes(destination + below), "notes");
+            int kuid[3] = {};
+            ScanConfig(config.c_str(), "", nullptr, kuid, nullptr);
+            EXPECT_EQ(dapplex::KUID::FromFields(kuid[0], kuid[1], kuid[2]), dapplex::KUID(523, 1000));
+            EXPECT_TRUE(lines.empty());
+        } else {
+            EXPECT_FALSE(fs::exists(destination));
+            ASSERT_EQ(lines.size(), 1u);
+            const std::string named = config.size() >= 260 ? config : destination + below;
+            EXPECT_NE(lines[0].find("'" + named + "': no file is opened by a path of 260 bytes or more"),
+                      std::string::npos) << lines[0];
+        }
+    }
+    Qor::Debugger::SetSink(nullptr, nullptr);
+    ClosePackage();
+}
+
 // A folder with no packable file is an asset without files: the special add
 // gives it its new KUID, the plain add refuses it for want of a "kuid", and
 // the package is written, read back and extracted to a folder holding only
