@@ -584,6 +584,20 @@ TEST(PackageFamily, APackageOfNamesThatDifferOnlyInCaseIsNotExtractedAsWhole)
     ClosePackage();
 }
 
+// The lines the log writes while it stands.
+struct LogLines {
+    LogLines()
+    {
+        Qor::Debugger::SetSink([](const char* line, void* into) { static_cast<LogLines*>(into)->lines.push_back(line); },
+                               this);
+    }
+    ~LogLines() { Qor::Debugger::SetSink(nullptr, nullptr); }
+    LogLines(const LogLines&) = delete;
+    LogLines& operator=(const LogLines&) = delete;
+
+    std::vector<std::string> lines;
+};
+
 // Every byte string `from` in `bytes` replaced with `to`, of the same length.
 std::string replacedAll(std::string bytes, const std::string& from, const std::string& to)
 {
@@ -630,9 +644,8 @@ TEST(PackageFamily, NoAssetIsExtractedOverAnother)
                                 std::string(8, '\xff')),
          "NULLKUID", "asset 0 ('First') and asset 1 ('Second')"},
     };
-    std::vector<std::string> lines;
-    Qor::Debugger::SetSink([](const char* line, void* into) { static_cast<std::vector<std::string>*>(into)->push_back(line); },
-                           &lines);
+    LogLines log;
+    std::vector<std::string>& lines = log.lines;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.damage);
         writeFile(path, written.substr(0, assets) + c.body);
@@ -649,7 +662,6 @@ TEST(PackageFamily, NoAssetIsExtractedOverAnother)
         EXPECT_NE(lines[0].find(std::string(c.named) + ": both go to the folder '" + c.folder + "'"), std::string::npos)
             << lines[0];
     }
-    Qor::Debugger::SetSink(nullptr, nullptr);
     ClosePackage();
 }
 
@@ -720,9 +732,8 @@ TEST(PackageFamily, NoFileIsExtractedWhereItCouldNotBeReadAgain)
         {nullptr, "kuid 523 1000", 263, false}, // config.txt too, at 260
         {"Out", "Out", 259, true},               {"Out", "Out", 260, false},
     };
-    std::vector<std::string> lines;
-    Qor::Debugger::SetSink([](const char* line, void* into) { static_cast<std::vector<std::string>*>(into)->push_back(line); },
-                           &lines);
+    LogLines log;
+    std::vector<std::string>& lines = log.lines;
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.folder) + " " + std::to_string(c.longest));
         const std::string below = std::string("/") + c.folder + "/art/notes.txt";
@@ -745,7 +756,6 @@ TEST(PackageFamily, NoFileIsExtractedWhereItCouldNotBeReadAgain)
                       std::string::npos) << lines[0];
         }
     }
-    Qor::Debugger::SetSink(nullptr, nullptr);
     ClosePackage();
 }
 
