@@ -19,8 +19,11 @@ DAPPLEX_API void CreatePackage(const char* path);
 // read only in part (a damaged record or a name held twice in the binary
 // form, two names there that differ only in case, a stray "}" in the text
 // form) opens with what was read, but is not
-// written back over that file (see WritePackage). A path of 260 bytes or
-// more is refused with its own text: no file is read by a path that long.
+// written back over that file (see WritePackage). Nor is the empty package
+// that a failed open leaves written over a file that stands at `path` (one
+// of a newer version, a damaged one, one that is no package): the file
+// would lose all it holds. A path of 260 bytes or more is refused with its
+// own text: no file is read by a path that long.
 DAPPLEX_API bool OpenPackage(const char* path, char* err);
 // Packs the folder as a new asset, its tags those of the folder's
 // "config.txt". False, with the package unchanged, when packing fails, when
@@ -99,9 +102,10 @@ DAPPLEX_API bool ClosePackage(void);
 // cannot hold the package whole: it holds a name of 255 bytes or more (a
 // member file or folder so named, or such a tag), the path is 260 bytes or
 // more (OpenPackage could not read it again), or the package was read in
-// part by the last OpenPackage and the path names that same file (by any
-// spelling, or through a link): the file would lose what was not read. The
-// file on disk then stays as it was.
+// part by the last OpenPackage, or that open failed on a file standing
+// there, and the path names that same file (by any spelling, or through a
+// link): the file would lose what was not read. The file on disk then
+// stays as it was.
 DAPPLEX_API bool WritePackage(void);
 DAPPLEX_API int GetIndexFromFilename(const char* name);
 DAPPLEX_API void GetFilenameFromIndex(int index, char* name, int* folderIcon, bool* hasObsolete);

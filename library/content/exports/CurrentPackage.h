@@ -18,9 +18,10 @@ namespace dapplex {
 struct CurrentPackageState {
     TDBContainer package;
     std::string path;
-    // The path the package was last opened by when it was read in part, and
-    // the file there: until the next open replaces the package, it is not
-    // written over that file (by that path, or any that names the file),
+    // The path the package was last opened by when it was read in part, or
+    // could not be opened at all from a file that stands there, and the file
+    // there: until the next open replaces the package, it is not written
+    // over that file (by that path, or any that names the file),
     // which would lose what was not read. The file is held open meanwhile,
     // so that its identity goes to no other file.
     std::optional<std::string> readInPartPath;

@@ -116,8 +116,15 @@ void rememberReadInPart(const std::string& path)
     current().readInPartHeld = std::move(held);
 }
 
+// True when something stands at `path`: a file, a folder or a link on disk
+// by any spelling, or a file that a substitution leads to.
+bool somethingAt(const std::string& path)
+{
+    return !host::nothingAt(host::normalizeSeparators(path)) || dapplex::identityOfFileAt(path.c_str());
+}
+
 // True when the current package would be written over the file it was
-// read from in part: by the same path, by another spelling of it, through
+// read from in part, or could not be read from: by the same path, by another spelling of it, through
 // a link, or through a substitution that leads to it (or by a disk path
 // where it was opened through one).
 bool overReadInPart(const std::string& path)
@@ -180,6 +187,11 @@ DAPPLEX_API bool OpenPackage(const char* path, char* err)
                 rememberReadInPart(current().path);
             return true;
         }
+        // A file that stands there but could not be opened as a package (a
+        // newer version, a damaged one, one that is no package) is not
+        // written over either: the package is empty now.
+        if (somethingAt(current().path))
+            rememberReadInPart(current().path);
         dapplex::copyToCallerBuffer(err, textOf(error));
         return false;
     });

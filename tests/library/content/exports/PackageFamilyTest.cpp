@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -515,6 +516,52 @@ TEST(PackageFamily, APackageReadInPartIsNotWrittenBackOverItsFile)
         EXPECT_STREQ(text, "again");
         EXPECT_EQ(GetCount(), 1);
     }
+    ClosePackage();
+}
+
+// A file that stands where a package is opened but cannot be opened as one
+// leaves the package empty: written there, by any spelling of the path, it
+// would replace the whole file. Where nothing stands, the failed open still
+// leaves the path to be written.
+TEST(PackageFamily, AFileThatCouldNotBeOpenedAsAPackageIsNotWrittenOver)
+{
+    TempFolder dir;
+    writeFile(dir / "loco/config.txt", "kuid <kuid:523:1000>\nusername \"Blue Loco\"\n");
+    ClosePackage();
+    CreatePackage((dir / "good.cdp").c_str());
+    ASSERT_TRUE(AddToPackage((dir / "loco").c_str(), "loco", -1));
+    ASSERT_TRUE(WritePackage());
+    const std::string good = fileBytes(dir / "good.cdp");
+    const std::string versionTag("package-version\0\x01", 17);
+    const std::size_t version = good.find(versionTag);
+    ASSERT_NE(version, std::string::npos);
+    std::string newer = good;
+    newer[version + versionTag.size()] = 2;
+    const std::pair<const char*, std::string> files[] = {
+        {"newer.cdp", newer},
+        {"damaged.cdp", good.substr(0, good.size() / 2)},
+        {"not a package.cdp", "plain text"},
+        {"config.txt", "kind \"traincar\"\r\nusername \"Blue\"\r\n"},
+    };
+    for (const auto& [name, bytes] : files) {
+        SCOPED_TRACE(name);
+        const std::string path = dir / name;
+        writeFile(path, bytes);
+        char err[512] = {};
+        EXPECT_FALSE(OpenPackage(path.c_str(), err));
+        EXPECT_STRNE(err, "");
+        EXPECT_FALSE(WritePackage());
+        std::string upper = path;
+        upper.replace(upper.size() - std::strlen(name), 1, std::string(1, char(std::toupper(name[0]))));
+        CreatePackage(upper.c_str());
+        EXPECT_FALSE(WritePackage());
+        EXPECT_EQ(fileBytes(path), bytes);
+    }
+    const std::string missing = dir / "missing.cdp";
+    EXPECT_FALSE(OpenPackage(missing.c_str(), nullptr));
+    EXPECT_TRUE(WritePackage());
+    char err[512] = {};
+    EXPECT_TRUE(OpenPackage(missing.c_str(), err)) << err;
     ClosePackage();
 }
 
