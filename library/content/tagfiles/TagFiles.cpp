@@ -86,10 +86,10 @@ private:
 
 } // namespace
 
-bool WriteTextTagFileTo(const TDBContainer& source, int fd)
+bool WriteTextTagFileTo(const TDBContainer& source, int fd, TextlessData textless)
 {
     ReplacementStream stream(fd);
-    return WriteTextTagFile(source, stream) && stream.Succeeded();
+    return WriteTextTagFile(source, stream, textless) && stream.Succeeded();
 }
 
 bool TDBContainer::Load(const char* substitution, const char* path, const char* extension, bool* readWhole)
@@ -162,9 +162,10 @@ bool TDBContainer::Save(const char* substitution, const char* path) const
         return false;
     // Both writers build the whole file first: false from them means
     // nothing was written (a tree deeper than the readers follow, one too
-    // large for the format, a name the binary form cannot hold).
+    // large for the format, a name the form cannot hold, data the text
+    // form has no value for).
     const auto write = [this, text](TStream& stream) {
-        return text ? WriteTextTagFile(*this, stream) : WriteBinaryTagFile(*this, stream);
+        return text ? WriteTextTagFile(*this, stream, TextlessData::Refused) : WriteBinaryTagFile(*this, stream);
     };
     if (!namesSubstitution(substitution) && !pathNamesSubstitution(path)) {
         // The replacement has no limit on the path, the file layer that

@@ -30,14 +30,28 @@ inline constexpr unsigned kTextTagMaxName = 511;
 // was read stays in `target` either way; an edit must not write it back.
 bool ReadTextTagFile(TDBContainer& target, TStream& stream, bool utf8);
 
+// What the writer does with a data tag holding bytes that the text form
+// has no value for: raw data, text of type 5, data of a type above 7.
+enum class TextlessData {
+    // Written as the bare name, which reads back as an empty tag: the
+    // configuration of an asset that an extraction writes, whose data go
+    // to files of their own.
+    AsBareName,
+    // The tree is refused, as one the reader could not read back whole.
+    Refused,
+};
+
 // Writes the source's tree at the stream's position; nothing at all for a
 // handle without a tree. False, with nothing written, for a tree that the
 // reader could not read back whole: one holding a container at a depth of
-// kTextTagMaxDepth or more (the root's children are at depth 0), or a tag
-// whose name is empty or longer than kTextTagMaxName.
-bool WriteTextTagFile(const TDBContainer& source, TStream& stream);
+// kTextTagMaxDepth or more (the root's children are at depth 0), a tag
+// whose name is empty or longer than kTextTagMaxName, or, as `textless`
+// says, a tag holding data the form has no value for. A refusal names
+// the tag and its cause in a warning of the "TagFile" log channel.
+bool WriteTextTagFile(const TDBContainer& source, TStream& stream,
+                      TextlessData textless = TextlessData::AsBareName);
 // The same into an open file descriptor; false also when a write fails.
-bool WriteTextTagFileTo(const TDBContainer& source, int fd);
+bool WriteTextTagFileTo(const TDBContainer& source, int fd, TextlessData textless = TextlessData::AsBareName);
 
 // What the reader makes of a value, from the bytes after a name.
 enum class TextValueKind { Empty, Container, Float, Integer, FloatList, Text };

@@ -24,7 +24,10 @@
 // block nested as deep as the reader stops at (kTextTagMaxDepth), a name
 // longer than the reader keeps (kTextTagMaxName), or an empty name (which
 // the binary form holds), is not written: the whole tree is refused, and
-// nothing reaches the stream.
+// nothing reaches the stream. So is, where the caller asks for it, a tag
+// holding data that no value of the form holds (raw data); otherwise it is
+// written as its bare name. Each refusal is a warning of the "TagFile" log
+// channel, naming the tag and the cause.
 //
 // Integer, float and KUID values are written straight into the file's
 // buffer by the text functions the converters to text use themselves
@@ -39,6 +42,9 @@
 #include "content/tags/TDBContainerTag.h"
 #include "content/values/TagValueText.h"
 
+#include "Qor/Tarvik/diagnostics/Log.h"
+
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -118,7 +124,7 @@ char* tabs(char* p, long n)
 
 class Writer {
 public:
-    explicit Writer(TStream& s) : s(s) {}
+    Writer(TStream& s, TextlessData textless) : s(s), textless(textless) {}
 
     // Each child of `tag` as a record at `depth`.
     void Children(const MKBChunk& tag, long depth);
@@ -143,8 +149,11 @@ private:
     void FirstOfEachName(const TDBContainerTag& container);
 
     static char* Name(char* p, const Qor::PString& name);
+    // Refuses the tree for the tag `name`, for the cause `why`.
+    void Refuse(const Qor::PString& name, const char* why);
 
     TStream& s;
+    const TextlessData textless;
     Output out;
     bool ok = true;
 
@@ -193,6 +202,18 @@ char* quoted(char* p, std::string_view text)
     return p;
 }
 
+void Writer::Refuse(const Qor::PString& name, const char* why)
+{
+    ok = false;
+    Qor::LogClient* log = Qor::Log::GetClient("TagFile");
+    if (log && log->Accepts(Qor::LogClient::LevelWarn)) {
+        log->messageLevel = Qor::LogClient::LevelWarn;
+        const int shown = int(std::min<std::size_t>(name.Length(), 64));
+        log->OutputString("Text tag file not written: the tag '%.*s%s' %s", shown, name.Length() ? name.Text() : "",
+                          name.Length() > std::size_t(shown) ? "..." : "", why);
+    }
+}
+
 void Writer::Record(const MKBChunk& tag, const Qor::PString& name, long depth)
 {
     if (!ok)
@@ -202,7 +223,7 @@ void Writer::Record(const MKBChunk& tag, const Qor::PString& name, long depth)
     // container's " {" would read as a name and its "}" end the file, a
     // value would read as a tag it names): the tree is refused.
     if (name.Length() == 0 || name.Length() > kTextTagMaxName) {
-        ok = false;
+        Refuse(name, name.Length() == 0 ? "has no name" : "has a name longer than the reader keeps");
         return;
     }
     const MKBDataType type = tag.GetDataType();
@@ -210,7 +231,7 @@ void Writer::Record(const MKBChunk& tag, const Qor::PString& name, long depth)
         // The reader stops at a block this deep: the tree is refused
         // rather than written so that it reads back in part.
         if (depth >= long(kTextTagMaxDepth)) {
-            ok = false;
+            Refuse(name, "lies deeper than the reader follows");
             return;
         }
         char* p = out.Room(std::size_t(depth) + name.Length() + kMaxRecordFrame);
@@ -241,6 +262,11 @@ void Writer::Record(const MKBChunk& tag, const Qor::PString& name, long depth)
         } else {
             converted = MKBConverter::Convert(type, tag.GetRawData(), kMKBText);
             text = converted ? converted->Text() : std::string_view();
+            // Bytes without a text would be written as the bare name.
+            if (text.empty() && textless == TextlessData::Refused && tag.GetDataSize() > 0) {
+                Refuse(name, "holds data that the text form has no value for");
+                return;
+            }
         }
         room = text.empty() ? 0 : 2 + text.size();
     }
@@ -338,12 +364,12 @@ void Writer::Children(const MKBChunk& tag, long depth)
 
 } // namespace
 
-bool WriteTextTagFile(const TDBContainer& source, TStream& stream)
+bool WriteTextTagFile(const TDBContainer& source, TStream& stream, TextlessData textless)
 {
     Ref<MKBChunk> root = source.GetChunk();
     if (!root)
         return true;
-    Writer writer(stream);
+    Writer writer(stream, textless);
     writer.Put("\xEF\xBB\xBF\r\n");
     writer.Children(*root, 0);
     return writer.Flush();

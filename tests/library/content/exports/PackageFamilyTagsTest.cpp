@@ -120,11 +120,15 @@ TEST(PackageFamilyTags, APackageWithoutAssetsIsWrittenSoItOpensAgain)
     TempFolder dir;
     for (const char* file : {"empty.cdp", "empty.txt", "tagged.cdp", "tagged.txt"}) {
         const bool tagged = file[0] == 't';
+        const bool binary = std::string(file).ends_with(".cdp");
         dapplex::CurrentPackage().package = dapplex::TDBContainer(); // as the library loads
         CreatePackage((dir / file).c_str());
+        // The text form has no value for data, and refuses a package holding
+        // some (PackageFamily.APackageHoldingDataIsNotWrittenInTheTextForm).
         if (tagged) {
             SetStringData("label", "hello");
-            SetFileData("blob", "bytes", 5);
+            if (binary)
+                SetFileData("blob", "bytes", 5);
         }
         const unsigned tagsBefore = dapplex::CurrentPackage().package.Count();
         EXPECT_TRUE(WritePackage()) << file;
@@ -137,8 +141,7 @@ TEST(PackageFamilyTags, APackageWithoutAssetsIsWrittenSoItOpensAgain)
         char text[512] = {};
         EXPECT_EQ(GetStringData("label", text), tagged) << file;
         EXPECT_STREQ(text, tagged ? "hello" : "") << file;
-        // The text form keeps a raw data tag as text.
-        if (std::string(file).ends_with(".cdp")) {
+        if (binary) {
             EXPECT_EQ(packageDataOf(-1, "blob"), tagged ? "bytes" : "") << file;
         }
     }

@@ -565,6 +565,55 @@ TEST(PackageFamily, AFileThatCouldNotBeOpenedAsAPackageIsNotWrittenOver)
     ClosePackage();
 }
 
+// The text form has no value for data: a package holding a member file,
+// package data or asset data is not written to a ".txt" path, where it
+// would lose the bytes, and the file there stays; one holding data without
+// bytes loses nothing, and is written.
+TEST(PackageFamily, APackageHoldingDataIsNotWrittenInTheTextForm)
+{
+    TempFolder dir;
+    writeFile(dir / "loco/config.txt", "kuid <kuid:523:1000>\nusername \"Blue Loco\"\n");
+    writeFile(dir / "bare/config.txt", "kuid <kuid:523:1001>\nusername \"Bare\"\n");
+    writeFile(dir / "files/config.txt", "kuid <kuid:523:1002>\nusername \"Files\"\n");
+    writeFile(dir / "files/body.bmp", "BM body");
+    const std::string path = dir / "pack.txt";
+    const struct {
+        const char* name;
+        void (*fill)(TempFolder&);
+    } packages[] = {
+        {"a member file", [](TempFolder& d) { ASSERT_TRUE(AddToPackage((d / "files").c_str(), "files", -1)); }},
+        {"package data", [](TempFolder& d) {
+             ASSERT_TRUE(AddToPackage((d / "loco").c_str(), "loco", -1));
+             SetFileData("logo", "PNG", 3);
+         }},
+        {"asset data", [](TempFolder& d) {
+             ASSERT_TRUE(AddToPackage((d / "loco").c_str(), "loco", -1));
+             SetAssetFileData(0, "thumbnail", "JPEG", 4);
+         }},
+    };
+    for (const auto& package : packages) {
+        SCOPED_TRACE(package.name);
+        writeFile(path, "kept");
+        ClosePackage();
+        SetFileData("logo", nullptr, 0);
+        CreatePackage(path.c_str());
+        package.fill(dir);
+        EXPECT_FALSE(WritePackage());
+        EXPECT_EQ(fileBytes(path), "kept");
+        CreatePackage((dir / "pack.cdp").c_str());
+        EXPECT_TRUE(WritePackage());
+    }
+    ClosePackage();
+    SetFileData("logo", nullptr, 0);
+    CreatePackage(path.c_str());
+    ASSERT_TRUE(AddToPackage((dir / "bare").c_str(), "bare", -1));
+    EXPECT_TRUE(WritePackage());
+    char err[512] = {};
+    ASSERT_TRUE(OpenPackage(path.c_str(), err)) << err;
+    EXPECT_EQ(GetCount(), 1);
+    ClosePackage();
+}
+
 // A package's binary file keeps names as they were written, so it may hold
 // members whose names differ only in case; opened, the package keeps names
 // in lower case, where the two are one name and one of them is lost. Like a

@@ -3,6 +3,10 @@
 // path, and is written back by neither.
 #include "dapplex_tags.h"
 
+#include "content/tags/MKBRawDataCore.h"
+#include "content/tags/TDBContainer.h"
+
+#include "Qor/Tarvik/base/Debugger.h"
 #include "Qor/Tarvik/files/File.h"
 #include "Qor/Tarvik/text/PString.h"
 
@@ -12,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -42,6 +47,39 @@ TEST(TagContainerFamily, AContainerReadInPartIsNotWrittenBackThroughASubstitutio
         TDB_CloseTagContainer(h);
     }
     Qor::File::Subst(substitution, nullptr, false);
+}
+
+// A tree that holds data (a configuration read from a "config.chump" may)
+// is not written in the text form, which has no value for it: the file
+// there stays. The binary form holds it; a data tag without bytes loses
+// nothing in the text form.
+TEST(TagContainerFamily, ATreeHoldingDataIsNotWrittenInTheTextForm)
+{
+    TempFolder dir;
+    const std::string text = dir / "config.txt";
+    writeFile(text, "kept");
+    auto* tree = new dapplex::TDBContainer;
+    tree->SetString(Qor::PString("name"), Qor::PString("x"));
+    TDBHandle child = TDB_CreateTagContainer();
+    static_cast<dapplex::TDBContainer*>(child)->SetData(Qor::PString("mesh"),
+                                                        dapplex::MKBRawDataCore::CreateCopy("bytes", 5));
+    TDB_SetNamedTagAsTagContainer(tree, "table", child);
+    TDB_CloseTagContainer(child);
+    std::vector<std::string> lines;
+    Qor::Debugger::SetSink([](const char* line, void* into) { static_cast<std::vector<std::string>*>(into)->push_back(line); },
+                           &lines);
+    EXPECT_FALSE(TDB_WriteTagContainer(tree, text.c_str()));
+    Qor::Debugger::SetSink(nullptr, nullptr);
+    EXPECT_EQ(fileBytes(text), "kept");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("'mesh' holds data that the text form has no value for"), std::string::npos) << lines[0];
+    EXPECT_TRUE(TDB_WriteTagContainer(tree, (dir / "config.chump").c_str()));
+    dapplex::TDBContainer back;
+    ASSERT_TRUE(back.Load(nullptr, (dir / "config.chump").c_str(), nullptr));
+    EXPECT_EQ(back.GetContainer(Qor::PString("table")).GetData(Qor::PString("mesh"))->Size(), 5u);
+    tree->GetContainer(Qor::PString("table")).SetData(Qor::PString("mesh"), nullptr);
+    EXPECT_TRUE(TDB_WriteTagContainer(tree, text.c_str()));
+    TDB_CloseTagContainer(tree);
 }
 
 } // namespace
