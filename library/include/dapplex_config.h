@@ -18,7 +18,10 @@
 // cannot be read whole (see TDBContainer::Load) is left as it is, and so is
 // a file when `tag` is longer than its form can hold a name (255 bytes or
 // more in a binary file, ".chump"; 512 or more in a text file, ".txt"): the
-// tag is not set and no file is made. The text
+// tag is not set and no file is made. A list of values that a text file
+// holds whole is written so that it reads whole again: its floats without
+// the "0" in front of a dot (".5") where "%g" would make the list longer
+// than the reader keeps (see TDB_WriteTagContainer). The text
 // is written as it stands, line breaks and backslashes included, and read
 // back in the tag file's own syntax, in which a backslash followed by "n"
 // is a line break and every other backslash stands as it is: "C:\new"

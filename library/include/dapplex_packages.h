@@ -102,12 +102,13 @@ DAPPLEX_API bool ClosePackage(void);
 // the package whole (the binary form a name of 255 bytes or more: a member
 // file or folder so named, or such a tag; the text form data, which it has
 // no value for: a member file with bytes, the bytes of SetFileData or
-// SetAssetFileData, a raw data tag of an opened package), the path is 260
-// bytes or more (OpenPackage could not read it again), or the package was
-// read in part by the last OpenPackage, or that open failed on a file
-// standing there, and the path names that same file (by any spelling, or
-// through a link): the file would lose what was not read. The file on disk
-// then stays as it was.
+// SetAssetFileData, a raw data tag of an opened package; or a list of
+// values longer than its reader keeps: see TDB_WriteTagContainer), the path
+// is 260 bytes or more (OpenPackage could not read it again), or the
+// package was read in part by the last OpenPackage, or that open failed on
+// a file standing there, and the path names that same file (by any
+// spelling, or through a link): the file would lose what was not read. The
+// file on disk then stays as it was.
 DAPPLEX_API bool WritePackage(void);
 DAPPLEX_API int GetIndexFromFilename(const char* name);
 DAPPLEX_API void GetFilenameFromIndex(int index, char* name, int* folderIcon, bool* hasObsolete);

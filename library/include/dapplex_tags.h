@@ -35,9 +35,12 @@ DAPPLEX_API TDBHandle TDB_OpenTagContainer(const char* path);
  * ".cdp" the binary form. False for another suffix, for a failed write, for
  * a path of 260 bytes or more (TDB_OpenTagContainer could not open it), for
  * a tree that the form cannot hold whole (a tag whose name is 255 bytes or
- * more in the binary form; in the text form a name of 512 bytes or more, or
- * raw data with bytes, as a configuration read from a "config.chump" may
- * hold, which the text form has no value for), and for a handle
+ * more in the binary form; in the text form a name of 512 bytes or more,
+ * several integer or float values whose text is longer than the 256 bytes
+ * its reader keeps of a list (floats are written without the "0" in front
+ * of a dot where that makes them fit: ".5" for 0.5), or raw data with
+ * bytes, as a configuration read from a "config.chump" may hold, which the
+ * text form has no value for), and for a handle
  * that TDB_OpenTagContainer read in part, written to the file it was read
  * from (by any spelling of its path, through a link, or by a substitution
  * that leads there): the file would lose what was not read. The old file

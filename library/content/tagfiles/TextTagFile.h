@@ -17,6 +17,11 @@ inline constexpr unsigned kTextTagMaxDepth = 1000;
 // The longest name the reader keeps, in bytes; the rest of a longer one is
 // read and dropped.
 inline constexpr unsigned kTextTagMaxName = 511;
+// The longest float list the reader keeps, in bytes of its text (blanks
+// behind it left out); the rest of a longer one is read and dropped. The
+// values of an integer tag of more than one value are written as such a
+// list.
+inline constexpr unsigned kTextTagMaxList = 256;
 
 // Replaces `target`'s content with the tags read from the stream's position.
 // `utf8` tells that the byte order mark has been seen already; without it,
@@ -45,9 +50,13 @@ enum class TextlessData {
 // handle without a tree. False, with nothing written, for a tree that the
 // reader could not read back whole: one holding a container at a depth of
 // kTextTagMaxDepth or more (the root's children are at depth 0), a tag
-// whose name is empty or longer than kTextTagMaxName, or, as `textless`
-// says, a tag holding data the form has no value for. A refusal names
-// the tag and its cause in a warning of the "TagFile" log channel.
+// whose name is empty or longer than kTextTagMaxName, a tag whose values
+// make a list longer than kTextTagMaxList, or, as `textless` says, a tag
+// holding data the form has no value for. A float list that is longer as
+// "%g" writes its values is written without the "0" in front of each dot
+// (".5" for 0.5), as files of the games write it, which reads as the same
+// values; only a list longer than that is refused. A refusal names the tag
+// and its cause in a warning of the "TagFile" log channel.
 bool WriteTextTagFile(const TDBContainer& source, TStream& stream,
                       TextlessData textless = TextlessData::AsBareName);
 // The same into an open file descriptor; false also when a write fails.

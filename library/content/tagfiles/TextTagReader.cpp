@@ -49,7 +49,7 @@ namespace {
 
 constexpr unsigned kMaxNameBytes = kTextTagMaxName;
 constexpr unsigned kMaxNumberBytes = 32;
-constexpr unsigned kMaxListBytes = 256;
+constexpr unsigned kMaxListBytes = kTextTagMaxList;
 constexpr std::uint32_t kFirstLoad = TStream::kBufferSize;
 constexpr std::uint32_t kSecondLoad = 64 * 1024;
 constexpr std::uint64_t kMostUpFront = 64 * 1024 * 1024;

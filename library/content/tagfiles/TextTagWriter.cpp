@@ -24,10 +24,13 @@
 // block nested as deep as the reader stops at (kTextTagMaxDepth), a name
 // longer than the reader keeps (kTextTagMaxName), or an empty name (which
 // the binary form holds), is not written: the whole tree is refused, and
-// nothing reaches the stream. So is, where the caller asks for it, a tag
-// holding data that no value of the form holds (raw data); otherwise it is
-// written as its bare name. Each refusal is a warning of the "TagFile" log
-// channel, naming the tag and the cause.
+// nothing reaches the stream. So is a list of values that the reader would
+// cut (longer than kTextTagMaxList, even for floats written without the
+// "0" in front of each dot, as they are only where "%g" makes the list too
+// long), and, where the caller asks for it, a tag holding data that no
+// value of the form holds (raw data); otherwise that is written as its bare
+// name. Each refusal is a warning of the "TagFile" log channel, naming the
+// tag and the cause.
 //
 // Integer, float and KUID values are written straight into the file's
 // buffer by the text functions the converters to text use themselves
@@ -193,6 +196,16 @@ std::string_view storedText(const MKBChunk& tag)
     return std::string_view(data, nul ? std::size_t(static_cast<const char*>(nul) - data) : size);
 }
 
+// True when the reader takes the written values for a float list: digits,
+// signs, dots and commas only.
+bool readsAsList(const char* begin, const char* end)
+{
+    for (const char* p = begin; p < end; ++p)
+        if (!(*p >= '0' && *p <= '9') && *p != '-' && *p != '.' && *p != ',')
+            return false;
+    return true;
+}
+
 char* quoted(char* p, std::string_view text)
 {
     *p++ = '"';
@@ -275,11 +288,23 @@ void Writer::Record(const MKBChunk& tag, const Qor::PString& name, long depth)
     p = Name(tabs(p, depth), name);
     const long t = 7 - long(name.Length() / 8) - depth;
     p = tabs(p, t > 1 ? t : 1);
+    char* const value = p;
     if (type == kMKBInt)
         p = dapplex::WriteIntValues(data, size, p);
     else if (type == kMKBFloat)
         p = dapplex::WriteFloatValues(data, size, p);
-    else if (type == kMKBKUID)
+    // Several values make a float list to the reader, which keeps only so
+    // much of one (a value in exponent form makes the line a text, which it
+    // keeps whole).
+    if ((type == kMKBInt || type == kMKBFloat) && std::size_t(p - value) > kTextTagMaxList && readsAsList(value, p)) {
+        if (type == kMKBFloat)
+            p = dapplex::WriteShortFloatValues(data, size, value);
+        if (std::size_t(p - value) > kTextTagMaxList) {
+            Refuse(name, "holds a list of values longer than the reader keeps");
+            return;
+        }
+    }
+    if (type == kMKBKUID)
         p = dapplex::KUIDOfTagData(data, size).WriteText(p);
     else if (!text.empty())
         p = quoted(p, text);

@@ -53,6 +53,19 @@ char* WriteFloatValues(const unsigned char* data, std::uint32_t size, char* out)
     return writeValues<float>(data, size, out, [](float v, char* at) { return host::formatFloatG(v, at); });
 }
 
+char* WriteShortFloatValues(const unsigned char* data, std::uint32_t size, char* out)
+{
+    return writeValues<float>(data, size, out, [](float v, char* at) {
+        char* end = host::formatFloatG(v, at);
+        char* digits = at + (*at == '-');
+        if (end - digits >= 2 && digits[0] == '0' && digits[1] == '.') {
+            std::memmove(digits, digits + 1, std::size_t(end - digits - 1));
+            --end;
+        }
+        return end;
+    });
+}
+
 KUID KUIDOfTagData(const unsigned char* data, std::uint32_t size)
 {
     KUID kuid;

@@ -28,6 +28,10 @@ std::size_t MaxTextLength(MKBDataType type, std::uint32_t size);
 // The values' text; nothing for less than one whole value.
 char* WriteIntValues(const unsigned char* data, std::uint32_t size, char* out);
 char* WriteFloatValues(const unsigned char* data, std::uint32_t size, char* out);
+// The float values' text without the "0" in front of a dot ("0.5" as ".5",
+// "-0.25" as "-.25"), which reads as the same numbers: never longer than
+// WriteFloatValues' text.
+char* WriteShortFloatValues(const unsigned char* data, std::uint32_t size, char* out);
 
 // The KUID that a KUID tag's data hold (null data, and data of any size
 // but 8 bytes, give the null KUID).

@@ -614,6 +614,31 @@ TEST(PackageFamily, APackageHoldingDataIsNotWrittenInTheTextForm)
     ClosePackage();
 }
 
+// A list that a folder's "config.txt" holds whole is packed, and extracted
+// into a "config.txt" that holds it whole again ("%g" would write each ".5"
+// as "0.5", longer than the reader keeps the line).
+TEST(PackageFamily, AListReadWholeIsExtractedWhole)
+{
+    TempFolder dir;
+    std::string list = ".5";
+    for (int i = 1; i < 85; ++i)
+        list += ",.5";
+    writeFile(dir / "loco/config.txt", "kuid <kuid:523:1000>\nscale " + list + "\n");
+    ClosePackage();
+    CreatePackage((dir / "pack.cdp").c_str());
+    ASSERT_TRUE(AddToPackage((dir / "loco").c_str(), "loco", -1));
+    ASSERT_TRUE(WritePackage());
+    char err[512] = {};
+    ASSERT_TRUE(OpenPackage((dir / "pack.cdp").c_str(), err)) << err;
+    ASSERT_TRUE(ExtractFromPackage((dir / "out").c_str(), "loco", nullptr, nullptr));
+    dapplex::TDBContainer config;
+    bool whole = false;
+    ASSERT_TRUE(config.Load(nullptr, (dir / "out/loco/config.txt").c_str(), nullptr, &whole));
+    EXPECT_TRUE(whole);
+    EXPECT_EQ(config.GetData(Qor::PString("scale"))->Size(), 85u * 4);
+    ClosePackage();
+}
+
 // A package's binary file keeps names as they were written, so it may hold
 // members whose names differ only in case; opened, the package keeps names
 // in lower case, where the two are one name and one of them is lost. Like a

@@ -750,6 +750,31 @@ TEST_F(ConfigEdit, FileReadOnlyInPartIsLeftAsItIs)
     EXPECT_EQ(KUIDGenerator::GetBaseKUID(), KUID(321, 99));
 }
 
+// A list that a file holds whole stays whole through every edit: "%g"
+// would write each ".5" as "0.5", longer than the reader keeps the line,
+// and the edit after would leave the file alone for good.
+TEST_F(ConfigEdit, AListReadWholeStaysWholeThroughEveryEdit)
+{
+    useRoot("base-kuid <kuid:321:99>\n");
+    std::string list = ".5";
+    for (int i = 1; i < 85; ++i)
+        list += ",.5";
+    const std::string config = temp / "config.txt";
+    writeFile(config, "kuid <kuid:321:5>\nscale " + list + "\n");
+    SetConfigValue(config.c_str(), "name", "first");
+    SetConfigValue(config.c_str(), "name", "second");
+    SaveNewAssetKUID(config.c_str());
+    SetConfigValue(config.c_str(), "username", "third");
+    TDBContainer tags;
+    bool whole = false;
+    ASSERT_TRUE(tags.Load(nullptr, config.c_str(), nullptr, &whole));
+    EXPECT_TRUE(whole);
+    EXPECT_EQ(tagtest::namesOf(tags), "scale name alias kuid username");
+    EXPECT_EQ(tags.GetData(Qor::PString("scale"))->Size(), 85u * 4);
+    EXPECT_NE(fileBytes(config).find(list + "\r\n"), std::string::npos);
+    EXPECT_EQ(tags.GetKUID(Qor::PString("kuid"), kNullKUID), KUID(321, 100));
+}
+
 // Files that read whole are edited: an unclosed block (nothing after it is
 // lost), the binary file of an empty tree, and nesting right at the limit.
 TEST_F(ConfigEdit, FileReadWholeIsEdited)

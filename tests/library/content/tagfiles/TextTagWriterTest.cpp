@@ -4,6 +4,7 @@
 // or hold more than a KUID.
 #include "library/content/TagText.h"
 
+#include "content/streams/TBuffer.h"
 #include "content/tags/MKBRawDataCore.h"
 #include "content/tags/TDBContainerTag.h"
 #include "content/values/KUID.h"
@@ -90,6 +91,80 @@ TEST(TextTagWriter, AKuidTagNamesTheKuidItsReadersTakeOrNone)
         const std::string written = writeTags(tags);
         EXPECT_EQ(valuesOf(written), expected);
         EXPECT_STREQ(readTags(written).GetWholeKUID(Qor::PString("kuid")).GetText().Text(), expected);
+    }
+}
+
+template <class T>
+TDBContainer listOf(MKBDataType type, std::size_t count, T value)
+{
+    static_assert(sizeof(T) == 4);
+    std::string bytes;
+    for (std::size_t i = 0; i < count; ++i)
+        bytes.append(reinterpret_cast<const char*>(&value), 4);
+    Ref<MKBChunk> root = TDBContainerTag::NewTag(kMKBContainer, nullptr);
+    root->Add("list", TDBContainerTag::NewTag(type, MKBRawDataCore::CreateCopy(bytes.data(), unsigned(bytes.size()))));
+    return TDBContainer(root);
+}
+
+std::string repeated(const std::string& item, std::size_t count)
+{
+    std::string list = item;
+    for (std::size_t i = 1; i < count; ++i)
+        list += "," + item;
+    return list;
+}
+
+// Several values are a float list to the reader, which keeps 256 bytes of
+// one: what the writer writes of a list, the reader keeps whole. A float
+// list that "%g" makes longer is written without the "0" in front of each
+// dot, as the games' own files write it; a list longer even so, and an
+// integer list too long, refuse the tree. Values in exponent form make the
+// line a text, which is kept whole.
+TEST(TextTagWriter, AListIsWrittenOnlyAsLongAsItsReaderKeepsIt)
+{
+    const struct {
+        const char* what;
+        TDBContainer tree;
+        std::string written; // "" for a refused tree
+    } cases[] = {
+        {"short", listOf(kMKBFloat, 10, 0.5f), repeated("0.5", 10)},
+        {"long as %g", listOf(kMKBFloat, 85, 0.5f), repeated(".5", 85)},
+        {"negative", listOf(kMKBFloat, 50, -0.25f), repeated("-.25", 50)},
+        {"at the limit", listOf(kMKBFloat, 128, 1.0f), repeated("1", 128)},
+        {"past it", listOf(kMKBFloat, 129, 1.0f), ""},
+        {"past it without zeros", listOf(kMKBFloat, 60, -0.25f), ""},
+        {"integers at the limit", listOf(kMKBInt, 128, std::int32_t(7)), repeated("7", 128)},
+        {"integers past it", listOf(kMKBInt, 129, std::int32_t(7)), ""},
+        {"exponents", listOf(kMKBFloat, 50, 1e10f), repeated("1e+010", 50)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string file = writeTags(c.tree);
+        if (c.written.empty()) {
+            EXPECT_EQ(file, "");
+            continue;
+        }
+        EXPECT_EQ(valuesOf(file), c.written);
+        Qor::DynamicBuffer memory(const_cast<char*>(file.data()), file.size(), true);
+        TBuffer stream(&memory, false);
+        TDBContainer back;
+        EXPECT_TRUE(ReadTextTagFile(back, stream, false));
+        const Ref<MKBRawDataCore> values = back.GetData("list");
+        const Ref<MKBRawDataCore> before = c.tree.GetData("list");
+        // Read back, integers are floats of the same values.
+        if (c.written.find('e') == std::string::npos) {
+            ASSERT_TRUE(values);
+            ASSERT_EQ(values->Size(), before->Size());
+            for (unsigned i = 0; i < values->Size(); i += 4) {
+                float read = 0;
+                std::memcpy(&read, values->Data() + i, 4);
+                std::int32_t asInt = 0;
+                float asFloat = 0;
+                std::memcpy(&asInt, before->Data() + i, 4);
+                std::memcpy(&asFloat, before->Data() + i, 4);
+                EXPECT_EQ(read, std::string(c.what).starts_with("integers") ? float(asInt) : asFloat) << i;
+            }
+        }
     }
 }
 
