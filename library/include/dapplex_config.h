@@ -2,11 +2,16 @@
 // giving an asset a new KUID, and the local user's KUIDs. All of them work
 // against the content root set by the start family (dapplex_start.h).
 //
-// Threads: every function may be called from several threads at once; the
-// KUIDs handed out stay distinct. Each SetConfigValue and SaveNewAssetKUID
-// rewrites its file whole, so two threads that edit the same file at once
-// leave a whole file that may lack one of the edits: edit one file from one
-// thread at a time.
+// Threads and processes: every function may be called from several
+// threads at once; the KUIDs handed out stay distinct, also between
+// processes. Each SetConfigValue and SaveNewAssetKUID rewrites its file
+// whole, holding an exclusive lock (flock) on the folder that holds the
+// file from its read to its write: edits of one file, and of files of one
+// folder, by several threads and processes take turns, and none is lost.
+// Writers that do not take that lock (TDB_WriteTagContainer, another
+// program) are not held off. A folder that cannot be opened to lock it
+// (one without read permission) is not edited; a file made new through a
+// substitution name is made without the lock, having no folder to lock.
 #pragma once
 
 #include "DapplexExport.h"

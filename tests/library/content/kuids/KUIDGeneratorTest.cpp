@@ -9,11 +9,13 @@
 
 #include "content/kuids/KUIDGenerator.h"
 #include "dapplex_config.h"
+#include "host/AtomicFile.h"
 #include "FileBytes.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -21,6 +23,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -773,6 +776,82 @@ TEST_F(ConfigEdit, AListReadWholeStaysWholeThroughEveryEdit)
     EXPECT_EQ(tags.GetData(Qor::PString("scale"))->Size(), 85u * 4);
     EXPECT_NE(fileBytes(config).find(list + "\r\n"), std::string::npos);
     EXPECT_EQ(tags.GetKUID(Qor::PString("kuid"), kNullKUID), KUID(321, 100));
+}
+
+// Edits of one file by processes at once are all kept: each reads, sets
+// and writes back under the lock of the file's folder. Four processes set
+// tags of their own while a fifth gives the asset new KUIDs, each alias
+// the KUID before it.
+TEST_F(ConfigEdit, EditsOfOneFileByProcessesAtOnceAreAllKept)
+{
+    useRoot("base-kuid <kuid:321:99>\n");
+    const std::string config = temp / "config.txt";
+    writeFile(config, "kuid <kuid:321:5>\n");
+    constexpr int kSetters = 4, kEach = 15;
+    allocateInProcesses(kSetters + 1, kEach, [&](int child, int n) {
+        if (child == kSetters)
+            SaveNewAssetKUID(config.c_str());
+        else
+            SetConfigValue(config.c_str(), ("p" + std::to_string(child) + "-" + std::to_string(n)).c_str(), "x");
+        return kNullKUID;
+    });
+    const TDBContainer tags = tagtest::readTags(fileBytes(config));
+    for (int child = 0; child < kSetters; ++child)
+        for (int n = 0; n < kEach; ++n)
+            EXPECT_TRUE(tags.Has(Qor::PString(("p" + std::to_string(child) + "-" + std::to_string(n)).c_str())))
+                << child << " " << n;
+    EXPECT_EQ(tags.GetKUID(Qor::PString("kuid"), kNullKUID), KUID(321, 99 + kEach));
+    EXPECT_EQ(tags.GetKUID(Qor::PString("alias"), kNullKUID), KUID(321, 99 + kEach - 1));
+}
+
+// An edit that comes while another is between its read and its write waits
+// for it, and then edits what it wrote: held at its write, the first edit
+// keeps the second from ending, and both edits are in the file.
+TEST_F(ConfigEdit, AnEditWaitsForOneBetweenItsReadAndItsWrite)
+{
+    useRoot("base-kuid <kuid:321:99>\n");
+    const std::string config = temp / "config.txt";
+    const struct {
+        const char* second;
+        const char* tag;
+    } cases[] = {{"SetConfigValue", "second"}, {"SaveNewAssetKUID", "alias"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.second);
+        writeFile(config, "kuid <kuid:321:5>\n");
+        testing_support::StartGate held;
+        ASSERT_TRUE(held.made());
+        const pid_t first = testing_support::startInChild([&] {
+            host::atomicWriteFault().arm([&](std::size_t) {
+                host::atomicWriteFault().disarm();
+                return !held.ready() || !held.waitForStart();
+            });
+            SetConfigValue(config.c_str(), "first", "1");
+            return 0;
+        });
+        EXPECT_TRUE(held.waitForReady(1));
+        const pid_t second = testing_support::startInChild([&] {
+            if (std::string(c.second) == "SetConfigValue")
+                SetConfigValue(config.c_str(), "second", "2");
+            else
+                SaveNewAssetKUID(config.c_str());
+            return 0;
+        });
+        int status = 0;
+        bool endedWhileHeld = false;
+        for (int wait = 0; wait < 60 && !endedWhileHeld; ++wait) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            endedWhileHeld = ::waitpid(second, &status, WNOHANG) == second;
+        }
+        EXPECT_FALSE(endedWhileHeld);
+        EXPECT_TRUE(held.start(1));
+        EXPECT_EQ(testing_support::waitForChild(first), 0);
+        if (!endedWhileHeld) {
+            EXPECT_EQ(testing_support::waitForChild(second), 0);
+        }
+        const TDBContainer tags = tagtest::readTags(fileBytes(config));
+        EXPECT_TRUE(tags.Has(Qor::PString("first")));
+        EXPECT_TRUE(tags.Has(Qor::PString(c.tag)));
+    }
 }
 
 // Files that read whole are edited: an unclosed block (nothing after it is

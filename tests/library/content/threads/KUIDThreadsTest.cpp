@@ -69,4 +69,27 @@ TEST(KUIDThreads, NewKuidsForCallersAndConfigsAtOnceAreAllDistinct)
               std::string::npos);
 }
 
+// Threads that edit one file at once take turns, each from its read to
+// its write: no edit is lost.
+TEST(KUIDThreads, EditsOfOneFileByThreadsAtOnceAreAllKept)
+{
+    testing_support::TempFolder temp;
+    const std::string config = temp / "config.txt";
+    std::ofstream(config) << "kuid <kuid:523:1>\n";
+    constexpr int kThreads = 4, kEach = 10;
+    const auto tagOf = [](int t, int i) { return "t" + std::to_string(t) + "-" + std::to_string(i); };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kEach; ++i)
+                SetConfigValue(config.c_str(), tagOf(t, i).c_str(), "x");
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    const std::string bytes = fileBytes(config);
+    for (int t = 0; t < kThreads; ++t)
+        for (int i = 0; i < kEach; ++i)
+            EXPECT_NE(bytes.find("\n" + tagOf(t, i) + "\t"), std::string::npos) << tagOf(t, i);
+}
+
 } // namespace
