@@ -32,6 +32,7 @@ const std::vector<LanguageLine> kLines = {
     {"global", kVariable, "CauseReadOnly", "The disk is read-only."},
     {"global", kVariable, "CauseNoPermission", "Permission was denied."},
     {"global", kVariable, "CauseTooLarge", "A file is larger than the program reads."},
+    {"global", kVariable, "CauseLink", "A link in the game's folder stands in its way, and nothing is written through a link."},
     {"global", kVariable, "HelpNotOpened",
      "The help page could not be opened here. It is the file\n%s\nOpen it with a web browser."},
 

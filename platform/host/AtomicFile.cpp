@@ -20,7 +20,8 @@
 // that after a crash the target holds either the old or the new bytes. A replaced file
 // keeps its permission bits; a target that is a symbolic link has the file it
 // points at replaced, and the link stays, except in a replacement inside a
-// folder descriptor, which refuses a link. Every failure removes the
+// folder descriptor, which refuses a link (ELOOP), as every write below a
+// game folder does (host/LinkFreeWrites.h). Every failure removes the
 // temporary.
 //
 // A replacement through a named copy is for files whose copy has a name of
@@ -419,8 +420,11 @@ bool replaceInFolder(int folderFd, std::string_view name, const std::function<bo
         replacing = ::fstatat(folderFd, entry.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
         if (!replacing && errno != ENOENT)
             return false;
-        if (replacing && !S_ISREG(old.st_mode))
-            return false; // a link, a folder, a device: nothing is written through it
+        if (replacing && !S_ISREG(old.st_mode)) {
+            // A link, a folder, a device: nothing is written through it.
+            errno = S_ISLNK(old.st_mode) ? ELOOP : S_ISDIR(old.st_mode) ? EISDIR : EEXIST;
+            return false;
+        }
     }
     return replaceAt(Place{folderFd, std::string(), entry}, replacing, old, writer, known.stale,
                      !known.folderFlushedByCaller);
@@ -498,7 +502,8 @@ NamedCopyReplacement replaceFileThroughNamedCopy(std::string_view target, std::s
 
 namespace {
 
-bool copyThroughTemporary(std::string_view source, std::string_view target)
+bool copyThroughTemporary(std::string_view source,
+                          const std::function<bool(const std::function<bool(int fd)>& writer)>& replace)
 {
     std::optional<std::string> from = resolvePath(source);
     if (!from)
@@ -515,7 +520,7 @@ bool copyThroughTemporary(std::string_view source, std::string_view target)
         errno = EFBIG;
         return false;
     }
-    return replaceFileAtomicallyWith(target, [in](int out) {
+    return replace([in](int out) {
         std::string buffer(kChunk, '\0');
         std::uint64_t copied = 0;
         for (;;) {
@@ -541,7 +546,18 @@ bool copyThroughTemporary(std::string_view source, std::string_view target)
 
 bool copyFileReplacing(std::string_view source, std::string_view target, int* cause)
 {
-    return withCause(cause, [&] { return copyThroughTemporary(source, target); });
+    return withCause(cause, [&] {
+        return copyThroughTemporary(source, [target](const std::function<bool(int fd)>& writer) {
+            return replaceFileAtomicallyWith(target, writer);
+        });
+    });
+}
+
+bool copyFileReplacingThrough(std::string_view source,
+                              const std::function<bool(const std::function<bool(int fd)>& writer)>& replace,
+                              int* cause)
+{
+    return withCause(cause, [&] { return copyThroughTemporary(source, replace); });
 }
 
 namespace {

@@ -50,8 +50,9 @@ struct InFolderReplacement {
 // given: one entry by the name rule of host/Paths.h, which "a..b" passes
 // here (anything else refused fails the replacement). Nothing is written
 // through a symbolic link: a link, a folder or any other non-regular file
-// standing at `name` fails the replacement, and the link stays as it was.
-// `cause` as above.
+// standing at `name` fails the replacement (ELOOP for a link, EISDIR for a
+// folder, EEXIST for the rest), and the link stays as it was. `cause` as
+// above.
 bool replaceFileInFolderWith(int folderFd, std::string_view name, const std::function<bool(int fd)>& writer,
                              const InFolderReplacement& known = {}, int* cause = nullptr);
 
@@ -105,6 +106,14 @@ inline constexpr std::uint64_t kMostCopiedFileBytes = std::uint64_t(256) << 20;
 // is written, and one that grows past it while it is copied fails the same
 // way, its target left as it was.
 bool copyFileReplacing(std::string_view source, std::string_view target, int* cause = nullptr);
+
+// The same copy, its target replaced by `replace`, which is handed the
+// writer of the source's bytes and answers whether the replacement
+// succeeded: for writers that replace their targets in a way of their own
+// (host/LinkFreeWrites.h). The source is opened and bounded as above.
+bool copyFileReplacingThrough(std::string_view source,
+                              const std::function<bool(const std::function<bool(int fd)>& writer)>& replace,
+                              int* cause = nullptr);
 
 // Reads a whole file (resolved without regard to case) of at most
 // `mostBytes` bytes; false when it cannot. Each reader states the most it

@@ -16,6 +16,7 @@ std::string FailureCauseText(int error)
     case EACCES:
     case EPERM: return localisedText("CauseNoPermission", "global", "Permission was denied.");
     case EFBIG: return localisedText("CauseTooLarge", "global", "A file is larger than the program reads.");
+    case ELOOP: return localisedText("CauseLink", "global", "A link in the game's folder stands in its way, and nothing is written through a link.");
     default: return {};
     }
 }

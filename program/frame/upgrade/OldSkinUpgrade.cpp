@@ -9,10 +9,12 @@
 #include "frame/core/registry/mdlRegistry.h"
 #include "host/AtomicFile.h"
 #include "host/FolderListing.h"
+#include "host/LinkFreeWrites.h"
 #include "host/Paths.h"
 #include "host/StagedFolder.h"
 #include "host/Text.h"
 
+#include <cerrno>
 #include <filesystem>
 
 namespace frame {
@@ -26,12 +28,6 @@ constexpr const char* kBrantelAppPath = "SOFTWARE\\Microsoft\\Windows\\CurrentVe
 // user's and would be taken away into the backup.
 constexpr unsigned kOwnFiles = host::ListFiles | host::ListNoLinks;
 constexpr unsigned kOwnFolders = host::ListFolders | host::ListNoLinks;
-
-// True when `folder` ("/" at its end) is itself a symbolic link.
-bool isLink(const std::string& folder)
-{
-    return host::isSymlinkItself(host::resolveForCreate(host::withoutTrailingSlashes(folder)));
-}
 
 bool endsWithNoCase(std::string_view text, std::string_view end)
 {
@@ -64,21 +60,6 @@ std::optional<std::string> existing(const std::string& path)
     if (!found || !std::filesystem::is_regular_file(*found, error))
         return std::nullopt;
     return found;
-}
-
-// A move that falls back to copy-then-delete across file systems; the source
-// goes only once the copy is complete.
-bool moveFile(const std::string& source, const std::string& target)
-{
-    const std::string to = host::resolveForCreate(target);
-    std::error_code error;
-    std::filesystem::remove(to, error);
-    std::filesystem::rename(source, to, error);
-    if (!error)
-        return true;
-    if (!host::copyFileReplacing(source, to))
-        return false;
-    return std::filesystem::remove(source, error);
 }
 
 void removeEmptyFolder(const std::string& folder)
@@ -199,8 +180,9 @@ OldSkinUpgrade::KuidFix OldSkinUpgrade::fixKuid(const std::string& oldFolder, co
 bool OldSkinUpgrade::UpgradeFolder(const std::string& oldFolder, const std::string& newFolder)
 {
     const std::string name = GetFileName(host::withoutLastSlash(oldFolder));
-    const auto fail = [&] {
+    const auto fail = [&](int cause = 0) {
         failed_.push_back(name);
+        causes_.push_back(cause);
         return false;
     };
     const std::string& caption = oldFolder;
@@ -214,12 +196,14 @@ bool OldSkinUpgrade::UpgradeFolder(const std::string& oldFolder, const std::stri
     }
 
     // A folder that cannot be listed fails the skin as a failed copy does:
-    // what it holds would be left behind. An old folder that is a link is
-    // no skin of the game's: its files are the link target's.
+    // what it holds would be left behind. An old folder that is a link, or
+    // reached through one below the game folder, is no skin of the game's:
+    // its files are the link target's, and the move would take them away.
+    if (host::linkBelow(game_, oldFolder))
+        return fail(ELOOP);
     std::vector<host::FolderEntry> files;
     std::vector<host::FolderEntry> folders;
-    if (isLink(oldFolder) || !host::listFolder(oldFolder, files, kOwnFiles) ||
-        !host::listFolder(oldFolder, folders, kOwnFolders))
+    if (!host::listFolder(oldFolder, files, kOwnFiles) || !host::listFolder(oldFolder, folders, kOwnFolders))
         return fail();
     // The upgraded skin is built apart, from what a new folder of its name
     // holds already and the old skin's files over it, and takes that
@@ -273,30 +257,40 @@ bool OldSkinUpgrade::UpgradeFolder(const std::string& oldFolder, const std::stri
     // The new skin stands from here on: a file of the old one that cannot
     // be moved into the backup stays where it was, and the skin is reported,
     // for it would be found and offered again beside the new one.
-    if (!moveToBackup(oldFolder, game_ + "Obsolete/" + name + "/"))
-        return fail();
+    if (int cause = 0; !moveToBackup(oldFolder, game_ + "Obsolete/" + name + "/", cause))
+        return fail(cause);
     return true;
 }
 
-bool OldSkinUpgrade::moveToBackup(const std::string& oldFolder, const std::string& backup)
+bool OldSkinUpgrade::moveToBackup(const std::string& oldFolder, const std::string& backup, int& cause)
 {
     // A folder that cannot be listed fails the move as a file that cannot
-    // be moved does: what it holds stays behind.
-    bool moved = host::createFolders(backup);
+    // be moved does: what it holds stays behind. The backup lies in the
+    // game folder, where a link may lead anywhere: its folders are made and
+    // its files moved in through no link below the game folder
+    // (host/LinkFreeWrites.h), and a link met there keeps the files it
+    // would have taken in where they were.
+    int why = 0;
+    const auto step = [&cause, &why](bool ok) {
+        if (!ok && cause == 0)
+            cause = why;
+        return ok;
+    };
+    bool moved = step(host::createFoldersBelow(game_, backup, &why));
     std::vector<host::FolderEntry> files;
-    moved = host::listFolder(oldFolder, files, kOwnFiles) && moved;
+    moved = step(host::listFolder(oldFolder, files, kOwnFiles, &why)) && moved;
     for (const host::FolderEntry& file : files)
-        moved = moveFile(oldFolder + file.name, backup + file.name) && moved;
+        moved = step(host::moveFileBelow(game_, oldFolder + file.name, backup + file.name, &why)) && moved;
     std::vector<host::FolderEntry> folders;
-    moved = host::listFolder(oldFolder, folders, kOwnFolders) && moved;
+    moved = step(host::listFolder(oldFolder, folders, kOwnFolders, &why)) && moved;
     for (const host::FolderEntry& folder : folders) {
         const std::string source = oldFolder + folder.name + "/";
         const std::string target = backup + folder.name + "/";
-        moved = host::createFolders(target) && moved;
+        moved = step(host::createFoldersBelow(game_, target, &why)) && moved;
         std::vector<host::FolderEntry> inner;
-        moved = host::listFolder(source, inner, kOwnFiles) && moved;
+        moved = step(host::listFolder(source, inner, kOwnFiles, &why)) && moved;
         for (const host::FolderEntry& file : inner)
-            moved = moveFile(source + file.name, target + file.name) && moved;
+            moved = step(host::moveFileBelow(game_, source + file.name, target + file.name, &why)) && moved;
         removeEmptyFolder(source);
     }
     removeEmptyFolder(oldFolder);

@@ -17,7 +17,10 @@
 //   byte for byte and is reported.
 // - A skin whose old files cannot all be moved into the backup once its
 //   new folder stands is reported too: the files not moved stay in the old
-//   folder, those moved stay in the backup, and none is lost.
+//   folder, those moved stay in the backup, and none is lost. The backup
+//   is written through no link below the game folder
+//   (host/LinkFreeWrites.h): a link at "Obsolete/N" or below it keeps the
+//   files it would have taken in, and what it leads to, as they were.
 // - The upgraded skin is built apart, in the game's staging area
 //   (host/StagedFolder.h): what a new folder of its name holds already,
 //   with the old skin's files over it. It takes the new folder's place in
@@ -38,7 +41,8 @@
 // Hidden files (names starting with ".") are neither copied nor moved, and
 // deeper folders stay in the old folder, which then stays too. Symbolic
 // links are neither copied nor moved nor followed: what they lead to is not
-// the old skin's. An old skin folder that is itself a link is not upgraded.
+// the old skin's. An old skin folder that is itself a link, or lies behind
+// one below the game folder, is not upgraded.
 #pragma once
 
 #include <string>
@@ -99,17 +103,23 @@ public:
 
     // Names of the skins not upgraded, in the order they were tried.
     const std::vector<std::string>& failedSkins() const { return failed_; }
+    // Why each of failedSkins() was not upgraded, in the same order, where
+    // the upgrade knows (host/Cause.h; ELOOP: a link in the game folder
+    // stood where the backup is written); 0 where it does not.
+    const std::vector<int>& failureCauses() const { return causes_; }
 
 private:
     enum class KuidFix { Done, NoBaseSkin, Failed };
     KuidFix fixKuid(const std::string& oldFolder, const std::string& newFolder, const std::string& configPath);
-    bool moveToBackup(const std::string& oldFolder, const std::string& backup);
+    // `cause` receives why the first step that failed did.
+    bool moveToBackup(const std::string& oldFolder, const std::string& backup, int& cause);
 
     std::string game_;
     std::string program_;
     UpgradeProgress* progress_;
     bool rootSet_ = false;
     std::vector<std::string> failed_;
+    std::vector<int> causes_;
 };
 
 } // namespace frame

@@ -1,6 +1,7 @@
 // The upgrade window: questions and progress around OldSkinUpgrade.
 #include "frame/upgrade/frmNeedUpdate.h"
 
+#include "frame/localisation/FailureCause.h"
 #include "frame/localisation/LocalisedText.h"
 #include "frame/upgrade/OldSkinUpgrade.h"
 #include "frame/core/identity/ProgramIdentity.h"
@@ -76,13 +77,17 @@ void frmNeedUpdate::onLoad()
     Localisation().LoadStringsForForm(*this);
 }
 
-void frmNeedUpdate::reportSkinsLeftBehind(const std::vector<std::string>& skins, const std::string& oldBase)
+void frmNeedUpdate::reportSkinsLeftBehind(const OldSkinUpgrade& upgrade, const std::string& oldBase)
 {
+    const std::vector<std::string>& skins = upgrade.failedSkins();
     if (skins.empty())
         return;
     std::string names;
-    for (const std::string& name : skins)
-        names += "\r\n" + name;
+    for (std::size_t i = 0; i < skins.size(); ++i) {
+        names += "\r\n" + skins[i];
+        if (const std::string cause = FailureCauseText(upgrade.failureCauses()[i]); !cause.empty())
+            names += ": " + cause;
+    }
     window::MessageRequest message;
     message.text = localisedText("NotUpgraded", formName(), "These skins could not be upgraded and were left as they were in") +
                    " " + oldBase + ":" + names;
@@ -119,7 +124,7 @@ void frmNeedUpdate::UpgradeAll()
                 question.buttons = window::MessageButtons::YesNoCancel;
                 const window::MessageAnswer answer = window::dialogs().messageBox(question);
                 if (answer == window::MessageAnswer::Cancel) {
-                    reportSkinsLeftBehind(upgrade.failedSkins(), oldBase);
+                    reportSkinsLeftBehind(upgrade, oldBase);
                     return;
                 }
                 go = answer == window::MessageAnswer::Yes;
@@ -129,7 +134,7 @@ void frmNeedUpdate::UpgradeAll()
         }
         pctTot_->setValue(++done);
     }
-    reportSkinsLeftBehind(upgrade.failedSkins(), oldBase);
+    reportSkinsLeftBehind(upgrade, oldBase);
     Unload();
 }
 

@@ -3,7 +3,7 @@
 // (OldSkinUpgrade.h). "&Upgrade" upgrades every old skin, asking before it
 // replaces a new-layout skin of the same name (Cancel stops and keeps the
 // window open); "&Don't Upgrade" changes nothing. One message at the end
-// names the skins that were not upgraded.
+// names the skins that were not upgraded, with the cause where it is known.
 #pragma once
 
 #include "window/Form.h"
@@ -19,6 +19,8 @@ class ProgressBar;
 }
 
 namespace frame {
+
+class OldSkinUpgrade;
 
 class frmNeedUpdate : public window::Form {
     Q_OBJECT
@@ -37,8 +39,9 @@ protected:
     void onLoad() override;
 
 private:
-    // One message naming the skins that were not upgraded; none when all were.
-    void reportSkinsLeftBehind(const std::vector<std::string>& skins, const std::string& oldBase);
+    // One message naming the skins that were not upgraded, each with its
+    // cause where the upgrade knows it; none when all were.
+    void reportSkinsLeftBehind(const OldSkinUpgrade& upgrade, const std::string& oldBase);
 
     window::Label* lblInfo_;
     window::Label* lblBackup_;

@@ -3,6 +3,7 @@
 
 #include "host/AtomicFile.h"
 #include "host/FolderListing.h"
+#include "host/LinkFreeWrites.h"
 #include "host/Paths.h"
 #include "host/StagingArea.h"
 
@@ -60,23 +61,24 @@ bool replaces(int rule, const FileFacts& source, const FileFacts& target, const 
     }
 }
 
-// True when a name on the road from `root` down to `path` (the path itself
-// included) is a symbolic link: a folder made or a file written there would
-// land wherever the link leads, outside the game folder.
-bool linkOnTheWay(const std::string& root, const std::string& path)
+// CopyFileByRule, writing through no link below `root` (none when empty).
+CopyOutcome copyByRule(const std::string& source, const std::string& target, int rule,
+                       const InstallCallbacks& callbacks, const std::string& root, int* cause)
 {
-    const std::string base = host::asFolderPath(root);
-    const std::string full = host::withoutTrailingSlashes(path);
-    if (full.compare(0, base.size(), base) != 0)
-        return false;
-    for (std::size_t at = full.find('/', base.size()); ; at = full.find('/', at + 1)) {
-        const std::string step = at == std::string::npos ? full : full.substr(0, at);
-        std::error_code error;
-        if (std::filesystem::is_symlink(std::filesystem::symlink_status(step, error)))
-            return true;
-        if (at == std::string::npos)
-            return false;
-    }
+    const std::string to = host::resolveForCreate(host::normalizeSeparators(target));
+    if (!host::createFoldersBelow(root, host::parentFolderOf(to), cause))
+        return CopyOutcome::Failed;
+    const auto sourceFacts = factsOf(source, cause);
+    if (!sourceFacts)
+        return CopyOutcome::Failed;
+    if (const auto targetFacts = factsOf(to))
+        if (!replaces(rule, *sourceFacts, *targetFacts, callbacks, to))
+            return CopyOutcome::Kept;
+    if (!host::copyFileBelow(root, source, to, cause))
+        return CopyOutcome::Failed;
+    std::error_code ignored;
+    std::filesystem::permissions(to, sourceFacts->permissions, ignored);
+    return CopyOutcome::Copied;
 }
 
 void walk(const std::string& folder, const std::string& srcBase, const std::string& destBase, int rule,
@@ -95,19 +97,23 @@ void walk(const std::string& folder, const std::string& srcBase, const std::stri
         if (callbacks.pumpMessages)
             callbacks.pumpMessages();
         const std::string target = host::asFolderPath(destBase) + relativeFolder + entry.name;
-        if (linkOnTheWay(destBase, host::resolveForCreate(target))) {
+        // A folder made or a file written through a link would land wherever
+        // the link leads, outside the game folder: nothing is written
+        // through one (host/LinkFreeWrites.h), and a linked folder is not
+        // entered, so it is reported once.
+        if (host::linkBelow(destBase, target)) {
             report.fail(ELOOP, entry.isFolder ? target + "/" : target);
             continue;
         }
         if (entry.isFolder) {
             folders.push_back(entry.name);
             int cause = 0;
-            if (!host::createFolders(host::resolveForCreate(target + "/"), nullptr, nullptr, &cause))
+            if (!host::createFoldersBelow(destBase, target + "/", &cause))
                 report.fail(cause, target + "/");
             continue;
         }
         int cause = 0;
-        switch (CopyFileByRule(from + entry.name, target, rule, callbacks, &cause)) {
+        switch (copyByRule(from + entry.name, target, rule, callbacks, destBase, &cause)) {
         case CopyOutcome::Copied: ++report.filesCopied; break;
         case CopyOutcome::Kept: ++report.filesKept; break;
         case CopyOutcome::Failed: report.fail(cause, target); break;
@@ -127,20 +133,7 @@ void walk(const std::string& folder, const std::string& srcBase, const std::stri
 CopyOutcome CopyFileByRule(const std::string& source, const std::string& target, int rule,
                            const InstallCallbacks& callbacks, int* cause)
 {
-    const std::string to = host::resolveForCreate(host::normalizeSeparators(target));
-    if (!host::createFolders(host::parentFolderOf(to), nullptr, nullptr, cause))
-        return CopyOutcome::Failed;
-    const auto sourceFacts = factsOf(source, cause);
-    if (!sourceFacts)
-        return CopyOutcome::Failed;
-    if (const auto targetFacts = factsOf(to))
-        if (!replaces(rule, *sourceFacts, *targetFacts, callbacks, to))
-            return CopyOutcome::Kept;
-    if (!host::copyFileReplacing(source, to, cause))
-        return CopyOutcome::Failed;
-    std::error_code ignored;
-    std::filesystem::permissions(to, sourceFacts->permissions, ignored);
-    return CopyOutcome::Copied;
+    return copyByRule(source, target, rule, callbacks, {}, cause);
 }
 
 void BackupAllSubFolders(const std::string& folder, const std::string& srcBase, const std::string& destBase,

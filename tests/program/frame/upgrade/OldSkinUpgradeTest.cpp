@@ -6,6 +6,7 @@
 #include "frame/upgrade/OldSkinUpgrade.h"
 #include "frame/state/ProgramState.h"
 #include "frame/upgrade/frmNeedUpdate.h"
+#include "frame/localisation/FailureCause.h"
 #include "program/frame/FrameProgramTest.h"
 
 #include "TempFolder.h"
@@ -169,6 +170,55 @@ TEST_F(Upgrade, LinksInAnOldSkinAndALinkedOldSkinLeaveTheirTargetsAlone)
     // A linked old skin is no old skin of the game's.
     fs::remove_all(blue);
     EXPECT_FALSE(frame::hasOldSkins(game.path()));
+}
+
+// The backup lies in the game folder, where a link may have been planted:
+// at "Obsolete", at the backup itself, at a folder of it or at a file of
+// it. Nothing is written through it: the new skin stands, the files the
+// link would have taken in stay in the old folder, the skin is reported
+// with the link as its cause, and what the link leads to is as it was.
+TEST_F(Upgrade, ALinkWhereTheBackupGoesKeepsWhatItLeadsToAndTheFilesItWouldTakeIn)
+{
+    testing_support::TempFolder outside;
+    write(outside / "folder/config.txt", "OUTSIDE config");
+    write(outside / "folder/main.bmp", "OUTSIDE main");
+    write(outside / "mine.txt", "OUTSIDE config");
+    const auto theirs = snapshot(outside.path());
+    const std::string blue = game / "Custom/Trains/Blue/";
+    const auto before = snapshot(blue);
+    struct Case {
+        const char* link;     // below the game folder
+        const char* leadsTo;  // below `outside`
+    };
+    for (const Case c : {Case{"Obsolete", "folder"}, Case{"Obsolete/Blue", "folder"},
+                         Case{"Obsolete/Blue/loco_body", "folder"}, Case{"Obsolete/Blue/config.txt", "mine.txt"}}) {
+        SCOPED_TRACE(c.link);
+        const std::string link = game / c.link;
+        fs::create_directories(fs::path(link).parent_path());
+        fs::create_symlink(outside / c.leadsTo, link);
+
+        frame::OldSkinUpgrade upgrade(game.path(), program.path());
+        EXPECT_FALSE(upgrade.UpgradeFolder(blue, game / "World/Custom/Trains/Blue/"));
+        EXPECT_EQ(upgrade.failedSkins(), std::vector<std::string>{"Blue"});
+        EXPECT_EQ(upgrade.failureCauses(), std::vector<int>{ELOOP});
+        EXPECT_EQ(snapshot(outside.path()), theirs);
+        EXPECT_EQ(fs::read_symlink(link), outside / c.leadsTo);
+        EXPECT_TRUE(fs::exists(game / "World/Custom/Trains/Blue/config.txt"));
+        // Nothing of the old skin is lost between its folder and the backup.
+        fs::remove(link);
+        std::map<std::string, std::string> kept = snapshot(blue);
+        kept.merge(snapshot(game / "Obsolete/Blue/"));
+        kept.erase(".hidden");
+        std::map<std::string, std::string> whole = before;
+        whole.erase(".hidden");
+        EXPECT_EQ(kept, whole);
+
+        // The next case starts from the old skin whole again.
+        fs::remove_all(game / "World");
+        fs::remove_all(game / "Obsolete");
+        for (const auto& [name, bytes] : before)
+            write(blue + name, bytes);
+    }
 }
 
 TEST_F(Upgrade, ABaseSkinNamedInWindows1252IsFoundUnderItsUtf8Name)
@@ -479,6 +529,21 @@ TEST_F(Upgrade, TheWindowAsksBeforeReplacingAndNamesTheSkinsLeftBehind)
     EXPECT_NE(scripted->shown[1].text.find("Odd"), std::string::npos);
     EXPECT_FALSE(form.isLoaded());
     EXPECT_TRUE(fs::exists(game / "Custom/Trains/Blue/skin.dat")); // No: left as it was
+
+    // A skin that a link kept back is named with its cause.
+    testing_support::TempFolder outside;
+    fs::create_directories(game / "Obsolete");
+    fs::create_directory_symlink(outside.path(), game / "Obsolete/Blue");
+    scripted->answers = {window::MessageAnswer::Yes};
+    scripted->shown.clear();
+    form.Load();
+    form.UpgradeAll();
+    ASSERT_EQ(scripted->shown.size(), 2u);
+    EXPECT_NE(scripted->shown[1].text.find("\r\nBlue: " + frame::FailureCauseText(ELOOP)), std::string::npos)
+        << scripted->shown[1].text;
+    EXPECT_TRUE(fs::is_empty(outside.path()));
+    fs::remove(game / "Obsolete/Blue");
+    write(game / "Custom/Trains/Blue/skin.dat", "1\r\nbase1\\left.bmp\r\n");
 
     // Cancel stops at once and keeps the window open.
     scripted->answers = {window::MessageAnswer::Cancel};
