@@ -16,5 +16,14 @@ DAPPLEX_API void InitMKB(void);
 // more than 236 when it ends in a separator. No content root is set then, so nothing is read from or
 // written to any folder until one that fits is given (GetNewUniqueKUID
 // answers -1, SaveNewAssetKUID changes nothing).
+//
+// A game folder is shared, and a symbolic link found in it may lead to any
+// file: whatever the library writes below the content root (the settings
+// files, and the files of SetConfigValue, SaveNewAssetKUID,
+// TDB_WriteTagContainer and WritePackage that lie there) is written through
+// no link below the root. A link on the way, or at the file itself, fails
+// that write (no new KUID is recorded, the edit is not made, the call
+// answers false) and stays as it was, with what it leads to. The root
+// itself may be reached through links.
 DAPPLEX_API void SetBrantelBuildPath(const char* contentRoot);
 DAPPLEX_API void MKB_SetBrantelBuildPath(const char* contentRoot);

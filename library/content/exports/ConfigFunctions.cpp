@@ -15,7 +15,9 @@
 // every write while the folder stays: every editor locks the same folder,
 // and no lock file is left beside the asset's files. A KUID is never
 // allocated under that lock (the allocation takes the "settings" lock,
-// which is this one for a file that lies there).
+// which is this one for a file that lies there). A file below the content
+// root is written through no link below the root (host/LinkFreeWrites.h):
+// such a link is left, and so is what it leads to.
 #include "dapplex_config.h"
 
 #include "content/exports/ExportBoundary.h"
@@ -77,7 +79,7 @@ DAPPLEX_API void SetConfigValue(const char* configPath, const char* tag, const c
         if (!lock.Permits() || !tags.LoadWhole(configPath))
             return;
         tags.SetString(dapplex::callerTagName(tag), Qor::PString(text ? text : ""));
-        tags.Save(nullptr, configPath);
+        tags.Save(nullptr, configPath, KUIDGenerator::GetBuildPath());
     });
 }
 
@@ -103,7 +105,7 @@ DAPPLEX_API void SaveNewAssetKUID(const char* configPath)
         // as a missing one is.
         tags.SetKUID(names.alias, tags.GetWholeKUID(names.kuid));
         tags.SetKUID(names.kuid, fresh);
-        tags.Save(nullptr, configPath);
+        tags.Save(nullptr, configPath, KUIDGenerator::GetBuildPath());
     });
 }
 

@@ -5,6 +5,7 @@
 #include "dapplex_tags.h"
 
 #include "content/exports/ExportBoundary.h"
+#include "content/kuids/KUIDGenerator.h"
 #include "content/tags/TDBContainer.h"
 #include "content/tags/TagNames.h"
 
@@ -173,7 +174,7 @@ DAPPLEX_API bool TDB_WriteTagContainer(TDBHandle handle, const char* path)
 {
     return dapplex::guarded(false, [&] {
         return container(handle) && hasText(path) && !partReads().ReadFrom(container(handle), path)
-            && container(handle)->Save(nullptr, path);
+            && container(handle)->Save(nullptr, path, KUIDGenerator::GetBuildPath());
     });
 }
 

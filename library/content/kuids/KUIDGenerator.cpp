@@ -142,15 +142,17 @@ KUID readBaseKUID(const std::string& path)
 
 // The null base is written as "base-kuid" without a value: as a KUID tag it
 // would be packed and read back as user -1, content -1, version 127, an
-// ordinary KUID that the next allocation would count on from.
-bool writeBaseKUID(const std::string& path, const KUID& base)
+// ordinary KUID that the next allocation would count on from. The root's
+// settings files, this one and "settings/kuid-users.txt", are written
+// through no link below the root: a link there may lead to any file.
+bool writeBaseKUID(const std::string& root, const KUID& base)
 {
     TDBContainer file;
     if (base.IsNull())
         file.SetEmpty(baseKuidName());
     else
         file.SetKUID(baseKuidName(), base);
-    return file.Save(nullptr, path.c_str());
+    return file.Save(nullptr, settingsPathUnder(root, kKuidFile).c_str(), root);
 }
 
 // True when content number `a` comes after `b` as the count goes on. The
@@ -203,7 +205,7 @@ int ownUserIdOf(const KUID& base)
 // (and always under a refused root: no lock is taken there).
 bool writeBaseLocked(const std::string& root, const KUID& base, const host::ExclusiveFileLock& lock)
 {
-    return lock.held() && writeBaseKUID(settingsPathUnder(root, kKuidFile), base);
+    return lock.held() && writeBaseKUID(root, base);
 }
 
 bool sameUser(const KUID& a, const KUID& b)
@@ -272,7 +274,7 @@ bool writeUserBasesLocked(const std::string& root, const std::vector<KUID>& base
     KUIDList list;
     for (const KUID& base : bases)
         list.Append(base);
-    return KUIDList::ToContainer(list).Save(nullptr, settingsPathUnder(root, kUserBasesFile).c_str());
+    return KUIDList::ToContainer(list).Save(nullptr, settingsPathUnder(root, kUserBasesFile).c_str(), root);
 }
 
 // Keeps in `bases` the bases in `outgoing` that belong to another user than

@@ -4,6 +4,9 @@
 #include "content/packages/CDPPackage.h"
 
 #include "content/packages/FolderNames.h"
+
+#include "content/kuids/KUIDGenerator.h"
+
 #include "content/tags/TDBContainerTag.h"
 #include "content/tags/TagNames.h"
 
@@ -298,7 +301,7 @@ Qor::PString WritePackageFile(const TDBContainer& package, const char* path)
         written.CopyFrom(package);
         PackageRebuildTables(written);
     }
-    if (!path || !written.Save(nullptr, path))
+    if (!path || !written.Save(nullptr, path, KUIDGenerator::GetBuildPath()))
         return text("Unable to write archive file. Needs to be .cdp file extension");
     return text("");
 }

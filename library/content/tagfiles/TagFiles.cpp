@@ -10,6 +10,8 @@
 // and come in any case; an existing file in another case is the one read
 // and rewritten. A disk path too long for Qor::File to open
 // (Qor::File::OpensOnDisk) is not written: Load could never read it back.
+// Below the folder a caller names (a game folder) no link is written
+// through (host/LinkFreeWrites.h).
 //
 // A binary file's body is read whole before the file is closed; its tree
 // points into that copy and reads it lazily.
@@ -26,6 +28,7 @@
 #include "Qor/Tarvik/text/PString.h"
 
 #include "host/AtomicFile.h"
+#include "host/LinkFreeWrites.h"
 #include "host/Paths.h"
 #include "host/Text.h"
 
@@ -153,7 +156,7 @@ bool TDBContainer::LoadWhole(const char* path)
     return path && host::nothingAt(host::normalizeSeparators(path));
 }
 
-bool TDBContainer::Save(const char* substitution, const char* path) const
+bool TDBContainer::Save(const char* substitution, const char* path, std::string_view linkFreeRoot) const
 {
     if (!path)
         return false;
@@ -172,7 +175,7 @@ bool TDBContainer::Save(const char* substitution, const char* path) const
         // reads it again has: a file that Load could not open is not made.
         if (!Qor::File::OpensOnDisk(path))
             return false;
-        return host::replaceFileAtomicallyWith(host::normalizeSeparators(path), [&write](int fd) {
+        return host::replaceFileBelowWith(linkFreeRoot, host::normalizeSeparators(path), [&write](int fd) {
             ReplacementStream stream(fd);
             return write(stream) && stream.Succeeded();
         });

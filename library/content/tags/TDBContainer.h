@@ -127,7 +127,10 @@ public:
     // then empty); false for a file that is there but cannot be read, or
     // cannot be read whole.
     bool LoadWhole(const char* path);
-    bool Save(const char* substitution, const char* path) const;
+    // A disk path below `linkFreeRoot` (a game folder, the content root) is
+    // written through no symbolic link below it: a link on the way or at
+    // the file fails the save and stays (host/LinkFreeWrites.h).
+    bool Save(const char* substitution, const char* path, std::string_view linkFreeRoot = {}) const;
 
     QOR_ALLOCATED_CLASS
 

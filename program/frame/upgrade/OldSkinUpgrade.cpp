@@ -250,8 +250,11 @@ bool OldSkinUpgrade::UpgradeFolder(const std::string& oldFolder, const std::stri
             }
         }
     }
-    if (!copied || (!config.empty() && fixKuid(oldFolder, built, config) == KuidFix::Failed) ||
-        !host::createFolders(host::parentFolderOf(host::withoutTrailingSlashes(newFolder))) || !staged.commit())
+    if (!copied)
+        return fail();
+    if (!config.empty() && fixKuid(oldFolder, built, config) == KuidFix::Failed)
+        return fail(kuidRecordFailureCause(game_));
+    if (!host::createFolders(host::parentFolderOf(host::withoutTrailingSlashes(newFolder))) || !staged.commit())
         return fail();
 
     // The new skin stands from here on: a file of the old one that cannot

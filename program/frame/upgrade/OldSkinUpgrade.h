@@ -105,7 +105,8 @@ public:
     const std::vector<std::string>& failedSkins() const { return failed_; }
     // Why each of failedSkins() was not upgraded, in the same order, where
     // the upgrade knows (host/Cause.h; ELOOP: a link in the game folder
-    // stood where the backup is written); 0 where it does not.
+    // stood where the backup or "settings/kuid.txt" is written); 0 where it
+    // does not.
     const std::vector<int>& failureCauses() const { return causes_; }
 
 private:

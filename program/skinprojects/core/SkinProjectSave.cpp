@@ -244,7 +244,7 @@ SaveResult SaveSkinProject(const SaveRequest& request, ContentLibrary& library, 
         return failed(SaveProblem::KuidNotNew, config);
     const std::string kuid = KuidTextCore(GetKuidFromDirectory(S));
     if (!frame::isRenewedKuid(kuid, GetKuidFromDirectory(sources.train)))
-        return failed(SaveProblem::KuidNotNew, product + "settings/kuid.txt");
+        return failed(SaveProblem::KuidNotNew, product + "settings/kuid.txt", frame::kuidRecordFailureCause(product));
 
     // 4. The placeholders.
     std::string bytes;

@@ -1,7 +1,11 @@
 // The kuid line of a "config.txt".
 #include "frame/core/assetconfig/ConfigKuidLine.h"
 
+#include "host/LinkFreeWrites.h"
+#include "host/Paths.h"
 #include "host/Text.h"
+
+#include <cerrno>
 
 namespace frame {
 
@@ -38,6 +42,11 @@ bool isRenewedKuid(std::string_view renewed, std::string_view old)
 {
     const std::string core = KuidTextCore(renewed);
     return !core.empty() && core != KuidTextCore(old);
+}
+
+int kuidRecordFailureCause(const std::string& gameFolder)
+{
+    return host::linkBelow(gameFolder, host::addToPath(gameFolder, "settings/kuid.txt")) ? ELOOP : 0;
 }
 
 } // namespace frame

@@ -41,4 +41,11 @@ std::string KuidTextCore(std::string_view kuidText);
 // gave an asset a new KUID.
 bool isRenewedKuid(std::string_view renewed, std::string_view old);
 
+// Why the library recorded no new KUID in the "settings/kuid.txt" of the
+// game in `gameFolder`, where the program can tell (the library names no
+// cause): ELOOP when a link stands there or on its way below the game
+// folder, which the library writes through no more than the program does
+// (host/LinkFreeWrites.h); 0 otherwise.
+int kuidRecordFailureCause(const std::string& gameFolder);
+
 } // namespace frame

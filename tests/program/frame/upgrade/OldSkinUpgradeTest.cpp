@@ -221,6 +221,28 @@ TEST_F(Upgrade, ALinkWhereTheBackupGoesKeepsWhatItLeadsToAndTheFilesItWouldTakeI
     }
 }
 
+// A link at the game's "settings/kuid.txt" gets no new KUID written through
+// it: the library records none, and the skin keeps its old folder.
+TEST_F(Upgrade, ALinkAtTheGamesKuidFileIsNotWrittenThroughAndTheSkinIsReported)
+{
+    testing_support::TempFolder outside;
+    write(outside / "mine.txt", "OUTSIDE config");
+    fs::remove(game / "settings/kuid.txt");
+    fs::create_symlink(outside / "mine.txt", game / "settings/kuid.txt");
+    const std::string blue = game / "Custom/Trains/Blue/";
+    const auto before = snapshot(blue);
+
+    frame::OldSkinUpgrade upgrade(game.path(), program.path());
+    EXPECT_FALSE(upgrade.UpgradeFolder(blue, game / "World/Custom/Trains/Blue/"));
+    EXPECT_EQ(upgrade.failedSkins(), std::vector<std::string>{"Blue"});
+    EXPECT_EQ(upgrade.failureCauses(), std::vector<int>{ELOOP});
+    EXPECT_EQ(foundFileBytes(outside / "mine.txt"), "OUTSIDE config");
+    EXPECT_TRUE(fs::is_symlink(game / "settings/kuid.txt"));
+    EXPECT_EQ(snapshot(blue), before);
+    EXPECT_FALSE(fs::exists(game / "World/Custom/Trains/Blue"));
+    EXPECT_FALSE(fs::exists(game / "Obsolete/Blue"));
+}
+
 TEST_F(Upgrade, ABaseSkinNamedInWindows1252IsFoundUnderItsUtf8Name)
 {
     write(program / "skins/Caf\xC3\xA9/train/config.txt", "kuid\t\t\t\t<kuid:294117:202>\r\n");
