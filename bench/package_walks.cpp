@@ -9,12 +9,16 @@
 // the export loops over many small assets (CheckPackForVerification,
 // GetIndexFromFilename, VerifyPackage, a caller's GetFilenameFromIndex for
 // each index, ClosePackage); a caller reading every tag of a tag file by
-// index (TDB_GetTagName, TDB_GetTagAsString); an asset's obsolete list of
-// many KUIDs (GetFilenameFromIndex); and the content root's alias file
+// index (TDB_GetTagName, TDB_GetTagAsString); a caller reading every tag of
+// an item's "config.chump" by index, as the binary view gives them
+// (GetAssetTagContainer, TDB_CountTags, TDB_GetTagName, TDB_GetTagAsInt,
+// TDB_GetTagAsTagContainer); an asset's obsolete list of many KUIDs
+// (GetFilenameFromIndex); and the content root's alias file
 // (SetBrantelBuildPath).
 #include "content/kuids/KUIDGenerator.h"
 #include "content/packages/CDPPackage.h"
 #include "content/packages/DsidChecksum.h"
+#include "dapplex_assets.h"
 #include "dapplex_packages.h"
 #include "dapplex_tags.h"
 #include "dapplex_verify.h"
@@ -285,6 +289,64 @@ void BM_TagsByIndex(benchmark::State& state)
     TDB_CloseTagContainer(tags);
 }
 
+constexpr int kChumpTags = 20000;
+
+// A content folder of one item whose "config.chump" holds a container
+// "tags" of `count` tags, every fourth of them a container of one tag.
+const std::string& ChumpRoot(int count)
+{
+    return Made("chump-" + std::to_string(count) + "/", [&](const std::string& root) {
+        fs::create_directories(root + "item");
+        TDBContainer config, tags;
+        config.EnsureCreated();
+        tags.EnsureCreated();
+        config.SetKUID(Qor::PString("kuid"), KUID::FromFields(523, 1, 0));
+        const Ref<MKBChunk> list = tags.GetChunk();
+        for (int i = 0; i < count; ++i) {
+            const std::int32_t value = i;
+            Ref<MKBChunk> tag = list->Create(i % 4 == 3 ? kMKBContainer : kMKBInt, nullptr);
+            if (i % 4 == 3)
+                tag->Add(Qor::PString("value"), tag->Create(kMKBInt, MKBRawDataCore::CreateCopy(&value, 4)));
+            else
+                tag->SetData(kMKBInt, MKBRawDataCore::CreateCopy(&value, 4));
+            list->Add(Qor::PString(("tag" + std::to_string(i)).c_str()), std::move(tag));
+        }
+        config.SetContainer(Qor::PString("tags"), tags);
+        if (!config.Save(nullptr, (root + "item/config.chump").c_str()))
+            std::fprintf(stderr, "cannot write %sitem/config.chump\n", root.c_str());
+    });
+}
+
+// The count asked at each step, as a caller's loop asks it.
+void BM_ChumpTagsByIndex(benchmark::State& state)
+{
+    AssetReset();
+    SearchFolderAssets(ChumpRoot(int(state.range(0))).c_str(), "");
+    if (CountAssets() != 1)
+        state.SkipWithError("the item was not found");
+    long sum = 0;
+    for (auto _ : state) {
+        TDBHandle tags = GetAssetTagContainer(0, "tags");
+        char out[512];
+        for (int i = 0; i < TDB_CountTags(tags); ++i) {
+            int value = 0;
+            TDB_GetTagName(tags, i, out);
+            TDB_GetTagAsInt(tags, i, &value);
+            if (TDBHandle child = TDB_GetTagAsTagContainer(tags, i)) {
+                TDB_GetTagAsInt(child, 0, &value);
+                TDB_CloseTagContainer(child);
+            }
+            sum += value;
+        }
+        TDB_CloseTagContainer(tags);
+        benchmark::DoNotOptimize(out);
+    }
+    const long count = state.range(0);
+    if (sum != long(state.iterations()) * count * (count - 1) / 2)
+        state.SkipWithError("a tag read by index gave another value");
+    AssetReset();
+}
+
 constexpr int kObsolete = 40000;
 
 void BM_ObsoleteList(benchmark::State& state)
@@ -327,6 +389,7 @@ WALK(BM_VerifyPackageAssets)->Arg(kAssets)->Arg(kAssets / 2);
 WALK(BM_GetFilenameEachIndexAssets)->Arg(kAssets)->Arg(kAssets / 2);
 WALK(BM_ClosePackageAssets)->Arg(kCloseAssets)->Arg(kCloseAssets / 2);
 WALK(BM_TagsByIndex)->Arg(kTags)->Arg(kTags / 2);
+WALK(BM_ChumpTagsByIndex)->Arg(kChumpTags)->Arg(kChumpTags / 2);
 WALK(BM_ObsoleteList)->Arg(kObsolete)->Arg(kObsolete / 2);
 WALK(BM_AliasFile)->Arg(kAliases)->Arg(kAliases / 2);
 
@@ -349,7 +412,8 @@ int main(int argc, char** argv)
         {"BM_CheckPackAssets", kAssets},         {"BM_GetIndexFromFilenameAssets", kAssets},
         {"BM_VerifyPackageAssets", kAssets},     {"BM_GetFilenameEachIndexAssets", kAssets},
         {"BM_ClosePackageAssets", kCloseAssets}, {"BM_TagsByIndex", kTags},
-        {"BM_ObsoleteList", kObsolete},          {"BM_AliasFile", kAliases}};
+        {"BM_ChumpTagsByIndex", kChumpTags},     {"BM_ObsoleteList", kObsolete},
+        {"BM_AliasFile", kAliases}};
     for (const auto& [name, full] : halves)
         reporter.PrintRatio(std::string(name) + " / half", run(name, full), run(name, full / 2));
     std::error_code ignored;

@@ -118,6 +118,7 @@ void TDBBinaryFile::AddEntry(const unsigned char* record, const unsigned char* c
     entry->child = std::move(child);
     entry->name = name;
     ++indexed;
+    ++edits;
 }
 
 bool TDBBinaryFile::IsRemoved(const unsigned char* record, const unsigned char* container) const
@@ -158,6 +159,7 @@ bool TDBBinaryFile::RemoveChild(const unsigned char* container, const MKBChunk* 
         Qor::PointerBlockList::Iterator following;
         bucket.Remove(following, it);
         --indexed;
+        ++edits;
         // The child goes last: its release may free objects that are
         // anything but this file's business.
         Ref<MKBChunk> released = std::move(e->child);

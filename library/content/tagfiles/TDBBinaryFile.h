@@ -94,6 +94,11 @@ public:
     }
     // The first added child whose name is the key's pooled node, or null.
     const OverlayEntry* FindChild(const unsigned char* container, const Qor::PString& name) const;
+    // The number of changes made to the overlay so far: positions that a
+    // view keeps for its lookups by index describe its container while this
+    // stays as it was when they were made, whichever view of the file
+    // changed it.
+    std::uint64_t Edits() const { return edits; }
 
 protected:
     ~TDBBinaryFile() override;
@@ -114,6 +119,7 @@ private:
     Bucket index[kBuckets];
     // Entries filed in the index; while it is 0 no lookup looks there.
     std::uint32_t indexed = 0;
+    std::uint64_t edits = 0;
 };
 
 } // namespace dapplex

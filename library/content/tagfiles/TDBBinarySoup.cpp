@@ -5,6 +5,7 @@
 #include "content/tagfiles/BinaryTagFile.h"
 #include "content/tagfiles/TDBBinaryFile.h"
 #include "content/tagfiles/TDBDataChunk.h"
+#include "content/tags/ListPositions.h"
 #include "content/tags/ProbedSet.h"
 #include "content/tags/TDBContainerTag.h"
 #include "content/tags/TagNames.h"
@@ -13,11 +14,31 @@
 
 #include <algorithm>
 #include <functional>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace dapplex {
+
+// A child's place: the fields of its record that ViewOf reads, or the
+// overlay entry of an added child.
+struct TDBBinarySoup::Positions {
+    struct Place {
+        Qor::PString name;
+        // The record's payload, or the added child's overlay entry.
+        const void* at = nullptr;
+        std::uint32_t payloadSize = 0;
+        unsigned char type = 0;
+        bool added = false;
+    };
+    template <class Walk>
+    Positions(std::uint64_t edits, Walk&& walk) : edits(edits), list(0, std::forward<Walk>(walk))
+    {
+    }
+    std::uint64_t edits;
+    ListPositions<Place> list;
+};
 
 TDBBinarySoup::TDBBinarySoup(Ref<TDBBinaryFile> file, const unsigned char* firstRecord, std::uint32_t size, unsigned depth)
     : file(std::move(file)), firstRecord(firstRecord), size(size), depth(depth)
@@ -103,13 +124,68 @@ Ref<MKBChunk> TDBBinarySoup::FindExact(const Qor::PString& name) const
     return GetEmptyChunk();
 }
 
+const TDBBinarySoup::Positions* TDBBinarySoup::CurrentPositions() const
+{
+    const std::uint64_t edits = file->Edits();
+    if (positions && positions->edits == edits)
+        return positions.get();
+    positions.reset();
+    try {
+        positions = std::make_unique<Positions>(edits, [this](auto add) {
+            WalkLive([&](const BinaryTagRecord& record, unsigned) {
+                Qor::PString name =
+                    record.name.empty() ? tagNames().empty : Qor::PString(record.name.data(), unsigned(record.name.size()));
+                const Qor::PString::Node* node = name.GetNode();
+                add(Positions::Place{std::move(name), record.payload, record.payloadSize, record.type, false}, node);
+                return false;
+            });
+            file->ForEachChild(firstRecord, [&](const TDBBinaryFile::OverlayEntry& entry) {
+                add(Positions::Place{entry.name, &entry, 0, 0, true}, entry.name.GetNode());
+            });
+        });
+    } catch (const std::bad_alloc&) {
+        positions.reset(); // walked instead
+    }
+    return positions.get();
+}
+
+Ref<MKBChunk> TDBBinarySoup::FirstOfNameAt(const Positions& indexed, std::size_t index) const
+{
+    const Positions::Place& first = indexed.list.FirstOfNameAt(index);
+    if (first.added)
+        return static_cast<const TDBBinaryFile::OverlayEntry*>(first.at)->child;
+    BinaryTagRecord record;
+    record.type = first.type;
+    record.payload = static_cast<const unsigned char*>(first.at);
+    record.payloadSize = first.payloadSize;
+    return ViewOf(record);
+}
+
 unsigned TDBBinarySoup::Count() const
 {
+    // A count alone walks the records, which costs less than making the
+    // positions; a lookup by index makes them.
+    if (positions && positions->edits == file->Edits())
+        return unsigned(positions->list.Count());
     return WalkLive([](const BinaryTagRecord&, unsigned) { return false; }) + file->ChildCount(firstRecord);
+}
+
+bool TDBBinarySoup::NamedAt(unsigned index, Qor::PString& name, Ref<MKBChunk>& first) const
+{
+    const Positions* indexed = CurrentPositions();
+    if (!indexed)
+        return MKBChunk::NamedAt(index, name, first);
+    if (index >= indexed->list.Count())
+        return false;
+    name = indexed->list.At(index).name;
+    first = FirstOfNameAt(*indexed, index);
+    return true;
 }
 
 Qor::PString TDBBinarySoup::GetName(unsigned index) const
 {
+    if (const Positions* indexed = CurrentPositions())
+        return index < indexed->list.Count() ? indexed->list.At(index).name : tagNames().empty;
     std::string_view name;
     bool found = false;
     const unsigned live = WalkLive([&](const BinaryTagRecord& record, unsigned i) {

@@ -1,7 +1,9 @@
 // TDBBinarySoup, the view of one container of a loaded binary tag file: the
-// records of its children, parsed afresh by every lookup, plus the children
-// added to it through the file's overlay. Names are compared exactly, as
-// stored; Find is FindExact.
+// records of its children, parsed afresh by every lookup by name, plus the
+// children added to it through the file's overlay. Names are compared
+// exactly, as stored; Find is FindExact. Lookups by index (GetName,
+// NamedAt, and Count once they are made) read positions made by the first
+// of them in one walk, as a list in memory keeps them (ListPositions).
 //
 // Invariants:
 // - the view's bytes lie inside the file's body and the view holds the
@@ -13,11 +15,17 @@
 //   for the count alike;
 // - the view sits `depth` containers below the root; the container records
 //   of a view at the deepest depth read as empty containers.
+// - the positions describe the container while the file's overlay has not
+//   changed since they were made (TDBBinaryFile::Edits), whichever view of
+//   the file changed it; otherwise they are made afresh. Like the view's
+//   counted references, they are made by a read: a view is used by one
+//   thread at a time.
 #pragma once
 
 #include "content/tags/MKBChunk.h"
 
 #include <cstdint>
+#include <memory>
 
 namespace dapplex {
 
@@ -32,6 +40,7 @@ public:
     Ref<MKBChunk> FindExact(const Qor::PString& name) const override;
     unsigned Count() const override;
     Qor::PString GetName(unsigned index) const override;
+    bool NamedAt(unsigned index, Qor::PString& name, Ref<MKBChunk>& first) const override;
     void Add(const Qor::PString& name, Ref<MKBChunk> child) override;
     void Remove(Ref<MKBChunk> child) override;
     Ref<MKBChunk> Create(MKBDataType type, const Ref<MKBRawDataCore>& data) override;
@@ -53,11 +62,21 @@ private:
     template <class Visit>
     unsigned WalkLive(Visit visit) const;
     Ref<MKBChunk> ViewOf(const BinaryTagRecord& record) const;
+    // Each child's name and place, live records first, then the added
+    // children.
+    struct Positions;
+    // The positions as the container stands now, made when there are none
+    // or they are out of date; null when memory for them runs out (the
+    // records are walked instead).
+    const Positions* CurrentPositions() const;
+    // The first child bearing the name of the child at `index`.
+    Ref<MKBChunk> FirstOfNameAt(const Positions& positions, std::size_t index) const;
 
     Ref<TDBBinaryFile> file;
     const unsigned char* firstRecord;
     std::uint32_t size;
     unsigned depth;
+    mutable std::unique_ptr<Positions> positions;
 };
 
 } // namespace dapplex

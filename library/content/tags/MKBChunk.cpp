@@ -34,6 +34,15 @@ Qor::PString MKBChunk::GetName(unsigned) const
     return tagNames().empty;
 }
 
+bool MKBChunk::NamedAt(unsigned index, Qor::PString& name, Ref<MKBChunk>& first) const
+{
+    if (index >= Count())
+        return false;
+    name = GetName(index);
+    first = FindExact(name);
+    return true;
+}
+
 void MKBChunk::Sort() {}
 
 void MKBChunk::Add(const Qor::PString&, Ref<MKBChunk>) {}

@@ -41,6 +41,12 @@ public:
     virtual unsigned Count() const;
     // The name of the child at `index` (0-based, in list order).
     virtual Qor::PString GetName(unsigned index) const;
+    // The name of the child at `index` and the first child bearing that
+    // name, as FindExact finds it; false past the end. By default GetName
+    // and FindExact; the lists of children answer from positions they keep
+    // (ListPositions), so that asking each index in turn walks a list
+    // once in all.
+    virtual bool NamedAt(unsigned index, Qor::PString& name, Ref<MKBChunk>& first) const;
     virtual void Sort();
     // Appends `child` under `name`; several children may share a name.
     virtual void Add(const Qor::PString& name, Ref<MKBChunk> child);

@@ -9,7 +9,6 @@
 
 #include <cstring>
 #include <new>
-#include <typeinfo>
 #include <unordered_set>
 #include <vector>
 
@@ -72,9 +71,8 @@ unsigned TDBContainer::Count() const
 
 Qor::PString TDBContainer::GetName(unsigned index) const
 {
-    if (!root || index >= root->Count())
-        return tagNames().empty;
-    return root->GetName(index);
+    // Every chunk names the empty text past its end.
+    return root ? root->GetName(index) : tagNames().empty;
 }
 
 TDBContainer TDBContainer::GetContainerAt(unsigned index) const
@@ -88,23 +86,7 @@ TDBContainer TDBContainer::GetContainerAt(unsigned index) const
 
 bool TDBContainer::NamedAt(unsigned index, Qor::PString& name, Ref<MKBChunk>& first) const
 {
-    if (!root)
-        return false;
-    // The container class is final: its type alone tells it.
-    const MKBChunk& chunk = *root;
-    if (typeid(chunk) == typeid(TDBContainerTag)) {
-        const TDBContainerTag::Positioned at = static_cast<const TDBContainerTag&>(chunk).EntryAndFirstAt(index);
-        if (!at.entry || !at.first->child)
-            return false;
-        name = at.entry->name;
-        first = at.first->child;
-        return true;
-    }
-    if (index >= root->Count())
-        return false;
-    name = root->GetName(index);
-    first = root->FindExact(name);
-    return true;
+    return root && root->NamedAt(index, name, first);
 }
 
 Ref<MKBChunk> TDBContainer::FindValue(const Qor::PString& name) const

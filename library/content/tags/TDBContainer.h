@@ -51,7 +51,8 @@ public:
     TDBContainer GetContainerAt(unsigned index) const;
     // The name of the tag at `index` and the first tag bearing that name,
     // as a lookup by the name finds it; false past the end. Asked for each
-    // index in turn, a tree in memory is walked once in all.
+    // index in turn (and so are Count and GetName), a list in memory or in
+    // a loaded binary file is walked once in all.
     bool NamedAt(unsigned index, Qor::PString& name, Ref<MKBChunk>& first) const;
 
     // True when the tag exists with a value or as a container.

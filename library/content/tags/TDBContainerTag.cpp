@@ -1,6 +1,7 @@
 // Lookup, order and editing of a container tag's entries.
 #include "content/tags/TDBContainerTag.h"
 
+#include "content/tags/ListPositions.h"
 #include "content/tags/ProbedSet.h"
 #include "content/tags/TDBDataTag.h"
 #include "content/tags/TagNames.h"
@@ -76,9 +77,8 @@ struct TDBContainerTag::Teardown {
 
 thread_local TDBContainerTag::Teardown* TDBContainerTag::teardown = nullptr;
 
-struct TDBContainerTag::Positions {
-    std::vector<const Entry*> at;
-    std::vector<const Entry*> first;
+struct TDBContainerTag::Positions : ListPositions<const Entry*> {
+    using ListPositions::ListPositions;
 };
 
 namespace {
@@ -235,7 +235,7 @@ Ref<MKBChunk> TDBContainerTag::FindExact(const Qor::PString& name) const
 unsigned TDBContainerTag::Count() const
 {
     if (positions)
-        return unsigned(positions->at.size());
+        return unsigned(positions->Count());
     return unsigned(entries.Count());
 }
 
@@ -254,16 +254,10 @@ const TDBContainerTag::Positions* TDBContainerTag::IndexedPositions() const
     if (!head || head->next == head || head->next->next == head)
         return nullptr;
     try {
-        auto made = std::make_unique<Positions>();
-        const std::size_t count = entries.Count();
-        made->at.reserve(count);
-        made->first.reserve(count);
-        NamesSeen seen(count);
-        for (const Entry& e : entries) {
-            made->at.push_back(&e);
-            made->first.push_back(seen.InsertOrGet(FirstOfName{e.name.GetNode(), &e}).entry);
-        }
-        positions = made.release();
+        positions = new Positions(entries.Count(), [this](auto add) {
+            for (const Entry& e : entries)
+                add(&e, e.name.GetNode());
+        });
         return positions;
     } catch (const std::bad_alloc&) {
         return nullptr; // walked instead
@@ -273,9 +267,9 @@ const TDBContainerTag::Positions* TDBContainerTag::IndexedPositions() const
 TDBContainerTag::Positioned TDBContainerTag::EntryAndFirstAt(unsigned index) const
 {
     if (const Positions* indexed = IndexedPositions()) {
-        if (index >= indexed->at.size())
+        if (index >= indexed->Count())
             return {};
-        return {indexed->at[index], indexed->first[index]};
+        return {indexed->At(index), indexed->FirstOfNameAt(index)};
     }
     const Entry* at = EntryAt(index);
     if (!at)
@@ -289,7 +283,7 @@ TDBContainerTag::Positioned TDBContainerTag::EntryAndFirstAt(unsigned index) con
 const TDBContainerTag::Entry* TDBContainerTag::EntryAt(unsigned index) const
 {
     if (positions)
-        return index < positions->at.size() ? positions->at[index] : nullptr;
+        return index < positions->Count() ? positions->At(index) : nullptr;
     for (auto* b = entries.Head(); b;) {
         if (index < b->count)
             return b->Slot(index);
@@ -305,6 +299,16 @@ Qor::PString TDBContainerTag::GetName(unsigned index) const
 {
     const Entry* e = EntryAt(index);
     return e ? e->name : tagNames().empty;
+}
+
+bool TDBContainerTag::NamedAt(unsigned index, Qor::PString& name, Ref<MKBChunk>& first) const
+{
+    const Positioned at = EntryAndFirstAt(index);
+    if (!at.entry || !at.first->child)
+        return false;
+    name = at.entry->name;
+    first = at.first->child;
+    return true;
 }
 
 Ref<MKBChunk> TDBContainerTag::ChildAt(unsigned index) const

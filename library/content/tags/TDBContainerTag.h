@@ -60,6 +60,7 @@ public:
     Ref<MKBChunk> FindExact(const Qor::PString& name) const override;
     unsigned Count() const override;
     Qor::PString GetName(unsigned index) const override;
+    bool NamedAt(unsigned index, Qor::PString& name, Ref<MKBChunk>& first) const override;
     void Sort() override;
     void Add(const Qor::PString& name, Ref<MKBChunk> child) override;
     void Remove(Ref<MKBChunk> child) override;

@@ -348,6 +348,67 @@ TEST(TDBBinaryFile, WalkingByNameSeesWhatLookupsByIndexSee)
     EXPECT_EQ(walked(*wide.GetChunk()), byIndex(*wide.GetChunk()));
 }
 
+// Lookups by index (Count, GetName, NamedAt) read positions that the first
+// of them makes; every edit of the file's tree is seen by the next of them,
+// whether made through the view that made the positions, another view of
+// the same container, or a view of another container of the file. Each
+// gives what the walk by name gives, with repeats, an unnamed record, a
+// removed record and added children, one of them bearing a record's name.
+TEST(TDBBinaryFile, LookupsByIndexSeeEveryEditOfTheFile)
+{
+    using Tags = std::vector<std::tuple<std::string, MKBDataType, std::string>>;
+    const auto byIndex = [](const TDBContainer& tags) {
+        Tags out;
+        Qor::PString name;
+        Ref<MKBChunk> first;
+        for (unsigned i = 0; tags.NamedAt(i, name, first); ++i) {
+            EXPECT_EQ(tags.GetName(i), name);
+            out.emplace_back(str(name), first->GetDataType(), bytesOf(first));
+        }
+        EXPECT_EQ(tags.Count(), out.size());
+        EXPECT_EQ(str(tags.GetName(tags.Count())), "");
+        return out;
+    };
+    const auto walked = [](const TDBContainer& tags) {
+        Tags out;
+        tags.GetChunk()->ForEachNamed([&](const Qor::PString& name, const Ref<MKBChunk>& child) {
+            out.emplace_back(str(name), child->GetDataType(), bytesOf(child));
+            return true;
+        });
+        return out;
+    };
+    const std::string box = record("a", kFileInt, intBytes(1)) + record("b", kFileInt, intBytes(2))
+                          + record("a", kFileInt, intBytes(3)) + record("", kFileInt, intBytes(4))
+                          + record("c", kFileContainer, record("x", kFileInt, intBytes(5)));
+    TDBContainer root = bintest::read(file(record("box", kFileContainer, box) + record("z", kFileInt, intBytes(9))));
+    TDBContainer seen = root.GetContainer("box"), edited = root.GetContainer("box");
+    ASSERT_NE(seen.GetChunk(), edited.GetChunk());
+    ASSERT_EQ(byIndex(seen).size(), 5u);
+    EXPECT_EQ(byIndex(seen), walked(seen));
+    EXPECT_EQ(seen.GetContainerAt(4).GetInt("x", 0), 5);
+
+    const auto addInt = [](TDBContainer& tags, const char* name, std::int32_t v) {
+        tags.GetChunk()->Add(name, tags.GetChunk()->Create(kMKBInt, MKBRawDataCore::CreateCopy(&v, 4)));
+    };
+    const std::pair<const char*, std::function<void()>> edits[] = {
+        {"a record removed through the view itself", [&] { seen.Remove("b"); }},
+        {"a record removed through another view", [&] { edited.Remove("c"); }},
+        {"a child added", [&] { edited.SetInt("d", 7); }},
+        {"a child added under a record's name", [&] { addInt(edited, "a", 8); }},
+        {"an added child removed", [&] { edited.Remove("d"); }},
+        {"the first of a name removed", [&] { root.GetContainer("box").Remove("a"); }},
+        {"another container edited", [&] { root.SetInt("y", 10); }},
+        {"the last record removed", [&] { edited.Remove(""); }},
+    };
+    for (const auto& [what, edit] : edits) {
+        SCOPED_TRACE(what);
+        edit();
+        EXPECT_EQ(byIndex(seen), walked(seen));
+        EXPECT_EQ(byIndex(edited), walked(seen));
+    }
+    EXPECT_EQ(byIndex(seen), (Tags{{"a", kMKBInt, intBytes(3)}, {"a", kMKBInt, intBytes(3)}}));
+}
+
 // The file a tree read by bintest::read is a view of.
 Ref<TDBBinaryFile> fileOf(const TDBContainer& root)
 {
