@@ -2,6 +2,7 @@
 #include "content/assets/AssetList.h"
 
 #include "Qor/Tarvik/memory/Alloc.h"
+#include "Qor/Tarvik/memory/UntilUnload.h"
 
 #include <cstdint>
 #include <cstring>
@@ -67,8 +68,8 @@ AssetList::~AssetList()
 
 AssetList& AssetList::Process()
 {
-    static AssetList list;
-    return list;
+    static Qor::UntilUnload<AssetList> list;
+    return *list;
 }
 
 void AssetList::ReserveText(std::size_t bytes)

@@ -42,7 +42,9 @@ public:
     AssetList& operator=(const AssetList&) = delete;
     ~AssetList();
 
-    // The list of the exported functions, built on first use.
+    // The list of the exported functions, built on first use; destroyed
+    // at the library's unload, and standing to the end at the process's
+    // exit (Qor::UntilUnload).
     static AssetList& Process();
 
     // A record's texts, before they are cut to their fields.

@@ -7,15 +7,21 @@
 
 #include "content/exports/ExportBoundary.h"
 #include "content/products/ProductRegistry.h"
+
+#include "Qor/Tarvik/memory/UntilUnload.h"
+
 #include "host/Numbers.h"
 #include "host/Paths.h"
 #include "host/ProgramFolder.h"
 
 namespace {
 
+// The one registry of the process: destroyed at the library's unload, and
+// standing to the end at the process's exit (Qor::UntilUnload).
 dapplex::ProductRegistry& registry()
 {
-    return dapplex::ProductRegistry::instance();
+    static Qor::UntilUnload<dapplex::ProductRegistry> registry;
+    return *registry;
 }
 
 // The program's folder as an install path: without its trailing "/", except

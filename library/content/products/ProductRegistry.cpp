@@ -119,12 +119,6 @@ int leadingInteger(std::string_view text)
     return int(std::clamp<long>(n, INT_MIN, INT_MAX));
 }
 
-ProductRegistry& ProductRegistry::instance()
-{
-    static ProductRegistry registry;
-    return registry;
-}
-
 void ProductRegistry::addProduct(std::string_view group, std::string_view productClass, std::string_view programPath,
                                  std::string_view installPath)
 {

@@ -40,9 +40,6 @@ int leadingInteger(std::string_view text);
 
 class ProductRegistry {
 public:
-    // The one instance of the process.
-    static ProductRegistry& instance();
-
     // Registers `programPath` under (group, productClass) unless a record of
     // that class and file exists, opens the first record of that class and
     // file and writes its "ProductInstallPath".

@@ -3,6 +3,7 @@
 
 #include "Qor/Tarvik/diagnostics/Exception.h"
 #include "Qor/Tarvik/files/FileSubstitute.h"
+#include "Qor/Tarvik/memory/UntilUnload.h"
 
 #include <cstring>
 #include <functional>
@@ -20,8 +21,8 @@ bool before(const PString& a, const PString& b)
 
 CriticalSection& FileSubstList::Lock()
 {
-    static CriticalSection lock("FileSubstitution");
-    return lock;
+    static UntilUnload<CriticalSection> lock("FileSubstitution");
+    return *lock;
 }
 
 FileSubstList::FileSubstList()
@@ -42,8 +43,8 @@ FileSubstList::~FileSubstList()
 
 FileSubstList& FileSubstList::Instance()
 {
-    static FileSubstList list;
-    return list;
+    static UntilUnload<FileSubstList> list;
+    return *list;
 }
 
 FileSubstitute* FileSubstList::Find(const PString& name)

@@ -3,8 +3,10 @@
 //
 // Invariants: the list is ordered by the address of the pooled name node
 // (equal names share one node, so a name is found by identity); a name
-// appears at most once. The lock is made before the list and outlives it;
-// at unload the list destroys every substitution with its layers.
+// appears at most once. The lock is made before the list and outlives it.
+// Both are held by a Qor::UntilUnload: at the library's unload the list
+// destroys every substitution with its layers, and at the process's exit
+// both stand to the end, for the threads still inside a file call.
 #pragma once
 
 #include "Qor/Tarvik/text/PString.h"
@@ -14,6 +16,8 @@
 namespace Qor {
 
 class FileSubstitute;
+template <class T>
+class UntilUnload;
 
 class FileSubstList {
 public:
@@ -49,6 +53,7 @@ public:
     static PString SplitPath(const char* path, const char*& inner);
 
 private:
+    friend class UntilUnload<FileSubstList>;
     FileSubstList();
     ~FileSubstList();
     static FileSubstList& Instance();

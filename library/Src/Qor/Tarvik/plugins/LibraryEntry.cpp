@@ -4,6 +4,7 @@
 // handler's Main so that a fault at load or unload is reported like any
 // other.
 #include "Qor/Tarvik/diagnostics/ExceptionHandler.h"
+#include "Qor/Tarvik/memory/UntilUnload.h"
 #include "Qor/Tarvik/plugins/LibraryLoad.h"
 
 namespace Qor {
@@ -24,6 +25,9 @@ __attribute__((constructor)) void LibraryLoad()
 
 __attribute__((destructor)) void LibraryUnload()
 {
+    // At dlclose the library's static objects are destroyed after this
+    // routine, at the process's exit before it (UntilUnload).
+    NoteLibraryUnload();
     ExceptionHandler::Main(EntryRoutine, reinterpret_cast<void*>(std::uintptr_t(ProcessDetach)));
     ExceptionHandler::UninstallSignalHandlers();
 }
