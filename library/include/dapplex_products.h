@@ -14,14 +14,18 @@
 
 // Registers the running program under `group` with `productClass` (once per
 // class and program file), opens its record and stores the program's folder
-// as its install path.
-DAPPLEX_API void VNL_AddThisProduct(const char* group, const char* productClass);
+// as its install path. True when the record is written and open; false,
+// with no record open, when it could not be written.
+DAPPLEX_API bool VNL_AddThisProduct(const char* group, const char* productClass);
 
-// Values of the open record.
-DAPPLEX_API void VNL_SetBuildNumber(int build);
-DAPPLEX_API void VNL_SetProductName(const char* name);
-DAPPLEX_API void VNL_SetVersionNumber(const char* version);
-DAPPLEX_API void VNL_SetProductLanguage(const char* language);
+// Values of the open record; true when the value was written. False when
+// no record is open, its key is gone, or the registry could not be written:
+// among them a value that would make the registry's file larger than its
+// reader takes (64 MiB), which is refused and leaves the file as it was.
+DAPPLEX_API bool VNL_SetBuildNumber(int build);
+DAPPLEX_API bool VNL_SetProductName(const char* name);
+DAPPLEX_API bool VNL_SetVersionNumber(const char* version);
+DAPPLEX_API bool VNL_SetProductLanguage(const char* language);
 
 // Lists the program files of the group's records of `productClass` (ignoring
 // case; every record when it is empty) and gives their number.

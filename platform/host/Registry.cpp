@@ -13,6 +13,7 @@
 #include "host/ExclusiveFileLock.h"
 #include "host/Paths.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <optional>
 #include <pwd.h>
@@ -101,7 +102,12 @@ bool Registry::update(Hive hive, const std::function<bool(RegistryHive&)>& chang
         *cause = 0;
     if (!change(current))
         return true;
-    return replaceFileAtomically(path, current.serialise(), cause);
+    // A hive its reader would refuse is not written: every key of it would
+    // read as gone, and every later change would fail.
+    const std::string text = current.serialise();
+    if (text.size() > kMostHiveBytes)
+        return fail(EFBIG);
+    return replaceFileAtomically(path, text, cause);
 }
 
 namespace {

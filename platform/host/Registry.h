@@ -7,7 +7,8 @@
 // atomically under an advisory lock, so two processes never lose each other's
 // writes. A missing folder or file reads as an empty registry. A hive file
 // is read only up to kMostHiveBytes: a larger one reads as empty, and a
-// change to it fails with EFBIG rather than replace it.
+// change to it fails with EFBIG rather than replace it; so does a change
+// that would make the hive larger, which leaves the file as it was.
 #pragma once
 
 #include <cstddef>
@@ -84,7 +85,8 @@ public:
     // atomically when `change` returns true. False when the write fails
     // (a change that returns false writes nothing and fails nothing);
     // `cause` tells why (host/Cause.h): the registry folder, the lock file,
-    // a hive that stands there but cannot be read, or its replacement.
+    // a hive that stands there but cannot be read, a changed hive whose
+    // text would be larger than kMostHiveBytes (EFBIG), or its replacement.
     static bool update(Hive hive, const std::function<bool(RegistryHive&)>& change, int* cause = nullptr);
 
     // Conveniences over read() and update(). A value of another type reads

@@ -31,6 +31,7 @@
 
 #include "host/Text.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <optional>
@@ -126,13 +127,18 @@ namespace {
 void appendQuoted(std::string& out, std::string_view text)
 {
     out += '"';
-    for (char c : text) {
-        switch (c) {
+    // The runs between the characters to escape go in whole.
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const std::size_t escaped = std::min(text.find_first_of("\\\"\n\r", at), text.size());
+        out.append(text.substr(at, escaped - at));
+        at = escaped;
+        if (at == text.size())
+            break;
+        switch (text[at]) {
         case '\\': out += "\\\\"; break;
         case '"': out += "\\\""; break;
         case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        default: out += c; break;
+        default: out += "\\r"; break;
         }
     }
     out += '"';

@@ -31,9 +31,9 @@ std::string installFolder()
     return host::withoutTrailingSlashes(host::programFolder());
 }
 
-void setText(std::string_view name, const char* text, const char* function = __builtin_FUNCTION())
+bool setText(std::string_view name, const char* text, const char* function = __builtin_FUNCTION())
 {
-    dapplex::guardedVoid([&] { registry().setValue(name, dapplex::callerText(text)); }, function);
+    return dapplex::guarded(false, [&] { return registry().setValue(name, dapplex::callerText(text)); }, function);
 }
 
 // Copies a value of the open record into `out`; with no record open, `out`
@@ -48,34 +48,32 @@ void getText(std::string_view name, char* out, const char* function = __builtin_
 
 } // namespace
 
-DAPPLEX_API void VNL_AddThisProduct(const char* group, const char* productClass)
+DAPPLEX_API bool VNL_AddThisProduct(const char* group, const char* productClass)
 {
-    dapplex::guardedVoid([&] {
-        registry().addProduct(dapplex::callerText(group), dapplex::callerText(productClass), host::programFile(),
-                              installFolder());
+    return dapplex::guarded(false, [&] {
+        return registry().addProduct(dapplex::callerText(group), dapplex::callerText(productClass),
+                                     host::programFile(), installFolder());
     });
 }
 
-DAPPLEX_API void VNL_SetBuildNumber(int build)
+DAPPLEX_API bool VNL_SetBuildNumber(int build)
 {
-    dapplex::guardedVoid([&] {
-        registry().setValue("ProductBuild", host::formatC("%d", build));
-    });
+    return dapplex::guarded(false, [&] { return registry().setValue("ProductBuild", host::formatC("%d", build)); });
 }
 
-DAPPLEX_API void VNL_SetProductName(const char* name)
+DAPPLEX_API bool VNL_SetProductName(const char* name)
 {
-    setText("ProductName", name);
+    return setText("ProductName", name);
 }
 
-DAPPLEX_API void VNL_SetVersionNumber(const char* version)
+DAPPLEX_API bool VNL_SetVersionNumber(const char* version)
 {
-    setText("ProductVersion", version);
+    return setText("ProductVersion", version);
 }
 
-DAPPLEX_API void VNL_SetProductLanguage(const char* language)
+DAPPLEX_API bool VNL_SetProductLanguage(const char* language)
 {
-    setText("ProductLanguage", language);
+    return setText("ProductLanguage", language);
 }
 
 DAPPLEX_API int VNL_QueryProducts(const char* group, const char* productClass)

@@ -119,13 +119,13 @@ int leadingInteger(std::string_view text)
     return int(std::clamp<long>(n, INT_MIN, INT_MAX));
 }
 
-void ProductRegistry::addProduct(std::string_view group, std::string_view productClass, std::string_view programPath,
+bool ProductRegistry::addProduct(std::string_view group, std::string_view productClass, std::string_view programPath,
                                  std::string_view installPath)
 {
     std::lock_guard<std::mutex> hold(lock_);
     open_.reset();
     if (!isUsableGroup(group) || programPath.empty())
-        return;
+        return false;
 
     std::optional<OpenRecord> opened;
     bool written = host::Registry::update(host::Hive::LocalMachine, [&](host::RegistryHive& hive) {
@@ -144,6 +144,7 @@ void ProductRegistry::addProduct(std::string_view group, std::string_view produc
     });
     if (written && opened)
         open_ = std::move(opened);
+    return open_.has_value();
 }
 
 ProductRegistry::OpenRecord ProductRegistry::openRecordOf(const host::RegistryHive& hive, std::string_view group,
@@ -165,18 +166,20 @@ std::optional<std::string> ProductRegistry::openKeyIn(const host::RegistryHive& 
     return key;
 }
 
-void ProductRegistry::setValue(std::string_view name, std::string_view text)
+bool ProductRegistry::setValue(std::string_view name, std::string_view text)
 {
     std::lock_guard<std::mutex> hold(lock_);
     if (!open_)
-        return;
-    host::Registry::update(host::Hive::LocalMachine, [&](host::RegistryHive& hive) {
+        return false;
+    bool found = false;
+    const bool written = host::Registry::update(host::Hive::LocalMachine, [&](host::RegistryHive& hive) {
         std::optional<std::string> key = openKeyIn(hive);
         if (!key)
             return false;
         hive.setValue(*key, name, textOf(text));
-        return true;
+        return found = true;
     });
+    return written && found;
 }
 
 std::optional<std::string> ProductRegistry::value(std::string_view name) const

@@ -42,12 +42,16 @@ class ProductRegistry {
 public:
     // Registers `programPath` under (group, productClass) unless a record of
     // that class and file exists, opens the first record of that class and
-    // file and writes its "ProductInstallPath".
-    void addProduct(std::string_view group, std::string_view productClass, std::string_view programPath,
+    // file and writes its "ProductInstallPath". True when the record was
+    // written and is open; false (none open) when the group names none, the
+    // path is empty or the write failed.
+    bool addProduct(std::string_view group, std::string_view productClass, std::string_view programPath,
                     std::string_view installPath);
 
-    // Writes one text value of the open record; nothing when none is open.
-    void setValue(std::string_view name, std::string_view text);
+    // Writes one text value of the open record; false when none is open,
+    // its key is gone, or the write failed (one that would make the hive
+    // larger than its reader takes among them).
+    bool setValue(std::string_view name, std::string_view text);
 
     // One text value of the open record ("" when the value is missing);
     // nullopt when no record is open.

@@ -235,22 +235,22 @@ bool DapplexLibrary::VNL_Shutdown()
 
 bool DapplexLibrary::VNL_AddThisProduct(const std::string& group, const std::string& productClass)
 {
-    return callVoid(DAPPLEX_BOUND(VNL_AddThisProduct), group.c_str(), productClass.c_str());
+    return callValue<bool>(DAPPLEX_BOUND(VNL_AddThisProduct), group.c_str(), productClass.c_str()).has_value();
 }
 
 bool DapplexLibrary::VNL_SetBuildNumber(int build)
 {
-    return callVoid(DAPPLEX_BOUND(VNL_SetBuildNumber), build);
+    return callValue<bool>(DAPPLEX_BOUND(VNL_SetBuildNumber), build).has_value();
 }
 
 bool DapplexLibrary::VNL_SetProductName(const std::string& name)
 {
-    return callVoid(DAPPLEX_BOUND(VNL_SetProductName), name.c_str());
+    return callValue<bool>(DAPPLEX_BOUND(VNL_SetProductName), name.c_str()).has_value();
 }
 
 bool DapplexLibrary::VNL_SetVersionNumber(const std::string& version)
 {
-    return callVoid(DAPPLEX_BOUND(VNL_SetVersionNumber), version.c_str());
+    return callValue<bool>(DAPPLEX_BOUND(VNL_SetVersionNumber), version.c_str()).has_value();
 }
 
 bool DapplexLibrary::SetConfigValue(const std::string& configPath, const std::string& tag, const std::string& text)

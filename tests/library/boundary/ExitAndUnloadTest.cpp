@@ -144,8 +144,8 @@ TEST(ProcessWideState, TheProductRegistryGoesOnThroughTheProcessExit)
     testing_support::TempFolder registry;
     const std::string folder = registry.path();
     const Binder products = [&](void* library) -> Round {
-        auto add = bound<void (*)(const char*, const char*)>(library, "VNL_AddThisProduct");
-        auto setName = bound<void (*)(const char*)>(library, "VNL_SetProductName");
+        auto add = bound<bool (*)(const char*, const char*)>(library, "VNL_AddThisProduct");
+        auto setName = bound<bool (*)(const char*)>(library, "VNL_SetProductName");
         auto name = bound<void (*)(char*)>(library, "VNL_GetProductName");
         auto query = bound<int (*)(const char*, const char*)>(library, "VNL_QueryProducts");
         auto open = bound<void (*)(int)>(library, "VNL_OpenIndexedProduct");

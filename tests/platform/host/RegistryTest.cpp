@@ -390,6 +390,26 @@ TEST_F(RegistryFolder, AFailedChangeHandsBackItsOwnCause)
     EXPECT_EQ(cause, ENOTDIR);
 }
 
+// A change whose hive would be larger than its reader takes is refused
+// (EFBIG) before anything is written, so the keys the hive holds still
+// read: one write of a text as long as the bound, which with its name and
+// key takes the hive past it.
+TEST_F(RegistryFolder, AChangeThatTheReaderWouldRefuseIsNotWritten)
+{
+    ASSERT_TRUE(Registry::setString(Hive::LocalMachine, "Software\\Brantel", "Kept", "yes"));
+    std::string before;
+    ASSERT_TRUE(host::readWholeFile(temp_ / "Registry/machine.reg", before, SIZE_MAX));
+    int cause = 0;
+    EXPECT_FALSE(Registry::setString(Hive::LocalMachine, "Software\\Brantel", "Name",
+                                     std::string(host::kMostHiveBytes, 'n'), &cause));
+    EXPECT_EQ(cause, EFBIG);
+    std::string after;
+    ASSERT_TRUE(host::readWholeFile(temp_ / "Registry/machine.reg", after, SIZE_MAX));
+    EXPECT_TRUE(after == before) << "the hive holds " << after.size() << " bytes";
+    EXPECT_EQ(Registry::getString(Hive::LocalMachine, "Software\\Brantel", "Kept"), "yes");
+    EXPECT_TRUE(Registry::setString(Hive::LocalMachine, "Software\\Brantel", "Name", "small", &cause));
+}
+
 TEST_F(RegistryFolder, DefaultFolderFollowsXdgDataHome)
 {
     ::unsetenv("DAPPLEX_REGISTRY_DIR");

@@ -47,11 +47,11 @@ std::string runningProgram()
 }
 
 struct ProductFunctions {
-    void (*AddThisProduct)(const char*, const char*);
-    void (*SetBuildNumber)(int);
-    void (*SetProductName)(const char*);
-    void (*SetVersionNumber)(const char*);
-    void (*SetProductLanguage)(const char*);
+    bool (*AddThisProduct)(const char*, const char*);
+    bool (*SetBuildNumber)(int);
+    bool (*SetProductName)(const char*);
+    bool (*SetVersionNumber)(const char*);
+    bool (*SetProductLanguage)(const char*);
     int (*QueryProducts)(const char*, const char*);
     void (*OpenIndexedProduct)(int);
     void (*GetProductInstallPath)(char*);
@@ -155,11 +155,11 @@ TEST_F(ProductRegistryTest, RegistersReadsValidatesAndDeletesItsOwnRecord)
     const std::string program = runningProgram();
     const std::string folder = program.substr(0, program.rfind('/'));
 
-    vnl.AddThisProduct("Brantel", "Dapplex");
-    vnl.SetBuildNumber(33);
-    vnl.SetVersionNumber("1.6");
-    vnl.SetProductName("Brantel Dapplex");
-    vnl.SetProductLanguage("DE");
+    EXPECT_TRUE(vnl.AddThisProduct("Brantel", "Dapplex"));
+    EXPECT_TRUE(vnl.SetBuildNumber(33));
+    EXPECT_TRUE(vnl.SetVersionNumber("1.6"));
+    EXPECT_TRUE(vnl.SetProductName("Brantel Dapplex"));
+    EXPECT_TRUE(vnl.SetProductLanguage("DE"));
 
     ASSERT_EQ(records("Brantel"), std::vector<std::string>{"0"});
     EXPECT_EQ(stored("Brantel", "0", "ProductClass"), "Dapplex");
@@ -260,8 +260,8 @@ TEST_F(ProductRegistryTest, GroupNamesThatAreNoKeyNameReachNothing)
         EXPECT_EQ(vnl.QueryProducts(group.c_str(), ""), 0) << group;
         vnl.OpenIndexedProduct(0);
         EXPECT_FALSE(vnl.DeleteProduct()) << group;
-        vnl.AddThisProduct(group.c_str(), "Dapplex");
-        vnl.SetProductName("planted");
+        EXPECT_FALSE(vnl.AddThisProduct(group.c_str(), "Dapplex")) << group;
+        EXPECT_FALSE(vnl.SetProductName("planted")) << group;
         EXPECT_FALSE(vnl.DeleteProduct()) << group;
     }
     EXPECT_EQ(host::Registry::read(Hive::LocalMachine).serialise(), before);
@@ -290,8 +290,10 @@ TEST_F(ProductRegistryTest, WithoutAnOpenRecordNothingIsReadOrWritten)
 
     vnl.CloseProduct();
     vnl.CloseProduct();
-    vnl.SetProductName("nobody");
-    vnl.SetBuildNumber(7);
+    EXPECT_FALSE(vnl.SetProductName("nobody"));
+    EXPECT_FALSE(vnl.SetBuildNumber(7));
+    EXPECT_FALSE(vnl.SetVersionNumber("1.6"));
+    EXPECT_FALSE(vnl.SetProductLanguage("DE"));
     EXPECT_EQ(stored("Brantel", "0", "ProductName"), "<missing>");
     EXPECT_EQ(stored("Brantel", "0", "ProductBuild"), "<missing>");
     EXPECT_EQ(read(vnl.GetProductInstallPath), kUntouched);
@@ -302,7 +304,7 @@ TEST_F(ProductRegistryTest, WithoutAnOpenRecordNothingIsReadOrWritten)
     EXPECT_EQ(records("Brantel").size(), 1u);
 
     // Null texts read as empty ones.
-    vnl.AddThisProduct(nullptr, nullptr);
+    EXPECT_FALSE(vnl.AddThisProduct(nullptr, nullptr));
     EXPECT_EQ(vnl.QueryProducts(nullptr, nullptr), 0);
 }
 
@@ -350,11 +352,29 @@ TEST_F(ProductRegistryTest, ARecordReplacedWhileOpenTakesNoWrites)
     ASSERT_TRUE(Registry::deleteKey(Hive::LocalMachine, recordKey("Brantel", "0")));
     plant("Brantel", "0", {{"ProductClass", textValue("Brantel")}, {"ExePath", textValue("/games/brantel.exe")}});
 
-    vnl.SetProductName("mine");
+    EXPECT_FALSE(vnl.SetProductName("mine"));
     EXPECT_EQ(stored("Brantel", "0", "ProductName"), "<missing>");
     EXPECT_EQ(read(vnl.GetProductName), "");
     EXPECT_FALSE(vnl.DeleteProduct());
     EXPECT_EQ(records("Brantel").size(), 1u);
+}
+
+// A value that would make the hive larger than its reader takes is refused
+// with a false answer, where it was written and every key of the hive then
+// read as gone: the record keeps its values, and later writes go through.
+// One write, of a name as long as the bound.
+TEST_F(ProductRegistryTest, AValueTheRegistryCouldNotReadBackIsRefused)
+{
+    ASSERT_TRUE(vnl.AddThisProduct("Brantel", "Dapplex"));
+    ASSERT_TRUE(vnl.SetProductName("kept"));
+    const std::string before = host::Registry::read(Hive::LocalMachine).serialise();
+    EXPECT_FALSE(vnl.SetProductName(std::string(host::kMostHiveBytes, 'n').c_str()));
+    const std::string after = host::Registry::read(Hive::LocalMachine).serialise();
+    EXPECT_TRUE(after == before) << "the hive reads as " << after.size() << " bytes";
+    EXPECT_EQ(read(vnl.GetProductName), "kept");
+    EXPECT_EQ(vnl.QueryProducts("Brantel", "Dapplex"), 1);
+    EXPECT_TRUE(vnl.SetVersionNumber("1.6"));
+    EXPECT_EQ(stored("Brantel", "0", "ProductVersion"), "1.6");
 }
 
 // Process A's record is deleted by C, and B registers the same program
@@ -381,7 +401,7 @@ TEST_F(ProductRegistryTest, ARecordWhoseKeyAnotherProcessReusedIsGoneForItsOpene
     ASSERT_EQ(stored("Brantel", "0", "ProductClass"), "Y");
 
     EXPECT_EQ(read(vnl.GetProductName), "");
-    vnl.SetProductName("A's again");
+    EXPECT_FALSE(vnl.SetProductName("A's again"));
     EXPECT_EQ(stored("Brantel", "0", "ProductName"), "B's");
     EXPECT_FALSE(vnl.DeleteProduct());
     EXPECT_EQ(records("Brantel"), std::vector<std::string>{"0"});
