@@ -21,6 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     const std::string kuid = skinprojects::GetKuidFromDirectory(folder);
     (void)skinprojects::GetUserNameFromDirectory(folder);
+    const std::string name = skinprojects::GetTagFromDirectory(folder, "username");
     const auto lines = skinprojects::ReadConfigLines(folder);
     if (!lines)
         __builtin_trap();
@@ -32,6 +33,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (lines->size() != count)
         __builtin_trap();
     if (kuid.empty() != frame::firstKuidLine(text).empty() || (!kuid.empty() && !frame::kuidLineValue("kuid " + kuid)))
+        __builtin_trap();
+    // The tag's value reads back as the value of a line of that tag.
+    if (!name.empty() && frame::tagLineValue("username " + name, "username") != name)
         __builtin_trap();
     if (frame::isRenewedKuid(kuid, kuid))
         __builtin_trap();

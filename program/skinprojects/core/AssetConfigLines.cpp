@@ -117,6 +117,17 @@ std::string GetUserNameFromDirectory(const std::string& folder)
     return complete ? result : std::string();
 }
 
+std::string GetTagFromDirectory(const std::string& folder, std::string_view name)
+{
+    std::string result;
+    const bool complete = forEachConfigLine(folder, [&](const std::string& line) {
+        if (std::optional<std::string> value = frame::tagLineValue(line, name))
+            result = std::move(*value);
+        return true;
+    });
+    return complete ? result : std::string();
+}
+
 std::string FindDirectoryWithKuid(const std::string& folder, const std::string& kuid, bool searchTrain)
 {
     const std::string base = host::asFolderPath(folder);

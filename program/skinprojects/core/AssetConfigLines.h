@@ -11,6 +11,8 @@
 //     value's front, and quotes stay;
 //   - the "kuid" line is the first that frame/core/assetconfig takes for a
 //     kuid line, with the value it gives (tabs at its front stay there too).
+// The save checks its own edit of a tag by the tag's line itself, by the
+// rule of frame/core/assetconfig, not by the display name's prefix.
 // Lines are cut by host::takeLine. A file with the UTF-8 byte order mark is
 // UTF-8; any other is Windows-1252. Values come back in UTF-8. A file is
 // read only as far as the answer needs, and one larger than
@@ -37,6 +39,14 @@ std::string GetKuidFromDirectory(const std::string& folder);
 // `GetUserNameFromDirectory`: the first "username" value, else the last
 // "name" value, else empty.
 std::string GetUserNameFromDirectory(const std::string& folder);
+
+// The value of the last line of the tag `name` (lower case) itself, as
+// frame::tagLineValue reads a line: a longer name ("username-de",
+// "usernames") is another tag, and a line inside a block is none. The last
+// line, as the library's reader takes the last of a name given twice, and
+// as the library's edit appends the tag it sets. Empty when there is none
+// or no file.
+std::string GetTagFromDirectory(const std::string& folder, std::string_view name);
 
 // `FindDirectoryWithKuid`: the first subfolder (name order, with "/") of
 // `folder` whose KUID text is exactly `kuid`; then, when `searchTrain`, the

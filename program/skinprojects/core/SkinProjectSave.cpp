@@ -236,7 +236,7 @@ SaveResult SaveSkinProject(const SaveRequest& request, ContentLibrary& library, 
     // 2. The tags.
     if (!stepAllowed(2) || !library.MKB_SetBrantelBuildPath(product) || !setTags(request, library, config))
         return failed(SaveProblem::ConfigFailed, config);
-    if (KuidTextCore(GetUserNameFromDirectory(S)) != "\"" + N + "\"")
+    if (host::trimBlanks(GetTagFromDirectory(S, "username")) != "\"" + N + "\"")
         return failed(SaveProblem::ConfigFailed, config);
 
     // 3. The new KUID, read back.

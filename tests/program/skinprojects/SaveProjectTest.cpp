@@ -15,6 +15,7 @@
 #include "host/FolderListing.h"
 #include "host/PathRename.h"
 #include "host/Paths.h"
+#include "host/Text.h"
 
 #include "ChildProcess.h"
 #include "DemoGame.h"
@@ -244,6 +245,38 @@ TEST_F(SaveProject, HostileCompanyCannotAddATag)
     ASSERT_TRUE(lines);
     for (const std::string& line : *lines)
         EXPECT_NE(line.rfind("kuid <kuid:1:1>", 0), 0u) << line;
+}
+
+// The save reads back the "username" it set, the tag itself: a tag of the
+// base whose name only begins so is another tag, and a "username" that the
+// library did not set still fails the save.
+TEST_F(SaveProject, TheNameItSetIsReadBackAsItsOwnTag)
+{
+    const std::string config = demo.base + "train/config.txt";
+    const std::string original = demo.read(config);
+    for (const char* line : {"username-de \"Blaue Linie\"", "usernames 3", "username_fr \"Ligne\"",
+                             "obsolete-table {\r\n\tusername \"Old\"\r\n}"}) {
+        skinprojectstest::put(config, original + line + "\r\n");
+        const SaveResult result = save(request());
+        ASSERT_TRUE(result.ok()) << line << ": " << SaveFailureMessage(result);
+        EXPECT_EQ(host::trimBlanks(GetTagFromDirectory(result.projectFolder, "username")), "\"Blue Line\"") << line;
+    }
+
+    // A library that sets every tag but the name leaves the base's
+    // "username-de" standing beside the base's own name.
+    struct WithoutName : ContentLibrary {
+        explicit WithoutName(ContentLibrary& real) : real(real) {}
+        bool MKB_SetBrantelBuildPath(const std::string& folder) override { return real.MKB_SetBrantelBuildPath(folder); }
+        bool SetConfigValue(const std::string& path, const std::string& tag, const std::string& text) override
+        {
+            return tag == "username" || real.SetConfigValue(path, tag, text);
+        }
+        bool SaveNewAssetKUID(const std::string& path) override { return real.SaveNewAssetKUID(path); }
+        ContentLibrary& real;
+    } withoutName{library};
+    skinprojectstest::put(config, original + "username-de \"Blue Line\"\r\n");
+    const SaveResult refused = SaveSkinProject(request(), withoutName, exporter);
+    EXPECT_EQ(refused.problem, SaveProblem::ConfigFailed);
 }
 
 TEST_F(SaveProject, KuidFileThatCannotBeWrittenFailsTheSave)

@@ -150,6 +150,21 @@ TEST(AssetConfigLines, TheKuidLineIsTheTagKuidItselfAtTheTopLevel)
     EXPECT_EQ(FindDirectoryWithKuid(temp.path(), "<kuid:1:2>", false), temp / "a/");
 }
 
+// The save's check of its own name: the tag's own line at the top level,
+// the last one as the library reads a name given twice; the display name
+// keeps matching by the name's first letters.
+TEST(AssetConfigLines, ATagIsReadByItsOwnLineTheLastOneCounting)
+{
+    testing_support::TempFolder temp;
+    put(temp / "a/config.txt", "username-de \"de\"\r\nusername \"first\"\r\nblock {\r\n\tusername \"inner\"\r\n}\r\n"
+                               "username\t\t\"last\"\r\nusernames 3\r\n");
+    put(temp / "b/config.txt", "username-de \"de\"\r\nUSERNAMES 3\r\n");
+    EXPECT_EQ(GetTagFromDirectory(temp / "a", "username"), "\t\t\"last\"");
+    EXPECT_EQ(GetTagFromDirectory(temp / "b", "username"), "");
+    EXPECT_EQ(GetTagFromDirectory(temp / "none", "username"), "");
+    EXPECT_EQ(GetUserNameFromDirectory(temp / "a"), "-de \"de\"");
+}
+
 TEST(FolderKuidCache, FilledPerProductAndLaterFoldersWin)
 {
     frame::resetProgramState();

@@ -9,17 +9,21 @@
 
 namespace frame {
 
+std::optional<std::string> tagLineValue(std::string_view line, std::string_view name)
+{
+    line = host::trimSpaces(line);
+    if (line.size() <= name.size() || !host::asciiStartsWithNoCase(line, name) ||
+        (line[name.size()] != ' ' && line[name.size()] != '\t'))
+        return std::nullopt;
+    return std::string(host::trimSpaces(line.substr(name.size())));
+}
+
 std::optional<std::string> kuidLineValue(std::string_view line)
 {
-    constexpr std::string_view kName = "kuid";
-    line = host::trimSpaces(line);
-    if (line.size() <= kName.size() || !host::asciiStartsWithNoCase(line, kName) ||
-        (line[kName.size()] != ' ' && line[kName.size()] != '\t'))
+    std::optional<std::string> value = tagLineValue(line, "kuid");
+    if (value && !host::asciiStartsWithNoCase(host::trimBlanks(*value), "<kuid"))
         return std::nullopt;
-    const std::string_view value = host::trimSpaces(line.substr(kName.size()));
-    if (!host::asciiStartsWithNoCase(host::trimBlanks(value), "<kuid"))
-        return std::nullopt;
-    return std::string(value);
+    return value;
 }
 
 std::string_view firstKuidLine(std::string_view configText)

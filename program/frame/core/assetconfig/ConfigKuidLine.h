@@ -1,16 +1,17 @@
 // The "kuid" line of an asset's "config.txt" as the program reads it itself
 // (the asset lookups of the skin projects and the upgrade of old skins),
-// whether a KUID text changed, and the most of a "config.txt" that the
-// program reads.
+// the line of any one tag read by the same rule, whether a KUID text
+// changed, and the most of a "config.txt" that the program reads.
 //
-// A kuid line is a line that, without its leading blanks, begins with the
-// tag name "kuid" in any case, then at least one blank or tab, then a value
-// that begins with "<kuid" in any case. A line that begins with a tab lies
-// inside a block (the library's tag writer indents with tabs), and a longer
-// tag name ("kuid-table", "kuid2") is another tag. The line's value is the
-// text after the name without the blanks at both ends: the tabs that the
-// tag writer puts between name and value stay at its front, as the KUID
-// texts stored in "skin.dat" keep them.
+// A line of a tag is a line that, without its leading blanks, begins with
+// the tag's name in any case, then at least one blank or tab. A line that
+// begins with a tab lies inside a block (the library's tag writer indents
+// with tabs), and a longer tag name ("kuid-table", "kuid2", "username-de")
+// is another tag. The line's value is the text after the name without the
+// blanks at both ends: the tabs that the tag writer puts between name and
+// value stay at its front, as the KUID texts stored in "skin.dat" keep
+// them. A kuid line is a line of the tag "kuid" whose value begins with
+// "<kuid" in any case.
 #pragma once
 
 #include <cstddef>
@@ -23,6 +24,10 @@ namespace frame {
 // The most bytes of a "config.txt" the program reads: 16 MiB, far beyond
 // any asset's (a few KiB); a larger file is refused as unreadable.
 inline constexpr std::size_t kMostConfigBytes = std::size_t(16) << 20;
+
+// The value of a line of the tag `name` (lower case); nothing for any other
+// line.
+std::optional<std::string> tagLineValue(std::string_view line, std::string_view name);
 
 // The value of a kuid line; nothing for any other line.
 std::optional<std::string> kuidLineValue(std::string_view line);

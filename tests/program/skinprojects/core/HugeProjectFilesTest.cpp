@@ -42,6 +42,7 @@ TEST(HugeProjectFiles, EachReaderRefusesAFileBeyondItsBound)
     const Case cases[] = {
         {"GetKuidFromDirectory", [&] { return GetKuidFromDirectory(big).empty(); }},
         {"GetUserNameFromDirectory", [&] { return GetUserNameFromDirectory(big).empty(); }},
+        {"GetTagFromDirectory", [&] { return GetTagFromDirectory(big, "username").empty(); }},
         {"ScanFolderKuids", [&] { return ScanFolderKuids(temp / "assets").empty(); }},
         {"FindDirectoryWithKuid", [&] { return FindDirectoryWithKuid(temp / "assets", "<kuid:1:2>", true).empty(); }},
         {"ReadConfigLines", [&] { return !ReadConfigLines(big + "train"); }},

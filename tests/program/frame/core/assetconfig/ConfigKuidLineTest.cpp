@@ -1,12 +1,12 @@
-// The one rule for the kuid line of a "config.txt", and for whether a KUID
-// changed.
+// The one rule for the kuid line of a "config.txt" and the line of any other
+// tag, and for whether a KUID changed.
 #include "frame/core/assetconfig/ConfigKuidLine.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-TEST(ConfigKuidLine, OnlyTheTagKuidAtTheTopLevelWithAKuidText)
+TEST(ConfigKuidLine, OnlyTheTagItselfAtTheTopLevelAndForKuidWithAKuidText)
 {
     struct Case {
         const char* line;
@@ -27,6 +27,18 @@ TEST(ConfigKuidLine, OnlyTheTagKuidAtTheTopLevelWithAKuidText)
     };
     for (const Case& c : cases)
         EXPECT_EQ(frame::kuidLineValue(c.line), c.value) << c.line;
+
+    // Any other tag by the same rule, whatever its value.
+    const Case names[] = {
+        {"username \"Blue\"", "\"Blue\""},
+        {" UserName\t\t\"Blue\" ", "\t\t\"Blue\""},
+        {"username-de \"Blau\"", std::nullopt},
+        {"usernames 3", std::nullopt},
+        {"\tusername \"inner\"", std::nullopt},
+        {"username\"Blue\"", std::nullopt},
+    };
+    for (const Case& c : names)
+        EXPECT_EQ(frame::tagLineValue(c.line, "username"), c.value) << c.line;
 
     EXPECT_EQ(frame::firstKuidLine("kuid-table {\r\n\t0 <kuid:5:5>\r\n}\r\nkuid\t<kuid:1:2>\r\nkuid <kuid:3:4>\r\n"),
               "kuid\t<kuid:1:2>");
