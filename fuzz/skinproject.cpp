@@ -25,10 +25,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     };
     linksStayInside(read.fonts, read.fontLinks);
     linksStayInside(read.images, read.imageLinks);
-    const skinprojects::SkinFileContents again =
-        skinprojects::ParseSkinFile(skinprojects::SkinFileBytes("a", "b", read.fonts, read.images));
-    if (again.fonts.Count() != read.fonts.Count() || again.images.Count() != read.images.Count())
-        __builtin_trap();
+    // What was read is written again whole, unless it would be more than
+    // the reader takes.
+    if (const auto written = skinprojects::SkinFileBytes("a", "b", read.fonts, read.images)) {
+        const skinprojects::SkinFileContents again = skinprojects::ParseSkinFile(*written);
+        if (again.fonts.Count() != read.fonts.Count() || again.images.Count() != read.images.Count())
+            __builtin_trap();
+    }
     (void)skinprojects::ParseColourMapFile(bytes);
     return 0;
 }

@@ -234,10 +234,18 @@ bool frmDocument::ColourViewsFromColourMap(int viewToUpdate)
     return true;
 }
 
-void frmDocument::ColourizeAllViews(std::uint32_t newColour)
+bool frmDocument::ColourizeAllViews(std::uint32_t newColour)
 {
-    views_.fillAllRegions(LongToRGB(newColour), progress_.get());
+    if (!views_.fillAllRegions(LongToRGB(newColour), progress_.get())) {
+        window::dialogs().messageBox(
+            {frame::localisedText("FillTooManyColours", "frmDocument",
+                                  "The masks of this template hold too many colours for a fill, so the fill was not "
+                                  "made and nothing was changed."),
+             frame::kProgramTitle, window::MessageButtons::Ok, window::MessageIcon::Exclamation});
+        return false;
+    }
     RepaintAllViews();
+    return true;
 }
 
 void frmDocument::AddColourStringToColourMap(const std::string& colourString)

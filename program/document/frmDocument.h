@@ -44,7 +44,10 @@ public:
     // False after the warning of an unusable mask: the caller closes the
     // document.
     bool ColourViewsFromColourMap(int viewToUpdate = kNoView);
-    void ColourizeAllViews(std::uint32_t newColour);
+    // False, after telling the user, when the fill was refused for entering
+    // more mask colours than a colour map takes from a fill: nothing was
+    // changed.
+    bool ColourizeAllViews(std::uint32_t newColour);
     void AddColourStringToColourMap(const std::string& colourString);
 
     void UndoLastCommand();

@@ -109,8 +109,10 @@ void frmMainNew::fillQuestion(int button)
     update();
     if (answer != window::MessageAnswer::Yes || !ActiveForm)
         return;
-    ActiveForm->ColourizeAllViews(button == window::kLeftButton ? primaryColour() : secondaryColour());
-    ActiveForm->lstUndoRedoCache().clear();
+    // A refused fill changed nothing: the paints before it can still be
+    // undone.
+    if (ActiveForm->ColourizeAllViews(button == window::kLeftButton ? primaryColour() : secondaryColour()))
+        ActiveForm->lstUndoRedoCache().clear();
 }
 
 void frmMainNew::runButtonCommand(const std::string& tag)

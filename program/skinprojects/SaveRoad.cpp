@@ -63,6 +63,7 @@ std::string reasonOf(SaveProblem problem)
     case SaveProblem::KuidNotNew: return frame::localisedText("SaveKuidNotNew", "frmMainNew", "No new KUID could be recorded in settings/kuid.txt.");
     case SaveProblem::ExportFailed: return frame::localisedText("SaveExportFailed", "frmMainNew", "A skin bitmap could not be written.");
     case SaveProblem::PlacementUnreadable: return frame::localisedText("SavePlacementUnreadable", "frmMainNew", "A view placement file of the base skin cannot be read.");
+    case SaveProblem::ProjectFilesTooLarge: return frame::localisedText("SaveFilesTooLarge", "frmMainNew", "The skin holds more colours or layers than its project files can keep.");
     case SaveProblem::ProjectFilesFailed: return frame::localisedText("SaveFilesFailed", "frmMainNew", "colormap.dat or skin.dat could not be written.");
     case SaveProblem::SwapFailed: return frame::localisedText("SaveSwapFailed", "frmMainNew", "The saved skin could not take its place; the old one is unchanged.");
     }
@@ -111,7 +112,9 @@ SaveOutcome SaveSkin(SaveRoadWindow& window)
     }
 
     // The sources are checked before the user is asked anything.
-    if (const SaveResult checked = CheckSaveSources(saveRequestFor(skin, {.skinName = "check"}, {})); !checked.ok()) {
+    if (const SaveResult checked =
+            CheckSaveSources(saveRequestFor(skin, {.skinName = "check"}, document->lstColourMap().items()));
+        !checked.ok()) {
         tell(SaveFailureMessage(checked), window::MessageIcon::Exclamation);
         return SaveOutcome::Failed;
     }

@@ -21,6 +21,14 @@
 
 namespace document {
 
+// The most entries a fill leaves in a colour map: so many of the longest
+// entry the program writes (23 bytes and a line end), after the version
+// line (5 bytes), fill "colormap.dat" to the 16 MiB that its reader takes
+// (skinprojects/core/SkinProjectFiles.h, which holds the two together). A
+// mask of more colours is no map of regions, and a fill that would take the
+// map past this is refused.
+inline constexpr std::size_t kMostFilledColourMapEntries = ((std::size_t(16) << 20) - 5) / 25;
+
 struct ColourMapEntry {
     Rgb mask;
     Rgb paint;

@@ -3,6 +3,8 @@
 
 #include "document/core/PixelFormula.h"
 
+#include <unordered_set>
+
 namespace document {
 
 namespace {
@@ -12,6 +14,15 @@ host::Image* get(std::optional<host::Image>& image) { return image ? &*image : n
 bool concerns(int viewToUpdate, int view) { return viewToUpdate == kNoView || viewToUpdate == view; }
 
 int heightOf(const ViewImages& v) { return v.rect.height() > 0 ? v.rect.height() : 1; }
+
+// Whether the fill paints the view: one with its three images, the mask and
+// the working copy as large as the shading.
+bool fillPaints(const ViewImages& v)
+{
+    return v.working && v.source && v.mask && v.mask->width == v.source->width &&
+           v.mask->height == v.source->height && v.working->width >= v.source->width &&
+           v.working->height >= v.source->height;
+}
 
 } // namespace
 
@@ -118,8 +129,36 @@ bool DocumentViews::redo(Progress* progress)
     return record.has_value();
 }
 
-void DocumentViews::fillAllRegions(Rgb colour, Progress* progress)
+bool DocumentViews::fillKeepsTheMapWithinItsBound() const
 {
+    // The mask colours the fill would enter anew, counted as far as the
+    // bound; the masks are flat regions, so a colour is looked up only where
+    // it changes.
+    std::unordered_set<std::uint32_t> added;
+    std::uint32_t last = 0;
+    for (const ViewImages& v : views) {
+        if (!fillPaints(v))
+            continue;
+        for (int y = 0; y < v.source->height; ++y) {
+            const std::uint32_t* maskRow = v.mask->row(y);
+            for (int x = 0; x < v.source->width; ++x) {
+                const std::uint32_t m = maskRow[x] & kRgbBits;
+                if (m == 0 || m == last)
+                    continue;
+                last = m;
+                if (!colourMap.contains(Rgb::fromPixel(m)) && added.insert(m).second &&
+                    colourMap.count() + added.size() > kMostFilledColourMapEntries)
+                    return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool DocumentViews::fillAllRegions(Rgb colour, Progress* progress)
+{
+    if (!fillKeepsTheMapWithinItsBound())
+        return false;
     const std::uint32_t paint = colour.pixel();
     // The last mask colour entered; it carries across rows and views.
     std::uint32_t entered = 0;
@@ -127,9 +166,7 @@ void DocumentViews::fillAllRegions(Rgb colour, Progress* progress)
         ViewImages& v = views[std::size_t(i)];
         if (progress)
             progress->show(heightOf(v), ProgressCaption::Recoloring, i, {});
-        if (!v.working || !v.source || !v.mask || v.mask->width != v.source->width
-            || v.mask->height != v.source->height || v.working->width < v.source->width
-            || v.working->height < v.source->height)
+        if (!fillPaints(v))
             continue;
         for (int y = 0; y < v.source->height; ++y) {
             if (progress && y % kProgressRowStep == 0)
@@ -151,6 +188,7 @@ void DocumentViews::fillAllRegions(Rgb colour, Progress* progress)
     }
     if (progress)
         progress->hide();
+    return true;
 }
 
 } // namespace document

@@ -60,10 +60,14 @@ public:
 
     // `ColourizeAllViews`: every non-black region of every view takes
     // `colour`, and each mask colour met is entered in the map in the order
-    // met. The caller empties the undo list afterwards.
-    void fillAllRegions(Rgb colour, Progress* progress);
+    // met. The caller empties the undo list afterwards. A fill that would
+    // leave more than kMostFilledColourMapEntries entries in the map (more
+    // than "colormap.dat" is sure to keep) changes nothing and answers
+    // false.
+    bool fillAllRegions(Rgb colour, Progress* progress);
 
 private:
+    bool fillKeepsTheMapWithinItsBound() const;
     void recolourEverywhere(Rgb colour, Rgb maskColour, Progress* progress, int firstView = kNoView);
 };
 

@@ -4,9 +4,12 @@
 #include "skinprojects/core/ValueLines.h"
 #include "skinprojects/core/VersionText.h"
 
+#include "document/core/ColourMap.h"
+
 #include "host/AtomicFile.h"
 #include "host/Text.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -25,8 +28,14 @@ using document::clsImageProperties;
 
 namespace {
 
-constexpr long kMaxRecords = 32767;
 constexpr const char* kNoLink = "NOTHING";
+
+// A fill may leave as many entries in a colour map as "colormap.dat" keeps
+// of the longest the program writes (six numbers of three digits, five tabs)
+// with their line ends, after the version line.
+static_assert(kProjectFileVersion.size() + 2 +
+                  document::kMostFilledColourMapEntries * (sizeof("255\t255\t255\t255\t255\t255") - 1 + 2) <=
+              kMostProjectFileBytes);
 
 // One line of a record: the record's field, and whether only files of 1.2
 // and later carry it. The field's type decides how the line is written and
@@ -196,7 +205,7 @@ public:
         if (!line)
             return 0;
         const long n = parseCount(*line);
-        return n < 0 || n > kMaxRecords ? 0 : n;
+        return n < 0 || n > kMostLayers ? 0 : n;
     }
 
 private:
@@ -310,37 +319,54 @@ void relink(Layers& layers, const std::vector<std::optional<LayerLinkPlaceholder
     }
 }
 
+// The bytes of a file when there are some and its reader takes them back
+// whole; else nothing, with EFBIG in `cause`.
+std::optional<std::string> keptWhole(std::optional<std::string> bytes, int* cause)
+{
+    if (bytes && bytes->size() <= kMostProjectFileBytes)
+        return bytes;
+    if (cause)
+        *cause = EFBIG;
+    return std::nullopt;
+}
+
 } // namespace
 
-std::string ColourMapFileBytes(const std::vector<std::string>& entries)
+std::optional<std::string> ColourMapFileBytes(const std::vector<std::string>& entries, int* cause)
 {
     LineWriter out;
     out.text(kProjectFileVersion);
     for (const std::string& entry : entries)
         out.text(entry);
-    return out.take();
+    return keptWhole(out.take(), cause);
 }
 
-std::string SkinFileBytes(const std::string& templateKuid, const std::string& baseKuid, const clsFontLayers& fonts,
-                          const clsImageLayers& images)
+std::optional<std::string> SkinFileBytes(const std::string& templateKuid, const std::string& baseKuid,
+                                         const clsFontLayers& fonts, const clsImageLayers& images, int* cause)
 {
-    LineWriter out;
-    out.text(kProjectFileVersion);
-    out.text(templateKuid + "\\" + baseKuid);
-    writeLayers(out, fonts, kFontRecord);
-    writeLayers(out, images, kImageRecord);
-    return out.take();
+    std::optional<std::string> bytes;
+    if (fonts.Count() <= std::size_t(kMostLayers) && images.Count() <= std::size_t(kMostLayers)) {
+        LineWriter out;
+        out.text(kProjectFileVersion);
+        out.text(templateKuid + "\\" + baseKuid);
+        writeLayers(out, fonts, kFontRecord);
+        writeLayers(out, images, kImageRecord);
+        bytes = out.take();
+    }
+    return keptWhole(std::move(bytes), cause);
 }
 
 bool WriteColourMapFile(const std::string& path, const std::vector<std::string>& entries, int* cause)
 {
-    return host::replaceFileAtomically(path, ColourMapFileBytes(entries), cause);
+    const std::optional<std::string> bytes = ColourMapFileBytes(entries, cause);
+    return bytes && host::replaceFileAtomically(path, *bytes, cause);
 }
 
 bool WriteSkinFile(const std::string& path, const std::string& templateKuid, const std::string& baseKuid,
                    const clsFontLayers& fonts, const clsImageLayers& images, int* cause)
 {
-    return host::replaceFileAtomically(path, SkinFileBytes(templateKuid, baseKuid, fonts, images), cause);
+    const std::optional<std::string> bytes = SkinFileBytes(templateKuid, baseKuid, fonts, images, cause);
+    return bytes && host::replaceFileAtomically(path, *bytes, cause);
 }
 
 SkinFileContents ParseSkinFile(std::string_view bytes)

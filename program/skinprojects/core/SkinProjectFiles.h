@@ -19,8 +19,10 @@
 //
 // Reading never fails: what cannot be read stays as a new record has it, a
 // file shorter than its counts ends the reading there, and counts above
-// 32767 read as 0 records. A file larger than kMostProjectFileBytes is not
-// read, and gives what a file without lines gives.
+// kMostLayers read as 0 records. A file larger than kMostProjectFileBytes is
+// not read, and gives what a file without lines gives. The writer keeps to
+// the same bounds: a file that its reader would not take back whole is not
+// made (see ColourMapFileBytes), so what a save writes, the open reads.
 #pragma once
 
 #include "document/core/LayerRecords.h"
@@ -35,6 +37,9 @@ namespace skinprojects {
 // hundred layers takes some tens of KiB.
 inline constexpr std::size_t kMostProjectFileBytes = std::size_t(16) << 20;
 
+// The most layers of either list of "skin.dat" that are read.
+inline constexpr long kMostLayers = 32767;
+
 // The five lines of a link block.
 struct LayerLinkPlaceholder {
     std::string Key;
@@ -45,13 +50,18 @@ struct LayerLinkPlaceholder {
 };
 
 // File bytes. Texts of the program are UTF-8; they are written in
-// Windows-1252.
-std::string ColourMapFileBytes(const std::vector<std::string>& entries);
-std::string SkinFileBytes(const std::string& templateKuid, const std::string& baseKuid,
-                          const document::clsFontLayers& fonts, const document::clsImageLayers& images);
+// Windows-1252. Nothing for a file that its reader below would not take back
+// whole: more than kMostProjectFileBytes, or in "skin.dat" a list of more
+// than kMostLayers layers (which would read back as none); `cause`, when
+// given, then receives EFBIG.
+std::optional<std::string> ColourMapFileBytes(const std::vector<std::string>& entries, int* cause = nullptr);
+std::optional<std::string> SkinFileBytes(const std::string& templateKuid, const std::string& baseKuid,
+                                         const document::clsFontLayers& fonts,
+                                         const document::clsImageLayers& images, int* cause = nullptr);
 
 // Writes a file atomically; false when it could not be written, why in
-// `cause` when given (host/Cause.h).
+// `cause` when given (host/Cause.h). A file that the bytes above refuse is
+// not written (EFBIG), and the old file stays as it was.
 bool WriteColourMapFile(const std::string& path, const std::vector<std::string>& entries, int* cause = nullptr);
 bool WriteSkinFile(const std::string& path, const std::string& templateKuid, const std::string& baseKuid,
                    const document::clsFontLayers& fonts, const document::clsImageLayers& images, int* cause = nullptr);

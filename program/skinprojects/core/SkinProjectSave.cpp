@@ -48,6 +48,8 @@ struct Sources {
     std::string train;       // base's train folder, "/"
     std::string baseName;    // last folder name of the base
     std::vector<std::string> exports;  // the export bitmaps the base holds
+    std::string colourMapFile;         // the bytes of "colormap.dat"
+    std::string skinFile;              // and of "skin.dat"
 };
 
 SaveResult checkSources(const SaveRequest& request, Sources& out)
@@ -90,6 +92,22 @@ SaveResult checkSources(const SaveRequest& request, Sources& out)
     }
     if (!IsSafeSkinName(request.skinName))
         return failure(SaveProblem::UnsafeName, request.skinName);
+
+    // The project files are made before anything is written: one that the
+    // open would not read back whole is not saved at all.
+    static const document::clsFontLayers noFonts;
+    static const document::clsImageLayers noImages;
+    int cause = 0;
+    std::optional<std::string> bytes = ColourMapFileBytes(request.colourMap, &cause);
+    if (!bytes)
+        return failure(SaveProblem::ProjectFilesTooLarge, "colormap.dat", cause);
+    out.colourMapFile = std::move(*bytes);
+    bytes = SkinFileBytes(request.CurrentSkinTemplateDirectoryKUID, request.CurrentSkinDirectoryKUID,
+                          request.FontList ? *request.FontList : noFonts,
+                          request.ImageList ? *request.ImageList : noImages, &cause);
+    if (!bytes)
+        return failure(SaveProblem::ProjectFilesTooLarge, "skin.dat", cause);
+    out.skinFile = std::move(*bytes);
     return {};
 }
 
@@ -280,14 +298,9 @@ SaveResult SaveSkinProject(const SaveRequest& request, ContentLibrary& library, 
     readingSources.reset();
 
     // 6. The project files.
-    static const document::clsFontLayers noFonts;
-    static const document::clsImageLayers noImages;
-    if (int cause = 0;
-        !stepAllowed(6) ||
-        !WriteColourMapFile(host::resolveForCreate(S + "colormap.dat"), request.colourMap, &cause) ||
-        !WriteSkinFile(host::resolveForCreate(S + "skin.dat"), request.CurrentSkinTemplateDirectoryKUID,
-                       request.CurrentSkinDirectoryKUID, request.FontList ? *request.FontList : noFonts,
-                       request.ImageList ? *request.ImageList : noImages, &cause))
+    if (int cause = 0; !stepAllowed(6) ||
+                       !host::replaceFileAtomically(host::resolveForCreate(S + "colormap.dat"), sources.colourMapFile, &cause) ||
+                       !host::replaceFileAtomically(host::resolveForCreate(S + "skin.dat"), sources.skinFile, &cause))
         return failed(SaveProblem::ProjectFilesFailed, S, cause);
 
     if (!stepAllowed(7))

@@ -17,7 +17,8 @@
 // template folders, the base's "train/" folder with its "config.txt" and its
 // art folder "<base>_art/", and for every export bitmap the base holds the
 // template's mask of the same size; the skin name must be a plain folder
-// name. A failed check or step writes nothing into the product's content
+// name; and "colormap.dat" and "skin.dat" must be files the open reads back
+// whole (skinprojects/core/SkinProjectFiles.h). A failed check or step writes nothing into the product's content
 // folders; only the KUID handed out in step 3 stays used.
 //
 // The content library and the document's bitmap export come in through the
@@ -106,6 +107,7 @@ enum class SaveProblem {
     KuidNotNew,            // the new config.txt has no new KUID
     ExportFailed,          // an export bitmap could not be written
     PlacementUnreadable,   // a view placement file of the base stands but cannot be read
+    ProjectFilesTooLarge,  // colormap.dat or skin.dat would hold more than the open reads back
     ProjectFilesFailed,    // colormap.dat or skin.dat could not be written
     SwapFailed,            // the finished project could not take its place
 };

@@ -270,6 +270,32 @@ TEST_F(HostedDocument, FillAsksForLeftAndRightReleasesOnly)
     EXPECT_TRUE(main->ActiveForm->lstUndoRedoCache().isEmpty());
 }
 
+// A template whose masks hold more colours than a colour map takes from a
+// fill: the fill is refused with a message, and the paints before it can
+// still be undone.
+TEST_F(HostedDocument, AFillOfMoreColoursThanTheMapTakesIsRefusedAndTheHistoryStays)
+{
+    paintTwice();
+    // A top view of a pixel a region, one region more than the map keeps.
+    auto& top = main->ActiveForm->views().views[document::ViewTop];
+    top.source = host::Image(1024, int(document::kMostFilledColourMapEntries / 1024 + 1), 0xFFFFFF);
+    top.mask = host::Image(top.source->width, top.source->height);
+    for (int i = 0; i <= int(document::kMostFilledColourMapEntries); ++i)
+        top.mask->at(i % 1024, i / 1024) = std::uint32_t(0x400000 + i);
+    top.working = top.source;
+    top.rect = document::Rect::of(*top.source);
+    const std::vector<std::string> entries = main->ActiveForm->lstColourMap().items();
+    dialogs->answers.push_back(window::MessageAnswer::Yes);
+    mouse(main->picSkinnedButtons(5), QEvent::MouseButtonRelease, Qt::LeftButton);
+    ASSERT_EQ(dialogs->shown.size(), 2u);
+    EXPECT_NE(dialogs->shown[1].text.find("the fill was not made"), std::string::npos) << dialogs->shown[1].text;
+    EXPECT_EQ(dialogs->shown[1].icon, window::MessageIcon::Exclamation);
+    EXPECT_EQ(main->ActiveForm->lstColourMap().items(), entries);
+    EXPECT_EQ(working(document::ViewLeft, 200, 10), 0xFFFFFFu);
+    key(*main, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(working(document::ViewFront, 10, 10), 0xFF0000u) << "the second paint was taken back";
+}
+
 TEST_F(HostedDocument, CtrlZInsideTheDocumentUndoesExactlyOnce)
 {
     paintTwice();

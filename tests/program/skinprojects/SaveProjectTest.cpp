@@ -8,6 +8,7 @@
 #include "skinprojects/core/AssetConfigLines.h"
 #include "skinprojects/core/CoreExporter.h"
 #include "skinprojects/core/OpenListing.h"
+#include "skinprojects/core/SkinProjectFiles.h"
 #include "skinprojects/core/SkinProjectSave.h"
 #include "host/StagedFolder.h"
 
@@ -277,6 +278,44 @@ TEST_F(SaveProject, TheNameItSetIsReadBackAsItsOwnTag)
     skinprojectstest::put(config, original + "username-de \"Blue Line\"\r\n");
     const SaveResult refused = SaveSkinProject(request(), withoutName, exporter);
     EXPECT_EQ(refused.problem, SaveProblem::ConfigFailed);
+}
+
+// Project files that the open would not read back whole (a colour map past
+// its file's bound, more layers than a list's count reads) are not saved: the
+// save is refused before anything is written, no KUID is spent, the project
+// of that name stays as it was, and the message names the file and why.
+TEST_F(SaveProject, ProjectFilesTheOpenCouldNotReadBackAreNotSaved)
+{
+    ASSERT_TRUE(save(request()).ok());
+    const auto before = testing_support::DemoGame::tree(demo.trains);
+    const std::string kuidBefore = demo.read(demo.game + "settings/kuid.txt");
+    document::clsFontLayers fonts;
+    for (long i = 0; i <= kMostLayers; ++i)
+        fonts.Add("", "t");
+    struct Case {
+        const char* file;
+        std::function<void(SaveRequest&)> arrange;
+    };
+    const Case cases[] = {
+        // Long entries, as an edited file may hold, make the bytes of
+        // many entries in a few.
+        {"colormap.dat", [](SaveRequest& r) { r.colourMap.assign(kMostProjectFileBytes / 4096 + 1, std::string(4094, '7')); }},
+        {"skin.dat", [&](SaveRequest& r) { r.FontList = &fonts; }},
+    };
+    for (const Case& c : cases) {
+        SaveRequest r = request();
+        c.arrange(r);
+        for (const SaveResult& refused : {CheckSaveSources(r), save(r)}) {
+            EXPECT_EQ(refused.problem, SaveProblem::ProjectFilesTooLarge) << c.file;
+            EXPECT_EQ(refused.cause, EFBIG) << c.file;
+            const std::string message = SaveFailureMessage(refused);
+            EXPECT_NE(message.find(c.file), std::string::npos) << message;
+            EXPECT_NE(message.find("larger than the program reads"), std::string::npos) << message;
+        }
+        EXPECT_EQ(testing_support::DemoGame::tree(demo.trains), before) << c.file;
+        EXPECT_EQ(demo.read(demo.game + "settings/kuid.txt"), kuidBefore) << c.file;
+        EXPECT_FALSE(fs::exists(demo.game + ".dapplex-staging")) << c.file;
+    }
 }
 
 TEST_F(SaveProject, KuidFileThatCannotBeWrittenFailsTheSave)

@@ -136,6 +136,43 @@ TEST(DocumentViews, NoisyMaskFillKeepsOneEntryPerColour)
     EXPECT_EQ("0\t0\t1\t255\t0\t0", d.colourMap.item(0));
 }
 
+// A mask of more colours than a colour map takes from a fill (every pixel
+// its own, as a photograph's) is refused by the fill before it changes
+// anything; the mask colours that already have an entry take no room.
+TEST(DocumentViews, AFillThatWouldLeaveMoreEntriesThanTheMapTakesChangesNothing)
+{
+    constexpr std::size_t kMost = document::kMostFilledColourMapEntries;
+    DocumentViews d = fixtureViews();
+    d.paintRegion(document::ViewLeft, 0, 0, kRed, nullptr);
+    auto& v = d.views[document::ViewTop];
+    v.source = host::Image(1024, int(kMost / 1024 + 1), 0xFFFFFF);
+    v.mask = host::Image(v.source->width, v.source->height);
+    for (std::size_t i = 0; i < kMost - 3; ++i)
+        v.mask->at(int(i % 1024), int(i / 1024)) = std::uint32_t(0x400000 + i);
+    v.working = v.source;
+    v.rect = document::Rect::of(*v.source);
+    // With A's entry, regions B and C and the new colours make one more
+    // than the map keeps.
+    d.colourMap.add("one entry more");
+    const std::vector<std::string> entries = d.colourMap.items();
+    EXPECT_FALSE(d.fillAllRegions(kBlue, nullptr));
+    EXPECT_EQ(d.colourMap.items(), entries);
+    EXPECT_EQ(0xFF0000u, workingAt(d, document::ViewLeft, 0));
+    EXPECT_EQ(0xFFFFFFu, workingAt(d, document::ViewLeft, 1));
+    EXPECT_EQ(0xFFFFFFu, v.working->at(0, 0) & 0xFFFFFF);
+    EXPECT_EQ(2u, d.history.items().size()) << "the paint before can still be undone";
+
+    // The fixture's own masks, and a map that B and C fill to the bound.
+    d = fixtureViews();
+    d.colourMap.set(kA, kRed);
+    for (std::size_t i = 3; i < kMost; ++i)
+        d.colourMap.add("x");
+    EXPECT_TRUE(d.fillAllRegions(kBlue, nullptr));
+    EXPECT_EQ(kMost, d.colourMap.count());
+    EXPECT_EQ(0x0000FFu, workingAt(d, document::ViewLeft, 0));
+    EXPECT_EQ(0x0000FFu, workingAt(d, document::ViewFront, 2));
+}
+
 TEST(DocumentViews, ColouringStopsAtAnUnusableMask)
 {
     DocumentViews d = fixtureViews();

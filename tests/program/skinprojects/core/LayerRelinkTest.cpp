@@ -58,7 +58,7 @@ void addTextPair(clsFontLayers& list, const std::string& text, const std::string
 
 SkinFileContents reopen(const clsFontLayers& fonts, const clsImageLayers& images)
 {
-    SkinFileContents read = ParseSkinFile(SkinFileBytes("t", "b", fonts, images));
+    SkinFileContents read = ParseSkinFile(SkinFileBytes("t", "b", fonts, images).value());
     RelinkLayers(read);
     return read;
 }

@@ -1,16 +1,20 @@
 // "skin.dat" and "colormap.dat": the bytes written for layers with a clone
 // pair and a logo, against files written by hand; reading them back with
-// their links; files older than 1.2; and the value forms of a line.
+// their links; files older than 1.2; files at the readers' bound; and the
+// value forms of a line.
 #include "skinprojects/core/SkinProjectFiles.h"
 #include "skinprojects/core/ValueLines.h"
 #include "skinprojects/core/VersionText.h"
 
 #include "CloneLayers.h"
+#include "FileBytes.h"
 #include "TempFolder.h"
 
 #include "host/AtomicFile.h"
 
+#include <cerrno>
 #include <cstdint>
+#include <filesystem>
 #include <gtest/gtest.h>
 
 namespace {
@@ -156,7 +160,7 @@ TEST(SkinProjectFiles, ALinkWhoseKeyWritesAsNothingIsSavedAsNoLink)
     clsFontLayers fonts;
     clsFontProperties* linking = fonts.Add("t1", "BLUE");
     linking->LinkedLayer = fonts.Add("NOTHING", " 2 ");
-    const SkinFileContents again = ParseSkinFile(SkinFileBytes("t", "b", fonts, clsImageLayers{}));
+    const SkinFileContents again = ParseSkinFile(SkinFileBytes("t", "b", fonts, clsImageLayers{}).value());
     ASSERT_EQ(again.fonts.Count(), 2u);
     EXPECT_EQ(again.fonts.Item(2)->Key, "NOTHING");
     EXPECT_EQ(again.fonts.Item(2)->LayerText, " 2 ");
@@ -171,6 +175,53 @@ TEST(SkinProjectFiles, ColourMapRoundTrip)
     EXPECT_EQ(ParseColourMapFile(fixture("three-entries-colormap.dat")), entries);
 }
 
+// What is written is what the open reads back: a file at the readers' bound
+// is written and read whole, one past it (a byte more, a layer more than a
+// list's count reads) is not made, and the file already there stays.
+TEST(SkinProjectFiles, AFileIsWrittenOnlyWhereItsReaderTakesItBackWhole)
+{
+    testing_support::TempFolder temp;
+    const std::string colours = temp / "colormap.dat";
+    // The version line and long entries (the writer takes any text), with
+    // their line ends, one shorter entry filling the file to its last byte.
+    constexpr std::size_t kLine = 4096;
+    std::vector<std::string> entries((kMostProjectFileBytes - 5) / kLine, std::string(kLine - 2, '7'));
+    entries.push_back(std::string((kMostProjectFileBytes - 5) % kLine - 2, '7'));
+    int cause = -1;
+    ASSERT_TRUE(WriteColourMapFile(colours, entries, &cause));
+    EXPECT_EQ(std::filesystem::file_size(colours), kMostProjectFileBytes);
+    EXPECT_EQ(ReadColourMapFile(colours, &cause), entries);
+    EXPECT_EQ(cause, 0);
+    entries.back() += '7';
+    cause = 0;
+    EXPECT_FALSE(WriteColourMapFile(colours, entries, &cause));
+    EXPECT_EQ(cause, EFBIG);
+    EXPECT_EQ(std::filesystem::file_size(colours), kMostProjectFileBytes);
+
+    const std::string skin = temp / "skin.dat";
+    clsFontLayers fonts;
+    for (long i = 0; i < kMostLayers; ++i)
+        fonts.Add("", "t");
+    ASSERT_TRUE(WriteSkinFile(skin, "t", "b", fonts, clsImageLayers{}));
+    const std::string before = testing_support::fileBytes(skin);
+    EXPECT_EQ(ReadSkinFile(skin).fonts.Count(), std::size_t(kMostLayers));
+    fonts.Add("", "t");
+    clsImageLayers images;
+    for (long i = 0; i <= kMostLayers; ++i)
+        images.Add("", "i");
+    struct Case {
+        const char* what;
+        const clsFontLayers& fonts;
+        const clsImageLayers& images;
+    };
+    for (const Case& c : {Case{"text layers", fonts, clsImageLayers{}}, Case{"logo layers", clsFontLayers{}, images}}) {
+        cause = 0;
+        EXPECT_FALSE(WriteSkinFile(skin, "t", "b", c.fonts, c.images, &cause)) << c.what;
+        EXPECT_EQ(cause, EFBIG) << c.what;
+        EXPECT_EQ(testing_support::fileBytes(skin), before) << c.what;
+    }
+}
+
 TEST(SkinProjectFiles, ValueForms)
 {
     EXPECT_EQ(formatWholeNumber(7), " 7 ");
@@ -182,7 +233,7 @@ TEST(SkinProjectFiles, ValueForms)
     // Layer texts lose their line breaks and go out in Windows-1252.
     clsFontLayers fonts;
     fonts.Add("k", "CAF\xC3\x89\r\nLINE");
-    const std::string bytes = SkinFileBytes("a", "b", fonts, clsImageLayers{});
+    const std::string bytes = SkinFileBytes("a", "b", fonts, clsImageLayers{}).value();
     EXPECT_NE(bytes.find("\r\nCAF\xC9LINE\r\n"), std::string::npos);
 
     EXPECT_EQ(parseWholeNumber(" 2.5 ", -10, 10), 2);  // halves to even
