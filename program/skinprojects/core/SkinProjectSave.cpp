@@ -264,11 +264,15 @@ SaveResult SaveSkinProject(const SaveRequest& request, ContentLibrary& library, 
     if (!frame::isRenewedKuid(kuid, GetKuidFromDirectory(sources.train)))
         return failed(SaveProblem::KuidNotNew, product + "settings/kuid.txt", frame::kuidRecordFailureCause(product));
 
-    // 4. The placeholders.
+    // 4. The placeholders. A text they take past the most the program reads
+    // of a "config.txt" is not written: the program could not read it back.
     std::string bytes;
-    if (int cause = 0; !stepAllowed(4) || !host::readWholeFile(config, bytes, frame::kMostConfigBytes, &cause) ||
-                       !host::replaceFileAtomically(
-                           config, ReplaceConfigPlaceholders(bytes, request.company, request.origin), &cause))
+    if (int cause = 0; !stepAllowed(4) || !host::readWholeFile(config, bytes, frame::kMostConfigBytes, &cause))
+        return failed(SaveProblem::ConfigFailed, config, cause);
+    bytes = ReplaceConfigPlaceholders(bytes, request.company, request.origin);
+    if (bytes.size() > frame::kMostConfigBytes)
+        return failed(SaveProblem::ConfigFailed, config, EFBIG);
+    if (int cause = 0; !host::replaceFileAtomically(config, bytes, &cause))
         return failed(SaveProblem::ConfigFailed, config, cause);
 
     // 5. The export bitmaps.

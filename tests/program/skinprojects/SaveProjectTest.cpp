@@ -318,6 +318,28 @@ TEST_F(SaveProject, ProjectFilesTheOpenCouldNotReadBackAreNotSaved)
     }
 }
 
+// The placeholders may make the item's "config.txt" longer than it came:
+// past the most the program reads of one, the save fails and names why.
+TEST_F(SaveProject, AConfigThePlaceholdersTakePastTheReadersBoundIsNotSaved)
+{
+    const std::string config = demo.base + "train/config.txt";
+    std::string notes = "notes \"";
+    for (int i = 0; i < 70000; ++i)
+        notes += "painted_company ";
+    skinprojectstest::put(config, demo.read(config) + notes + "\"\r\n");
+    SaveRequest r = request();
+    r.company = std::string(240, 'K');
+    const SaveResult refused = save(r);
+    EXPECT_EQ(refused.problem, SaveProblem::ConfigFailed);
+    EXPECT_EQ(refused.cause, EFBIG);
+    EXPECT_TRUE(trainsEntries().empty());
+
+    r.company = std::string(200, 'K');
+    const SaveResult saved = save(r);
+    ASSERT_TRUE(saved.ok()) << SaveFailureMessage(saved);
+    EXPECT_EQ(KuidTextCore(GetKuidFromDirectory(saved.projectFolder)), saved.kuid);
+}
+
 TEST_F(SaveProject, KuidFileThatCannotBeWrittenFailsTheSave)
 {
     const std::string settings = demo.game + "settings/";
