@@ -6,6 +6,7 @@
 // number, so every byte string survives a trip to UTF-8 and back unchanged.
 #include "host/Text.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -71,10 +72,19 @@ std::size_t decodeUtf8(std::string_view s, std::size_t at, char32_t& cp)
     return length;
 }
 
+// Whether the text is plain ASCII, which both conversions keep byte for
+// byte: a file of such lines is copied, not converted byte by byte.
+bool isAscii(std::string_view bytes)
+{
+    return std::all_of(bytes.begin(), bytes.end(), [](char c) { return std::uint8_t(c) < 0x80; });
+}
+
 } // namespace
 
 std::string cp1252ToUtf8(std::string_view bytes)
 {
+    if (isAscii(bytes))
+        return std::string(bytes);
     std::string out;
     out.reserve(bytes.size() + bytes.size() / 4);
     for (char c : bytes) {
@@ -91,6 +101,8 @@ std::string cp1252ToUtf8(std::string_view bytes)
 
 std::string utf8ToCp1252(std::string_view utf8, char replacement)
 {
+    if (isAscii(utf8))
+        return std::string(utf8);
     std::string out;
     out.reserve(utf8.size());
     std::size_t at = 0;

@@ -4,6 +4,7 @@
 #include "host/Numbers.h"
 #include "host/Text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -53,10 +54,13 @@ std::string formatBoolean(bool value)
 
 std::string singleLine(std::string_view text)
 {
+    const auto lineBreak = [](char c) { return c == '\r' || c == '\n'; };
+    if (std::none_of(text.begin(), text.end(), lineBreak))
+        return std::string(text);
     std::string out;
     out.reserve(text.size());
     for (char c : text)
-        if (c != '\r' && c != '\n')
+        if (!lineBreak(c))
             out += c;
     return out;
 }
