@@ -111,6 +111,23 @@ SaveResult checkSources(const SaveRequest& request, Sources& out)
     return {};
 }
 
+// Whether `kuid` is a KUID text that no "kuid" line of `folder`'s
+// "config.txt" names: the KUID the library appended to the copy is its own.
+// Every line of the tag counts, also one that a text value of several lines
+// holds, since a line reader cannot tell it from the tag: where the library
+// appended none, the copy's last "kuid" line is one of the base's.
+bool namesNoKuidOf(const std::string& folder, const std::string& kuid)
+{
+    const std::optional<std::vector<std::string>> lines = ReadConfigLines(folder);
+    if (!lines || kuid.empty())
+        return false;
+    for (const std::string& line : *lines)
+        if (const std::optional<std::string> old = frame::tagLineValue(line, "kuid");
+            old && !frame::isRenewedKuid(kuid, *old))
+            return false;
+    return true;
+}
+
 bool setTags(const SaveRequest& request, ContentLibrary& library, const std::string& config)
 {
     const std::string& N = request.skinName;
@@ -260,8 +277,8 @@ SaveResult SaveSkinProject(const SaveRequest& request, ContentLibrary& library, 
     // 3. The new KUID, read back.
     if (!stepAllowed(3) || !library.SaveNewAssetKUID(config))
         return failed(SaveProblem::KuidNotNew, config);
-    const std::string kuid = KuidTextCore(GetKuidFromDirectory(S));
-    if (!frame::isRenewedKuid(kuid, GetKuidFromDirectory(sources.train)))
+    const std::string kuid = KuidTextCore(GetTagFromDirectory(S, "kuid"));
+    if (!namesNoKuidOf(sources.train, kuid))
         return failed(SaveProblem::KuidNotNew, product + "settings/kuid.txt", frame::kuidRecordFailureCause(product));
 
     // 4. The placeholders. A text they take past the most the program reads

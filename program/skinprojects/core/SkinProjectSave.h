@@ -6,8 +6,10 @@
 //   2. the tags "username", "description", "asset-filename",
 //      "category-region-0", "name" and one "category-era-<k>" per era, set
 //      in that order through the content library;
-//   3. a new KUID from the library, read back: it must differ from the
-//      base's, or the library could not record it in "settings/kuid.txt";
+//   3. a new KUID from the library, read back from the last "kuid" line,
+//      where the library appends it: it must differ from every "kuid" line
+//      of the base, or the library could not record it in
+//      "settings/kuid.txt";
 //   4. the placeholders "painted_company" and "painted_origin" replaced;
 //   5. the export bitmaps "main" (decorated) into the folder and "preview"
 //      and "consist" into its "<name>_art/" subfolder;

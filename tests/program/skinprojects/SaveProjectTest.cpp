@@ -284,6 +284,32 @@ TEST_F(SaveProject, TheNameItSetIsReadBackAsItsOwnTag)
 // its file's bound, more layers than a list's count reads) are not saved: the
 // save is refused before anything is written, no KUID is spent, the project
 // of that name stays as it was, and the message names the file and why.
+// The new KUID is read back as the "kuid" the library appended last; a
+// line of a text value of the base that reads as a kuid line, before or
+// after the base's own, is not taken for it, and a KUID that the library
+// could not record still fails the save.
+TEST_F(SaveProject, TheNewKuidIsReadBackAsTheLastKuidTag)
+{
+    const std::string config = demo.base + "train/config.txt";
+    const std::string original = demo.read(config);
+    const std::string before = "notes \"a\r\nkuid <kuid:1:1>\r\nb\"\r\n";
+    const std::string after = "notes2 \"a\r\nkuid <kuid:1:2>\r\nb\"\r\n";
+    for (const std::string& text : {before + original, original + after, before + original + after}) {
+        skinprojectstest::put(config, text);
+        const SaveResult result = save(request());
+        ASSERT_TRUE(result.ok()) << text << SaveFailureMessage(result);
+        EXPECT_EQ(result.kuid.rfind("<kuid:382021:", 0), 0u) << result.kuid;
+        EXPECT_NE(demo.read(result.projectFolder + "config.txt").find("\r\nkuid\t\t\t\t\t\t\t" + result.kuid + "\r\n"),
+                  std::string::npos);
+    }
+
+    fs::rename(demo.game + "settings", demo.game + "settings.aside");
+    std::ofstream(demo.game + "settings") << "not a folder";
+    EXPECT_EQ(save(request()).problem, SaveProblem::KuidNotNew);
+    fs::remove(demo.game + "settings");
+    fs::rename(demo.game + "settings.aside", demo.game + "settings");
+}
+
 TEST_F(SaveProject, ProjectFilesTheOpenCouldNotReadBackAreNotSaved)
 {
     ASSERT_TRUE(save(request()).ok());
