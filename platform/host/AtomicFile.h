@@ -115,6 +115,14 @@ bool copyFileReplacingThrough(std::string_view source,
                               const std::function<bool(const std::function<bool(int fd)>& writer)>& replace,
                               int* cause = nullptr);
 
+// The most bytes of a text file from outside that any reader takes into
+// memory: an asset's "config.txt", the settings files of a game folder, a
+// text package, 16 MiB, far beyond any such file (a few KiB). It is one
+// rule for the library's tag file reader (TDBContainer::Load) and the
+// program's own readers of the same files: a larger file is refused as
+// unreadable, by its size, before any of it is read.
+inline constexpr std::size_t kMostTextFileBytes = std::size_t(16) << 20;
+
 // Reads a whole file (resolved without regard to case) of at most
 // `mostBytes` bytes; false when it cannot. Each reader states the most it
 // takes of its kind of file, so that no file can make it allocate or read

@@ -14,7 +14,9 @@
 // through (host/LinkFreeWrites.h).
 //
 // A binary file's body is read whole before the file is closed; its tree
-// points into that copy and reads it lazily.
+// points into that copy and reads it lazily. A text file is read only up to
+// the bound of outside text (host::kMostTextFileBytes): a larger one is not
+// read at all.
 #include "content/tags/TDBContainer.h"
 
 #include "content/streams/TFile.h"
@@ -121,6 +123,12 @@ bool TDBContainer::Load(const char* substitution, const char* path, const char* 
         : pathNamesSubstitution(path)                                 ? file.Open(path, Qor::File::ReadStored)
                                                                       : file.Open(Qor::PString(), path, Qor::File::ReadStored);
     if (opened.Failed())
+        return false;
+    // The text reader takes the whole file into memory, and its tree a
+    // multiple of that: a file past the bound of outside text is refused
+    // by the size the open found (a compressed file's by the size its
+    // header claims, which its reads never pass).
+    if (form == TagFileForm::Text && file.Size() > host::kMostTextFileBytes)
         return false;
     TFile stream(&file, false);
     bool whole = false;

@@ -121,6 +121,9 @@ public:
     // TDBBinaryFile::ReadWhole): a tree read in part may be looked at, but
     // written back it would lose the rest of the file. A binary file of an
     // empty tree loads as an empty handle, so that tags can be set on it.
+    // A text file larger than host::kMostTextFileBytes (16 MiB) is not read
+    // (false), as one that cannot be opened: its size is taken before any of
+    // it is read or any memory is reserved for it.
     bool Load(const char* substitution, const char* path, const char* extension, bool* readWhole = nullptr);
     // Load of a disk path by its extension, for a tree that must be all of
     // its file (one to be written back, or packed): true when the file was

@@ -14,6 +14,8 @@
 // "<kuid" in any case.
 #pragma once
 
+#include "host/AtomicFile.h"
+
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -21,9 +23,10 @@
 
 namespace frame {
 
-// The most bytes of a "config.txt" the program reads: 16 MiB, far beyond
-// any asset's (a few KiB); a larger file is refused as unreadable.
-inline constexpr std::size_t kMostConfigBytes = std::size_t(16) << 20;
+// The most bytes of a "config.txt" the program reads: the bound of every
+// reader of outside text, the library's included (16 MiB); a larger file is
+// refused as unreadable.
+inline constexpr std::size_t kMostConfigBytes = host::kMostTextFileBytes;
 
 // The value of a line of the tag `name` (lower case); nothing for any other
 // line.

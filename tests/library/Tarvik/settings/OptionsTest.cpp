@@ -4,6 +4,7 @@
 #include "Qor/Tarvik/settings/Options.h"
 
 #include "ChildProcess.h"
+#include "HugeFile.h"
 #include "TempFolder.h"
 #include "Utf16Text.h"
 #include "host/ProgramFolder.h"
@@ -262,6 +263,19 @@ TEST(Options, FilesInEveryEncodingGiveTheSameList)
     EXPECT_EQ(RowsOf(utf8), expected);
     EXPECT_EQ(RowsOf(utf16), expected);
     EXPECT_EQ(missing.Count(), 0u);
+}
+
+// An option file past the bound of outside text adds nothing, as one that
+// cannot be opened, and is refused by its size before any of it is held.
+TEST(Options, AFilePastTheBoundOfOutsideTextAddsNothing)
+{
+    testing_support::TempFolder folder;
+    ASSERT_TRUE(testing_support::putSparseFile(folder / "huge.txt", "-FrameRate=85\r\n", off_t(3) << 30));
+    EXPECT_EQ(testing_support::exitWhereNoAllocationFails([&] {
+        Qor::Options options;
+        options.ProcessFile((folder / "huge.txt").c_str());
+        return options.Count() == 0;
+    }), 0);
 }
 
 // An unpaired surrogate in a UTF-16 option file loses its own line, not the

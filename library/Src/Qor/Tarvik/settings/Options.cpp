@@ -9,6 +9,7 @@
 #include "Qor/Tarvik/diagnostics/Exception.h"
 #include "Qor/Tarvik/files/File.h"
 #include "Qor/Tarvik/text/Utf16.h"
+#include "host/AtomicFile.h"
 #include "host/Paths.h"
 #include "host/ProgramFolder.h"
 #include "host/Text.h"
@@ -240,7 +241,7 @@ void Options::ProcessFile(const char* path)
     if (file.Open(path, File::ReadDetect).Failed())
         return;
     const unsigned long size = file.Size();
-    if (size == 0)
+    if (size == 0 || size > host::kMostTextFileBytes)
         return;
     const std::unique_ptr<unsigned char, void (*)(void*) noexcept> held(
         static_cast<unsigned char*>(Alloc::NewOrThrow(size)), &Alloc::Delete);

@@ -56,6 +56,9 @@ public:
     void Init(const char* application, const char* commandLine);
 
     void ProcessEnv(const char* variable);
+    // An option file larger than host::kMostTextFileBytes (16 MiB) adds
+    // nothing, as one that cannot be opened: it is refused by its size
+    // before any of it is read.
     void ProcessFile(const char* path);
     // Every argument, the first included, each followed by one blank.
     void ProcessCmdLine(int argumentCount, const char* const* arguments);
