@@ -44,7 +44,9 @@ DAPPLEX_API void SaveNewAssetKUID(const char* configPath);
 
 // Allocates a new local KUID and returns its content number, once it is
 // recorded in "settings/kuid.txt". When it cannot be recorded (no usable
-// content root, a failed write) it is not handed out: the answer is -1.
+// content root, a failed write, a "settings/kuid.txt" that stands but
+// cannot be read, such as one larger than 16 MiB, which is then left as it
+// is) it is not handed out: the answer is -1.
 DAPPLEX_API int GetNewUniqueKUID(void);
 
 // The local user id, or -1 when the content root has none.
@@ -53,7 +55,9 @@ DAPPLEX_API int GetMyKUID(void);
 // Makes `user` the local user (next content number 100001) unless it
 // already is. A user from 16777216 up is the user that "settings/kuid.txt"
 // gives back, packed as every KUID tag is (see dapplex_tags.h): 20000000
-// becomes -13554432, which GetMyKUID then answers.
+// becomes -13554432, which GetMyKUID then answers. When
+// "settings/kuid.txt" stands but cannot be read, the local user stays as it
+// was, and GetMyKUID answers it.
 DAPPLEX_API void SetMyKUID(int user);
 
 // Copies "test successfull" into out and returns 17.

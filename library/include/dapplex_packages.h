@@ -43,7 +43,9 @@ DAPPLEX_API bool AddToPackage(const char* folder, const char* assetName, int fol
 // Packs the folder as a new asset under a new KUID of the local base. Fails
 // (the text "Unable to write 'settings/kuid.txt' file." into err) when the
 // advanced base could not be recorded in "settings/kuid.txt": that KUID
-// could be handed out again. A "config.txt" that cannot be read whole, as
+// could be handed out again; and (the text "Unable to read
+// 'settings/kuid.txt' file.") when that file stands but cannot be read (one
+// larger than 16 MiB among them), which is then left as it is. A "config.txt" that cannot be read whole, as
 // for AddToPackage, fails the add before any KUID is spent, with the text
 // "Unable to open file '<folder>/config.txt'" into err.
 DAPPLEX_API bool AddToPackageSpecial(const char* folder, const char* displayName, const char* description,

@@ -15,7 +15,11 @@ DAPPLEX_API void InitMKB(void);
 // file by a path that long. That is any root of more than 235 bytes, or of
 // more than 236 when it ends in a separator. No content root is set then, so nothing is read from or
 // written to any folder until one that fits is given (GetNewUniqueKUID
-// answers -1, SaveNewAssetKUID changes nothing).
+// answers -1, SaveNewAssetKUID changes nothing). A root whose
+// "settings/kuid.txt" stands but cannot be read (one larger than 16 MiB
+// among them) is set without a base (GetMyKUID answers -1) and the file is
+// left as it is: while it stays so, GetNewUniqueKUID answers -1, and
+// SaveNewAssetKUID, AddToPackageSpecial and SetMyKUID change nothing.
 //
 // A game folder is shared, and a symbolic link found in it may lead to any
 // file: whatever the library writes below the content root (the settings

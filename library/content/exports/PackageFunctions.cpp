@@ -249,9 +249,10 @@ DAPPLEX_API bool AddToPackageSpecial(const char* folder, const char* displayName
         // again (by the next process, or by this one after a reload), and
         // two packages would carry it: nothing is added then.
         bool recorded = false;
-        const KUID fresh = KUIDGenerator::NewUniqueKUID(&recorded);
+        const char* notRecorded = nullptr;
+        const KUID fresh = KUIDGenerator::NewUniqueKUID(&recorded, &notRecorded);
         if (!recorded) {
-            dapplex::copyToCallerBuffer(err, "Unable to write 'settings/kuid.txt' file.");
+            dapplex::copyToCallerBuffer(err, notRecorded ? notRecorded : "");
             return false;
         }
         config.SetKUID(names().kuid, fresh);

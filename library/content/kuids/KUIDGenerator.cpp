@@ -56,6 +56,8 @@ constexpr std::string_view kSettingsFolder = "settings";
 constexpr std::string_view kAliasFile = "settings/kuid-alias.txt";
 constexpr std::string_view kCachingFile = "settings/caching.txt";
 constexpr std::string_view kUnsetRoot = "-foobar-";
+constexpr const char* kKuidFileNotWritten = "Unable to write 'settings/kuid.txt' file.";
+constexpr const char* kKuidFileNotRead = "Unable to read 'settings/kuid.txt' file.";
 
 struct GeneratorState {
     std::mutex lock;
@@ -131,12 +133,15 @@ KUID baseFromTag(const KUID& read)
 // it: "<kuid:", "<kuid:-", "<kuid:382021:5") is the null base, so that a
 // local base is drawn at random: read as the parse fills it out, it would
 // be -1:-1:0 on every machine that meets such a file, someone else's user,
-// or a count behind the one handed out.
-KUID readBaseKUID(const std::string& path)
+// or a count behind the one handed out. No file is the null base too; a
+// file that stands but cannot be read (one past the bound of outside text
+// among them) gives none: its base is unknown, not absent, and a base
+// drawn in its place would be written over the user's own.
+std::optional<KUID> readBaseKUID(const std::string& path)
 {
     TDBContainer file;
     if (!file.Load(nullptr, path.c_str(), nullptr))
-        return kNullKUID;
+        return host::nothingAt(path) ? std::optional<KUID>(kNullKUID) : std::nullopt;
     return file.GetWholeKUID(baseKuidName());
 }
 
@@ -175,10 +180,11 @@ KUID laterBase(const KUID& held, const KUID& onDisk)
 }
 
 // The base "settings/kuid.txt" holds, read while `lock` is held; the null
-// KUID without the lock (a refused root, or no "settings" folder).
-KUID baseOnDiskLocked(const std::string& root, const host::ExclusiveFileLock& lock)
+// KUID without the lock (a refused root, or no "settings" folder). None
+// when the file stands but cannot be read.
+std::optional<KUID> baseOnDiskLocked(const std::string& root, const host::ExclusiveFileLock& lock)
 {
-    return lock.held() ? readBaseKUID(settingsPathUnder(root, kKuidFile)) : kNullKUID;
+    return lock.held() ? readBaseKUID(settingsPathUnder(root, kKuidFile)) : std::optional<KUID>(kNullKUID);
 }
 
 // The base as "settings/kuid.txt" gives it back: a KUID tag holds the
@@ -215,12 +221,12 @@ bool sameUser(const KUID& a, const KUID& b)
 
 // True when the file at `path` begins with the byte order mark and ends
 // with the line end that the text tag writer puts there; a file past the
-// most a text tag file is taken into memory in one go is not.
+// bound of outside text, which the tag file reader refuses, is not.
 bool endsAsWritten(const std::string& path)
 {
-    constexpr std::size_t kMostBytes = std::size_t(64) << 20;
     std::string bytes;
-    return host::readWholeFile(path, bytes, kMostBytes) && host::hasUtf8Bom(bytes) && bytes.ends_with("\r\n");
+    return host::readWholeFile(path, bytes, host::kMostTextFileBytes) && host::hasUtf8Bom(bytes) &&
+           bytes.ends_with("\r\n");
 }
 
 // The last bases of the users that were ever the local user, from
@@ -324,7 +330,9 @@ host::ExclusiveFileLock settingsLock(const GeneratorState& s, const std::string&
     return host::ExclusiveFileLock(folder ? *folder : std::string(), host::ExclusiveFileLock::On::ExistingFolder);
 }
 
-void loadSettingsLocked(GeneratorState& s)
+// False when "settings/kuid.txt" stands but cannot be read: no base is held
+// then.
+bool loadSettingsLocked(GeneratorState& s)
 {
     const std::string root = rootOf(s);
     // The aliases and the caching settings are the root's, as the base is:
@@ -333,11 +341,14 @@ void loadSettingsLocked(GeneratorState& s)
     s.cachingConfig = TDBContainer();
     if (s.rootRefused) {
         s.baseKUID = kNullKUID;
-        return;
+        return true;
     }
 
-    // The base is replaced whatever the file holds: no file, no base.
-    s.baseKUID = readBaseKUID(settingsPathUnder(root, kKuidFile));
+    // The base is replaced whatever the file holds: no file, no base. A file
+    // that cannot be read leaves none either, and is read again (and
+    // refused again) by every call that would count on from it.
+    const std::optional<KUID> base = readBaseKUID(settingsPathUnder(root, kKuidFile));
+    s.baseKUID = base.value_or(kNullKUID);
 
     TDBContainer aliasFile;
     if (aliasFile.Load(nullptr, settingsPathUnder(root, kAliasFile).c_str(), nullptr))
@@ -356,6 +367,7 @@ void loadSettingsLocked(GeneratorState& s)
     TDBContainer caching;
     if (caching.Load(nullptr, settingsPathUnder(root, kCachingFile).c_str(), nullptr))
         s.cachingConfig = caching;
+    return base.has_value();
 }
 
 } // namespace
@@ -373,8 +385,8 @@ bool KUIDGenerator::SetBuildPath(std::string_view root)
         kept.clear();
     s.buildPath.Set(kept.c_str());
     s.buildPathSet = !s.rootRefused;
-    loadSettingsLocked(s);
-    return !s.rootRefused;
+    const bool baseKnown = loadSettingsLocked(s);
+    return !s.rootRefused && baseKnown;
 }
 
 std::string KUIDGenerator::GetBuildPath()
@@ -415,18 +427,36 @@ KUID KUIDGenerator::GetBaseKUID()
     return s.baseKUID;
 }
 
-KUID KUIDGenerator::NewUniqueKUID(bool* written)
+KUID KUIDGenerator::NewUniqueKUID(bool* written, const char** failure)
 {
     GeneratorState& s = state();
     std::lock_guard<std::mutex> hold(s.lock);
     const std::string root = rootOf(s);
     const host::ExclusiveFileLock fileLock = settingsLock(s, root);
+    const auto report = [&](bool ok, const char* why) {
+        if (!ok) {
+            std::fputs(why, stdout);
+            std::fputs("\n", stdout);
+            std::fflush(stdout);
+        }
+        if (written)
+            *written = ok;
+        if (failure)
+            *failure = ok ? nullptr : why;
+    };
 
     // Another process may have allocated since this one last looked, and a
     // "settings/kuid.txt" cut short may lag behind the count its user kept.
+    // One that cannot be read holds a base that is not known: no KUID is
+    // handed out from it, and it is not written over.
+    const std::optional<KUID> onDisk = baseOnDiskLocked(root, fileLock);
+    if (!onDisk) {
+        report(false, kKuidFileNotRead);
+        return kNullKUID;
+    }
     std::vector<KUID> bases;
     const bool basesKnown = readUserBasesLocked(root, fileLock, bases);
-    s.baseKUID = laterBase(s.baseKUID, baseOnDiskLocked(root, fileLock));
+    s.baseKUID = laterBase(s.baseKUID, *onDisk);
     // Without a base (none yet, one that cannot be read, or a user that
     // gives none) the local user counts on after the count it kept, so that
     // a lost base hands out none of its KUIDs again; only a local user that
@@ -446,13 +476,7 @@ KUID KUIDGenerator::NewUniqueKUID(bool* written)
     // are.
     if (basesKnown)
         keepUserBasesLocked(root, fileLock, bases, {}, s.baseKUID);
-    const bool ok = writeBaseLocked(root, s.baseKUID, fileLock);
-    if (!ok) {
-        std::fputs("Unable to write 'settings/kuid.txt' file.\n", stdout);
-        std::fflush(stdout);
-    }
-    if (written)
-        *written = ok;
+    report(writeBaseLocked(root, s.baseKUID, fileLock), kKuidFileNotWritten);
     return s.baseKUID;
 }
 
@@ -462,10 +486,11 @@ bool KUIDGenerator::SaveBaseKUID(const KUID& base)
     std::lock_guard<std::mutex> hold(s.lock);
     const std::string root = rootOf(s);
     const host::ExclusiveFileLock fileLock = settingsLock(s, root);
+    const std::optional<KUID> onDisk = baseOnDiskLocked(root, fileLock);
     std::vector<KUID> bases;
-    if (!readUserBasesLocked(root, fileLock, bases))
+    if (!onDisk || !readUserBasesLocked(root, fileLock, bases))
         return false;
-    return replaceBaseLocked(s, root, fileLock, baseOnDiskLocked(root, fileLock), bases, storedBase(base));
+    return replaceBaseLocked(s, root, fileLock, *onDisk, bases, storedBase(base));
 }
 
 void KUIDGenerator::SetOwnUserId(int user, int firstContent)
@@ -479,8 +504,12 @@ void KUIDGenerator::SetOwnUserId(int user, int firstContent)
     // when another process had chosen the user and counted on meanwhile,
     // the user was started afresh and its KUIDs were handed out again. The
     // file decides now, and a base of the user is never moved back.
+    // A base on disk that cannot be read is not known: the user stays.
     const KUID held = s.baseKUID;
-    const KUID onDisk = baseOnDiskLocked(root, fileLock);
+    const std::optional<KUID> readOnDisk = baseOnDiskLocked(root, fileLock);
+    if (!readOnDisk)
+        return;
+    const KUID onDisk = *readOnDisk;
     s.baseKUID = laterBase(held, onDisk);
     // A user outside the valid range gives the null base.
     KUID base = storedBase(KUID(user, firstContent));

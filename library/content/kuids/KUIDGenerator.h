@@ -60,7 +60,10 @@ public:
     // more than 236 ending in a separator: its base would be written and
     // never read back. Until a root that fits is set, no base is
     // held, nothing is read, and no settings file is written (a new KUID is
-    // then never recorded).
+    // then never recorded). False also for a root whose "settings/kuid.txt"
+    // stands but cannot be read (one past the bound of outside text among
+    // them): the root is kept without a base, and the file is left as it
+    // is; while it stays so, no KUID is handed out and no user chosen.
     static bool SetBuildPath(std::string_view root);
     // The root; "-foobar-" (a folder not expected to exist, relative to the
     // working folder) while none was ever set.
@@ -81,9 +84,16 @@ public:
     // "settings/kuid-users.txt", when that is ahead). It is returned even when
     // "settings/kuid.txt" could not be rewritten (the message
     // "Unable to write 'settings/kuid.txt' file." goes to the standard
-    // output then); `written`, when given, tells which happened.
-    static KUID NewUniqueKUID(bool* written = nullptr);
+    // output then); `written`, when given, tells which happened. A
+    // "settings/kuid.txt" that stands but cannot be read (one past the bound
+    // of outside text among them) holds a base that is not known: nothing is
+    // handed out, counted or written then (the null KUID comes back, and the
+    // message "Unable to read 'settings/kuid.txt' file."). `failure`, when
+    // given, receives the message of a KUID not recorded, or null.
+    static KUID NewUniqueKUID(bool* written = nullptr, const char** failure = nullptr);
     // Makes `base` the base and writes "settings/kuid.txt"; true when written.
+    // A "settings/kuid.txt" that stands but cannot be read is left as it is
+    // (false).
     // A user beyond the 25 bits of the packed form is taken as the packed
     // form gives it back, as "settings/kuid.txt" does (here and below).
     // A base of another user that it replaces is kept as that user's count
@@ -95,8 +105,9 @@ public:
     // saw: another process may have chosen that user and counted on since.
     // A base of that user held here, in the file, or kept from the time it
     // was the local user before, that is ahead of firstContent is kept, so
-    // no KUID of the user is handed out again. When the kept counts cannot
-    // be read or recorded, the local user stays as it is.
+    // no KUID of the user is handed out again. When the kept counts or
+    // "settings/kuid.txt" cannot be read, or the counts not recorded, the
+    // local user stays as it is.
     static void SetOwnUserId(int user, int firstContent);
 
     // What the settings loads kept; nothing in the library looks them up.

@@ -6,9 +6,11 @@
 #include "library/content/TagText.h"
 #include "TempFolder.h"
 #include "ChildProcess.h"
+#include "HugeFile.h"
 
 #include "content/kuids/KUIDGenerator.h"
 #include "dapplex_config.h"
+#include "dapplex_packages.h"
 #include "host/AtomicFile.h"
 #include "FileBytes.h"
 
@@ -610,6 +612,76 @@ TEST_F(KUIDGeneratorTest, FailedRecordKeepsTheBaseAdvancedAndSaysSo)
     EXPECT_FALSE(written);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "Unable to write 'settings/kuid.txt' file.\nUnable to write 'settings/kuid.txt' file.\n");
+}
+
+// A "settings/kuid.txt" that stands but is refused for its size (past the
+// bound of outside text, or past what the file layer opens) is not a
+// missing one: its base is not known, so no KUID is handed out and no user
+// chosen, and the user's file is left as it is, not written over with a
+// base drawn at random.
+TEST_F(KUIDGeneratorTest, AKuidFileRefusedForItsSizeIsKeptAndNoKuidIsHandedOut)
+{
+    const std::string head = "base-kuid <kuid:321:99>\r\n";
+    const std::pair<const char*, off_t> sizes[] = {
+        {"one byte past the bound", off_t(host::kMostTextFileBytes) + 1},
+        {"64 GiB", off_t(64) << 30},
+    };
+    for (const auto& [name, size] : sizes) {
+        const std::string root = temp / (std::string(name) + "/");
+        const std::string kuidFile = root + "settings/kuid.txt";
+        ASSERT_TRUE(testing_support::putSparseFile(kuidFile, head, size)) << name;
+        EXPECT_FALSE(KUIDGenerator::SetBuildPath(root)) << name;
+        writeFile(root + "item/config.txt", "kuid <kuid:321:5>\nusername \"Item\"\n");
+        writeFile(root + "item/a.txt", "a");
+
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(GetMyKUID(), -1) << name;
+        EXPECT_EQ(GetNewUniqueKUID(), -1) << name;
+        SaveNewAssetKUID((root + "item/config.txt").c_str());
+        SetMyKUID(523);
+        EXPECT_EQ(GetMyKUID(), -1) << name;
+        ClosePackage();
+        CreatePackage((root + "out.cdp").c_str());
+        char err[512] = "";
+        EXPECT_FALSE(AddToPackageSpecial((root + "item").c_str(), "Item", "", "AB", err)) << name;
+        EXPECT_STREQ(err, "Unable to read 'settings/kuid.txt' file.") << name;
+        EXPECT_FALSE(KUIDGenerator::SaveBaseKUID(KUID(321, 200))) << name;
+        EXPECT_EQ(testing::internal::GetCapturedStdout(),
+                  "Unable to read 'settings/kuid.txt' file.\nUnable to read 'settings/kuid.txt' file.\n"
+                  "Unable to read 'settings/kuid.txt' file.\n")
+            << name;
+        ClosePackage();
+
+        std::string kept;
+        EXPECT_EQ(fs::file_size(kuidFile), std::uintmax_t(size)) << name;
+        EXPECT_TRUE(host::readFileHead(kuidFile, kept, head.size()) && kept == head) << name;
+        EXPECT_EQ(fileBytes(root + "item/config.txt"), "kuid <kuid:321:5>\nusername \"Item\"\n") << name;
+        EXPECT_EQ(std::distance(fs::directory_iterator(root + "settings"), fs::directory_iterator()), 1) << name;
+    }
+}
+
+// The other settings files far past the bound are refused by their size
+// before any of them is held: the aliases are none, the caching settings
+// are not read at all, and the kept counts are unknown, so the local user
+// stays as it is and the file is left alone, while KUIDs go on from the
+// base.
+TEST_F(KUIDGeneratorTest, OtherSettingsFilesFarPastTheBoundAreRefusedBeforeAnyOfThemIsHeld)
+{
+    const std::string root = useRoot("base-kuid <kuid:523:100005>\n");
+    const off_t farPast = off_t(3) << 30;
+    const std::string users = "\xEF\xBB\xBF" "0\t<kuid:777:100009>\r\n";
+    ASSERT_TRUE(testing_support::putSparseFile(root + "settings/kuid-users.txt", users, farPast));
+    ASSERT_TRUE(testing_support::putSparseFile(root + "settings/kuid-alias.txt", "<kuid:1:2> <kuid:3:4>\r\n", farPast));
+    ASSERT_TRUE(testing_support::putSparseFile(root + "settings/caching.txt", "max-cache 64\r\n", farPast));
+    EXPECT_EQ(testing_support::exitWhereNoAllocationFails([&] {
+        const bool rootSet = KUIDGenerator::SetBuildPath(root) && KUIDGenerator::AliasCount() == 0;
+        SetMyKUID(777);
+        const bool userKept = GetMyKUID() == 523;
+        return rootSet && userKept && GetNewUniqueKUID() == 100006;
+    }), 0);
+    std::string head;
+    EXPECT_EQ(fs::file_size(root + "settings/kuid-users.txt"), std::uintmax_t(farPast));
+    EXPECT_TRUE(host::readFileHead(root + "settings/kuid-users.txt", head, users.size()) && head == users);
 }
 
 // --- the configuration functions, called directly ---
