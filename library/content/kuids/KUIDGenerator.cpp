@@ -54,6 +54,8 @@ constexpr std::string_view kKuidFile = "settings/kuid.txt";
 constexpr std::string_view kUserBasesFile = "settings/kuid-users.txt";
 constexpr std::string_view kSettingsFolder = "settings";
 constexpr std::string_view kAliasFile = "settings/kuid-alias.txt";
+// Not read: nothing here uses the caching settings. Its path is still held
+// to the limit of the others, as the roots refused have always been.
 constexpr std::string_view kCachingFile = "settings/caching.txt";
 constexpr std::string_view kUnsetRoot = "-foobar-";
 constexpr const char* kKuidFileNotWritten = "Unable to write 'settings/kuid.txt' file.";
@@ -68,7 +70,6 @@ struct GeneratorState {
     bool rootRefused = false;
     KUID baseKUID;
     FlatDynamicArray<KUIDGenerator::KUIDAlias> aliases{1024};
-    TDBContainer cachingConfig;
     Qor::Rand* kuidRandom = nullptr;
 
     QOR_ALLOCATED_CLASS
@@ -335,10 +336,9 @@ host::ExclusiveFileLock settingsLock(const GeneratorState& s, const std::string&
 bool loadSettingsLocked(GeneratorState& s)
 {
     const std::string root = rootOf(s);
-    // The aliases and the caching settings are the root's, as the base is:
-    // those of a root before go, even where this one has no such file.
+    // The aliases are the root's, as the base is: those of a root before
+    // go, even where this one has no such file.
     s.aliases.Truncate(0);
-    s.cachingConfig = TDBContainer();
     if (s.rootRefused) {
         s.baseKUID = kNullKUID;
         return true;
@@ -363,10 +363,6 @@ bool loadSettingsLocked(GeneratorState& s)
                     s.aliases.Append({alias, target});
                 return true;
             });
-
-    TDBContainer caching;
-    if (caching.Load(nullptr, settingsPathUnder(root, kCachingFile).c_str(), nullptr))
-        s.cachingConfig = caching;
     return base.has_value();
 }
 
@@ -538,13 +534,6 @@ KUIDGenerator::KUIDAlias KUIDGenerator::GetAlias(std::size_t index)
     GeneratorState& s = state();
     std::lock_guard<std::mutex> hold(s.lock);
     return index < s.aliases.Count() ? s.aliases[index] : KUIDAlias{};
-}
-
-TDBContainer KUIDGenerator::GetCachingConfig()
-{
-    GeneratorState& s = state();
-    std::lock_guard<std::mutex> hold(s.lock);
-    return s.cachingConfig;
 }
 
 } // namespace dapplex

@@ -1,10 +1,11 @@
 // KUIDGenerator: the process-wide content root (the game folder) and the
 // allocator of new KUIDs for items made on this machine.
 //
-// Setting the root loads its three settings files: the local base KUID of
-// "settings/kuid.txt", the alias pairs of "settings/kuid-alias.txt" and the
-// tags of "settings/caching.txt". A new KUID counts up from the base and is
-// written back before it is handed out.
+// Setting the root loads its settings files: the local base KUID of
+// "settings/kuid.txt" and the alias pairs of "settings/kuid-alias.txt". The
+// caching settings ("settings/caching.txt") are not read: nothing here uses
+// them, and a tree of them kept would only hold memory. A new KUID counts
+// up from the base and is written back before it is handed out.
 //
 // Invariants:
 // - a KUID is never handed out twice from one "settings/kuid.txt", also by
@@ -110,10 +111,10 @@ public:
     // local user stays as it is.
     static void SetOwnUserId(int user, int firstContent);
 
-    // What the settings loads kept; nothing in the library looks them up.
+    // The alias pairs the settings loads kept; nothing in the library looks
+    // them up.
     static std::size_t AliasCount();
     static KUIDAlias GetAlias(std::size_t index);
-    static TDBContainer GetCachingConfig();
 };
 
 } // namespace dapplex

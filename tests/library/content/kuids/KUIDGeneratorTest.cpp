@@ -7,6 +7,7 @@
 #include "TempFolder.h"
 #include "ChildProcess.h"
 #include "HugeFile.h"
+#include "MemoryInUse.h"
 
 #include "content/kuids/KUIDGenerator.h"
 #include "dapplex_config.h"
@@ -229,17 +230,15 @@ TEST_F(KUIDGeneratorTest, SettingsPathsGetOneSeparatorWhateverTheRootEndsIn)
     EXPECT_FALSE(KUIDGenerator::IsBuildPathSet());
 }
 
-TEST_F(KUIDGeneratorTest, SettingTheRootLoadsBaseAliasesAndCaching)
+TEST_F(KUIDGeneratorTest, SettingTheRootLoadsBaseAndAliases)
 {
     const std::string root = useRoot("base-kuid <kuid:321:99>\n");
     writeFile(root + "settings/kuid-alias.txt", "<kuid:1:2> <kuid:3:4>\n");
-    writeFile(root + "settings/caching.txt", "max-cache 64\n");
     const std::size_t aliasesBefore = KUIDGenerator::AliasCount();
     KUIDGenerator::SetBuildPath(root);
     ASSERT_EQ(KUIDGenerator::AliasCount(), aliasesBefore + 1);
     EXPECT_EQ(KUIDGenerator::GetAlias(aliasesBefore).alias, KUID(1, 2));
     EXPECT_EQ(KUIDGenerator::GetAlias(aliasesBefore).target, KUID(3, 4));
-    EXPECT_EQ(KUIDGenerator::GetCachingConfig().GetInt(Qor::PString("max-cache"), 0), 64);
 
     // A root without "settings/kuid.txt" has no base, whatever was held.
     fs::remove(root + "settings/kuid.txt");
@@ -247,15 +246,13 @@ TEST_F(KUIDGeneratorTest, SettingTheRootLoadsBaseAliasesAndCaching)
     EXPECT_TRUE(KUIDGenerator::GetBaseKUID().IsNull());
 }
 
-// Each setting of a root replaces the aliases and the caching settings
-// with its own: the same root set again holds its aliases once, and a root
+// Each setting of a root replaces the aliases with its own: the same root set again holds its aliases once, and a root
 // without the files holds none. A repeated alias is read as the text file
 // reads a repeated tag: the later one replaces it, last.
-TEST_F(KUIDGeneratorTest, SettingTheRootAgainReplacesItsAliasesAndCaching)
+TEST_F(KUIDGeneratorTest, SettingTheRootAgainReplacesItsAliases)
 {
     const std::string root = useRoot("base-kuid <kuid:321:99>\n");
     writeFile(root + "settings/kuid-alias.txt", "<kuid:1:2> <kuid:3:4>\n<kuid:7:8> <kuid:9:10>\n<kuid:1:2> <kuid:5:6>\n");
-    writeFile(root + "settings/caching.txt", "max-cache 64\n");
     for (int round = 0; round < 3; ++round) {
         KUIDGenerator::SetBuildPath(root);
         ASSERT_EQ(KUIDGenerator::AliasCount(), 2u) << "round " << round;
@@ -268,13 +265,27 @@ TEST_F(KUIDGeneratorTest, SettingTheRootAgainReplacesItsAliasesAndCaching)
     }
     useRoot("base-kuid <kuid:321:99>\n", "other/");
     EXPECT_EQ(KUIDGenerator::AliasCount(), 0u);
-    EXPECT_EQ(KUIDGenerator::GetCachingConfig().GetInt(Qor::PString("max-cache"), 0), 0);
     // A refused root holds none either.
     KUIDGenerator::SetBuildPath(root);
     ASSERT_EQ(KUIDGenerator::AliasCount(), 2u);
     EXPECT_FALSE(KUIDGenerator::SetBuildPath(std::string(260, 'r')));
     EXPECT_EQ(KUIDGenerator::AliasCount(), 0u);
-    EXPECT_TRUE(KUIDGenerator::GetCachingConfig().IsNull() || KUIDGenerator::GetCachingConfig().Count() == 0);
+}
+
+
+// Nothing of the library uses the caching settings: setting a root neither
+// reads "settings/caching.txt" nor keeps a tree of it until the next root.
+TEST_F(KUIDGeneratorTest, TheCachingSettingsAreNeitherReadNorKept)
+{
+    const std::string root = useRoot("base-kuid <kuid:321:99>\n");
+    std::string caching;
+    for (int i = 0; caching.size() < (std::size_t(2) << 20); ++i)
+        caching += "cache-" + std::to_string(i) + " " + std::to_string(i) + "\r\n";
+    writeFile(root + "settings/caching.txt", caching);
+    const std::size_t before = testing_support::memoryInUse();
+    KUIDGenerator::SetBuildPath(root);
+    EXPECT_LT(testing_support::memoryGrownSince(before), std::size_t(1) << 20);
+    EXPECT_EQ(KUIDGenerator::GetBaseKUID(), KUID(321, 99));
 }
 
 // An alias line whose either side is cut short or holds no number names
