@@ -31,6 +31,7 @@
 
 #include "Qor/Tarvik/files/File.h"
 #include "Qor/Tarvik/files/FilePath.h"
+#include "Qor/Tarvik/memory/UntilUnload.h"
 #include "Qor/Tarvik/random/Rand.h"
 
 #include "host/AtomicFile.h"
@@ -72,15 +73,21 @@ struct GeneratorState {
     FlatDynamicArray<KUIDGenerator::KUIDAlias> aliases{1024};
     Qor::Rand* kuidRandom = nullptr;
 
+    GeneratorState() = default;
+    GeneratorState(const GeneratorState&) = delete;
+    GeneratorState& operator=(const GeneratorState&) = delete;
+    ~GeneratorState() { delete kuidRandom; }
+
     QOR_ALLOCATED_CLASS
 };
 
-// Made on first use and never destroyed, like the pooled tag names its
-// containers hold: nothing here needs tearing down, and tags in other static
-// objects may outlive any order of destruction.
+// Made on first use and destroyed when the library is unloaded, so that
+// loading and unloading it again and again keeps nothing of it; at the
+// process's exit it stands to the end, for a thread of the host still
+// calling in (Qor::UntilUnload).
 GeneratorState& state()
 {
-    static GeneratorState* s = new GeneratorState;
+    static Qor::UntilUnload<GeneratorState> s;
     return *s;
 }
 
@@ -338,7 +345,7 @@ bool loadSettingsLocked(GeneratorState& s)
     const std::string root = rootOf(s);
     // The aliases are the root's, as the base is: those of a root before
     // go, even where this one has no such file.
-    s.aliases.Truncate(0);
+    s.aliases.SetCapacity(0);
     if (s.rootRefused) {
         s.baseKUID = kNullKUID;
         return true;

@@ -29,7 +29,8 @@
 //   seeded from the system's random source.
 //
 // All members are static; the state is guarded by one lock, so any thread
-// may call.
+// may call. The state is destroyed when the library is unloaded by
+// dlclose, and stands to the end at the process's exit.
 #pragma once
 
 #include "content/tags/TDBContainer.h"

@@ -169,6 +169,30 @@ TEST(ProcessWideState, TheProductRegistryGoesOnThroughTheProcessExit)
     EXPECT_EQ(uncleanExits(products, 30), 0);
 }
 
+// A round sets the content root, which reads its base and its aliases
+// again into the generator's state, and asks for the local user.
+TEST(ProcessWideState, TheContentRootsStateGoesOnThroughTheProcessExit)
+{
+    testing_support::TempFolder game;
+    ASSERT_TRUE(testing_support::writeFile(game / "settings/kuid.txt", "base-kuid <kuid:321:99>\r\n"));
+    std::string aliases;
+    for (int i = 1; i <= 64; ++i)
+        aliases += "<kuid:1:" + std::to_string(i) + "> <kuid:2:" + std::to_string(i) + ">\r\n";
+    ASSERT_TRUE(testing_support::writeFile(game / "settings/kuid-alias.txt", aliases));
+    const std::string root = game.path();
+    const Binder generator = [&](void* library) -> Round {
+        auto setRoot = bound<void (*)(const char*)>(library, "MKB_SetBrantelBuildPath");
+        auto myKUID = bound<int (*)()>(library, "GetMyKUID");
+        if (!setRoot || !myKUID)
+            return nullptr;
+        return [=] {
+            setRoot(root.c_str());
+            return myKUID() == 321;
+        };
+    };
+    EXPECT_EQ(uncleanExits(generator, 20), 0);
+}
+
 // The sanitizer builds link the library to stay loaded after dlclose.
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 

@@ -4,6 +4,7 @@
 // hand.
 #include "TempFolder.h"
 #include "FileBytes.h"
+#include "MemoryInUse.h"
 #include "PathOfLength.h"
 
 #include "host/Paths.h"
@@ -291,3 +292,41 @@ TEST_F(ConfigFamily, TestReturnValueAnswersItsFixedText)
 }
 
 } // namespace
+
+
+// Loading the library, setting a content root (with a base and aliases to
+// keep) and making a KUID, then unloading it, keeps nothing of the root's
+// state: a hundred rounds keep far less than the aliases and their names
+// that each round's state and string table hold, some 500 KiB. (The
+// allocator's free lists, bounded by their caps, and its cache of the
+// unloading thread are lost with the library, some 50 KiB a round. The
+// sanitizer builds keep the library loaded, so their rounds share one
+// state.)
+TEST(ConfigFamilyUnload, UnloadingTheLibraryLetsTheContentRootsStateGo)
+{
+    testing_support::TempFolder temp;
+    fs::create_directories(temp / "game/settings");
+    std::ofstream(temp / "game/settings/kuid.txt", std::ios::binary) << "base-kuid <kuid:321:99>\n";
+    std::ofstream aliases(temp / "game/settings/kuid-alias.txt", std::ios::binary);
+    for (int i = 1; i <= 16384; ++i)
+        aliases << "<kuid:1:" << i << "> <kuid:2:" << i << ">\n";
+    aliases.close();
+    const std::string root = temp / "game/";
+    const std::string library = std::string(DAPPLEX_BIN_DIR) + "/libdapplex.so";
+    const auto round = [&] {
+        void* handle = ::dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(handle, nullptr) << ::dlerror();
+        const auto setRoot = reinterpret_cast<void (*)(const char*)>(::dlsym(handle, "MKB_SetBrantelBuildPath"));
+        const auto newKUID = reinterpret_cast<int (*)()>(::dlsym(handle, "GetNewUniqueKUID"));
+        ASSERT_TRUE(setRoot && newKUID);
+        setRoot(root.c_str());
+        EXPECT_GT(newKUID(), 99);
+        ::dlclose(handle);
+    };
+    for (int i = 0; i < 3; ++i)
+        round();
+    const std::size_t before = testing_support::memoryInUse();
+    for (int i = 0; i < 100; ++i)
+        round();
+    EXPECT_LT(testing_support::memoryGrownSince(before), std::size_t(16) << 20);
+}

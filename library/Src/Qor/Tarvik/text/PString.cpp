@@ -3,8 +3,10 @@
 #include "Qor/Tarvik/text/PString.h"
 
 #include "Qor/Tarvik/base/Format.h"
+#include "Qor/Tarvik/memory/UntilUnload.h"
 #include "host/Text.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
@@ -12,10 +14,32 @@ namespace Qor {
 
 std::atomic<PStringCache*> PString::cache{nullptr};
 
+namespace {
+
+// Destroys the cache, with the texts it holds and its table, when the
+// library is unloaded, once every static object of the library has let its
+// handles go: registered before any of them is built, this runs after
+// their destructors. At the process's exit it runs too, before the
+// library's unload routine, and leaves the cache standing: another thread
+// of the host may still use its handles while the exit handlers run.
+void ReleasePooledStrings()
+{
+    if (LibraryUnloadNoted())
+        delete PString::cache.exchange(nullptr, std::memory_order_acq_rel);
+}
+
+__attribute__((constructor(101))) void RegisterPooledStringRelease()
+{
+    std::atexit(&ReleasePooledStrings);
+}
+
+} // namespace
+
 PStringCache* PString::MakeCache()
 {
-    // Made once, whichever thread comes first, and never destroyed: handles
-    // in static objects may outlive every other static.
+    // Made once, whichever thread comes first; handles in static objects
+    // may outlive every other static, so the cache outlasts them all
+    // (ReleasePooledStrings).
     static PStringCache* made = [] {
         auto* c = new PStringCache(PStringCache::kDefaultBuckets);
         cache.store(c, std::memory_order_release);
