@@ -55,9 +55,10 @@ DAPPLEX_API int GetMyKUID(void);
 // Makes `user` the local user (next content number 100001) unless it
 // already is. A user from 16777216 up is the user that "settings/kuid.txt"
 // gives back, packed as every KUID tag is (see dapplex_tags.h): 20000000
-// becomes -13554432, which GetMyKUID then answers. When
-// "settings/kuid.txt" stands but cannot be read, the local user stays as it
-// was, and GetMyKUID answers it.
+// becomes -13554432, which GetMyKUID then answers. When the new base cannot
+// be recorded in "settings/kuid.txt" (a full disk, a folder that cannot be
+// written), or that file stands but cannot be read, the local user stays as
+// it was: GetMyKUID answers it, and GetNewUniqueKUID counts on from it.
 DAPPLEX_API void SetMyKUID(int user);
 
 // Copies "test successfull" into out and returns 17.

@@ -312,17 +312,19 @@ bool keepUserBasesLocked(const std::string& root, const host::ExclusiveFileLock&
     return writeUserBasesLocked(root, bases) || !outgoingKept;
 }
 
-// Makes `base` the base and writes it. A base it replaces that belongs to
-// another user (the one held here, or the one the file held, `onDisk`) is
-// first kept in `bases` and "settings/kuid-users.txt"; when that cannot be
-// written nothing changes (false).
+// Writes `base` and then makes it the base. A base it replaces that belongs
+// to another user (the one held here, or the one the file held, `onDisk`)
+// is first kept in `bases` and "settings/kuid-users.txt"; when that or the
+// base cannot be written, the base held stays as it was (false): the base
+// held is the one "settings/kuid.txt" holds, so the user reported and the
+// user whose KUIDs are handed out are one.
 bool replaceBaseLocked(GeneratorState& s, const std::string& root, const host::ExclusiveFileLock& lock,
                        const KUID& onDisk, std::vector<KUID>& bases, const KUID& base)
 {
-    if (!keepUserBasesLocked(root, lock, bases, {s.baseKUID, onDisk}, base))
+    if (!keepUserBasesLocked(root, lock, bases, {s.baseKUID, onDisk}, base) || !writeBaseLocked(root, base, lock))
         return false;
     s.baseKUID = base;
-    return writeBaseLocked(root, base, lock);
+    return true;
 }
 
 // The lock on the settings folder under the root; not held for a refused

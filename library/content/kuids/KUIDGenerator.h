@@ -94,6 +94,8 @@ public:
     // given, receives the message of a KUID not recorded, or null.
     static KUID NewUniqueKUID(bool* written = nullptr, const char** failure = nullptr);
     // Makes `base` the base and writes "settings/kuid.txt"; true when written.
+    // A base that could not be written is not taken up: the base held stays
+    // the one the file holds.
     // A "settings/kuid.txt" that stands but cannot be read is left as it is
     // (false).
     // A user beyond the 25 bits of the packed form is taken as the packed
@@ -108,8 +110,8 @@ public:
     // A base of that user held here, in the file, or kept from the time it
     // was the local user before, that is ahead of firstContent is kept, so
     // no KUID of the user is handed out again. When the kept counts or
-    // "settings/kuid.txt" cannot be read, or the counts not recorded, the
-    // local user stays as it is.
+    // "settings/kuid.txt" cannot be read, or the counts or the new base not
+    // recorded, the local user stays as it is.
     static void SetOwnUserId(int user, int firstContent);
 
     // The alias pairs the settings loads kept; nothing in the library looks

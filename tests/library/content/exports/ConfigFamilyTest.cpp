@@ -143,12 +143,15 @@ TEST_F(ConfigFamily, NewUniqueKuidThatCannotBeRecordedIsNotHandedOut)
     fs::create_directories(temp / "bare");
     setRoot((temp / "bare/").c_str()); // no "settings" folder to record in
     testing::internal::CaptureStdout();
-    setMyKUID(321);
+    setMyKUID(321); // not recorded, so not taken up
+    EXPECT_EQ(myKUID(), -1);
     EXPECT_EQ(newUniqueKUID(), -1);
     EXPECT_EQ(newUniqueKUID(), -1);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "Unable to write 'settings/kuid.txt' file.\nUnable to write 'settings/kuid.txt' file.\n");
     fs::create_directories(temp / "bare/settings");
+    setMyKUID(321);
+    EXPECT_EQ(myKUID(), 321);
     const int recorded = newUniqueKUID();
     EXPECT_GT(recorded, 100000);
     EXPECT_NE(fileBytes(temp / "bare/settings/kuid.txt").find("<kuid:321:" + std::to_string(recorded) + ">"), std::string::npos);

@@ -6,6 +6,7 @@
 #include "library/content/TagText.h"
 #include "TempFolder.h"
 #include "ChildProcess.h"
+#include "DisarmedAtExit.h"
 #include "HugeFile.h"
 #include "MemoryInUse.h"
 
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -612,10 +614,9 @@ TEST_F(KUIDGeneratorTest, ProcessesSwitchingUsersAtOnceNeverShareAKuid)
 
 TEST_F(KUIDGeneratorTest, FailedRecordKeepsTheBaseAdvancedAndSaysSo)
 {
-    const std::string root = temp / "no-settings/";
-    fs::create_directories(root);
-    KUIDGenerator::SetBuildPath(root);
-    ASSERT_FALSE(KUIDGenerator::SaveBaseKUID(KUID(321, 99)));
+    const std::string root = useRoot("base-kuid <kuid:321:99>\n");
+    // Without its folder nothing can be recorded any more.
+    fs::remove_all(root + "settings");
     testing::internal::CaptureStdout();
     bool written = true;
     EXPECT_EQ(KUIDGenerator::NewUniqueKUID(&written), KUID(321, 100));
@@ -693,6 +694,32 @@ TEST_F(KUIDGeneratorTest, OtherSettingsFilesFarPastTheBoundAreRefusedBeforeAnyOf
     std::string head;
     EXPECT_EQ(fs::file_size(root + "settings/kuid-users.txt"), std::uintmax_t(farPast));
     EXPECT_TRUE(host::readFileHead(root + "settings/kuid-users.txt", head, users.size()) && head == users);
+}
+
+// After a write of the base that failed, the library reports what it
+// stored: a user chosen or a base saved that "settings/kuid.txt" could not
+// take is not taken up, and the KUIDs handed out go on from the user that
+// GetMyKUID reports.
+TEST_F(KUIDGeneratorTest, ABaseThatCannotBeWrittenIsNotTakenUp)
+{
+    const std::string root = useRoot("base-kuid <kuid:523:100005>\n");
+    testing_support::DisarmedAtExit disarm(host::atomicWriteFault());
+    // The counts of the earlier users are recorded; the base after them is
+    // not, as on a disk that fills up between the two.
+    host::atomicWriteFault().arm([&](std::size_t) {
+        errno = ENOSPC;
+        return fileBytes(root + "settings/kuid-users.txt").find("777") != std::string::npos;
+    });
+    SetMyKUID(777);
+    EXPECT_EQ(GetMyKUID(), 523);
+    host::atomicWriteFault().arm([](std::size_t) { return true; });
+    EXPECT_FALSE(KUIDGenerator::SaveBaseKUID(KUID(523, 200000)));
+    host::atomicWriteFault().disarm();
+
+    EXPECT_EQ(KUIDGenerator::GetBaseKUID(), KUID(523, 100005));
+    EXPECT_EQ(baseOnDisk(root), KUID(523, 100005));
+    EXPECT_EQ(GetNewUniqueKUID(), 100006);
+    EXPECT_EQ(GetMyKUID(), 523);
 }
 
 // --- the configuration functions, called directly ---
