@@ -17,8 +17,12 @@
 // last), but without their lookups: each distinct name is interned once per
 // read, and the read keeps, for each name, the entry of the block being read
 // that holds it, if any. A name met again takes that entry's tag, and the
-// entries so emptied leave the block in one pass when it ends, so no name,
-// however often it comes, costs a walk of the block.
+// entries so emptied leave the block in one pass when it ends, or sooner,
+// once they outnumber the others, so no name, however often it comes,
+// costs a walk of the block, nor an entry more than once. Its new value
+// goes into that tag itself when the tag is of the same type and size
+// (TDBDataTag::Refill), and into that entry when it is the block's last:
+// a file whose names come again and again costs about what its bytes do.
 // The read's table of names places them by the keyed hash of the pooled
 // strings, so that no file's names can be made to crowd one part of it.
 #include "content/tagfiles/TextTagFile.h"
@@ -475,6 +479,14 @@ public:
         return index;
     }
     Slot& operator[](std::uint32_t index) { return slots[index]; }
+    // The slot of a name that this read has interned (its very node).
+    std::uint32_t SlotOf(const Qor::PString& name) const
+    {
+        const std::size_t mask = table.size() - 1;
+        for (std::size_t i = hashName(name.Text(), name.Length()) & mask;; i = (i + 1) & mask)
+            if (slots[table[i] - 1].name.GetNode() == name.GetNode())
+                return table[i] - 1;
+    }
 
     // Block `serial` at `depth` is being read.
     void Enter(std::uint32_t depth, std::uint32_t serial)
@@ -592,9 +604,18 @@ struct Level {
     std::uint32_t serial;
     std::uint32_t depth;
     // Whether a tag of the block was replaced or dropped, leaving an entry
-    // without its tag.
+    // without its tag; how many entries the block has, and how many of them
+    // are so emptied.
     bool emptied = false;
+    std::uint32_t entries = 0;
+    std::uint32_t emptiedEntries = 0;
 };
+
+// The fewest emptied entries of a block that its read takes out before the
+// block ends: once they are also more than the block's other entries, the
+// block is swept, so that a block whose names come again and again (a file
+// of one line repeated) holds about as many entries as it has names.
+constexpr std::uint32_t kLeastSwept = 256;
 
 struct Reader {
     // A tree takes about twice the bytes of its text. Slabs lent on this
@@ -699,6 +720,12 @@ struct Reader {
     [[gnu::always_inline]] void Put(Level& level, std::uint32_t name, Ref<MKBChunk> tag);
     // Takes out the tag of the name, as a setter given nothing to store.
     void Drop(Level& level, std::uint32_t name);
+    // Notes an entry of the block emptied, and sweeps the block when they
+    // have come to outnumber the others.
+    void Emptied(Level& level);
+    // Takes the emptied entries out of the block now, and points the
+    // slots of its names at their entries where these now stand.
+    void Sweep(Level& level);
     [[gnu::always_inline]] void PutBytes(Level& level, std::uint32_t name, MKBDataType type, const void* bytes,
                                          std::uint32_t size);
     void PutText(Level& level, std::uint32_t name, std::string_view bytes);
@@ -717,10 +744,18 @@ inline void Reader::Put(Level& level, std::uint32_t name, Ref<MKBChunk> tag)
     TDBContainerTag* tags = Ensure(level);
     NameCache::Slot& slot = names.Claim(name, level.serial, level.depth);
     if (slot.present) {
+        // The block's last entry takes the new tag in place: the earlier
+        // tag goes and the new one is last, as if it were appended.
+        TDBContainerTag::EntryList::Block* const last = tags->Entries().Head()->previous;
+        if (slot.entry == last->Slot(last->count - 1)) {
+            slot.entry->child = std::move(tag);
+            return;
+        }
         slot.entry->child.Reset();
-        level.emptied = true;
+        Emptied(level);
     }
     slot.entry = &tags->AddLowered(NameCache::Take(slot), std::move(tag), slabs);
+    ++level.entries;
     slot.present = true;
 }
 
@@ -730,13 +765,42 @@ void Reader::Drop(Level& level, std::uint32_t name)
     if (slot.level != level.serial || !slot.present)
         return;
     slot.entry->child.Reset();
-    level.emptied = true;
     slot.present = false;
     slot.entry = nullptr;
+    Emptied(level);
+}
+
+void Reader::Emptied(Level& level)
+{
+    level.emptied = true;
+    if (++level.emptiedEntries >= kLeastSwept && level.emptiedEntries > level.entries - level.emptiedEntries)
+        Sweep(level);
+}
+
+void Reader::Sweep(Level& level)
+{
+    level.tags->RemoveChildless();
+    level.entries -= level.emptiedEntries;
+    level.emptiedEntries = 0;
+    level.emptied = false;
+    for (auto it = level.tags->Entries().begin(); !it.AtEnd(); it.Next())
+        names[names.SlotOf(it->name)].entry = &*it;
 }
 
 inline void Reader::PutBytes(Level& level, std::uint32_t name, MKBDataType type, const void* bytes, std::uint32_t size)
 {
+    // A tag of the name that the block holds already takes the new value
+    // in place of a new tag when it can (TDBDataTag::Refill): a name that
+    // comes again and again costs no memory more.
+    NameCache::Slot& slot = names[name];
+    if (slot.present && slot.level == level.serial) {
+        MKBChunk* const held = slot.entry->child.Get();
+        // The reader's blocks hold its data tags and its containers only.
+        if (held->GetDataType() != kMKBContainer && static_cast<TDBDataTag*>(held)->Refill(type, bytes, size)) {
+            Put(level, name, std::move(slot.entry->child));
+            return;
+        }
+    }
     Ref<TDBDataTag> tag = TDBDataTag::WithBytes(type, size, &slabs);
     if (size)
         std::memcpy(tag->Bytes(), bytes, size);

@@ -6,8 +6,8 @@
 //
 // Invariants:
 // - the value's bytes are never changed once the tag is made: a tag's own
-//   bytes are filled by its maker before the tag is handed on, and a block
-//   never changes its bytes;
+//   bytes are filled (and, by Refill, filled again) by its maker before the
+//   tag is handed on, and a block never changes its bytes;
 // - no bytes (size 0) always reads as a null data pointer, as a tag
 //   without a block does;
 // - the tag's own block, when it has one, is never handed out: readers get
@@ -17,6 +17,7 @@
 #include "content/tags/MKBChunk.h"
 #include "content/tags/TagSlab.h"
 
+#include <cstring>
 #include <new>
 
 namespace dapplex {
@@ -41,6 +42,18 @@ public:
     }
     // The tag's own bytes while they are filled.
     unsigned char* Bytes() { return reinterpret_cast<unsigned char*>(this + 1); }
+    // For the maker of a tag of WithBytes that holds its only reference and
+    // has not handed it on: fills it again with `newSize` bytes of
+    // `newType`, in place of a new tag, when it has its own bytes of that
+    // type and size. False, changing nothing, otherwise.
+    bool Refill(MKBDataType newType, const void* bytes, std::uint32_t newSize)
+    {
+        if (RefCount() != 1 || data || newType != type || newSize != size)
+            return false;
+        if (newSize)
+            std::memcpy(Bytes(), bytes, newSize);
+        return true;
+    }
 
     // Destroys a tag whose one reference the caller gives up, as releasing
     // that reference would, without the calls: a tree coming down releases

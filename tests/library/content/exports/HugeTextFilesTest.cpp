@@ -12,10 +12,12 @@
 
 #include "FileBytes.h"
 #include "HugeFile.h"
+#include "MemoryInUse.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -96,6 +98,34 @@ TEST(HugeTextFiles, ASearchPassesOverAnItemPastTheBoundAndListsTheOthers)
         AssetReset();
         return both;
     }), 0);
+}
+
+// A read holds the file's bytes and its tree: a file whose names come again
+// and again, one line repeated or two alternating, leaves a tree of one or
+// two tags and costs about what its bytes do, not a tag for every line.
+// (bench/tag_text_memory.cpp measures the peak against the bytes alone.)
+TEST(HugeTextFiles, ATagFileOfRepeatedNamesCostsAboutItsBytes)
+{
+    testing_support::TempFolder temp;
+    constexpr std::size_t kFileBytes = std::size_t(4) << 20;
+    const std::pair<const char*, std::string> files[] = {{"one line", "a 1\n"}, {"two lines", "a 1\nb 2\n"}};
+    for (const auto& file : files) {
+        const std::string& lines = file.second;
+        const char* const name = file.first;
+        std::string bytes;
+        while (bytes.size() < kFileBytes)
+            bytes += lines;
+        const std::string path = temp / (std::string(name) + ".txt");
+        testing_support::writeFile(path, bytes);
+        EXPECT_EQ(testing_support::runInChild([&] {
+            const std::size_t before = testing_support::memoryInUse();
+            TDBHandle read = TDB_OpenTagContainer(path.c_str());
+            const std::size_t grown = testing_support::memoryGrownSince(before);
+            const bool small = read && TDB_CountTags(read) == int(std::count(lines.begin(), lines.end(), '\n'));
+            TDB_CloseTagContainer(read);
+            return small && grown < 3 * kFileBytes ? 0 : 1;
+        }), 0) << name;
+    }
 }
 
 // The bound itself still reads; one byte more does not.

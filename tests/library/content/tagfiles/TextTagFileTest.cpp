@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <random>
+#include <vector>
 
 using namespace dapplex;
 
@@ -237,6 +239,59 @@ TEST(TextTagFile, NamesGivenAgainKeepTheirLastTagInItsPlace)
     EXPECT_EQ(box.Count(), 19u);
     EXPECT_FALSE(box.Has("n5"));
     EXPECT_EQ(box.GetInt("n19", 0), 2);
+}
+
+// Names given again thousands of times over, with values of every kind and
+// size (a value of the kind and size it had, one of another, an empty list
+// that takes the tag out), around a nested block that gives the same names:
+// each block holds the last tag of each name, in the order of those last
+// tags, as a file that gives each name once in that order does.
+TEST(TextTagFile, NamesGivenAgainAndAgainKeepTheirLastTagInItsPlace)
+{
+    std::minstd_rand random(72);
+    const auto value = [&random](unsigned kind) -> std::string {
+        switch (kind % 7) {
+        case 0: return std::to_string(random() % 1000);
+        case 1: return std::to_string(random() % 100) + ".5";
+        case 2: return "\"" + std::string(random() % 3, 'x') + "\"";
+        case 3: return "<kuid:" + std::to_string(random() % 9) + ":7>";
+        case 4: return "";
+        case 5: return "1,2," + std::to_string(random() % 4);
+        default: return ",";
+        }
+    };
+    // A block of `lines` lines over `names` names, and the block that gives
+    // each name once, as the reader should leave it.
+    struct Block {
+        std::string given, expected;
+    };
+    const auto block = [&](int lines, int names, const std::string& nested) {
+        std::vector<std::pair<std::string, std::string>> last;
+        std::string given;
+        for (int i = 0; i < lines; ++i) {
+            const std::string name = "n" + std::to_string(random() % unsigned(names));
+            const bool box = !nested.empty() && i == lines / 2;
+            const std::string line = box ? "box {\n" + nested + "}" : name + " " + value(unsigned(random()));
+            given += line + "\n";
+            const std::string key = box ? "box" : name;
+            std::erase_if(last, [&key](const auto& entry) { return entry.first == key; });
+            if (box || line != name + " ,")
+                last.emplace_back(key, line);
+        }
+        std::string expected;
+        for (const auto& entry : last)
+            expected += entry.second + "\n";
+        return Block{given, expected};
+    };
+    const Block inner = block(3000, 12, "");
+    const Block outer = block(6000, 40, inner.given);
+    // The nested block as given, its one "}" ending it, becomes the block
+    // as it should read.
+    std::string expected = outer.expected;
+    const std::size_t box = expected.find("box {\n");
+    ASSERT_NE(box, std::string::npos);
+    expected.replace(box, expected.find('}', box) + 1 - box, "box {\n" + inner.expected + "}");
+    EXPECT_EQ(writeTags(readTags(outer.given)), writeTags(readTags(expected)));
 }
 
 // A stream that tells a size (true or not) is read to its end all the same.
