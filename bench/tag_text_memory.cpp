@@ -8,7 +8,7 @@
 // cost about what the bytes do; a file of distinct names is its tree.
 #include "content/tags/TDBContainer.h"
 
-#include "host/AtomicFile.h"
+#include "host/BoundedRead.h"
 
 #include "ScratchFolder.h"
 

@@ -5,6 +5,7 @@
 #include "demo/core/ContentWriter.h"
 
 #include "host/AtomicFile.h"
+#include "host/BoundedRead.h"
 #include "host/Bmp.h"
 #include "host/Paths.h"
 #include "host/Text.h"

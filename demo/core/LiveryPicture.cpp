@@ -12,6 +12,7 @@
 #include "demo/core/Shapes.h"
 
 #include "host/AtomicFile.h"
+#include "host/BoundedRead.h"
 
 #ifdef DAPPLEX_DEMO_RECOLOURING
 #include "document/core/ColourMap.h"

@@ -9,6 +9,7 @@
 #include "host/Registry.h"
 
 #include "host/AtomicFile.h"
+#include "host/BoundedRead.h"
 #include "host/Cause.h"
 #include "host/ExclusiveFileLock.h"
 #include "host/Paths.h"

@@ -2,6 +2,7 @@
 #include "host/StagedFolder.h"
 
 #include "host/AtomicFile.h"
+#include "host/BoundedRead.h"
 #include "host/FileOwner.h"
 #include "host/FolderListing.h"
 #include "host/OpenFolder.h"

@@ -5,6 +5,7 @@
 #include "demo/core/DemoIdentity.h"
 
 #include "host/AtomicFile.h"
+#include "host/BoundedRead.h"
 #include "host/Paths.h"
 #include "host/Registry.h"
 

@@ -9,7 +9,7 @@
 #include "demo/core/Locomotive.h"
 #include "demo/core/Logos.h"
 
-#include "host/AtomicFile.h"
+#include "host/BoundedRead.h"
 #include "host/Bmp.h"
 #include "host/Paths.h"
 

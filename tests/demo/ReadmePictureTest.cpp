@@ -3,7 +3,7 @@
 #include "demo/core/LiveryPicture.h"
 #include "demo/core/PngFile.h"
 
-#include "host/AtomicFile.h"
+#include "host/BoundedRead.h"
 
 #include <cstdint>
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // a file written whole, for a test to start from.
 #pragma once
 
-#include "host/AtomicFile.h"
+#include "host/BoundedRead.h"
 
 #include <cstdint>
 #include <filesystem>

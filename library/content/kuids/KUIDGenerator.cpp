@@ -34,7 +34,7 @@
 #include "Qor/Tarvik/memory/UntilUnload.h"
 #include "Qor/Tarvik/random/Rand.h"
 
-#include "host/AtomicFile.h"
+#include "host/BoundedRead.h"
 #include "host/ExclusiveFileLock.h"
 #include "host/Paths.h"
 #include "host/SystemRandom.h"

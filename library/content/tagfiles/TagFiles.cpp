@@ -30,6 +30,7 @@
 #include "Qor/Tarvik/text/PString.h"
 
 #include "host/AtomicFile.h"
+#include "host/BoundedRead.h"
 #include "host/LinkFreeWrites.h"
 #include "host/Paths.h"
 #include "host/Text.h"

@@ -4,7 +4,7 @@
 #include "document/core/ViewIndex.h"
 #include "document/core/WholeNumber.h"
 
-#include "host/AtomicFile.h"
+#include "host/BoundedRead.h"
 #include "host/Numbers.h"
 #include "host/Paths.h"
 #include "host/Text.h"

@@ -13,6 +13,7 @@
 
 #include "frame/core/language/LanguageFile.h"
 #include "host/AtomicFile.h"
+#include "host/BoundedRead.h"
 #include "host/Numbers.h"
 #include "host/Text.h"
 #include "window/Form.h"

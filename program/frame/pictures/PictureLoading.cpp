@@ -4,7 +4,7 @@
 // make it allocate.
 #include "frame/pictures/PictureLoading.h"
 
-#include "host/AtomicFile.h"
+#include "host/BoundedRead.h"
 #include "host/Bmp.h"
 
 #include <QBuffer>

@@ -8,6 +8,7 @@
 #include "frame/core/paths/mdlPublicTypes.h"
 #include "frame/core/registry/mdlRegistry.h"
 #include "host/AtomicFile.h"
+#include "host/BoundedRead.h"
 #include "host/FolderListing.h"
 #include "host/LinkFreeWrites.h"
 #include "host/Paths.h"

@@ -3,6 +3,7 @@
 
 #include "frame/core/interfaceheader/InterfaceHeader.h"
 #include "host/AtomicFile.h"
+#include "host/BoundedRead.h"
 #include "host/Paths.h"
 #include "host/Text.h"
 

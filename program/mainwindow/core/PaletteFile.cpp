@@ -2,6 +2,7 @@
 #include "mainwindow/core/PaletteFile.h"
 
 #include "host/AtomicFile.h"
+#include "host/BoundedRead.h"
 #include "host/FolderListing.h"
 #include "host/Numbers.h"
 #include "host/Paths.h"

@@ -2,7 +2,7 @@
 #include "skinprojects/core/AssetConfigLines.h"
 
 #include "frame/core/assetconfig/ConfigKuidLine.h"
-#include "host/AtomicFile.h"
+#include "host/BoundedRead.h"
 #include "host/FolderListing.h"
 #include "host/Paths.h"
 #include "host/Text.h"

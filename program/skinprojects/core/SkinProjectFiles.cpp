@@ -7,6 +7,7 @@
 #include "document/core/ColourMap.h"
 
 #include "host/AtomicFile.h"
+#include "host/BoundedRead.h"
 #include "host/Text.h"
 
 #include <cerrno>

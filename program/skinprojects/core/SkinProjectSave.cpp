@@ -12,6 +12,7 @@
 #include "document/core/ViewPlacement.h"
 
 #include "host/AtomicFile.h"
+#include "host/BoundedRead.h"
 #include "host/FolderListing.h"
 #include "host/Paths.h"
 #include "host/Text.h"

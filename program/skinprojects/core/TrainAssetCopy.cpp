@@ -2,6 +2,7 @@
 #include "skinprojects/core/TrainAssetCopy.h"
 
 #include "host/AtomicFile.h"
+#include "host/BoundedRead.h"
 #include "host/FolderListing.h"
 #include "host/Paths.h"
 #include "host/Text.h"

@@ -1,6 +1,7 @@
 // Replacing files: the new bytes arrive whole or not at all, and nothing is
 // left beside the target.
 #include "host/AtomicFile.h"
+#include "host/BoundedRead.h"
 #include "host/FolderListing.h"
 #include "host/Paths.h"
 

@@ -2,6 +2,7 @@
 // before anything of them is held; and the line and trim rules the readers
 // share.
 #include "host/AtomicFile.h"
+#include "host/BoundedRead.h"
 #include "host/DeferredCopies.h"
 #include "host/Registry.h"
 #include "host/Text.h"

@@ -2,6 +2,7 @@
 // text, damaged files, and writers in several processes at once.
 #include "host/Registry.h"
 #include "host/AtomicFile.h"
+#include "host/BoundedRead.h"
 #include "host/FolderListing.h"
 #include "host/Paths.h"
 

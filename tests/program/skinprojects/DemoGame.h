@@ -13,7 +13,7 @@
 #include "FileBytes.h"
 #include "TempFolder.h"
 
-#include "host/AtomicFile.h"
+#include "host/BoundedRead.h"
 #include "host/FolderListing.h"
 #include "host/ProgramFolder.h"
 

@@ -14,7 +14,7 @@
 // "<kuid" in any case.
 #pragma once
 
-#include "host/AtomicFile.h"
+#include "host/BoundedRead.h"
 
 #include <cstddef>
 #include <optional>

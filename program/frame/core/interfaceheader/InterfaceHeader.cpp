@@ -2,7 +2,7 @@
 #include "frame/core/interfaceheader/InterfaceHeader.h"
 
 #include "frame/core/language/LanguageFile.h"
-#include "host/AtomicFile.h"
+#include "host/BoundedRead.h"
 #include "host/Numbers.h"
 #include "host/Paths.h"
 #include "host/Text.h"

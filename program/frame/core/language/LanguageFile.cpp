@@ -3,7 +3,7 @@
 
 #include "frame/core/identity/ProgramIdentity.h"
 #include "frame/core/paths/mdlPublicTypes.h"
-#include "host/AtomicFile.h"
+#include "host/BoundedRead.h"
 #include "host/Paths.h"
 #include "host/Text.h"
 

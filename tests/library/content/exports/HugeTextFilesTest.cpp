@@ -8,7 +8,7 @@
 #include "dapplex_packages.h"
 #include "dapplex_tags.h"
 
-#include "host/AtomicFile.h"
+#include "host/BoundedRead.h"
 
 #include "FileBytes.h"
 #include "HugeFile.h"

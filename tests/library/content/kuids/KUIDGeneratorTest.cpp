@@ -14,6 +14,7 @@
 #include "dapplex_config.h"
 #include "dapplex_packages.h"
 #include "host/AtomicFile.h"
+#include "host/BoundedRead.h"
 #include "FileBytes.h"
 
 #include <gtest/gtest.h>

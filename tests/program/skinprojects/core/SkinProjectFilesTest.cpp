@@ -10,7 +10,7 @@
 #include "FileBytes.h"
 #include "TempFolder.h"
 
-#include "host/AtomicFile.h"
+#include "host/BoundedRead.h"
 
 #include <cerrno>
 #include <cstdint>

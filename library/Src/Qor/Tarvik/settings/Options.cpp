@@ -9,7 +9,7 @@
 #include "Qor/Tarvik/diagnostics/Exception.h"
 #include "Qor/Tarvik/files/File.h"
 #include "Qor/Tarvik/text/Utf16.h"
-#include "host/AtomicFile.h"
+#include "host/BoundedRead.h"
 #include "host/Paths.h"
 #include "host/ProgramFolder.h"
 #include "host/Text.h"
