@@ -22,8 +22,10 @@
 // or more (no file is read by a path that long); a file that is there but
 // cannot be read whole (see TDBContainer::Load) is left as it is, and so is
 // a file when `tag` is longer than its form can hold a name (255 bytes or
-// more in a binary file, ".chump"; 512 or more in a text file, ".txt"): the
-// tag is not set and no file is made. A list of values that a text file
+// more in a binary file, ".chump"; 512 or more in a text file, ".txt"), or
+// when a text file would grow larger than the 16 MiB that the library reads
+// of one (see TDB_WriteTagContainer): the tag is not set and no file is
+// made. A list of values that a text file
 // holds whole is written so that it reads whole again: its floats without
 // the "0" in front of a dot (".5") where "%g" would make the list longer
 // than the reader keeps (see TDB_WriteTagContainer). The text
@@ -39,7 +41,8 @@ DAPPLEX_API void SetConfigValue(const char* configPath, const char* tag, const c
 // is missing, or not a KUID written whole (cut short, or with a field that
 // holds no number), gives the null alias ("<kuid:-1:-1>" in the file).
 // Nothing changes when the file cannot be read or the new KUID could not
-// be recorded in "settings/kuid.txt".
+// be recorded in "settings/kuid.txt"; a file that its edit would leave
+// unreadable (see SetConfigValue) stays as it is, the new KUID unused.
 DAPPLEX_API void SaveNewAssetKUID(const char* configPath);
 
 // Allocates a new local KUID and returns its content number, once it is

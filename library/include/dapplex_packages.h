@@ -69,6 +69,10 @@ DAPPLEX_API bool ScanConfig(const char* configPath, const char* defaultName, cha
 // (`destination`, the folder and the file's path in the asset together, as
 // a reader would be given it), which no reader of the library opens: the
 // answer is false, the "Package" log channel naming the first such path.
+// Nor is anything written when an asset's "config.txt" would not be read
+// back whole (a file larger than 16 MiB, a list of values longer than its
+// reader keeps: see TDB_WriteTagContainer): the answer is false, the
+// "Package" log channel naming the asset and the "TagFile" channel the tag.
 // Package entries that are unsafe to write are refused: left out and
 // reported as warnings on the "Package" log channel. An entry whose name
 // would leave the destination is no cause of a false answer. The answer
@@ -104,8 +108,9 @@ DAPPLEX_API bool ClosePackage(void);
 // the package whole (the binary form a name of 255 bytes or more: a member
 // file or folder so named, or such a tag; the text form data, which it has
 // no value for: a member file with bytes, the bytes of SetFileData or
-// SetAssetFileData, a raw data tag of an opened package; or a list of
-// values longer than its reader keeps: see TDB_WriteTagContainer), the path
+// SetAssetFileData, a raw data tag of an opened package; a list of values
+// longer than its reader keeps; or a file larger than the 16 MiB that
+// OpenPackage reads: see TDB_WriteTagContainer), the path
 // is 260 bytes or more (OpenPackage could not read it again), or the
 // package was read in part by the last OpenPackage, or that open failed on
 // a file standing there, and the path names that same file (by any

@@ -40,7 +40,9 @@ DAPPLEX_API TDBHandle TDB_OpenTagContainer(const char* path);
  * its reader keeps of a list (floats are written without the "0" in front
  * of a dot where that makes them fit: ".5" for 0.5), or raw data with
  * bytes, as a configuration read from a "config.chump" may hold, which the
- * text form has no value for), and for a handle
+ * text form has no value for; or a file larger than 16 MiB, 16777216 bytes,
+ * which TDB_OpenTagContainer does not read: the "TagFile" log channel names
+ * the tag at which it would grow past them), and for a handle
  * that TDB_OpenTagContainer read in part, written to the file it was read
  * from (by any spelling of its path, through a link, or by a substitution
  * that leads there): the file would lose what was not read. The old file

@@ -333,10 +333,12 @@ void reportNotExtracted(const std::string& what, const std::string& why)
 }
 
 // An asset and the folder below the destination that its extraction
-// writes: the caller's folder as given, or the one its KUID names.
+// writes: the caller's folder as given, or the one its KUID names; `label`
+// names the asset to the log.
 struct AssetPlace {
     TDBContainer asset;
     std::string folder;
+    std::string label;
 };
 
 // Where the extraction writes each asset of the current package. Into the
@@ -353,19 +355,19 @@ std::vector<AssetPlace> placeAssets(const char* folderName, bool& apart)
         const unsigned at = index++;
         if (asset.IsNull())
             return true;
+        std::string label = "asset " + std::to_string(at) + " ('" + displayName(asset) + "')";
         if (folderName) {
-            places.push_back({asset, host::normalizeSeparators(folderName)});
+            places.push_back({asset, host::normalizeSeparators(folderName), std::move(label)});
             return true;
         }
         const Qor::String kuidFolder = AssetGetKUID(asset).GetString();
         const char* kuidText = kuidFolder;
         const std::string folder = kuidText ? kuidText : "";
-        std::string label = "asset " + std::to_string(at) + " ('" + displayName(asset) + "')";
         if (const std::string* earlier = taken.Claim(folder, label)) {
             reportNotExtracted(*earlier + " and " + label, "both go to the folder '" + folder + "'");
             apart = false;
         } else {
-            places.push_back({asset, folder});
+            places.push_back({asset, folder, std::move(label)});
         }
         return true;
     });
@@ -382,7 +384,8 @@ DAPPLEX_API bool ExtractFromPackage(const char* destination, const char* folderN
         bool apart = true;
         const std::vector<AssetPlace> places = placeAssets(folderName, apart);
         // Nothing is written where the library could not read it again:
-        // every path is asked before the first is written.
+        // every path is asked, and every "config.txt" made in memory by the
+        // writer that writes it, before the first is written.
         for (const AssetPlace& place : places) {
             const std::string folder = host::addToPath(destination, place.folder);
             std::string refused = host::addToPath(folder, "config.txt");
@@ -391,6 +394,11 @@ DAPPLEX_API bool ExtractFromPackage(const char* destination, const char* folderN
             if (!refused.empty()) {
                 reportNotExtracted("'" + refused + "'", "no file is opened by a path of "
                                                             + std::to_string(Qor::File::kNameSize) + " bytes or more");
+                return false;
+            }
+            if (!TextTagFileWritable(AssetCopyConfig(place.asset))) {
+                reportNotExtracted(place.label, "its config.txt would not be read back whole (the \"TagFile\" log "
+                                                "channel names the tag and why)");
                 return false;
             }
         }

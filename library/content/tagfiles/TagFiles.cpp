@@ -174,8 +174,8 @@ bool TDBContainer::Save(const char* substitution, const char* path, std::string_
         return false;
     // Both writers build the whole file first: false from them means
     // nothing was written (a tree deeper than the readers follow, one too
-    // large for the format, a name the form cannot hold, data the text
-    // form has no value for).
+    // large for the format or, in the text form, for Load to read, a name
+    // the form cannot hold, data the text form has no value for).
     const auto write = [this, text](TStream& stream) {
         return text ? WriteTextTagFile(*this, stream, TextlessData::Refused) : WriteBinaryTagFile(*this, stream);
     };

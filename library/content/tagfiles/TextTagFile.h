@@ -51,14 +51,22 @@ enum class TextlessData {
 // reader could not read back whole: one holding a container at a depth of
 // kTextTagMaxDepth or more (the root's children are at depth 0), a tag
 // whose name is empty or longer than kTextTagMaxName, a tag whose values
-// make a list longer than kTextTagMaxList, or, as `textless` says, a tag
-// holding data the form has no value for. A float list that is longer as
-// "%g" writes its values is written without the "0" in front of each dot
-// (".5" for 0.5), as files of the games write it, which reads as the same
-// values; only a list longer than that is refused. A refusal names the tag
-// and its cause in a warning of the "TagFile" log channel.
+// make a list longer than kTextTagMaxList, as `textless` says a tag
+// holding data the form has no value for, or a tree whose file would be
+// larger than host::kMostTextFileBytes (16 MiB), which no reader of the
+// library reads; a file of exactly that size is written. A float list that
+// is longer as "%g" writes its values is written without the "0" in front
+// of each dot (".5" for 0.5), as files of the games write it, which reads
+// as the same values; only a list longer than that is refused. A refusal
+// names the tag and its cause in a warning of the "TagFile" log channel; a
+// file too large also leaves errno EFBIG, so a replacement that the writer
+// feeds (host::replaceFileAtomicallyWith) fails with that cause.
 bool WriteTextTagFile(const TDBContainer& source, TStream& stream,
                       TextlessData textless = TextlessData::AsBareName);
+// True when WriteTextTagFile would write the tree, by the same checks and
+// with the same warnings; nothing is written anywhere. For a caller that
+// must know before it writes anything else (an extraction).
+bool TextTagFileWritable(const TDBContainer& source, TextlessData textless = TextlessData::AsBareName);
 // The same into an open file descriptor; false also when a write fails.
 bool WriteTextTagFileTo(const TDBContainer& source, int fd, TextlessData textless = TextlessData::AsBareName);
 

@@ -29,14 +29,19 @@
 // "0" in front of each dot, as they are only where "%g" makes the list too
 // long), and, where the caller asks for it, a tag holding data that no
 // value of the form holds (raw data); otherwise that is written as its bare
-// name. Each refusal is a warning of the "TagFile" log channel, naming the
-// tag and the cause.
+// name. So is a tree whose file would be larger than the reader reads of
+// one (host::kMostTextFileBytes): the tag at which the file grows past it
+// is named, and the writer leaves errno EFBIG, which a replacement takes
+// for its cause. Each refusal is a warning of the "TagFile" log channel,
+// naming the tag and the cause.
 //
 // Integer, float and KUID values are written straight into the file's
 // buffer by the text functions the converters to text use themselves
 // (TagValueText), and texts straight from the tag's bytes, so a value costs
 // no block of its own; other types go through MKBConverter::Convert. Each
-// record is written after one check of the room it can take at most.
+// record is written after one check of the room it can take at most, and
+// the file's size is held to the bound after each record, so a tree far
+// larger than the bound never has more than one record past it built.
 #include "content/tagfiles/TextTagFile.h"
 
 #include "content/streams/TStream.h"
@@ -47,11 +52,15 @@
 
 #include "Qor/Tarvik/diagnostics/Log.h"
 
+#include "host/BoundedRead.h"
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -125,23 +134,32 @@ char* tabs(char* p, long n)
     return p + n;
 }
 
+// The file is held to the bound, which a stream's 32-bit count takes.
+static_assert(host::kMostTextFileBytes <= 0xFFFFFFFFu);
+
 class Writer {
 public:
-    Writer(TStream& s, TextlessData textless) : s(s), textless(textless) {}
+    explicit Writer(TextlessData textless) : textless(textless) {}
 
     // Each child of `tag` as a record at `depth`.
     void Children(const MKBChunk& tag, long depth);
     void Put(std::string_view bytes) { out.Put(bytes); }
 
+    // True while every record so far could be written.
+    bool Written() const { return ok; }
     // Hands the whole file to the stream, or nothing when a part of the
-    // tree could not be written.
-    bool Flush()
+    // tree could not be written (errno then the refusal's cause, where it
+    // has one).
+    bool Flush(TStream& s)
     {
-        if (!ok)
+        if (!ok) {
+            if (cause != 0)
+                errno = cause;
             return false;
-        if (out.Size() > 0 && out.Size() <= 0xFFFFFFFFu)
+        }
+        if (out.Size() > 0)
             s.WriteBytes(out.Data(), std::uint32_t(out.Size()));
-        return out.Size() <= 0xFFFFFFFFu;
+        return true;
     }
 
 private:
@@ -152,13 +170,18 @@ private:
     void FirstOfEachName(const TDBContainerTag& container);
 
     static char* Name(char* p, const Qor::PString& name);
-    // Refuses the tree for the tag `name`, for the cause `why`.
-    void Refuse(const Qor::PString& name, const char* why);
+    // Refuses the tree for the tag `name`, for the cause `why`; `error`,
+    // when not 0, is the errno the refusal leaves.
+    void Refuse(const Qor::PString& name, const char* why, int error = 0);
+    // Refuses the tree for the tag `name` when the file would be larger
+    // than the reader reads: it holds more already, or `more` bytes will
+    // follow.
+    void HoldToBound(const Qor::PString& name, std::size_t more = 0);
 
-    TStream& s;
     const TextlessData textless;
     Output out;
     bool ok = true;
+    int cause = 0;
 
     // The stack of FirstOfEachName's answers, one run per open container.
     std::vector<const MKBChunk*> firsts;
@@ -215,9 +238,10 @@ char* quoted(char* p, std::string_view text)
     return p;
 }
 
-void Writer::Refuse(const Qor::PString& name, const char* why)
+void Writer::Refuse(const Qor::PString& name, const char* why, int error)
 {
     ok = false;
+    cause = error;
     Qor::LogClient* log = Qor::Log::GetClient("TagFile");
     if (log && log->Accepts(Qor::LogClient::LevelWarn)) {
         log->messageLevel = Qor::LogClient::LevelWarn;
@@ -225,6 +249,15 @@ void Writer::Refuse(const Qor::PString& name, const char* why)
         log->OutputString("Text tag file not written: the tag '%.*s%s' %s", shown, name.Length() ? name.Text() : "",
                           name.Length() > std::size_t(shown) ? "..." : "", why);
     }
+}
+
+void Writer::HoldToBound(const Qor::PString& name, std::size_t more)
+{
+    if (out.Size() <= host::kMostTextFileBytes && more <= host::kMostTextFileBytes - out.Size())
+        return;
+    const std::string why =
+        "takes the file past the " + std::to_string(host::kMostTextFileBytes) + " bytes that its reader reads";
+    Refuse(name, why.c_str(), EFBIG);
 }
 
 void Writer::Record(const MKBChunk& tag, const Qor::PString& name, long depth)
@@ -257,6 +290,7 @@ void Writer::Record(const MKBChunk& tag, const Qor::PString& name, long depth)
         p = tabs(out.Room(std::size_t(depth) + 3), depth);
         std::memcpy(p, "}\r\n", 3);
         out.Advance(p + 3);
+        HoldToBound(name);
         return;
     }
 
@@ -282,6 +316,10 @@ void Writer::Record(const MKBChunk& tag, const Qor::PString& name, long depth)
             }
         }
         room = text.empty() ? 0 : 2 + text.size();
+        // A text alone past the bound is refused before room is made for it.
+        HoldToBound(name, room);
+        if (!ok)
+            return;
     }
 
     char* p = out.Room(std::size_t(depth) + name.Length() + kMaxRecordFrame + room);
@@ -311,6 +349,7 @@ void Writer::Record(const MKBChunk& tag, const Qor::PString& name, long depth)
     *p++ = '\r';
     *p++ = '\n';
     out.Advance(p);
+    HoldToBound(name);
 }
 
 void Writer::FirstOfEachName(const TDBContainerTag& container)
@@ -387,6 +426,14 @@ void Writer::Children(const MKBChunk& tag, long depth)
     });
 }
 
+// The whole file of `root` built by `writer`; false when it was refused.
+bool build(Writer& writer, const MKBChunk& root)
+{
+    writer.Put("\xEF\xBB\xBF\r\n");
+    writer.Children(root, 0);
+    return writer.Written();
+}
+
 } // namespace
 
 bool WriteTextTagFile(const TDBContainer& source, TStream& stream, TextlessData textless)
@@ -394,10 +441,18 @@ bool WriteTextTagFile(const TDBContainer& source, TStream& stream, TextlessData 
     Ref<MKBChunk> root = source.GetChunk();
     if (!root)
         return true;
-    Writer writer(stream, textless);
-    writer.Put("\xEF\xBB\xBF\r\n");
-    writer.Children(*root, 0);
-    return writer.Flush();
+    Writer writer(textless);
+    build(writer, *root);
+    return writer.Flush(stream);
+}
+
+bool TextTagFileWritable(const TDBContainer& source, TextlessData textless)
+{
+    Ref<MKBChunk> root = source.GetChunk();
+    if (!root)
+        return true;
+    Writer writer(textless);
+    return build(writer, *root);
 }
 
 } // namespace dapplex

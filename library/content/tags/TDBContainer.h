@@ -115,8 +115,9 @@ public:
     // hold whole (WriteTextTagFile, WriteBinaryTagFile: among them a name
     // of 255 bytes or more in the binary form, an empty one or one of more
     // than 511 in the text form, and in the text form data it has no value
-    // for: raw data with bytes, as a stored file or a thumbnail); a plain
-    // disk path then keeps its old file. `readWhole`, when given, tells
+    // for: raw data with bytes, as a stored file or a thumbnail, and a file
+    // larger than host::kMostTextFileBytes, which Load would not read); a
+    // plain disk path then keeps its old file. `readWhole`, when given, tells
     // whether the tree holds all of the file (ReadTextTagFile,
     // TDBBinaryFile::ReadWhole): a tree read in part may be looked at, but
     // written back it would lose the rest of the file. A binary file of an

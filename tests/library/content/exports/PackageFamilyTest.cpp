@@ -2,13 +2,13 @@
 // package data, written, reopened, extracted into another folder, and the
 // checks of ScanConfig.
 #include "dapplex_packages.h"
+#include "library/content/LogLines.h"
 
 #include "content/exports/CurrentPackage.h"
 #include "content/packages/CDPPackage.h"
 #include "content/tags/TDBContainer.h"
 #include "content/tags/TDBContainerTag.h"
 
-#include "Qor/Tarvik/base/Debugger.h"
 #include "Qor/Tarvik/files/File.h"
 #include "Qor/Tarvik/text/PString.h"
 
@@ -705,19 +705,7 @@ TEST(PackageFamily, APackageOfNamesThatDifferOnlyInCaseIsNotExtractedAsWhole)
     ClosePackage();
 }
 
-// The lines the log writes while it stands.
-struct LogLines {
-    LogLines()
-    {
-        Qor::Debugger::SetSink([](const char* line, void* into) { static_cast<LogLines*>(into)->lines.push_back(line); },
-                               this);
-    }
-    ~LogLines() { Qor::Debugger::SetSink(nullptr, nullptr); }
-    LogLines(const LogLines&) = delete;
-    LogLines& operator=(const LogLines&) = delete;
-
-    std::vector<std::string> lines;
-};
+using logtest::LogLines;
 
 // Every byte string `from` in `bytes` replaced with `to`, of the same length.
 std::string replacedAll(std::string bytes, const std::string& from, const std::string& to)

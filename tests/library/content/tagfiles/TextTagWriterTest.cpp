@@ -2,16 +2,23 @@
 // name in one container, in a small container and in one large enough to be
 // searched through a table, and tags whose data do not fill a whole value
 // or hold more than a KUID.
+#include "library/content/LogLines.h"
 #include "library/content/TagText.h"
+#include "FileBytes.h"
+#include "TempFolder.h"
 
 #include "content/streams/TBuffer.h"
 #include "content/tags/MKBRawDataCore.h"
 #include "content/tags/TDBContainerTag.h"
 #include "content/values/KUID.h"
 
+#include "host/AtomicFile.h"
+#include "host/BoundedRead.h"
+
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 using namespace dapplex;
 
@@ -166,6 +173,92 @@ TEST(TextTagWriter, AListIsWrittenOnlyAsLongAsItsReaderKeepsIt)
             }
         }
     }
+}
+
+// Four texts of a few MiB, the last `last` bytes long, at the top level or
+// in a block.
+TDBContainer bigTexts(std::size_t last, bool inBlock)
+{
+    TDBContainer texts;
+    for (const char* name : {"a", "b", "c"})
+        texts.SetString(name, Qor::PString(std::string(std::size_t(4) << 20, *name).c_str()));
+    texts.SetString("d", Qor::PString(std::string(last, 'd').c_str()));
+    if (!inBlock)
+        return texts;
+    TDBContainer tree;
+    tree.SetContainer("block", texts);
+    return tree;
+}
+
+// The same tree, its file `size` bytes long.
+TDBContainer bigTextsOfFileSize(std::size_t size, bool inBlock)
+{
+    const std::size_t withOne = writeTags(bigTexts(1, inBlock)).size();
+    return bigTexts(size - withOne + 1, inBlock);
+}
+
+// No reader of the library reads a text file larger than the bound of
+// outside text: the writer writes a file of the bound whole, and refuses a
+// tree one byte larger, whichever line takes it past (the tag named in the
+// "TagFile" log channel), or a text larger than the bound alone.
+TEST(TextTagWriter, AFileIsWrittenUpToTheBoundItsReaderReads)
+{
+    constexpr std::size_t kBound = host::kMostTextFileBytes;
+    const std::string past = "takes the file past the 16777216 bytes that its reader reads";
+    const struct {
+        const char* what;
+        TDBContainer tree;
+        const char* refusedAt; // nullptr for a tree written
+    } cases[] = {
+        {"at the bound", bigTextsOfFileSize(kBound, false), nullptr},
+        {"at the bound in a block", bigTextsOfFileSize(kBound, true), nullptr},
+        {"a byte past at a text", bigTextsOfFileSize(kBound + 1, false), "'d'"},
+        {"a byte past at a block's end", bigTextsOfFileSize(kBound + 1, true), "'block'"},
+        {"one text past alone", bigTexts(kBound, false), "'d'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string file;
+        bool writable = false;
+        std::vector<std::string> lines;
+        {
+            const logtest::LogLines log;
+            file = writeTags(c.tree);
+            writable = TextTagFileWritable(c.tree);
+            lines = log.lines;
+        }
+        EXPECT_EQ(writable, c.refusedAt == nullptr);
+        if (c.refusedAt) {
+            EXPECT_EQ(file.size(), 0u);
+            ASSERT_EQ(lines.size(), 2u); // the write's and the check's
+            EXPECT_NE(lines[0].find(std::string(c.refusedAt) + " " + past), std::string::npos) << lines[0];
+            continue;
+        }
+        EXPECT_TRUE(lines.empty());
+        ASSERT_EQ(file.size(), kBound);
+        Qor::DynamicBuffer memory(const_cast<char*>(file.data()), file.size(), true);
+        TBuffer stream(&memory, false);
+        TDBContainer back;
+        ASSERT_TRUE(ReadTextTagFile(back, stream, false));
+        const TDBContainer& texts = std::string(c.what).ends_with("block") ? c.tree.GetContainer("block") : c.tree;
+        const TDBContainer& read = std::string(c.what).ends_with("block") ? back.GetContainer("block") : back;
+        for (const char* name : {"a", "b", "c", "d"})
+            EXPECT_TRUE(str(read.GetString(name)) == str(texts.GetString(name))) << name;
+    }
+}
+
+// The refusal of a file too large fails a replacement that the writer
+// feeds with EFBIG, and leaves the old file as it was.
+TEST(TextTagWriter, AFileTooLargeFailsItsReplacementWithItsCause)
+{
+    testing_support::TempFolder dir;
+    const std::string path = dir / "config.txt";
+    testing_support::writeFile(path, "kept");
+    const TDBContainer tree = bigTexts(host::kMostTextFileBytes, false);
+    int cause = 0;
+    EXPECT_FALSE(host::replaceFileAtomicallyWith(path, [&tree](int fd) { return WriteTextTagFileTo(tree, fd); }, &cause));
+    EXPECT_EQ(cause, EFBIG);
+    EXPECT_TRUE(testing_support::fileBytes(path) == "kept");
 }
 
 } // namespace
