@@ -6,8 +6,11 @@
  * null KUID, so only the first of them is listed). A "kuid" that is not a
  * KUID written whole (cut short, as "<kuid:2:" or "<kuid:2:5", or with a
  * field that holds no number, as "<kuid:2:x>") is the null KUID too, so it
- * never stands for the item whose KUID the parse would fill it out to. A
- * record keeps its index until the next AssetReset.
+ * never stands for the item whose KUID the parse would fill it out to. An
+ * item whose configuration cannot be read (damaged, larger than 16 MiB as
+ * text, or too large for the memory its read needs) is passed over, and
+ * the items after it are listed. A record keeps its index until the next
+ * AssetReset.
  *
  * The root names a folder and ends in "/" (or "\"); a root without a
  * trailing separator names an archive, and an archive lists no items.

@@ -1,5 +1,6 @@
-// Places in the code where a test makes an operation fail: a write, a
-// rename, a folder listing, a step of a save. One shape serves all of them.
+// Places in the code where a test makes an operation fail: a write, a read,
+// a rename, a folder listing, a step of a save. One shape serves all of
+// them.
 //
 // A fault point stands at one place. The code there asks the point whether
 // it fails, giving the point's measure (the bytes written so far, the number
@@ -7,7 +8,9 @@
 // outside tests, the answer is "no" at the cost of one atomic load. A test
 // arms the point with a trigger that receives the measure and answers
 // whether this check fails; the trigger may set errno to name the failure it
-// stands for, or end the process to leave on disk what a crash there leaves.
+// stands for, throw what the code there may throw (std::bad_alloc where a
+// read runs out of memory), or end the process to leave on disk what a
+// crash there leaves.
 #pragma once
 
 #include <atomic>

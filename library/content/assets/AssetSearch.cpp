@@ -12,7 +12,9 @@
 // The search goes one level deep and reads each item's configuration once,
 // inside a folder scope of the searched folder.
 // Damage in one item's files (an unreadable or broken file) skips that item
-// only.
+// only, and so does any failure of its read, memory that runs out while it
+// is read (std::bad_alloc) among them: the items after it are still
+// listed. A thread's own end passes on.
 #include "content/assets/AssetSearch.h"
 
 #include "content/assets/AssetList.h"
@@ -20,6 +22,7 @@
 #include "content/tags/TagSlab.h"
 
 #include "Qor/Tarvik/diagnostics/Exception.h"
+#include "Qor/Tarvik/diagnostics/ExceptionHandler.h"
 #include "Qor/Tarvik/files/File.h"
 #include "Qor/Tarvik/text/PString.h"
 
@@ -64,6 +67,12 @@ public:
             return config.Load(name.Text(), path.Text(), extension);
         } catch (const Qor::Exception&) {
             // A read that broke off halfway (a damaged compressed file).
+            config.Clear();
+            return false;
+        } catch (...) {
+            // A read that could not go on (memory that ran out): this item
+            // is not read, the others may be.
+            Qor::RethrowThreadEnd();
             config.Clear();
             return false;
         }

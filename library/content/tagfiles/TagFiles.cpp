@@ -22,6 +22,7 @@
 #include "content/streams/TFile.h"
 #include "content/tagfiles/BinaryTagFile.h"
 #include "content/tagfiles/PathMatch.h"
+#include "content/tagfiles/TagFileFaults.h"
 #include "content/tagfiles/TDBBinaryFile.h"
 #include "content/tagfiles/TextTagFile.h"
 
@@ -92,6 +93,12 @@ private:
 
 } // namespace
 
+host::FaultPoint& tagFileReadFault()
+{
+    static host::FaultPoint point;
+    return point;
+}
+
 bool WriteTextTagFileTo(const TDBContainer& source, int fd, TextlessData textless)
 {
     ReplacementStream stream(fd);
@@ -134,6 +141,8 @@ bool TDBContainer::Load(const char* substitution, const char* path, const char* 
     TFile stream(&file, false);
     bool whole = false;
     try {
+        if (tagFileReadFault().fails(std::size_t(file.Size())))
+            return false;
         if (form == TagFileForm::Text) {
             whole = ReadTextTagFile(*this, stream, false);
         } else {

@@ -1,19 +1,25 @@
 // The asset search inside the library: how items are read (plain and
-// compressed files, damage), which roots hold items, and how record texts
-// are cut to their fields.
+// compressed files, damage, a read that throws), which roots hold items,
+// and how record texts are cut to their fields.
 #include "library/content/AssetTree.h"
 #include "ChildProcess.h"
 #include "TempFolder.h"
 
 #include "content/assets/AssetList.h"
 #include "content/assets/AssetSearch.h"
+#include "content/tagfiles/TagFileFaults.h"
 
+#include "Qor/Tarvik/diagnostics/ExceptionHandler.h"
 #include "Qor/Tarvik/files/File.h"
+#include "DisarmedAtExit.h"
 #include "FileBytes.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <sys/stat.h>
 
@@ -67,6 +73,49 @@ TEST(AssetSearch, AConfigFileThatIsAFifoIsPassedOverAtOnce)
                   return list.Count() == 1 && std::strcmp(list.At(0)->username, "Good") == 0 ? 0 : 1;
               }),
               0);
+}
+
+// An item whose read throws (memory that runs out, any other failure) is
+// passed over and the items after it are listed; a thread's own end is not
+// caught, it passes on out of the search.
+TEST(AssetSearch, AnItemWhoseReadThrowsIsPassedOverAndTheOthersListed)
+{
+    testing_support::TempFolder root;
+    writeFile(root / "items/a/config.txt", configText("<kuid:7:1>", "A"));
+    writeFile(root / "items/b/config.txt", configText("<kuid:7:2>", "The item whose read throws"));
+    writeFile(root / "items/c/config.txt", configText("<kuid:7:3>", "C"));
+    writeFile(root / "items/d/config.txt", configText("<kuid:7:4>", "D"));
+    const std::size_t throwing = std::filesystem::file_size(root / "items/b/config.txt");
+    const testing_support::DisarmedAtExit disarm(tagFileReadFault());
+    const struct {
+        const char* what;
+        void (*toss)();
+    } throws[] = {
+        {"bad_alloc", [] { throw std::bad_alloc(); }},
+        {"another std::exception", [] { throw std::length_error("no room"); }},
+        {"something else", [] { throw 7; }},
+    };
+    for (const auto& t : throws) {
+        SCOPED_TRACE(t.what);
+        tagFileReadFault().arm([&](std::size_t size) {
+            if (size == throwing)
+                t.toss();
+            return false;
+        });
+        AssetList list;
+        EXPECT_NO_THROW(SearchFolderAssets(list, root.path(), "items"));
+        std::string folders;
+        for (unsigned i = 0; i < list.Count(); ++i)
+            folders += std::string(i ? " " : "") + list.At(int(i))->folder;
+        EXPECT_EQ(folders, "items/a items/c items/d");
+    }
+    tagFileReadFault().arm([&](std::size_t size) {
+        if (size == throwing)
+            throw Qor::ThreadExit{3};
+        return false;
+    });
+    AssetList list;
+    EXPECT_THROW(SearchFolderAssets(list, root.path(), "items"), Qor::ThreadExit);
 }
 
 TEST(AssetSearch, ListsOnlyFoldersOneLevelDeepUnderAFolderRoot)
