@@ -21,9 +21,10 @@ DAPPLEX_API void CreatePackage(const char* path);
 // form) opens with what was read, but is not
 // written back over that file (see WritePackage). Nor is the empty package
 // that a failed open leaves written over a file that stands at `path` (one
-// of a newer version, a damaged one, one that is no package): the file
-// would lose all it holds. A path of 260 bytes or more is refused with its
-// own text: no file is read by a path that long.
+// of a newer version, a damaged one, one that is no package, one whose read
+// ran out of memory): the file would lose all it holds. A path of 260
+// bytes or more is refused with its own text: no file is read by a path
+// that long.
 DAPPLEX_API bool OpenPackage(const char* path, char* err);
 // Packs the folder as a new asset, its tags those of the folder's
 // "config.txt". False, with the package unchanged, when packing fails, when

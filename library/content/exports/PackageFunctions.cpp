@@ -16,6 +16,7 @@
 #include "content/tagfiles/TextTagFile.h"
 #include "content/tags/TagNames.h"
 
+#include "Qor/Tarvik/diagnostics/ExceptionHandler.h"
 #include "Qor/Tarvik/diagnostics/Log.h"
 #include "Qor/Tarvik/files/File.h"
 #include "Qor/Tarvik/memory/Alloc.h"
@@ -180,8 +181,18 @@ DAPPLEX_API bool OpenPackage(const char* path, char* err)
         current().path = std::string(dapplex::callerText(path));
         forgetReadInPart();
         bool whole = false;
-        const Qor::PString error =
-            OpenPackageFile(current().package, current().path.c_str(), &whole, &current().caseTwins);
+        Qor::PString error{""};
+        try {
+            error = OpenPackageFile(current().package, current().path.c_str(), &whole, &current().caseTwins);
+        } catch (...) {
+            // A read that could not go on (memory that ran out) is a failed
+            // open like any other: it leaves no package of its own, nor the
+            // one opened before, to be written over the file.
+            Qor::RethrowThreadEnd();
+            dapplex::logSwallowedException("OpenPackage");
+            current().package.Clear();
+            error = Qor::PString("Content could not be read");
+        }
         if (error.Length() == 0) {
             if (!whole)
                 rememberReadInPart(current().path);

@@ -8,10 +8,12 @@
 #include "content/packages/CDPPackage.h"
 #include "content/tags/TDBContainer.h"
 #include "content/tags/TDBContainerTag.h"
+#include "content/tagfiles/TagFileFaults.h"
 
 #include "Qor/Tarvik/files/File.h"
 #include "Qor/Tarvik/text/PString.h"
 
+#include "DisarmedAtExit.h"
 #include "FileBytes.h"
 #include "PathOfLength.h"
 #include "TempFolder.h"
@@ -22,6 +24,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -562,6 +565,37 @@ TEST(PackageFamily, AFileThatCouldNotBeOpenedAsAPackageIsNotWrittenOver)
     EXPECT_TRUE(WritePackage());
     char err[512] = {};
     EXPECT_TRUE(OpenPackage(missing.c_str(), err)) << err;
+    ClosePackage();
+}
+
+// A read of the package that throws (memory that runs out) is a failed
+// open: neither the package opened before nor an empty one is written over
+// the file, by WritePackage or by another spelling of its path.
+TEST(PackageFamily, AnOpenWhoseReadThrowsLeavesNothingToWriteOverTheFile)
+{
+    TempFolder dir;
+    writeFile(dir / "first/config.txt", "kuid <kuid:523:1000>\nusername \"First\"\n");
+    writeFile(dir / "second/config.txt", "kuid <kuid:523:1001>\nusername \"Second\"\n");
+    for (const char* name : {"first", "second"}) {
+        ClosePackage();
+        CreatePackage((dir / (std::string(name) + ".cdp")).c_str());
+        ASSERT_TRUE(AddToPackage((dir / name).c_str(), name, -1));
+        ASSERT_TRUE(WritePackage());
+    }
+    const std::string second = dir / "second.cdp", bytes = fileBytes(second);
+    char err[512] = {};
+    ASSERT_TRUE(OpenPackage((dir / "first.cdp").c_str(), err)) << err;
+    {
+        const testing_support::DisarmedAtExit disarm(dapplex::tagFileReadFault());
+        dapplex::tagFileReadFault().arm([](std::size_t) -> bool { throw std::bad_alloc(); });
+        EXPECT_FALSE(OpenPackage(second.c_str(), err));
+    }
+    EXPECT_STRNE(err, "");
+    EXPECT_EQ(GetCount(), 0);
+    EXPECT_FALSE(WritePackage());
+    CreatePackage((dir / "SECOND.cdp").c_str());
+    EXPECT_FALSE(WritePackage());
+    EXPECT_TRUE(fileBytes(second) == bytes);
     ClosePackage();
 }
 
