@@ -346,8 +346,11 @@ bool loadSettingsLocked(GeneratorState& s)
 {
     const std::string root = rootOf(s);
     // The aliases are the root's, as the base is: those of a root before
-    // go, even where this one has no such file.
+    // go, even where this one has no such file, and so does the base
+    // before it is read, so a read that throws (memory that ran out)
+    // leaves none.
     s.aliases.SetCapacity(0);
+    s.baseKUID = kNullKUID;
     if (s.rootRefused) {
         s.baseKUID = kNullKUID;
         return true;

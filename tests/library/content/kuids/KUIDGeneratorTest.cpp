@@ -11,6 +11,7 @@
 #include "MemoryInUse.h"
 
 #include "content/kuids/KUIDGenerator.h"
+#include "content/tagfiles/TagFileFaults.h"
 #include "dapplex_config.h"
 #include "dapplex_packages.h"
 #include "host/AtomicFile.h"
@@ -27,6 +28,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <new>
 #include <set>
 #include <string>
 #include <thread>
@@ -247,6 +249,28 @@ TEST_F(KUIDGeneratorTest, SettingTheRootLoadsBaseAndAliases)
     fs::remove(root + "settings/kuid.txt");
     KUIDGenerator::SetBuildPath(root);
     EXPECT_TRUE(KUIDGenerator::GetBaseKUID().IsNull());
+}
+
+// A root whose "settings/kuid.txt" cannot be read because its read throws
+// (memory that runs out) holds no base, not the base of the root before,
+// which would stand as the local user of a game folder that never chose
+// it.
+TEST_F(KUIDGeneratorTest, ARootWhoseBaseReadThrowsHoldsNoBaseOfTheRootBefore)
+{
+    useRoot("base-kuid <kuid:321:99>\n");
+    ASSERT_EQ(KUIDGenerator::GetBaseKUID(), KUID(321, 99));
+    const std::string other = temp / "other/";
+    fs::create_directories(other + "settings");
+    writeFile(other + "settings/kuid.txt", "base-kuid <kuid:654:7>\n");
+    {
+        const testing_support::DisarmedAtExit disarm(tagFileReadFault());
+        tagFileReadFault().arm([](std::size_t) -> bool { throw std::bad_alloc(); });
+        EXPECT_THROW(KUIDGenerator::SetBuildPath(other), std::bad_alloc);
+    }
+    EXPECT_EQ(KUIDGenerator::GetBaseKUID(), kNullKUID);
+    EXPECT_EQ(KUIDGenerator::GetOwnUserId(), -1);
+    // Once it reads, its own base counts on.
+    EXPECT_EQ(KUIDGenerator::NewUniqueKUID(), KUID(654, 8));
 }
 
 // Each setting of a root replaces the aliases with its own: the same root set again holds its aliases once, and a root
