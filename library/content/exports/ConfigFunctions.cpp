@@ -86,8 +86,10 @@ DAPPLEX_API void SetConfigValue(const char* configPath, const char* tag, const c
 DAPPLEX_API void SaveNewAssetKUID(const char* configPath)
 {
     dapplex::guardedVoid([&] {
-        // No KUID is spent on a file that cannot be edited; the edit itself
-        // reads the file again under its lock, after the allocation.
+        // No KUID is spent on a file that cannot be read; the edit itself
+        // reads the file again under its lock, after the allocation, and one
+        // that then fails (a file grown past what the writer writes, a link)
+        // leaves the KUID recorded and unused.
         if (!configPath || !TDBContainer().LoadWhole(configPath))
             return;
         bool recorded = false;
