@@ -74,12 +74,16 @@ DAPPLEX_API void SetConfigValue(const char* configPath, const char* tag, const c
         const std::string_view name = dapplex::callerText(tag);
         if (!configPath || name.empty())
             return;
+        // The root is asked before the edit's lock is taken: the generator
+        // takes its own lock first and the settings folder's after it, and
+        // an edit of a file in that folder must not take them the other way.
+        const std::string root = KUIDGenerator::GetBuildPath();
         const EditLock lock(configPath);
         TDBContainer tags;
         if (!lock.Permits() || !tags.LoadWhole(configPath))
             return;
         tags.SetString(dapplex::callerTagName(tag), Qor::PString(text ? text : ""));
-        tags.Save(nullptr, configPath, KUIDGenerator::GetBuildPath());
+        tags.Save(nullptr, configPath, root);
     });
 }
 
@@ -98,6 +102,7 @@ DAPPLEX_API void SaveNewAssetKUID(const char* configPath)
         // again; the asset keeps its old one instead.
         if (!recorded)
             return;
+        const std::string root = KUIDGenerator::GetBuildPath();
         const EditLock lock(configPath);
         TDBContainer tags;
         if (!lock.Permits() || !tags.LoadWhole(configPath))
@@ -107,7 +112,7 @@ DAPPLEX_API void SaveNewAssetKUID(const char* configPath)
         // as a missing one is.
         tags.SetKUID(names.alias, tags.GetWholeKUID(names.kuid));
         tags.SetKUID(names.kuid, fresh);
-        tags.Save(nullptr, configPath, KUIDGenerator::GetBuildPath());
+        tags.Save(nullptr, configPath, root);
     });
 }
 

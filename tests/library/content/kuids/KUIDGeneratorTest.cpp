@@ -21,6 +21,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <csignal>
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
@@ -941,6 +943,46 @@ TEST_F(ConfigEdit, EditsOfOneFileByProcessesAtOnceAreAllKept)
 
 // An edit that comes while another is between its read and its write waits
 // for it, and then edits what it wrote: held at its write, the first edit
+// An edit of a file in the settings folder and a KUID asked for at once
+// both end: the edit, held between its lock and its write while the KUID
+// is asked for, does not wait for the generator under its lock while the
+// generator waits for that lock.
+TEST_F(ConfigEdit, AnEditInTheSettingsFolderAndANewKuidAtOnceBothEnd)
+{
+    const std::string root = useRoot("base-kuid <kuid:321:99>\n");
+    const std::string config = root + "settings/extra.txt";
+    writeFile(config, "kuid <kuid:321:5>\n");
+    const pid_t child = testing_support::startInChild([&] {
+        std::atomic<bool> held{false};
+        tagFileReadFault().arm([&](std::size_t) {
+            tagFileReadFault().disarm();
+            held = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            return false;
+        });
+        std::thread edit([&] { SetConfigValue(config.c_str(), "extra", "1"); });
+        while (!held)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        const int fresh = GetNewUniqueKUID();
+        edit.join();
+        return fresh > 0 ? 0 : 1;
+    });
+    int status = 0;
+    bool ended = false;
+    for (int wait = 0; wait < 1000 && !ended; ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ended = ::waitpid(child, &status, WNOHANG) == child;
+    }
+    if (!ended) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+    }
+    ASSERT_TRUE(ended) << "the edit and the new KUID waited for each other";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(tagtest::readTags(fileBytes(config)).Has(Qor::PString("extra")));
+}
+
 // keeps the second from ending, and both edits are in the file.
 TEST_F(ConfigEdit, AnEditWaitsForOneBetweenItsReadAndItsWrite)
 {
